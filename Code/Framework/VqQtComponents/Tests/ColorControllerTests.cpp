@@ -334,6 +334,47 @@ namespace
         }
     }
 
+    TEST_F(ColorControllerTest, AListenerOfTheRuleMayDeleteTheController)
+    {
+        // The picker shows the rule's warning and hides it on acceptance; whoever hears either may close the picker,
+        // and with it the controller, in the middle of the change that is being checked.
+        struct Case
+        {
+            const char* name;
+            float startAlpha; // set before the rule is installed
+            bool onWarning;
+            std::function<void(ColorController&)> change;
+        };
+        const Case cases[] = {
+            { "warning after setAlpha", 1.0f, true, [](ColorController& c) { c.setAlpha(0.5f); } },
+            { "acceptance after setRed", 1.0f, false, [](ColorController& c) { c.setRed(1); } },
+            { "acceptance after setColor", 1.0f, false, [](ColorController& c) { c.setColor(VQ::Color(0, 1, 0, 1)); } },
+            { "warning after setHSV", 0.5f, true, [](ColorController& c) { c.setHSV(0.5f, 1, 1); } },
+            { "warning after setLightness", 0.5f, true, [](ColorController& c) { c.setLightness(0.5f); } },
+        };
+        for (const Case& c : cases)
+        {
+            VqQtComponents::RGBColorValidator validator;
+            QPointer<ColorController> controller = new ColorController;
+            controller->setAlpha(c.startAlpha);
+            controller->setValidator(&validator);
+            int heard = 0;
+            QObject::connect(controller, &ColorController::colorChanged, [&] { ++heard; });
+            const auto close = [&] { delete controller.data(); };
+            if (c.onWarning)
+            {
+                QObject::connect(&validator, &VqQtComponents::ColorValidator::colorWarning, close);
+            }
+            else
+            {
+                QObject::connect(&validator, &VqQtComponents::ColorValidator::colorAccepted, close);
+            }
+            c.change(*controller);
+            EXPECT_TRUE(controller.isNull()) << c.name;
+            EXPECT_EQ(heard, 0) << c.name;
+        }
+    }
+
     TEST_F(ColorControllerTest, HueSaturationRuleFixesTheValue)
     {
         ColorController controller;

@@ -293,6 +293,54 @@ namespace
         }
     }
 
+    // The property editor writes each new value into the edited data, and the refresh that follows may rebuild its
+    // rows, this combo among them, while the key that changed the value is still being handled.
+    template<class Combo>
+    void CloseTheComboFromItsValueChange(const char* typed)
+    {
+        struct Input
+        {
+            const char* m_what;
+            std::function<void(Combo&)> m_change;
+        };
+        const Input inputs[] = {
+            { "a step up from the keyboard", [](Combo& combo) { QTest::keyClick(combo.spinbox(), Qt::Key_Up); } },
+            { "a typed value and Return",
+                [typed](Combo& combo)
+                {
+                    combo.spinbox()->selectAll();
+                    QTest::keyClicks(combo.spinbox(), typed);
+                    QTest::keyClick(combo.spinbox(), Qt::Key_Return);
+                } },
+        };
+        for (const Input& input : inputs)
+        {
+            SCOPED_TRACE(input.m_what);
+            auto window = std::make_unique<QWidget>();
+            QPointer<Combo> combo = new Combo(window.get());
+            combo->setValue(10);
+            ASSERT_TRUE(VqTest::ShowActive(*window));
+            combo->spinbox()->setFocus();
+            QObject::connect(combo, &Combo::valueChanged, [&combo] { delete combo.data(); });
+            input.m_change(*combo);
+            EXPECT_TRUE(combo.isNull());
+            QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+            EXPECT_EQ(VqTest::OpenWindowsOf<QAbstractSpinBox>(), 0) << "the spin box outlived the combo";
+        }
+    }
+
+    TEST_F(SliderComboTest, WhoeverHearsANewValueMayCloseTheComboInsideTheInput)
+    {
+        {
+            SCOPED_TRACE("real numbers");
+            CloseTheComboFromItsValueChange<SliderDoubleCombo>("25");
+        }
+        {
+            SCOPED_TRACE("whole numbers");
+            CloseTheComboFromItsValueChange<SliderCombo>("25");
+        }
+    }
+
     TEST_F(SliderComboTest, WhoeverHearsTheEndOfAnEditMayCloseTheComboInsideTheInput)
     {
         {

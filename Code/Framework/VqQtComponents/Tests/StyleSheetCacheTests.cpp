@@ -164,6 +164,20 @@ namespace
         EXPECT_TRUE(warned("Style prefix \"" + prefix.toStdString() + "\" was already registered, ignoring..."));
     }
 
+    TEST_F(StyleSheetCacheTest, AFolderLinkedBackIntoTheTreeIsWalkedOnce)
+    {
+        // A link to a folder that holds it, named like a sheet, is entered like any folder of sheets; walked again
+        // and again, it held the registration forever while its queue grew.
+        write(QStringLiteral("one.qss"), "Disk {}");
+        ASSERT_TRUE(QFile::link(disk, disk + QStringLiteral("/again.qss")));
+        ASSERT_TRUE(QDir(disk).mkdir(QStringLiteral("inner.qss")));
+        ASSERT_TRUE(QFile::link(disk, disk + QStringLiteral("/inner.qss/back.qss")));
+        StyleSheetCache cache;
+        registerPrefix(cache);
+        EXPECT_EQ(cache.loadStyleSheet(prefix + QStringLiteral(":one")), QStringLiteral("Disk {}\n"));
+        EXPECT_TRUE(trace.Errors().empty());
+    }
+
     TEST_F(StyleSheetCacheTest, TheFallbackPrefixIsTheLastResort)
     {
         write(QStringLiteral("two.qss"), "Fallback {}");

@@ -9,6 +9,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QMouseEvent>
+#include <QPointer>
 #include <QSignalSpy>
 #include <QTest>
 #include <QToolBar>
@@ -225,6 +226,20 @@ namespace
         QVector<QString> selected;
         selector.GetSelectedTagStrings(selected);
         EXPECT_EQ(selected, QVector<QString>({ "green" }));
+    }
+
+    // Whoever hears the new selection may close the selector on the spot, under the key press that chose the tag.
+    TEST_F(TagsTest, AListenerMayDeleteTheSelectorWhenATagIsChosen)
+    {
+        QPointer<TagSelector> selector = new TagSelector({ "red", "green", "blue" });
+        selector->show();
+        auto* combo = selector->findChild<QComboBox*>();
+        QObject::connect(selector, &TagSelector::TagsChanged, [&] { delete selector.data(); });
+        combo->setFocus();
+        QTest::keyClicks(combo->lineEdit(), "green");
+        QTest::keyClick(combo->lineEdit(), Qt::Key_Return);
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        EXPECT_TRUE(selector.isNull());
     }
 
     class ToolBarAreaTest : public VqTest::EditorTest

@@ -188,6 +188,34 @@ namespace
         EXPECT_FALSE(widget.typeFilters()[0].enabled);
     }
 
+    TEST_F(FilteredSearchWidgetTest, AListenerMayDeleteTheWidgetWhenATagIsClosed)
+    {
+        // The owner answers the changed search by closing the panel, inside the click on a tag's close button.
+        struct Case
+        {
+            const char* name;
+            bool textTag;
+        };
+        for (const Case& c : { Case{ "type tag", false }, Case{ "text tag", true } })
+        {
+            VqTest::ScopedFreedMemoryPoison poison;
+            QPointer<FilteredSearchWidget> doomed = new FilteredSearchWidget;
+            doomed->SetUseFavorites(c.textTag);
+            doomed->SetTypeFilters({ filter("A", "Mesh", true) });
+            doomed->SetTextFilter("abc");
+            doomed->show();
+            QWidget* tag = c.textTag ? static_cast<QWidget*>(doomed->findChild<FilterTextButton*>())
+                                     : static_cast<QWidget*>(doomed->findChild<FilterCriteriaButton*>());
+            ASSERT_NE(tag, nullptr) << c.name;
+            QObject::connect(doomed, &FilteredSearchWidget::TextFilterChanged, [&doomed] { delete doomed.data(); });
+            QObject::connect(doomed, &FilteredSearchWidget::TypeFilterChanged, [&doomed] { delete doomed.data(); });
+            QTest::mouseClick(tag->findChild<QPushButton*>("closeTag"), Qt::LeftButton);
+            EXPECT_TRUE(doomed.isNull()) << c.name;
+            QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+            delete doomed.data();
+        }
+    }
+
     TEST_F(FilteredSearchWidgetTest, AListenerMayDeleteTheWidgetWhenATypeIsTickedInItsSelector)
     {
         // The owner answers a new type filter by closing the panel the search sits in, inside the tick.
@@ -209,6 +237,40 @@ namespace
         QTest::keyClick(tree, Qt::Key_Space);
         EXPECT_TRUE(doomed.isNull());
         QCoreApplication::processEvents();
+    }
+
+    TEST_F(FilteredSearchWidgetTest, AListenerMayDeleteTheWidgetWhenTypingAppliesTheText)
+    {
+        // The owner answers a new text filter by closing the panel the search sits in, under the key press that
+        // applied it: a typed character, Return, or clearing the field.
+        struct Case
+        {
+            const char* name;
+            int intervalMs;
+            QString before; // set without a listener
+            std::function<void(QLineEdit*)> type;
+        };
+        const Case cases[] = {
+            { "typed character", 0, QString(), [](QLineEdit* edit) { QTest::keyClick(edit, Qt::Key_A); } },
+            { "return", 300, QStringLiteral("mesh"), [](QLineEdit* edit) { QTest::keyClick(edit, Qt::Key_Return); } },
+            { "cleared", 300, QStringLiteral("m"), [](QLineEdit* edit) { QTest::keyClick(edit, Qt::Key_Backspace); } },
+        };
+        for (const Case& c : cases)
+        {
+            VqTest::ScopedFreedMemoryPoison poison;
+            QPointer<FilteredSearchWidget> doomed = new FilteredSearchWidget;
+            doomed->SetFilterInputInterval(std::chrono::milliseconds(c.intervalMs));
+            doomed->show();
+            QLineEdit* edit = doomed->filterLineEdit();
+            edit->setFocus();
+            QTest::keyClicks(edit, c.before);
+            edit->end(false);
+            QObject::connect(doomed, &FilteredSearchWidget::TextFilterChanged, [&doomed] { delete doomed.data(); });
+            c.type(edit);
+            EXPECT_TRUE(doomed.isNull()) << c.name;
+            QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+            delete doomed.data();
+        }
     }
 
     TEST_F(FilteredSearchWidgetTest, TheFilterRowShowsWhileATypeFilterIsOn)

@@ -9,6 +9,7 @@
 #include <QFileSystemWatcher>
 #include <QQueue>
 #include <QRegularExpression>
+#include <QSet>
 
 namespace VqQtComponents
 {
@@ -81,6 +82,8 @@ namespace VqQtComponents
         const QDir base(pathOnDisk);
         QQueue<QFileInfo> queue;
         queue.enqueue(QFileInfo(pathOnDisk));
+        // A link back to a folder of the tree would be entered without end; each real folder is entered once.
+        QSet<QString> enteredFolders;
         while (!queue.isEmpty())
         {
             const QFileInfo entry = queue.dequeue();
@@ -90,6 +93,12 @@ namespace VqQtComponents
             }
             if (entry.isDir())
             {
+                const QString folder = entry.canonicalFilePath();
+                if (enteredFolders.contains(folder))
+                {
+                    continue;
+                }
+                enteredFolders.insert(folder);
                 // The filter applies to sub-folder names too: only folders named "*.qss" are entered.
                 const QFileInfoList children = QDir(entry.absoluteFilePath())
                                                    .entryInfoList({ QStringLiteral("*.qss") },

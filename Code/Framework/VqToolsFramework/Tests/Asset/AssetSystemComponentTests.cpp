@@ -12,6 +12,7 @@
 
 #include <atomic>
 #include <cstdio>
+#include <memory>
 #include <optional>
 #include <string>
 #include <thread>
@@ -447,6 +448,23 @@ namespace
         EXPECT_EQ(m_connection.HandlerCount(), 0u) << "no handler outlives the deactivation";
         m_component.Activate();
         EXPECT_EQ(m_connection.HandlerCount(), 3u);
+    }
+
+    // A component destroyed while active leaves nothing on the connection that would call into it: the next frame
+    // from the processor would reach a freed component on the receive thread.
+    TEST_F(AssetSystemComponentTest, AComponentDestroyedWhileActiveLeavesNoHandlerOnTheConnection)
+    {
+        m_component.Deactivate();
+        auto other = std::make_unique<AssetSystemComponent>();
+        other->Init();
+        other->Activate();
+        ASSERT_EQ(m_connection.HandlerCount(), 3u);
+        other.reset(); // the buses report their handlers destroyed while connected, and let them go
+        EXPECT_EQ(m_connection.HandlerCount(), 0u);
+        m_connection.Push(SourceFileNotificationMessage::MessageType, 0,
+            FakeSocketConnection::Pack(SourceFileNotificationMessage("a.xml", "/s", SourceFileNotificationMessage::FileChanged, SourceUuid)));
+        m_connection.Push(WantAssetBrowserShowRequest::MessageType, 5, FakeSocketConnection::Pack(WantAssetBrowserShowRequest()));
+        EXPECT_TRUE(m_connection.Sent().empty());
     }
 
     TEST_F(AssetSystemComponentTest, SourceAssetTypesAreRegisteredOneWay)

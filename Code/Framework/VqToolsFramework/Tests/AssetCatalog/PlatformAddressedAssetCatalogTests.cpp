@@ -153,6 +153,55 @@ namespace
         EXPECT_FALSE(reached) << "nothing reaches a destroyed manager";
     }
 
+    // The receive thread applies the processor's notifications to the manager's catalogs whenever they come; a tool
+    // that loads the catalogs again cannot know whether one is under way, and must not free a catalog under it.
+    TEST_F(PlatformAddressedCatalogs, LoadingTheCatalogsAgainWaitsForANotificationBeingApplied)
+    {
+        // Outside the catalog: read after a load that does not wait, its members are gone.
+        static std::promise<void>* s_inside = nullptr;
+        static std::atomic<bool> s_destroyed{ false };
+        static std::atomic<bool> s_ranOnAFreedCatalog{ false };
+        struct SlowCatalog : PlatformAddressedAssetCatalog
+        {
+            SlowCatalog()
+                : PlatformAddressedAssetCatalog(PlatformId::LINUX_ID, false)
+            {
+            }
+            ~SlowCatalog() override { s_destroyed = true; }
+            void AssetRemoved(const VQStd::vector<VqFramework::AssetSystem::AssetNotificationMessage>& messages) override
+            {
+                s_inside->set_value();
+                // Time enough for a load that does not wait to free this catalog before the call goes on.
+                std::this_thread::sleep_for(std::chrono::milliseconds(100));
+                if (s_destroyed)
+                {
+                    s_ranOnAFreedCatalog = true;
+                    return;
+                }
+                PlatformAddressedAssetCatalog::AssetRemoved(messages);
+            }
+        };
+        WriteCatalog("pc", {});
+        WriteCatalog("linux", {});
+        PlatformAddressedAssetCatalogManager manager(PlatformId::PC);
+        std::promise<void> inside;
+        s_inside = &inside;
+        s_destroyed = false;
+        s_ranOnAFreedCatalog = false;
+        manager.TakeSingleCatalog(std::make_unique<SlowCatalog>());
+
+        VqFramework::AssetSystem::AssetNotificationMessage product("new.bin", VqFramework::AssetSystem::AssetNotificationMessage::NotificationType::AssetRemoved,
+            VQ::Uuid::CreateName("Model"), "linux");
+        product.m_assetId = VqTest::ProductId("new.bin");
+        std::thread receive([&] { manager.AssetRemoved({ product }); });
+        inside.get_future().wait();
+        manager.LoadSingleCatalog(PlatformId::PC);
+        receive.join();
+        EXPECT_TRUE(s_destroyed.load());
+        EXPECT_FALSE(s_ranOnAFreedCatalog.load()) << "the catalog was freed under the notification";
+        EXPECT_EQ(manager.GetCatalogs().size(), 1u);
+    }
+
     // An empty handle handed over is no catalog: kept, every later notification would route through it.
     TEST_F(PlatformAddressedCatalogs, TakingNoCatalogIsRefusedAndRoutingGoesOn)
     {

@@ -160,7 +160,20 @@ namespace VqToolsFramework::AssetSystem
         required.push_back(VQ::Crc32(ConnectionService));
     }
 
-    AssetSystemComponent::~AssetSystemComponent() = default;
+    AssetSystemComponent::~AssetSystemComponent()
+    {
+        // Destroyed while active: the connection's handlers hold this component and would call into it from the
+        // receive thread with the next frame of the processor.
+        if (m_messageHandlersAdded)
+        {
+            if (SocketConnection* connection = SocketConnection::GetInstance())
+            {
+                connection->RemoveMessageHandler(WantAssetBrowserShowRequest::MessageType, m_wantAssetBrowserShowHandle);
+                connection->RemoveMessageHandler(AssetBrowserShowRequest::MessageType, m_assetBrowserShowHandle);
+                connection->RemoveMessageHandler(SourceFileNotificationMessage::MessageType, m_sourceFileNotificationHandle);
+            }
+        }
+    }
 
     void AssetSystemComponent::Activate()
     {

@@ -36,6 +36,7 @@ namespace VqToolsFramework
             VqFramework::AssetSystem::WithdrawNetworkAssetUpdates(this);
         }
         // In load order; the vector alone would destroy them in an unspecified order.
+        const std::lock_guard lock(m_catalogsMutex);
         for (auto& catalog : m_catalogs)
         {
             catalog.reset();
@@ -54,6 +55,7 @@ namespace VqToolsFramework
 
     void PlatformAddressedAssetCatalogManager::LoadCatalogs()
     {
+        const std::lock_guard lock(m_catalogsMutex);
         m_catalogs.clear();
         for (VQ::PlatformDefaults::PlatformId platformId : GetEnabledPlatforms())
         {
@@ -63,6 +65,7 @@ namespace VqToolsFramework
 
     void PlatformAddressedAssetCatalogManager::LoadSingleCatalog(VQ::PlatformDefaults::PlatformId platformId)
     {
+        const std::lock_guard lock(m_catalogsMutex);
         m_catalogs.clear();
         if (platformId != VQ::PlatformDefaults::PlatformId::Invalid)
         {
@@ -78,6 +81,7 @@ namespace VqToolsFramework
             VQ_Error("PlatformAddressedAssetCatalog", false, "No catalog was given to take.");
             return;
         }
+        const std::lock_guard lock(m_catalogsMutex);
         m_catalogs.push_back(std::move(catalog));
     }
 
@@ -118,6 +122,7 @@ namespace VqToolsFramework
             return;
         }
         const VQ::PlatformDefaults::PlatformId platformId = PlatformOf(messages);
+        const std::lock_guard lock(m_catalogsMutex);
         for (auto& catalog : m_catalogs)
         {
             if (catalog->GetPlatformId() == platformId)
@@ -134,6 +139,7 @@ namespace VqToolsFramework
             return;
         }
         const VQ::PlatformDefaults::PlatformId platformId = PlatformOf(messages);
+        const std::lock_guard lock(m_catalogsMutex);
         for (auto& catalog : m_catalogs)
         {
             if (catalog->GetPlatformId() == platformId)

@@ -10,6 +10,7 @@
 #include <VqCore/std/containers.h>
 
 #include <memory>
+#include <mutex>
 
 namespace VqToolsFramework
 {
@@ -42,6 +43,9 @@ namespace VqToolsFramework
         void RegisterAsUpdateInterface();
         VQ::PlatformDefaults::PlatformId PlatformOf(const VQStd::vector<VqFramework::AssetSystem::AssetNotificationMessage>& messages) const;
 
+        //! The receive thread routes notifications through the list whenever they come; a load replaces the
+        //! list only between two of them.
+        std::recursive_mutex m_catalogsMutex;
         VQStd::vector<std::unique_ptr<PlatformAddressedAssetCatalog>> m_catalogs;
     };
 } // namespace VqToolsFramework

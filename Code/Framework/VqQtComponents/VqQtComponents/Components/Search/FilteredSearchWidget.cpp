@@ -1,5 +1,7 @@
 #include <VqQtComponents/Components/Search/FilteredSearchWidget.h>
 
+#include <VqQtComponents/Components/Utilities/ClosedInCall.h>
+
 #include <VqQtComponents/Components/Search/FilterTags.h>
 #include <VqQtComponents/Components/Search/FilteredSearchItemDelegate.h>
 #include <VqQtComponents/Components/Widgets/FlowLayout.h>
@@ -63,14 +65,18 @@ namespace VqQtComponents
         UpdateTextFilterWidth();
         m_textSearch->setContextMenuPolicy(Qt::CustomContextMenu);
 
-        connect(m_textSearch, &QLineEdit::textChanged, this, &FilteredSearchWidget::OnTextChanged);
+        // The text is applied from inside the field's own key press, and whoever hears it may close the panel this
+        // search sits in: the field outlives the widget until the key press is done with it.
+        connect(m_textSearch, &QLineEdit::textChanged, this,
+            [this](const QString& text) { ClosedInCall::run(this, m_textSearch, [this, &text] { OnTextChanged(text); }); });
         connect(m_textSearch, &QLineEdit::textEdited, this, [this](const QString& text) {
             if (text.isEmpty())
             {
-                UpdateTextFilter();
+                ClosedInCall::run(this, m_textSearch, [this] { UpdateTextFilter(); });
             }
         });
-        connect(m_textSearch, &QLineEdit::returnPressed, this, &FilteredSearchWidget::UpdateTextFilter);
+        connect(m_textSearch, &QLineEdit::returnPressed, this,
+            [this] { ClosedInCall::run(this, m_textSearch, [this] { UpdateTextFilter(); }); });
         connect(this, &FilteredSearchWidget::textFilterFillsWidthChanged, this, &FilteredSearchWidget::UpdateTextFilterWidth);
         connect(this, &FilteredSearchWidget::TypeFilterChanged, this, [this] {
             if (m_enabledFiltersVisible)
@@ -90,8 +96,14 @@ namespace VqQtComponents
         m_inputTimer.setSingleShot(true);
     }
 
+    bool FilteredSearchWidget::event(QEvent* event)
+    {
+        return ClosedInCall::hold(this, event) || QFrame::event(event);
+    }
+
     FilteredSearchWidget::~FilteredSearchWidget()
     {
+        ClosedInCall::releaseWithOwner(this, m_textSearch);
         if (m_selector && m_selector->isReportingToggle())
         {
             // Deleted by a listener of a tick in the selector: its tree, delegate and model are still inside

@@ -120,6 +120,7 @@ namespace VqQtComponents
         void writeSettings(QSettings& settings, const QString& widgetName);
 
     protected:
+        bool event(QEvent* event) override;
         virtual QFrame* createCriteriaButton(const SearchTypeFilter& filter, int index);
         virtual void SetupPaintDelegates();
         void emitTypeFilterChanged();

@@ -101,8 +101,10 @@ namespace VqQtComponents
         connect(m_slider, &SliderInt::sliderReleased, this, [this] { m_endingEdit.run(this, m_slider, [this] { emit editingFinished(); }); });
         connect(m_spinBox, &QAbstractSpinBox::editingFinished, this,
             [this] { m_endingEdit.run(this, m_spinBox, [this] { emit editingFinished(); }); });
-        connect(m_slider, &SliderInt::valueChanged, this, &SliderCombo::setValue);
-        connect(m_spinBox, QOverload<int>::of(&QSpinBox::valueChanged), this, &SliderCombo::setValue);
+        // A new value may close the combo too: the property editor's refresh after the write can rebuild its rows.
+        connect(m_slider, &SliderInt::valueChanged, this, [this](int value) { m_endingEdit.run(this, m_slider, [this, value] { setValue(value); }); });
+        connect(m_spinBox, QOverload<int>::of(&QSpinBox::valueChanged), this,
+            [this](int value) { m_endingEdit.run(this, m_spinBox, [this, value] { setValue(value); }); });
     }
 
     void SliderCombo::setValue(int value)
@@ -228,7 +230,9 @@ namespace VqQtComponents
         // it is.
         connect(m_slider, &SliderDouble::sliderReleased, this, [this] { endEditFrom(m_slider); });
         connect(m_spinBox, &QAbstractSpinBox::editingFinished, this, [this] { endEditFrom(m_spinBox); });
-        connect(m_slider, &SliderDouble::valueChanged, this, &SliderDoubleCombo::setValueSlider);
+        // A new value may close the combo too: the property editor's refresh after the write can rebuild its rows.
+        connect(m_slider, &SliderDouble::valueChanged, this,
+            [this](double value) { m_endingEdit.run(this, m_slider, [this, value] { setValueSlider(value); }); });
         connect(m_slider, &SliderDouble::sliderReleased, this,
             [this]()
             {
@@ -238,7 +242,8 @@ namespace VqQtComponents
                     updateSlider();
                 }
             });
-        connect(m_spinBox, QOverload<double>::of(&QDoubleSpinBox::valueChanged), this, &SliderDoubleCombo::setValue);
+        connect(m_spinBox, QOverload<double>::of(&QDoubleSpinBox::valueChanged), this,
+            [this](double value) { m_endingEdit.run(this, m_spinBox, [this, value] { setValue(value); }); });
     }
 
     void SliderDoubleCombo::endEditFrom(QWidget* child)

@@ -178,6 +178,16 @@ namespace VqQtComponents
         Reinit(availableTags);
     }
 
+    TagSelector::~TagSelector()
+    {
+        ClosedInCall::releaseWithOwner(this, m_combo);
+    }
+
+    bool TagSelector::event(QEvent* event)
+    {
+        return ClosedInCall::hold(this, event) || QWidget::event(event);
+    }
+
     void TagSelector::build()
     {
         auto* layout = new QVBoxLayout(this);
@@ -264,7 +274,12 @@ namespace VqQtComponents
         // other typed item, and the offer stays the unselected tags.
         if (m_availableTags.contains(text) && !m_selectedTagsContainer->Contains(text))
         {
-            m_selectedTagsContainer->AddTag(text);
+            // Whoever hears the new selection may close the selector under the key press that chose the tag; the
+            // combo box that is still handling it outlives the selector until it is done.
+            if (!ClosedInCall::run(this, m_combo, [this, &text] { m_selectedTagsContainer->AddTag(text); }))
+            {
+                return;
+            }
             m_combo->setCurrentText(QString());
         }
         else

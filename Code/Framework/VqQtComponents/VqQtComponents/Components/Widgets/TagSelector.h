@@ -5,6 +5,7 @@
 // tags with an editable combo box offering the available tags not selected
 // yet. Names that are not available are never selected. GUI thread only.
 
+#include <VqQtComponents/Components/Utilities/ClosedInCall.h>
 #include <QPushButton>
 #include <QVector>
 #include <QWidget>
@@ -73,6 +74,7 @@ namespace VqQtComponents
     public:
         explicit TagSelector(QWidget* parent = nullptr);
         TagSelector(const QVector<QString>& availableTags, QWidget* parent = nullptr);
+        ~TagSelector() override;
 
         void Reinit(const QVector<QString>& availableTags);
         void Reinit();
@@ -84,6 +86,9 @@ namespace VqQtComponents
 
     Q_SIGNALS:
         void TagsChanged();
+
+    protected:
+        bool event(QEvent* event) override;
 
     private Q_SLOTS:
         void OnComboActivated(int index);

@@ -252,16 +252,18 @@ namespace VqQtComponents::Internal
         }
     } // namespace
 
-    void ColorController::validate()
+    bool ColorController::validate()
     {
         if (!m_validator)
         {
-            return;
+            return true;
         }
         // Corrections go through the public setters; their signals would announce
         // intermediate colours, so they stay silent and the outer change reports the result.
-        // A listener of the rule's own signals, reached from inside the correction, may delete the rule.
+        // A listener of the rule's own signals, reached from inside the correction, may delete the rule,
+        // or close the picker and with it this controller: the rule's signals are not blocked.
         const QPointer<ColorValidator> validator = m_validator;
+        const QPointer<ColorController> alive(this);
         const bool wasBlocked = blockSignals(true);
         if (validator->isValid(this))
         {
@@ -270,12 +272,17 @@ namespace VqQtComponents::Internal
         else
         {
             validator->adjust(this);
-            if (validator)
+            if (validator && alive)
             {
                 validator->warn();
             }
         }
+        if (!alive)
+        {
+            return false;
+        }
         blockSignals(wasBlocked);
+        return true;
     }
 
     bool ColorController::emitRgbaChanges(const ColorState& before)
@@ -380,7 +387,10 @@ namespace VqQtComponents::Internal
             deriveFromHsv(*m_state);
             break;
         }
-        validate();
+        if (!validate())
+        {
+            return;
+        }
         if (!emitAlive(this, own, (this->*ownValue)()))
         {
             return;
@@ -417,7 +427,10 @@ namespace VqQtComponents::Internal
         m_state->blue = color.GetB();
         m_state->alpha = color.GetA();
         m_state->updateFromRgb();
-        validate();
+        if (!validate())
+        {
+            return;
+        }
         if (emitRgbaChanges(before) && emitHslChanges(before) && emitHsvChanges(before))
         {
             Q_EMIT colorChanged(this->color());
@@ -572,7 +585,10 @@ namespace VqQtComponents::Internal
         m_state->hsvSaturation = saturation;
         m_state->value = value;
         deriveFromHsv(*m_state);
-        validate();
+        if (!validate())
+        {
+            return;
+        }
         if (hueDiffers)
         {
             if (!emitAlive(this, &ColorController::hsvHueChanged, hsvHue()))
@@ -611,7 +627,10 @@ namespace VqQtComponents::Internal
             return;
         }
         m_state->alpha = alpha;
-        validate();
+        if (!validate())
+        {
+            return;
+        }
         if (emitAlive(this, &ColorController::alphaChanged, this->alpha()))
         {
             Q_EMIT colorChanged(color());

@@ -102,7 +102,8 @@ namespace VqQtComponents::Internal
         //! component's own signal, the other models' changes and colorChanged.
         template<class Store>
         void changeComponent(Model model, Store store, Signal own, Getter ownValue);
-        void validate();
+        //! False when a listener of the rule deleted the controller: nothing of it may be touched after that.
+        [[nodiscard]] bool validate();
         bool emitRgbaChanges(const ColorState& before);
         bool emitHslChanges(const ColorState& before);
         bool emitHsvChanges(const ColorState& before);
