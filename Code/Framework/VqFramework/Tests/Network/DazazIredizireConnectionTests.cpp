@@ -957,6 +957,60 @@ namespace
         EXPECT_EQ(connection, nullptr);
     }
 
+    // Changes to the response table asked for during a dispatch take effect in the order they were asked for:
+    // a handler replaced under its own key ends replaced, one added and removed again ends removed.
+    TEST_F(ConnectionTest, ResponseHandlerChangesDuringADispatchKeepTheirOrder)
+    {
+        constexpr VQ::u32 messageType = 0x63u;
+        constexpr VQ::u32 type = 0x64u;
+        constexpr VQ::u32 serial = 9u;
+        struct Case
+        {
+            const char* name;
+            bool registeredBefore;
+            std::vector<char> changes; //!< 'r' removes (type, serial), 'a' adds the new handler under it
+            int oldCalls;
+            int newCalls;
+        };
+        const Case cases[] = {
+            { "replaced", true, { 'r', 'a' }, 0, 1 },
+            { "added then removed", false, { 'a', 'r' }, 0, 0 },
+            { "removed", true, { 'r' }, 0, 0 },
+            { "added over an existing one", true, { 'a' }, 1, 0 },
+        };
+        for (const Case& c : cases)
+        {
+            SCOPED_TRACE(c.name);
+            DazazIredizireConnection connection;
+            Configure(connection);
+            int oldCalls = 0;
+            int newCalls = 0;
+            if (c.registeredBefore)
+            {
+                connection.AddResponseHandler(type, serial, [&](VQ::u32, VQ::u32, const void*, VQ::u32) { ++oldCalls; });
+            }
+            connection.AddMessageHandler(messageType,
+                [&](VQ::u32, VQ::u32, const void*, VQ::u32)
+                {
+                    for (const char change : c.changes)
+                    {
+                        if (change == 'r')
+                        {
+                            connection.RemoveResponseHandler(type, serial);
+                        }
+                        else
+                        {
+                            connection.AddResponseHandler(type, serial, [&](VQ::u32, VQ::u32, const void*, VQ::u32) { ++newCalls; });
+                        }
+                    }
+                });
+            connection.InvokeMessageHandler(messageType, 0, nullptr, 0);
+            connection.InvokeResponseHandler(type, serial, nullptr, 0);
+            EXPECT_EQ(oldCalls, c.oldCalls);
+            EXPECT_EQ(newCalls, c.newCalls);
+        }
+    }
+
     TEST_F(ConnectionTest, ListeningAndDisconnectingInEveryOrderHoldOneListenerOrNone)
     {
         const VQ::u16 port = VqFrameworkTest::FreeLoopbackPort();

@@ -405,7 +405,7 @@ namespace VqFramework::AssetSystem
         std::lock_guard<std::recursive_mutex> lock(m_handlerMutex);
         if (m_dispatchDepth > 0)
         {
-            m_pendingResponseHandlerAdditions.emplace_back(ResponseKey(typeId, serial), std::move(callback));
+            m_pendingResponseHandlerChanges.emplace_back(ResponseKey(typeId, serial), std::move(callback));
         }
         else
         {
@@ -418,7 +418,7 @@ namespace VqFramework::AssetSystem
         std::lock_guard<std::recursive_mutex> lock(m_handlerMutex);
         if (m_dispatchDepth > 0)
         {
-            m_pendingResponseHandlerRemovals.emplace_back(typeId, serial);
+            m_pendingResponseHandlerChanges.emplace_back(ResponseKey(typeId, serial), TMessageCallback());
         }
         else
         {
@@ -482,8 +482,9 @@ namespace VqFramework::AssetSystem
     }
 
     // Both tables at the end of either dispatch: a request registered from another thread while a message
-    // handler ran must be in the table before its answer, the next frame, is routed. Additions go first, so
-    // that a handler added and removed during one dispatch ends removed.
+    // handler ran must be in the table before its answer, the next frame, is routed. Message handlers are
+    // told apart by handles never given twice, so their additions can go first: one added and removed during
+    // one dispatch ends removed.
     void DazazIredizireConnection::ApplyDeferredHandlerChanges()
     {
         for (auto& [type, handler] : m_pendingMessageHandlerAdditions)
@@ -496,16 +497,20 @@ namespace VqFramework::AssetSystem
             RemoveMessageHandler(type, handle);
         }
         m_pendingMessageHandlerRemovals.clear();
-        for (auto& [key, pending] : m_pendingResponseHandlerAdditions)
+        // A key can be asked for again (a fixed serial, or a caller replacing its own handler): the response
+        // changes keep their order.
+        for (auto& [key, pending] : m_pendingResponseHandlerChanges)
         {
-            m_responseHandlers.emplace(key, std::move(pending));
+            if (pending)
+            {
+                m_responseHandlers.emplace(key, std::move(pending));
+            }
+            else
+            {
+                m_responseHandlers.erase(key);
+            }
         }
-        m_pendingResponseHandlerAdditions.clear();
-        for (const ResponseKey& key : m_pendingResponseHandlerRemovals)
-        {
-            m_responseHandlers.erase(key);
-        }
-        m_pendingResponseHandlerRemovals.clear();
+        m_pendingResponseHandlerChanges.clear();
     }
 
     void DazazIredizireConnection::InvokeResponseHandler(VQ::u32 typeId, VQ::u32 serial, const void* data, VQ::u32 dataLength)

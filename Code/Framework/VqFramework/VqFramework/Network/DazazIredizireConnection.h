@@ -157,8 +157,10 @@ namespace VqFramework::AssetSystem
         VQStd::vector<std::pair<VQ::u32, MessageHandler>> m_pendingMessageHandlerAdditions;
         using ResponseKey = std::pair<VQ::u32, VQ::u32>;
         std::map<ResponseKey, TMessageCallback> m_responseHandlers;
-        VQStd::vector<std::pair<ResponseKey, TMessageCallback>> m_pendingResponseHandlerAdditions;
-        VQStd::vector<ResponseKey> m_pendingResponseHandlerRemovals;
+        //! Additions and removals of response handlers asked for during a dispatch, in the order asked: a
+        //! handler replaced under its own key must end replaced, and one added and removed again must end
+        //! removed. An entry without a callback is a removal.
+        VQStd::vector<std::pair<ResponseKey, TMessageCallback>> m_pendingResponseHandlerChanges;
 
         std::deque<VQStd::vector<VQ::u8>> m_sendQueue;
         std::condition_variable m_sendQueueCondition;
