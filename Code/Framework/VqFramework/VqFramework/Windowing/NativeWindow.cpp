@@ -252,10 +252,11 @@ namespace VqFramework
             return;
         }
         const WindowSize resolution = GetRenderResolution();
+        const VQ::u64 told = ++m_resolutionsTold;
         WindowNotificationBus::Event(handle,
-            [&stillOpen, resolution](WindowNotifications* handler)
+            [this, &stillOpen, resolution, told](WindowNotifications* handler)
             {
-                if (stillOpen())
+                if (stillOpen() && m_resolutionsTold == told)
                 {
                     handler->OnResolutionChanged(resolution.m_width, resolution.m_height);
                 }
@@ -306,7 +307,16 @@ namespace VqFramework
             return;
         }
         m_renderResolution = resolution;
-        WindowNotificationBus::Event(GetWindowHandle(), &WindowNotifications::OnResolutionChanged, resolution.m_width, resolution.m_height);
+        const VQ::u64 told = ++m_resolutionsTold;
+        VQ::DestroyedWhileCalling watch(m_destroyedWhileNotifying);
+        WindowNotificationBus::Event(GetWindowHandle(),
+            [this, &watch, resolution, told](WindowNotifications* handler)
+            {
+                if (!watch.Destroyed() && m_resolutionsTold == told)
+                {
+                    handler->OnResolutionChanged(resolution.m_width, resolution.m_height);
+                }
+            });
     }
 
     bool NativeWindow::Implementation::GetFullScreenState() const { return true; }

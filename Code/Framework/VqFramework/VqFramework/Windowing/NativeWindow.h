@@ -55,6 +55,9 @@ namespace VqFramework
         private:
             //! The flag of the call now sending news: a listener may destroy the window meanwhile.
             bool* m_destroyedWhileNotifying = nullptr;
+            //! Counts the resolutions told: a listener that sets another from inside has everyone told the newer
+            //! one, and the older one, still being told, must reach nobody after that.
+            VQ::u64 m_resolutionsTold = 0;
         };
 
         class ImplementationFactory
