@@ -18,6 +18,7 @@
 #include <algorithm>
 #include <thread>
 #include <memory>
+#include <mutex>
 #include <chrono>
 #include <atomic>
 #include <functional>
@@ -955,6 +956,62 @@ namespace
         connection->InvokeResponseHandler(type, serial, nullptr, 0);
         EXPECT_EQ(calls, 1);
         EXPECT_EQ(connection, nullptr);
+    }
+
+    // A listener that ends the connection from inside the news of an attempt has every listener told the end: none
+    // is told, after it, of the attempt that no longer holds.
+    TEST_F(ConnectionTest, AConnectionEndedByAListenerOfAnAttemptIsTheLastEveryoneHears)
+    {
+        struct Recorder : VqFramework::EngineConnectionEventBus::Handler
+        {
+            Recorder() { BusConnect(); }
+            ~Recorder() override { BusDisconnect(); }
+            void Connecting(SocketConnection* connection) override { Add(connection, State::Connecting); }
+            void Disconnecting(SocketConnection* connection) override { Add(connection, State::Disconnecting); }
+            void Disconnected(SocketConnection* connection) override { Add(connection, State::Disconnected); }
+            void Add(SocketConnection* connection, State state)
+            {
+                {
+                    std::lock_guard<std::mutex> lock(m_mutex);
+                    m_seen.push_back(state);
+                }
+                if (m_act)
+                {
+                    m_act(connection, state);
+                }
+            }
+            State Last()
+            {
+                std::lock_guard<std::mutex> lock(m_mutex);
+                return m_seen.empty() ? State::Connected : m_seen.back();
+            }
+            std::function<void(SocketConnection*, State)> m_act;
+            std::mutex m_mutex;
+            std::vector<State> m_seen;
+        };
+        VqTest::Deadline deadline("a listener ending its connection", std::chrono::seconds(20));
+        DazazIredizireConnection connection;
+        Configure(connection);
+        // Listeners on both sides of the one that ends it, whichever order the bus tells them in.
+        Recorder before;
+        std::atomic<bool> acted{ false };
+        Recorder ender;
+        ender.m_act = [&](SocketConnection* told, State state)
+        {
+            if (told == &connection && state == State::Connecting && !acted.exchange(true))
+            {
+                told->Disconnect(false);
+            }
+        };
+        Recorder after;
+        connection.Connect("127.0.0.1", VqFrameworkTest::FreeLoopbackPort());
+        ASSERT_TRUE(WaitFor([&]() { return acted.load() && connection.IsDisconnected(); }));
+        // The attempt's thread goes on telling its news after the listener returns.
+        std::this_thread::sleep_for(std::chrono::milliseconds(300));
+        EXPECT_TRUE(connection.IsDisconnected());
+        EXPECT_EQ(before.Last(), State::Disconnected);
+        EXPECT_EQ(after.Last(), State::Disconnected);
+        ender.m_act = nullptr;
     }
 
     // Changes to the response table asked for during a dispatch take effect in the order they were asked for:

@@ -575,24 +575,42 @@ namespace VqFramework::AssetSystem
     void DazazIredizireConnection::SetState(ConnectionState state)
     {
         m_connectionState = state;
+        void (EngineConnectionEvents::*event)(SocketConnection*) = nullptr;
         switch (state)
         {
         case ConnectionState::Connected:
-            EngineConnectionEventBus::Broadcast(&EngineConnectionEvents::Connected, this);
+            event = &EngineConnectionEvents::Connected;
             break;
         case ConnectionState::Connecting:
-            EngineConnectionEventBus::Broadcast(&EngineConnectionEvents::Connecting, this);
+            event = &EngineConnectionEvents::Connecting;
             break;
         case ConnectionState::Listening:
-            EngineConnectionEventBus::Broadcast(&EngineConnectionEvents::Listening, this);
+            event = &EngineConnectionEvents::Listening;
             break;
         case ConnectionState::Disconnecting:
-            EngineConnectionEventBus::Broadcast(&EngineConnectionEvents::Disconnecting, this);
+            event = &EngineConnectionEvents::Disconnecting;
             break;
         case ConnectionState::Disconnected:
-            EngineConnectionEventBus::Broadcast(&EngineConnectionEvents::Disconnected, this);
+            event = &EngineConnectionEvents::Disconnected;
             break;
         }
+        if (event == nullptr)
+        {
+            return;
+        }
+        // Listener by listener: once a newer state was told (a listener ended the connection from inside, say),
+        // the listeners still to come would otherwise be left believing this older one.
+        const std::shared_ptr<std::atomic<VQ::u64>> told = m_statesTold;
+        const VQ::u64 change = ++*told;
+        SocketConnection* const self = this;
+        EngineConnectionEventBus::Broadcast(
+            [told, change, event, self](EngineConnectionEvents* handler)
+            {
+                if (told->load() == change)
+                {
+                    (handler->*event)(self);
+                }
+            });
     }
 
     void DazazIredizireConnection::StartThread(ThreadState& state)

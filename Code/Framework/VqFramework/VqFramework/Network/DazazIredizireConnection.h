@@ -17,6 +17,7 @@
 #include <condition_variable>
 #include <deque>
 #include <map>
+#include <memory>
 #include <mutex>
 #include <thread>
 
@@ -116,6 +117,10 @@ namespace VqFramework::AssetSystem
         std::mutex m_sendQueueMutex;
         std::recursive_mutex m_handlerMutex;
         std::atomic<ConnectionState> m_connectionState{ ConnectionState::Disconnected };
+        //! Counts the states told: a listener (or another thread) that changes the state while one is told has
+        //! everyone told the newer state, and the older one must reach nobody after that. Shared, as a listener
+        //! may destroy the connection while its news is told.
+        std::shared_ptr<std::atomic<VQ::u64>> m_statesTold = std::make_shared<std::atomic<VQ::u64>>(0);
         std::atomic<VQ::u32> m_requestSerial{ 1 };
         std::atomic<VQ::u32> m_handlerHandle{ 0 };
         VQStd::string m_address;
