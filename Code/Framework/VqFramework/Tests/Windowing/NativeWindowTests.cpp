@@ -333,6 +333,46 @@ namespace
         }
     }
 
+    // A window being destroyed cannot be reopened by a listener of its closing: whoever listens ends told it
+    // closed, and nothing answers for it any more.
+    TEST_F(NativeWindowTest, AWindowReopenedByAListenerWhileItIsDestroyedEndsClosed)
+    {
+        struct Reopener : WindowNotificationBus::MultiHandler
+        {
+            explicit Reopener(std::function<void()> closed)
+                : m_closed(std::move(closed))
+            {
+                BusConnect(&g_handleTarget);
+            }
+            ~Reopener() override { BusDisconnect(); }
+            void OnWindowClosed() override { m_closed(); }
+            std::function<void()> m_closed;
+        };
+        FakeFactory factory;
+        auto window = std::make_unique<NativeWindow>("main", VqFramework::WindowGeometry{});
+        window->Activate();
+        EventRecorder before(&g_handleTarget);
+        int reopened = 0;
+        NativeWindow* const going = window.get();
+        Reopener reopener(
+            [&]
+            {
+                if (reopened++ == 0)
+                {
+                    going->Activate();
+                }
+            });
+        EventRecorder after(&g_handleTarget);
+        window.reset();
+        EXPECT_GE(reopened, 1);
+        for (const EventRecorder* recorder : { &before, &after })
+        {
+            ASSERT_FALSE(recorder->m_events.empty());
+            EXPECT_EQ(recorder->m_events.back(), "closed");
+        }
+        EXPECT_FALSE(WindowRequestBus::HasHandlers(&g_handleTarget));
+    }
+
     // A listener of a resolution change may set the resolution again from inside: every listener ends told the
     // resolution the window has, never the older one that was still being told.
     TEST_F(NativeWindowTest, AResolutionSetByAListenerOfItsChangeIsTheLastEveryoneHears)

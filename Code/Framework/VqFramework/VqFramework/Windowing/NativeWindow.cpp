@@ -82,6 +82,9 @@ namespace VqFramework
     NativeWindow::~NativeWindow()
     {
         VQ::DestroyedWhileCalling::MarkDestroyed(m_destroyedWhileNotifying);
+        // Reopened from inside its closing news, a window being destroyed would leave its listeners told it is
+        // open, and keep answering requests, until it is gone.
+        m_closingForGood = true;
         if (m_pimpl)
         {
             Deactivate();
@@ -91,7 +94,7 @@ namespace VqFramework
 
     void NativeWindow::Activate()
     {
-        if (!m_pimpl)
+        if (!m_pimpl || m_closingForGood)
         {
             return;
         }

@@ -109,5 +109,7 @@ namespace VqFramework
         std::unique_ptr<Implementation> m_pimpl;
         //! The flag of the call now sending news: a listener may destroy the window meanwhile.
         bool* m_destroyedWhileNotifying = nullptr;
+        //! Set once the window is being destroyed: a listener of its closing may not open it again.
+        bool m_closingForGood = false;
     };
 } // namespace VqFramework
