@@ -1014,6 +1014,50 @@ namespace
         ender.m_act = nullptr;
     }
 
+    // A connection being destroyed cannot be started again by a listener of its ending: no attempt may outlive it.
+    TEST_F(ConnectionTest, AStartFromAListenerWhileTheConnectionIsDestroyedStartsNothing)
+    {
+        struct Starter : VqFramework::EngineConnectionEventBus::Handler
+        {
+            void Connecting(SocketConnection*) override { ++m_connecting; }
+            void Disconnecting(SocketConnection* connection) override { Act(connection, State::Disconnecting); }
+            void Disconnected(SocketConnection* connection) override { Act(connection, State::Disconnected); }
+            void Act(SocketConnection* connection, State state)
+            {
+                if (m_armed && state == m_on && m_calls++ == 0)
+                {
+                    m_started = static_cast<DazazIredizireConnection*>(connection)->Connect("127.0.0.1", m_port);
+                }
+            }
+            std::atomic<bool> m_started{ true };
+            State m_on = State::Disconnected;
+            VQ::u16 m_port = 0;
+            std::atomic<bool> m_armed{ false };
+            std::atomic<int> m_calls{ 0 };
+            std::atomic<int> m_connecting{ 0 };
+        };
+        for (const State on : { State::Disconnecting, State::Disconnected })
+        {
+            SCOPED_TRACE(static_cast<int>(on));
+            VqTest::Deadline deadline("a start while the connection goes", std::chrono::seconds(20));
+            Starter starter;
+            starter.m_on = on;
+            starter.m_port = VqFrameworkTest::FreeLoopbackPort();
+            starter.BusConnect();
+            {
+                DazazIredizireConnection connection;
+                Configure(connection);
+                starter.m_armed = true;
+            }
+            // An attempt started meanwhile would run on a connection that is gone.
+            std::this_thread::sleep_for(std::chrono::milliseconds(400));
+            starter.BusDisconnect();
+            EXPECT_EQ(starter.m_calls.load(), 1);
+            EXPECT_FALSE(starter.m_started.load()) << "the start is refused";
+            EXPECT_EQ(starter.m_connecting.load(), 0);
+        }
+    }
+
     // Changes to the response table asked for during a dispatch take effect in the order they were asked for:
     // a handler replaced under its own key ends replaced, one added and removed again ends removed.
     TEST_F(ConnectionTest, ResponseHandlerChangesDuringADispatchKeepTheirOrder)

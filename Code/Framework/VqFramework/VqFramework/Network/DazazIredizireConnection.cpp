@@ -133,6 +133,7 @@ namespace VqFramework::AssetSystem
 
     DazazIredizireConnection::~DazazIredizireConnection()
     {
+        m_destroying = true;
         Disconnect(true);
         if (t_disconnectingFor == this)
         {
@@ -176,6 +177,11 @@ namespace VqFramework::AssetSystem
 
     bool DazazIredizireConnection::Connect(const char* address, VQ::u16 port)
     {
+        if (m_destroying)
+        {
+            // Asked by a listener of the connection's own ending, as it is destroyed.
+            return false;
+        }
         m_address = address ? address : "";
         m_port = port;
         m_listenMode = false;
@@ -188,6 +194,11 @@ namespace VqFramework::AssetSystem
 
     bool DazazIredizireConnection::Listen(VQ::u16 port)
     {
+        if (m_destroying)
+        {
+            // Asked by a listener of the connection's own ending, as it is destroyed.
+            return false;
+        }
         m_address.clear();
         m_port = port;
         m_listenMode = true;
@@ -907,7 +918,7 @@ namespace VqFramework::AssetSystem
         if (m_retryAfterDisconnect)
         {
             std::this_thread::sleep_for(s_retryDelay);
-            if (m_retryAfterDisconnect && !m_disconnectThread.m_stop)
+            if (m_retryAfterDisconnect && !m_disconnectThread.m_stop && !m_destroying)
             {
                 StartThread(m_listenMode ? m_listenThread : m_connectThread);
             }

@@ -117,6 +117,9 @@ namespace VqFramework::AssetSystem
         std::mutex m_sendQueueMutex;
         std::recursive_mutex m_handlerMutex;
         std::atomic<ConnectionState> m_connectionState{ ConnectionState::Disconnected };
+        //! Set as the destructor begins: a listener of the ending may not start another attempt, which would run
+        //! on a connection that is gone.
+        std::atomic<bool> m_destroying{ false };
         //! Counts the states told: a listener (or another thread) that changes the state while one is told has
         //! everyone told the newer state, and the older one must reach nobody after that. Shared, as a listener
         //! may destroy the connection while its news is told.
