@@ -56,6 +56,22 @@ TEST_F(ScriptPropertyObjectTest, AnObjectBecomesAnOwnedCopyThatWritesBackAndRead
     EXPECT_FLOAT_EQ(static_cast<const Gauge*>(clone->GetDataAddress())->m_level, 3.0f);
 }
 
+// The field a property hands out may come back to it (an editor setting what it read, to have the watchers
+// told): the property keeps an equal object, not nothing.
+TEST_F(ScriptPropertyObjectTest, AnObjectSetFromItsOwnFieldIsKept)
+{
+    VqTest::ScopedFreedMemoryPoison poison;
+    ASSERT_TRUE(m_context.Execute("gauge = Gauge(); gauge:Raise(); gauge:Raise()"));
+    auto made = Make("gauge", false, "Gauge");
+    ASSERT_NE(made, nullptr);
+    auto* property = static_cast<VQ::ScriptPropertyGenericClass*>(made.get());
+    property->Set(property->GetSerializableField());
+    EXPECT_EQ(property->GetDataTypeUuid(), VQ::VqTypeInfo<Gauge>::Uuid());
+    const auto* held = static_cast<const Gauge*>(property->GetDataAddress());
+    ASSERT_NE(held, nullptr);
+    EXPECT_FLOAT_EQ(held->m_level, 2.0f);
+}
+
 TEST_F(ScriptPropertyObjectTest, WatchersHearNonConstCallsOnlyAndInPlaceWritesShareOneObject)
 {
     ASSERT_TRUE(m_context.Execute("gauge = Gauge()"));

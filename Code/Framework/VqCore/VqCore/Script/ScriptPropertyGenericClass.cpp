@@ -237,9 +237,13 @@ namespace VQ
 
     void ScriptPropertyGenericClass::Set(const DynamicSerializableField& value)
     {
+        // Copied before the held object goes: the value may be this property's own field, handed out by
+        // GetSerializableField.
+        DynamicSerializableField copy;
+        copy.m_typeId = value.m_typeId;
+        copy.m_data = value.CloneData(ApplicationSerializeContext());
         DropValue();
-        m_value.m_typeId = value.m_typeId;
-        m_value.m_data = value.CloneData(ApplicationSerializeContext());
+        m_value = std::move(copy);
         // A watcher may have destroyed the property: then there is nothing left to watch.
         if (TellWatchers())
         {

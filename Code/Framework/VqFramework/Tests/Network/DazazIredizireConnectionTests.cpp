@@ -18,6 +18,7 @@
 #include <algorithm>
 #include <thread>
 #include <memory>
+#include <mutex>
 #include <chrono>
 #include <atomic>
 #include <functional>
@@ -955,6 +956,160 @@ namespace
         connection->InvokeResponseHandler(type, serial, nullptr, 0);
         EXPECT_EQ(calls, 1);
         EXPECT_EQ(connection, nullptr);
+    }
+
+    // A listener that ends the connection from inside the news of an attempt has every listener told the end: none
+    // is told, after it, of the attempt that no longer holds.
+    TEST_F(ConnectionTest, AConnectionEndedByAListenerOfAnAttemptIsTheLastEveryoneHears)
+    {
+        struct Recorder : VqFramework::EngineConnectionEventBus::Handler
+        {
+            Recorder() { BusConnect(); }
+            ~Recorder() override { BusDisconnect(); }
+            void Connecting(SocketConnection* connection) override { Add(connection, State::Connecting); }
+            void Disconnecting(SocketConnection* connection) override { Add(connection, State::Disconnecting); }
+            void Disconnected(SocketConnection* connection) override { Add(connection, State::Disconnected); }
+            void Add(SocketConnection* connection, State state)
+            {
+                {
+                    std::lock_guard<std::mutex> lock(m_mutex);
+                    m_seen.push_back(state);
+                }
+                if (m_act)
+                {
+                    m_act(connection, state);
+                }
+            }
+            State Last()
+            {
+                std::lock_guard<std::mutex> lock(m_mutex);
+                return m_seen.empty() ? State::Connected : m_seen.back();
+            }
+            std::function<void(SocketConnection*, State)> m_act;
+            std::mutex m_mutex;
+            std::vector<State> m_seen;
+        };
+        VqTest::Deadline deadline("a listener ending its connection", std::chrono::seconds(20));
+        DazazIredizireConnection connection;
+        Configure(connection);
+        // Listeners on both sides of the one that ends it, whichever order the bus tells them in.
+        Recorder before;
+        std::atomic<bool> acted{ false };
+        Recorder ender;
+        ender.m_act = [&](SocketConnection* told, State state)
+        {
+            if (told == &connection && state == State::Connecting && !acted.exchange(true))
+            {
+                told->Disconnect(false);
+            }
+        };
+        Recorder after;
+        connection.Connect("127.0.0.1", VqFrameworkTest::FreeLoopbackPort());
+        ASSERT_TRUE(WaitFor([&]() { return acted.load() && connection.IsDisconnected(); }));
+        // The attempt's thread goes on telling its news after the listener returns.
+        std::this_thread::sleep_for(std::chrono::milliseconds(300));
+        EXPECT_TRUE(connection.IsDisconnected());
+        EXPECT_EQ(before.Last(), State::Disconnected);
+        EXPECT_EQ(after.Last(), State::Disconnected);
+        ender.m_act = nullptr;
+    }
+
+    // A connection being destroyed cannot be started again by a listener of its ending: no attempt may outlive it.
+    TEST_F(ConnectionTest, AStartFromAListenerWhileTheConnectionIsDestroyedStartsNothing)
+    {
+        struct Starter : VqFramework::EngineConnectionEventBus::Handler
+        {
+            void Connecting(SocketConnection*) override { ++m_connecting; }
+            void Disconnecting(SocketConnection* connection) override { Act(connection, State::Disconnecting); }
+            void Disconnected(SocketConnection* connection) override { Act(connection, State::Disconnected); }
+            void Act(SocketConnection* connection, State state)
+            {
+                if (m_armed && state == m_on && m_calls++ == 0)
+                {
+                    m_started = static_cast<DazazIredizireConnection*>(connection)->Connect("127.0.0.1", m_port);
+                }
+            }
+            std::atomic<bool> m_started{ true };
+            State m_on = State::Disconnected;
+            VQ::u16 m_port = 0;
+            std::atomic<bool> m_armed{ false };
+            std::atomic<int> m_calls{ 0 };
+            std::atomic<int> m_connecting{ 0 };
+        };
+        for (const State on : { State::Disconnecting, State::Disconnected })
+        {
+            SCOPED_TRACE(static_cast<int>(on));
+            VqTest::Deadline deadline("a start while the connection goes", std::chrono::seconds(20));
+            Starter starter;
+            starter.m_on = on;
+            starter.m_port = VqFrameworkTest::FreeLoopbackPort();
+            starter.BusConnect();
+            {
+                DazazIredizireConnection connection;
+                Configure(connection);
+                starter.m_armed = true;
+            }
+            // An attempt started meanwhile would run on a connection that is gone.
+            std::this_thread::sleep_for(std::chrono::milliseconds(400));
+            starter.BusDisconnect();
+            EXPECT_EQ(starter.m_calls.load(), 1);
+            EXPECT_FALSE(starter.m_started.load()) << "the start is refused";
+            EXPECT_EQ(starter.m_connecting.load(), 0);
+        }
+    }
+
+    // Changes to the response table asked for during a dispatch take effect in the order they were asked for:
+    // a handler replaced under its own key ends replaced, one added and removed again ends removed.
+    TEST_F(ConnectionTest, ResponseHandlerChangesDuringADispatchKeepTheirOrder)
+    {
+        constexpr VQ::u32 messageType = 0x63u;
+        constexpr VQ::u32 type = 0x64u;
+        constexpr VQ::u32 serial = 9u;
+        struct Case
+        {
+            const char* name;
+            bool registeredBefore;
+            std::vector<char> changes; //!< 'r' removes (type, serial), 'a' adds the new handler under it
+            int oldCalls;
+            int newCalls;
+        };
+        const Case cases[] = {
+            { "replaced", true, { 'r', 'a' }, 0, 1 },
+            { "added then removed", false, { 'a', 'r' }, 0, 0 },
+            { "removed", true, { 'r' }, 0, 0 },
+            { "added over an existing one", true, { 'a' }, 1, 0 },
+        };
+        for (const Case& c : cases)
+        {
+            SCOPED_TRACE(c.name);
+            DazazIredizireConnection connection;
+            Configure(connection);
+            int oldCalls = 0;
+            int newCalls = 0;
+            if (c.registeredBefore)
+            {
+                connection.AddResponseHandler(type, serial, [&](VQ::u32, VQ::u32, const void*, VQ::u32) { ++oldCalls; });
+            }
+            connection.AddMessageHandler(messageType,
+                [&](VQ::u32, VQ::u32, const void*, VQ::u32)
+                {
+                    for (const char change : c.changes)
+                    {
+                        if (change == 'r')
+                        {
+                            connection.RemoveResponseHandler(type, serial);
+                        }
+                        else
+                        {
+                            connection.AddResponseHandler(type, serial, [&](VQ::u32, VQ::u32, const void*, VQ::u32) { ++newCalls; });
+                        }
+                    }
+                });
+            connection.InvokeMessageHandler(messageType, 0, nullptr, 0);
+            connection.InvokeResponseHandler(type, serial, nullptr, 0);
+            EXPECT_EQ(oldCalls, c.oldCalls);
+            EXPECT_EQ(newCalls, c.newCalls);
+        }
     }
 
     TEST_F(ConnectionTest, ListeningAndDisconnectingInEveryOrderHoldOneListenerOrNone)

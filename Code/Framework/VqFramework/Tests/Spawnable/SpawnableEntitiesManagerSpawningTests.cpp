@@ -218,7 +218,7 @@ namespace
         EXPECT_EQ(spawned.size(), 2u);
     }
 
-    TEST_F(SpawningTest, AReloadOfAWholeSpawnRebuildsTheNewSpawnableForTheCallbackOnly)
+    TEST_F(SpawningTest, AReloadOfAWholeSpawnRebuildsTheNewSpawnableInTheGame)
     {
         const VQ::Data::AssetId id(VQ::Uuid::CreateRandom(), 0);
         auto* oldData = new Spawnable(id, VQ::Data::AssetStatus::Ready);
@@ -238,13 +238,85 @@ namespace
         std::vector<const VQ::Entity*> reloaded;
         m_manager->ReloadSpawnable(ticket, newVersion, { Collect(reloaded) });
         Process();
-        EXPECT_EQ(m_game.m_log, (std::vector<std::string>{ "destroy a", "destroy b" })) << "nothing new reaches the game";
+        const std::string under = " #" + std::to_string(ticket.GetId());
+        EXPECT_EQ(m_game.m_log, (std::vector<std::string>{ "destroy a", "destroy b", "add x" + under, "add y" + under, "add z" + under }))
+            << "the copies take the old entities' place in the game";
         ASSERT_EQ(reloaded.size(), 3u);
-        EXPECT_EQ(reloaded[2]->GetEntitySpawnTicketId(), 0u);
+        EXPECT_EQ(reloaded[2]->GetEntitySpawnTicketId(), ticket.GetId());
         EXPECT_EQ(ticket.GetSpawnable()->Get(), newData);
         EXPECT_EQ(Listed(ticket), (std::vector<std::pair<std::string, VQ::u32>>{ { "x", 0 }, { "y", 1 }, { "z", 2 } }));
         DeleteUnclaimed(ticket);
         EXPECT_EQ(m_trace.Asserts(), std::vector<std::string>{});
+    }
+
+    // A reload swaps the ticket's entities in the game for copies of the new version: the copies reach the game
+    // under the ticket, as spawned ones do, and go with the ticket like them; none is left outside the game, where
+    // nothing would ever show or destroy it.
+    TEST_F(SpawningTest, AReloadPutsTheNewCopiesIntoTheGameUnderTheTicket)
+    {
+        struct Case
+        {
+            const char* m_row;
+            bool m_whole; // else indices 1 and 4
+            std::vector<std::string> m_copies;
+        };
+        const Case cases[] = {
+            { "whole spawn", true, { "x", "y", "z" } },
+            { "index spawn", false, { "y" } },
+        };
+        for (const Case& c : cases)
+        {
+            SCOPED_TRACE(c.m_row);
+            const VQ::Data::AssetId id(VQ::Uuid::CreateRandom(), 0);
+            auto* oldData = new Spawnable(id, VQ::Data::AssetStatus::Ready);
+            for (VQ::u64 i = 1; i <= 5; ++i)
+            {
+                oldData->GetEntities().push_back(std::make_unique<VQ::Entity>(VQ::EntityId(100 * i), "old" + std::to_string(i)));
+            }
+            auto* newData = new Spawnable(id, VQ::Data::AssetStatus::Ready);
+            for (const char* name : { "x", "y", "z" })
+            {
+                newData->GetEntities().push_back(std::make_unique<VQ::Entity>(name));
+            }
+            EntitySpawnTicket& ticket = Ticket(VQ::Data::Asset<Spawnable>(oldData, VQ::Data::AssetLoadBehavior::Default));
+            c.m_whole ? (void)SpawnAll(ticket) : (void)SpawnIndices(ticket, { 1, 4 });
+            std::vector<const VQ::Entity*> reloaded;
+            m_manager->ReloadSpawnable(ticket, VQ::Data::Asset<Spawnable>(newData, VQ::Data::AssetLoadBehavior::Default), { Collect(reloaded) });
+            m_game.m_log.clear();
+            Process();
+            const std::string ticketId = " #" + std::to_string(ticket.GetId());
+            std::vector<std::string> added;
+            for (const std::string& line : m_game.m_log)
+            {
+                if (line.rfind("add ", 0) == 0)
+                {
+                    added.push_back(line.substr(4));
+                }
+            }
+            std::vector<std::string> expected;
+            for (const std::string& copy : c.m_copies)
+            {
+                expected.push_back(copy + ticketId);
+            }
+            EXPECT_EQ(added, expected);
+            ASSERT_EQ(reloaded.size(), c.m_copies.size());
+            for (const VQ::Entity* entity : reloaded)
+            {
+                EXPECT_TRUE(m_game.Has(entity->GetId())) << entity->GetName().c_str();
+                EXPECT_EQ(entity->GetEntitySpawnTicketId(), ticket.GetId());
+            }
+
+            m_game.m_log.clear();
+            m_manager->DespawnAllEntities(ticket);
+            Process();
+            std::vector<std::string> destroyed;
+            for (const std::string& copy : c.m_copies)
+            {
+                destroyed.push_back("destroy " + copy);
+            }
+            EXPECT_EQ(m_game.m_log, destroyed) << "the copies go with the ticket's entities";
+            EXPECT_EQ(m_trace.Asserts(), std::vector<std::string>{});
+        }
     }
 
     TEST_F(SpawningTest, AReloadOfIndexSpawnsKeepsOnlyTheIndicesTheNewSpawnableHas)
@@ -294,7 +366,8 @@ namespace
 
         VQ::Data::AssetManager::Instance().AssignAssetData(newVersion);
         EXPECT_EQ(Process(), Status::NoCommandsLeft);
-        EXPECT_EQ(m_game.m_log, (std::vector<std::string>{ "destroy a" }));
+        const std::string under = " #" + std::to_string(ticket.GetId());
+        EXPECT_EQ(m_game.m_log, (std::vector<std::string>{ "destroy a", "add x" + under, "add y" + under }));
         EXPECT_EQ(reloaded.size(), 2u);
         EXPECT_EQ(ticket.GetSpawnable()->Get(), newData);
         DeleteUnclaimed(ticket);

@@ -11,6 +11,7 @@
 #include <functional>
 #include <memory>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace
@@ -329,6 +330,102 @@ namespace
             EXPECT_EQ(events.m_events.back() == "closed", !c.m_active) << "last told " << events.m_events.back();
             window.reset();
             EXPECT_FALSE(WindowRequestBus::HasHandlers());
+        }
+    }
+
+    // A window being destroyed cannot be reopened by a listener of its closing: whoever listens ends told it
+    // closed, and nothing answers for it any more.
+    TEST_F(NativeWindowTest, AWindowReopenedByAListenerWhileItIsDestroyedEndsClosed)
+    {
+        struct Reopener : WindowNotificationBus::MultiHandler
+        {
+            explicit Reopener(std::function<void()> closed)
+                : m_closed(std::move(closed))
+            {
+                BusConnect(&g_handleTarget);
+            }
+            ~Reopener() override { BusDisconnect(); }
+            void OnWindowClosed() override { m_closed(); }
+            std::function<void()> m_closed;
+        };
+        FakeFactory factory;
+        auto window = std::make_unique<NativeWindow>("main", VqFramework::WindowGeometry{});
+        window->Activate();
+        EventRecorder before(&g_handleTarget);
+        int reopened = 0;
+        NativeWindow* const going = window.get();
+        Reopener reopener(
+            [&]
+            {
+                if (reopened++ == 0)
+                {
+                    going->Activate();
+                }
+            });
+        EventRecorder after(&g_handleTarget);
+        window.reset();
+        EXPECT_GE(reopened, 1);
+        for (const EventRecorder* recorder : { &before, &after })
+        {
+            ASSERT_FALSE(recorder->m_events.empty());
+            EXPECT_EQ(recorder->m_events.back(), "closed");
+        }
+        EXPECT_FALSE(WindowRequestBus::HasHandlers(&g_handleTarget));
+    }
+
+    // A listener of a resolution change may set the resolution again from inside: every listener ends told the
+    // resolution the window has, never the older one that was still being told.
+    TEST_F(NativeWindowTest, AResolutionSetByAListenerOfItsChangeIsTheLastEveryoneHears)
+    {
+        struct Resizer : WindowNotificationBus::MultiHandler
+        {
+            explicit Resizer(std::function<void()> heard)
+                : m_heard(std::move(heard))
+            {
+                BusConnect(&g_handleTarget);
+            }
+            ~Resizer() override { BusDisconnect(); }
+            void OnResolutionChanged(VQ::u32, VQ::u32) override { m_heard(); }
+            std::function<void()> m_heard;
+        };
+        struct Case
+        {
+            const char* m_row;
+            bool m_byActivation; // else by a resolution set on an open window
+        };
+        const Case cases[] = {
+            { "set while the first resolution is told", true },
+            { "set while a new resolution is told", false },
+        };
+        FakeFactory factory;
+        for (const Case& c : cases)
+        {
+            SCOPED_TRACE(c.m_row);
+            NativeWindow window("main", VqFramework::WindowGeometry{});
+            if (!c.m_byActivation)
+            {
+                window.Activate();
+            }
+            // Listeners on both sides of the one that changes it, whichever order the bus tells them in.
+            EventRecorder before(&g_handleTarget);
+            bool acted = false;
+            Resizer resizer(
+                [&]
+                {
+                    if (!std::exchange(acted, true))
+                    {
+                        window.SetRenderResolution({ 640, 480 });
+                    }
+                });
+            EventRecorder after(&g_handleTarget);
+            c.m_byActivation ? window.Activate() : window.SetRenderResolution({ 1280, 720 });
+            ASSERT_TRUE(acted);
+            EXPECT_EQ(window.GetRenderResolution(), (WindowSize{ 640, 480 }));
+            for (const EventRecorder* recorder : { &before, &after })
+            {
+                ASSERT_FALSE(recorder->m_events.empty());
+                EXPECT_EQ(recorder->m_events.back(), "resolution 640x480");
+            }
         }
     }
 

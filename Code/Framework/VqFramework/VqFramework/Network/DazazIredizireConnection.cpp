@@ -133,6 +133,7 @@ namespace VqFramework::AssetSystem
 
     DazazIredizireConnection::~DazazIredizireConnection()
     {
+        m_destroying = true;
         Disconnect(true);
         if (t_disconnectingFor == this)
         {
@@ -176,6 +177,11 @@ namespace VqFramework::AssetSystem
 
     bool DazazIredizireConnection::Connect(const char* address, VQ::u16 port)
     {
+        if (m_destroying)
+        {
+            // Asked by a listener of the connection's own ending, as it is destroyed.
+            return false;
+        }
         m_address = address ? address : "";
         m_port = port;
         m_listenMode = false;
@@ -188,6 +194,11 @@ namespace VqFramework::AssetSystem
 
     bool DazazIredizireConnection::Listen(VQ::u16 port)
     {
+        if (m_destroying)
+        {
+            // Asked by a listener of the connection's own ending, as it is destroyed.
+            return false;
+        }
         m_address.clear();
         m_port = port;
         m_listenMode = true;
@@ -405,7 +416,7 @@ namespace VqFramework::AssetSystem
         std::lock_guard<std::recursive_mutex> lock(m_handlerMutex);
         if (m_dispatchDepth > 0)
         {
-            m_pendingResponseHandlerAdditions.emplace_back(ResponseKey(typeId, serial), std::move(callback));
+            m_pendingResponseHandlerChanges.emplace_back(ResponseKey(typeId, serial), std::move(callback));
         }
         else
         {
@@ -418,7 +429,7 @@ namespace VqFramework::AssetSystem
         std::lock_guard<std::recursive_mutex> lock(m_handlerMutex);
         if (m_dispatchDepth > 0)
         {
-            m_pendingResponseHandlerRemovals.emplace_back(typeId, serial);
+            m_pendingResponseHandlerChanges.emplace_back(ResponseKey(typeId, serial), TMessageCallback());
         }
         else
         {
@@ -482,8 +493,9 @@ namespace VqFramework::AssetSystem
     }
 
     // Both tables at the end of either dispatch: a request registered from another thread while a message
-    // handler ran must be in the table before its answer, the next frame, is routed. Additions go first, so
-    // that a handler added and removed during one dispatch ends removed.
+    // handler ran must be in the table before its answer, the next frame, is routed. Message handlers are
+    // told apart by handles never given twice, so their additions can go first: one added and removed during
+    // one dispatch ends removed.
     void DazazIredizireConnection::ApplyDeferredHandlerChanges()
     {
         for (auto& [type, handler] : m_pendingMessageHandlerAdditions)
@@ -496,16 +508,20 @@ namespace VqFramework::AssetSystem
             RemoveMessageHandler(type, handle);
         }
         m_pendingMessageHandlerRemovals.clear();
-        for (auto& [key, pending] : m_pendingResponseHandlerAdditions)
+        // A key can be asked for again (a fixed serial, or a caller replacing its own handler): the response
+        // changes keep their order.
+        for (auto& [key, pending] : m_pendingResponseHandlerChanges)
         {
-            m_responseHandlers.emplace(key, std::move(pending));
+            if (pending)
+            {
+                m_responseHandlers.emplace(key, std::move(pending));
+            }
+            else
+            {
+                m_responseHandlers.erase(key);
+            }
         }
-        m_pendingResponseHandlerAdditions.clear();
-        for (const ResponseKey& key : m_pendingResponseHandlerRemovals)
-        {
-            m_responseHandlers.erase(key);
-        }
-        m_pendingResponseHandlerRemovals.clear();
+        m_pendingResponseHandlerChanges.clear();
     }
 
     void DazazIredizireConnection::InvokeResponseHandler(VQ::u32 typeId, VQ::u32 serial, const void* data, VQ::u32 dataLength)
@@ -570,24 +586,42 @@ namespace VqFramework::AssetSystem
     void DazazIredizireConnection::SetState(ConnectionState state)
     {
         m_connectionState = state;
+        void (EngineConnectionEvents::*event)(SocketConnection*) = nullptr;
         switch (state)
         {
         case ConnectionState::Connected:
-            EngineConnectionEventBus::Broadcast(&EngineConnectionEvents::Connected, this);
+            event = &EngineConnectionEvents::Connected;
             break;
         case ConnectionState::Connecting:
-            EngineConnectionEventBus::Broadcast(&EngineConnectionEvents::Connecting, this);
+            event = &EngineConnectionEvents::Connecting;
             break;
         case ConnectionState::Listening:
-            EngineConnectionEventBus::Broadcast(&EngineConnectionEvents::Listening, this);
+            event = &EngineConnectionEvents::Listening;
             break;
         case ConnectionState::Disconnecting:
-            EngineConnectionEventBus::Broadcast(&EngineConnectionEvents::Disconnecting, this);
+            event = &EngineConnectionEvents::Disconnecting;
             break;
         case ConnectionState::Disconnected:
-            EngineConnectionEventBus::Broadcast(&EngineConnectionEvents::Disconnected, this);
+            event = &EngineConnectionEvents::Disconnected;
             break;
         }
+        if (event == nullptr)
+        {
+            return;
+        }
+        // Listener by listener: once a newer state was told (a listener ended the connection from inside, say),
+        // the listeners still to come would otherwise be left believing this older one.
+        const std::shared_ptr<std::atomic<VQ::u64>> told = m_statesTold;
+        const VQ::u64 change = ++*told;
+        SocketConnection* const self = this;
+        EngineConnectionEventBus::Broadcast(
+            [told, change, event, self](EngineConnectionEvents* handler)
+            {
+                if (told->load() == change)
+                {
+                    (handler->*event)(self);
+                }
+            });
     }
 
     void DazazIredizireConnection::StartThread(ThreadState& state)
@@ -884,7 +918,7 @@ namespace VqFramework::AssetSystem
         if (m_retryAfterDisconnect)
         {
             std::this_thread::sleep_for(s_retryDelay);
-            if (m_retryAfterDisconnect && !m_disconnectThread.m_stop)
+            if (m_retryAfterDisconnect && !m_disconnectThread.m_stop && !m_destroying)
             {
                 StartThread(m_listenMode ? m_listenThread : m_connectThread);
             }

@@ -17,6 +17,7 @@
 #include <condition_variable>
 #include <deque>
 #include <map>
+#include <memory>
 #include <mutex>
 #include <thread>
 
@@ -116,6 +117,13 @@ namespace VqFramework::AssetSystem
         std::mutex m_sendQueueMutex;
         std::recursive_mutex m_handlerMutex;
         std::atomic<ConnectionState> m_connectionState{ ConnectionState::Disconnected };
+        //! Set as the destructor begins: a listener of the ending may not start another attempt, which would run
+        //! on a connection that is gone.
+        std::atomic<bool> m_destroying{ false };
+        //! Counts the states told: a listener (or another thread) that changes the state while one is told has
+        //! everyone told the newer state, and the older one must reach nobody after that. Shared, as a listener
+        //! may destroy the connection while its news is told.
+        std::shared_ptr<std::atomic<VQ::u64>> m_statesTold = std::make_shared<std::atomic<VQ::u64>>(0);
         std::atomic<VQ::u32> m_requestSerial{ 1 };
         std::atomic<VQ::u32> m_handlerHandle{ 0 };
         VQStd::string m_address;
@@ -157,8 +165,10 @@ namespace VqFramework::AssetSystem
         VQStd::vector<std::pair<VQ::u32, MessageHandler>> m_pendingMessageHandlerAdditions;
         using ResponseKey = std::pair<VQ::u32, VQ::u32>;
         std::map<ResponseKey, TMessageCallback> m_responseHandlers;
-        VQStd::vector<std::pair<ResponseKey, TMessageCallback>> m_pendingResponseHandlerAdditions;
-        VQStd::vector<ResponseKey> m_pendingResponseHandlerRemovals;
+        //! Additions and removals of response handlers asked for during a dispatch, in the order asked: a
+        //! handler replaced under its own key must end replaced, and one added and removed again must end
+        //! removed. An entry without a callback is a removal.
+        VQStd::vector<std::pair<ResponseKey, TMessageCallback>> m_pendingResponseHandlerChanges;
 
         std::deque<VQStd::vector<VQ::u8>> m_sendQueue;
         std::condition_variable m_sendQueueCondition;

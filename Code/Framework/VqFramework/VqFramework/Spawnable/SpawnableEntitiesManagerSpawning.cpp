@@ -420,11 +420,10 @@ namespace VqFramework
         }
 
         ticket.m_spawnable = std::move(request.m_spawnable);
-        if (request.m_completionCallback)
-        {
-            request.m_completionCallback(
-                request.m_ticketId, SpawnableConstEntityContainerView(ticket.m_spawnedEntities.data(), ticket.m_spawnedEntities.size()));
-        }
+        // The copies take the place of the entities just taken out of the game, under the ticket as spawned
+        // ones are: kept outside, nothing would show them, and nothing would ever destroy them, as the game
+        // destroys only what it holds.
+        InsertIntoGame(ticket, 0, request.m_ticketId, EntityPreInsertionCallback(), request.m_completionCallback);
         ticket.m_currentRequestId++;
         return CommandResult::Executed;
     }

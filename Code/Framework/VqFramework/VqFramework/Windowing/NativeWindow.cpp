@@ -82,6 +82,9 @@ namespace VqFramework
     NativeWindow::~NativeWindow()
     {
         VQ::DestroyedWhileCalling::MarkDestroyed(m_destroyedWhileNotifying);
+        // Reopened from inside its closing news, a window being destroyed would leave its listeners told it is
+        // open, and keep answering requests, until it is gone.
+        m_closingForGood = true;
         if (m_pimpl)
         {
             Deactivate();
@@ -91,7 +94,7 @@ namespace VqFramework
 
     void NativeWindow::Activate()
     {
-        if (!m_pimpl)
+        if (!m_pimpl || m_closingForGood)
         {
             return;
         }
@@ -252,10 +255,11 @@ namespace VqFramework
             return;
         }
         const WindowSize resolution = GetRenderResolution();
+        const VQ::u64 told = ++m_resolutionsTold;
         WindowNotificationBus::Event(handle,
-            [&stillOpen, resolution](WindowNotifications* handler)
+            [this, &stillOpen, resolution, told](WindowNotifications* handler)
             {
-                if (stillOpen())
+                if (stillOpen() && m_resolutionsTold == told)
                 {
                     handler->OnResolutionChanged(resolution.m_width, resolution.m_height);
                 }
@@ -306,7 +310,16 @@ namespace VqFramework
             return;
         }
         m_renderResolution = resolution;
-        WindowNotificationBus::Event(GetWindowHandle(), &WindowNotifications::OnResolutionChanged, resolution.m_width, resolution.m_height);
+        const VQ::u64 told = ++m_resolutionsTold;
+        VQ::DestroyedWhileCalling watch(m_destroyedWhileNotifying);
+        WindowNotificationBus::Event(GetWindowHandle(),
+            [this, &watch, resolution, told](WindowNotifications* handler)
+            {
+                if (!watch.Destroyed() && m_resolutionsTold == told)
+                {
+                    handler->OnResolutionChanged(resolution.m_width, resolution.m_height);
+                }
+            });
     }
 
     bool NativeWindow::Implementation::GetFullScreenState() const { return true; }

@@ -55,6 +55,9 @@ namespace VqFramework
         private:
             //! The flag of the call now sending news: a listener may destroy the window meanwhile.
             bool* m_destroyedWhileNotifying = nullptr;
+            //! Counts the resolutions told: a listener that sets another from inside has everyone told the newer
+            //! one, and the older one, still being told, must reach nobody after that.
+            VQ::u64 m_resolutionsTold = 0;
         };
 
         class ImplementationFactory
@@ -106,5 +109,7 @@ namespace VqFramework
         std::unique_ptr<Implementation> m_pimpl;
         //! The flag of the call now sending news: a listener may destroy the window meanwhile.
         bool* m_destroyedWhileNotifying = nullptr;
+        //! Set once the window is being destroyed: a listener of its closing may not open it again.
+        bool m_closingForGood = false;
     };
 } // namespace VqFramework
