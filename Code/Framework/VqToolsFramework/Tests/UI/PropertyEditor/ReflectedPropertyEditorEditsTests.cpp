@@ -778,6 +778,69 @@ namespace ReflectedPropertyEditorEditsTests
         QApplication::processEvents();
     }
 
+    //! The prompt for a new element is not modal: while it is up, the object may change by another route (a second
+    //! inspector on the same entity adds to the same list, then this editor is rebuilt). A cancelled or released
+    //! add must leave the list exactly as those others made it, and an accepted one add its value to it.
+    TEST_F(ReflectedPropertyEditorEditsTest, AListChangedElsewhereWhileTheNewElementIsAskedForKeepsOnlyWhatWasAdded)
+    {
+        struct Keyed
+        {
+            VQ_TYPE_INFO(Keyed, "{8C2A5E73-4D6F-4081-9CA3-2E3F4A5B6C08}")
+            VQStd::vector<int> m_table;
+        };
+        ReflectLabelledTable<Keyed>();
+        struct Case
+        {
+            const char* m_what;
+            bool m_rebuild; //!< else the prompt is answered Ok
+            std::vector<int> m_expected;
+        };
+        const Case cases[] = {
+            { "rebuilt after the change", true, { 7, 8, 9, 10, 11 } },
+            { "accepted after the change", false, { 7, 8, 9, 10, 11, 0 } },
+        };
+        for (const Case& c : cases)
+        {
+            Keyed object;
+            ReflectedPropertyEditor editor(nullptr);
+            editor.Setup(&m_app.Serialize(), &m_notify, false);
+            editor.AddInstance(&object, VQ::VqTypeInfo<Keyed>::Uuid());
+            editor.InvalidateAll();
+            PropertyRowWidget* table = Row(editor, "Table");
+            ASSERT_NE(table, nullptr) << c.m_what;
+
+            bool prompted = false;
+            AnswerNextDialog(
+                [&](QWidget* widget)
+                {
+                    auto* buttons = widget->findChild<QDialogButtonBox*>();
+                    if (!buttons || !widget->findChild<ReflectedPropertyEditor*>())
+                    {
+                        return false;
+                    }
+                    prompted = true;
+                    // Enough to move the list's storage.
+                    for (int value : { 7, 8, 9, 10, 11 })
+                    {
+                        object.m_table.push_back(value);
+                    }
+                    if (c.m_rebuild)
+                    {
+                        editor.InvalidateAll();
+                    }
+                    else
+                    {
+                        buttons->button(QDialogButtonBox::Ok)->click();
+                    }
+                    return true;
+                });
+            editor.OnPropertyRowRequestContainerAddItem(table, table->GetNode());
+            EXPECT_TRUE(prompted) << c.m_what;
+            EXPECT_EQ(std::vector<int>(object.m_table.begin(), object.m_table.end()), c.m_expected) << c.m_what;
+            QApplication::processEvents();
+        }
+    }
+
     //! The question an add asks (the class of a new pointer element, the key of a new map entry) runs the event
     //! loop; a rebuild of the editor meanwhile destroys the nodes the add works on, so it must end the question.
     TEST_F(ReflectedPropertyEditorEditsTest, ARebuildWhileAnAddAsksEndsTheAddWithNothingAdded)
