@@ -5,6 +5,7 @@
 #include <VqToolsFramework/UI/PropertyEditor/ReflectedPropertyEditor.h>
 #include <VqToolsFramework/UI/PropertyEditor/ReflectedPropertyEditorState.h>
 
+#include <Common/PoisonFreedMemory.h>
 #include <Common/RecordingTrace.h>
 #include <Common/ReflectionApplicationStub.h>
 #include <Editor/EditorTestHost.h>
@@ -120,13 +121,22 @@ namespace ReflectedPropertyEditorEditsTests
     class RecordingNotify : public IPropertyEditorNotify
     {
     public:
-        void BeforePropertyModified(InstanceDataNode* node) override { m_calls.push_back("before " + Name(node)); }
+        void BeforePropertyModified(InstanceDataNode* node) override
+        {
+            m_calls.push_back("before " + Name(node));
+            if (m_duringBefore)
+            {
+                std::exchange(m_duringBefore, nullptr)();
+            }
+        }
         void AfterPropertyModified(InstanceDataNode* node) override { m_calls.push_back("after " + Name(node)); }
         void SetPropertyEditingActive(InstanceDataNode*) override {}
         void SetPropertyEditingComplete(InstanceDataNode* node) override { m_calls.push_back("complete " + Name(node)); }
         void SealUndoStack() override { m_calls.push_back("seal"); }
         static std::string Name(InstanceDataNode* node) { return node ? GetNodeDisplayName(*node).c_str() : "null"; }
         std::vector<std::string> m_calls;
+        //! What the owner does, once, while it hears of a change about to happen (a check that asks the user).
+        std::function<void()> m_duringBefore;
     };
 
     //! Answers the next dialog that shows up, from the event loop.
@@ -309,6 +319,31 @@ namespace ReflectedPropertyEditorEditsTests
             EXPECT_EQ(editor.GetQueuedRefreshLevel(), RefreshNone) << c.m_row;
             EXPECT_NE(Row(editor, c.m_row), nullptr) << c.m_row;
         }
+    }
+
+    // The owner's Before may let queued work run (it asks whether the objects may be changed, in a dialog); a
+    // rebuild queued meanwhile must wait until the write is done with the node and the row.
+    TEST_F(ReflectedPropertyEditorEditsTest, AnOwnerThatLetsQueuedWorkRunBeforeAWriteLeavesTheWriteItsNode)
+    {
+        const VqTest::ScopedFreedMemoryPoison poison;
+        Holder object;
+        ReflectedPropertyEditor& editor = Editor({ &object });
+        PropertyRowWidget* row = Row(editor, "Loud");
+        ASSERT_NE(row, nullptr);
+        InstanceDataNode* node = row->GetNode();
+        bool sameNode = false;
+        m_notify.m_duringBefore = [&]
+        {
+            editor.QueueInvalidation(RefreshEntireTree);
+            QApplication::processEvents();
+            sameNode = editor.GetWidgetFromNode(node) == row && row->GetNode() == node;
+        };
+        Type(row, "noise");
+        EXPECT_TRUE(sameNode) << "the rows were rebuilt under the write";
+        EXPECT_EQ(object.m_loud, "noise");
+        EXPECT_EQ(m_notify.m_calls, (std::vector<std::string>{ "before Loud", "after Loud" }));
+        QApplication::processEvents();
+        EXPECT_NE(Row(editor, "Loud"), nullptr);
     }
 
     TEST_F(ReflectedPropertyEditorEditsTest, ARefusedValueTouchesNothingAndShowsTheOldValueAgain)

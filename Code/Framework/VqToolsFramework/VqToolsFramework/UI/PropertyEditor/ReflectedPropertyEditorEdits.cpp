@@ -231,6 +231,9 @@ namespace VqToolsFramework
             }
         }
 
+        // The owner's Before may let queued work run (a dialog asking whether the objects may change): a rebuild
+        // meanwhile would free the node and pool the row the write goes on with, so it waits until the write is done.
+        const PropertyRowWidget::NotificationScope holdRebuilds;
         if (m_notify)
         {
             m_notify->BeforePropertyModified(node);
