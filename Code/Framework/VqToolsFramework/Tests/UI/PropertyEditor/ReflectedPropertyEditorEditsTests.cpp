@@ -322,28 +322,78 @@ namespace ReflectedPropertyEditorEditsTests
     }
 
     // The owner's Before may let queued work run (it asks whether the objects may be changed, in a dialog); a
-    // rebuild queued meanwhile must wait until the write is done with the node and the row.
-    TEST_F(ReflectedPropertyEditorEditsTest, AnOwnerThatLetsQueuedWorkRunBeforeAWriteLeavesTheWriteItsNode)
+    // rebuild queued meanwhile must wait until the operation is done with its nodes and rows.
+    TEST_F(ReflectedPropertyEditorEditsTest, AnOwnerThatLetsQueuedWorkRunBeforeAChangeLeavesTheChangeItsNodes)
     {
         const VqTest::ScopedFreedMemoryPoison poison;
-        Holder object;
-        ReflectedPropertyEditor& editor = Editor({ &object });
-        PropertyRowWidget* row = Row(editor, "Loud");
-        ASSERT_NE(row, nullptr);
-        InstanceDataNode* node = row->GetNode();
-        bool sameNode = false;
-        m_notify.m_duringBefore = [&]
+        using Elements = std::vector<InstanceDataNode*>;
+        struct Case
         {
-            editor.QueueInvalidation(RefreshEntireTree);
-            QApplication::processEvents();
-            sameNode = editor.GetWidgetFromNode(node) == row && row->GetNode() == node;
+            const char* m_what;
+            std::function<void(ReflectedPropertyEditor&, const Elements&)> m_change;
+            const char* m_node; //!< the one Before and After name
+            std::string m_loud;
+            std::vector<int> m_list;
         };
-        Type(row, "noise");
-        EXPECT_TRUE(sameNode) << "the rows were rebuilt under the write";
-        EXPECT_EQ(object.m_loud, "noise");
-        EXPECT_EQ(m_notify.m_calls, (std::vector<std::string>{ "before Loud", "after Loud" }));
-        QApplication::processEvents();
-        EXPECT_NE(Row(editor, "Loud"), nullptr);
+        const Case cases[] = {
+            { "write", [](ReflectedPropertyEditor& editor, const Elements&) { Type(Row(editor, "Loud"), "noise"); }, "Loud", "noise", { 1, 2, 3 } },
+            { "add",
+                [](ReflectedPropertyEditor& editor, const Elements&)
+                {
+                    PropertyRowWidget* list = Row(editor, "List");
+                    editor.OnPropertyRowRequestContainerAddItem(list, list->GetNode());
+                },
+                "List", "", { 1, 2, 3, 0 } },
+            { "remove",
+                [](ReflectedPropertyEditor& editor, const Elements& elements)
+                { editor.OnPropertyRowRequestContainerRemoveItem(editor.GetWidgetFromNode(elements[1]), elements[1]); },
+                "List", "", { 1, 3 } },
+            { "clear",
+                [](ReflectedPropertyEditor& editor, const Elements&)
+                {
+                    AnswerNextDialog([](QWidget* widget)
+                        {
+                            auto* box = qobject_cast<QMessageBox*>(widget);
+                            if (box)
+                            {
+                                box->button(QMessageBox::Yes)->click();
+                            }
+                            return box != nullptr;
+                        });
+                    PropertyRowWidget* list = Row(editor, "List");
+                    editor.OnPropertyRowRequestClear(list, list->GetNode());
+                },
+                "List", "", {} },
+            { "move", [](ReflectedPropertyEditor& editor, const Elements& elements) { editor.MoveNodeToIndex(elements[0], 2); }, "List", "",
+                { 2, 3, 1 } },
+        };
+        for (const Case& c : cases)
+        {
+            Holder object;
+            ReflectedPropertyEditor& editor = Editor({ &object });
+            Elements elements;
+            for (InstanceDataNode& element : Row(editor, "List")->GetNode()->GetChildren())
+            {
+                elements.push_back(&element);
+            }
+            ASSERT_EQ(elements.size(), 3u) << c.m_what;
+            m_notify.m_calls.clear();
+            m_notify.m_duringBefore = [&editor]
+            {
+                editor.QueueInvalidation(RefreshEntireTree);
+                QApplication::processEvents();
+            };
+            c.m_change(editor, elements);
+            m_notify.m_duringBefore = {};
+            EXPECT_EQ(std::string(object.m_loud.c_str()), c.m_loud) << c.m_what;
+            EXPECT_EQ(std::vector<int>(object.m_list.begin(), object.m_list.end()), c.m_list) << c.m_what;
+            ASSERT_GE(m_notify.m_calls.size(), 2u) << c.m_what;
+            EXPECT_EQ(m_notify.m_calls[0], std::string("before ") + c.m_node) << c.m_what;
+            EXPECT_EQ(m_notify.m_calls[1], std::string("after ") + c.m_node) << c.m_what << ": the After named another node";
+            QApplication::processEvents();
+            EXPECT_NE(Row(editor, "Loud"), nullptr) << c.m_what << ": the held rebuild ran afterwards";
+            m_editors.clear();
+        }
     }
 
     TEST_F(ReflectedPropertyEditorEditsTest, ARefusedValueTouchesNothingAndShowsTheOldValueAgain)

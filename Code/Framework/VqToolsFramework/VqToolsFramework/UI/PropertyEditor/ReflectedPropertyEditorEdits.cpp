@@ -501,9 +501,14 @@ namespace VqToolsFramework
                 return;
             }
         }
-        if (m_impl->m_notify)
         {
-            m_impl->m_notify->BeforePropertyModified(container);
+            // As for a write: a rebuild that the owner's Before lets run would free the container node the add goes
+            // on with. Held only through the Before: one still queued at a prompt ends the prompt as cancelled.
+            const PropertyRowWidget::NotificationScope holdRebuilds;
+            if (m_impl->m_notify)
+            {
+                m_impl->m_notify->BeforePropertyModified(container);
+            }
         }
         VQ_Assert(!IsStatic(container), "We can't add elements to static containers");
 
@@ -638,6 +643,9 @@ namespace VqToolsFramework
                 node ? TypeText(node).c_str() : "");
             return;
         }
+        // The owner's Before and the notifications that follow may let the event loop run; a rebuild waits until
+        // they are done with the container node and the row.
+        const PropertyRowWidget::NotificationScope holdRebuilds;
         if (m_impl->m_notify)
         {
             m_impl->m_notify->BeforePropertyModified(container);
@@ -651,9 +659,6 @@ namespace VqToolsFramework
             const bool removed = i < addresses.size() && data->RemoveElement(container->GetInstance(i), addresses[i], container->GetSerializeContext());
             VQ_Assert(removed, "Failed to remove element \"%s\" of type %s from instance %d.", NodeName(element), TypeText(element).c_str(), int(i));
         }
-        // The notifications that follow may let the event loop run; a rebuild waits until they are done with the
-        // container node and the row.
-        const PropertyRowWidget::NotificationScope holdRebuilds;
         if (m_impl->m_notify)
         {
             m_impl->m_notify->AfterPropertyModified(container);
@@ -717,6 +722,7 @@ namespace VqToolsFramework
         {
             return;
         }
+        const PropertyRowWidget::NotificationScope holdRebuilds; // as for a removal, from the Before on
         if (m_impl->m_notify)
         {
             m_impl->m_notify->BeforePropertyModified(node);
@@ -727,7 +733,6 @@ namespace VqToolsFramework
             sizes.push_back(data->Size(node->GetInstance(i)));
             data->ClearElements(node->GetInstance(i), node->GetSerializeContext());
         }
-        const PropertyRowWidget::NotificationScope holdRebuilds; // as for a removal
         if (m_impl->m_notify)
         {
             m_impl->m_notify->AfterPropertyModified(node);
@@ -795,6 +800,7 @@ namespace VqToolsFramework
         const VQ::Uuid type = node->GetClassMetadata()->m_typeId;
         const auto at = [&](int index) { return data->GetElementByIndex(instance, element, static_cast<std::size_t>(index)); };
 
+        const PropertyRowWidget::NotificationScope holdRebuilds; // as for a removal
         if (m_impl->m_notify)
         {
             m_impl->m_notify->BeforePropertyModified(containerNode);
