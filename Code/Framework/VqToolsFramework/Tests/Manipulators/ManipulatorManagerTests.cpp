@@ -778,6 +778,44 @@ namespace ManipulatorManagerTests
         }
     }
 
+    TEST(ManipulatorManager, AnOwnerThatReplacesItsHandleOnEveryInvalidationDoesNotHoldTheManagerAlive)
+    {
+        const VqTest::ScopedFreedMemoryPoison poison;
+        // The owner's usual answer to losing its handle: a fresh one, registered at once. While the manager
+        // is going, each fresh one would be the next to lose: the manager must refuse it, not go on for ever.
+        constexpr int Bound = 50;
+        int replacements = 0;
+        std::vector<VQStd::shared_ptr<MultiLinearManipulator>> handles;
+        std::function<void()> replace;
+        replace = [&]
+        {
+            if (++replacements > Bound)
+            {
+                return;
+            }
+            handles.push_back(MultiLinearManipulator::MakeShared(VQ::Transform::CreateIdentity()));
+            handles.back()->InstallInvalidateCallback(replace);
+            handles.back()->Register(TestManagerId);
+        };
+        auto manager = std::make_unique<ManipulatorManager>(TestManagerId);
+        handles.push_back(MultiLinearManipulator::MakeShared(VQ::Transform::CreateIdentity()));
+        handles.back()->InstallInvalidateCallback(replace);
+        handles.back()->Register(TestManagerId);
+        ASSERT_TRUE(handles.back()->Registered());
+        manager.reset();
+        EXPECT_EQ(replacements, 1) << "each replacement registered into the going manager was invalidated and replaced again";
+        for (const auto& handle : handles)
+        {
+            EXPECT_FALSE(handle->Registered());
+        }
+        // A manager under the same id afterwards takes registrations as before.
+        ManipulatorManager next(TestManagerId);
+        handles.back()->Register(TestManagerId);
+        EXPECT_TRUE(handles.back()->Registered());
+        handles.back()->InstallInvalidateCallback({});
+        handles.back()->Unregister();
+    }
+
     TEST(BaseManipulator, KeepsItsEntityComponentPairsAndWarnsOnEventsOutOfOrder)
     {
         VqTest::RecordingTrace trace;

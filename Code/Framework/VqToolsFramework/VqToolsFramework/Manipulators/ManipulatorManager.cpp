@@ -18,6 +18,9 @@ namespace VqToolsFramework
 
     ManipulatorManager::~ManipulatorManager()
     {
+        // From here on nothing joins the list: an owner that answers the end of its manipulator with a fresh one
+        // would otherwise have that one ended and replaced in turn, and the list would never empty.
+        m_shuttingDown = true;
         // A drag in progress is ended before any manipulator goes, so that its owner hears of the end and its
         // undo batch closes as at a release.
         ReleaseActiveManipulator();
@@ -37,6 +40,11 @@ namespace VqToolsFramework
         if (!manipulator)
         {
             VQ_Error(Window, false, "Attempting to register a null Manipulator");
+            return;
+        }
+        if (m_shuttingDown)
+        {
+            VQ_Warning(Window, false, "Attempting to register a Manipulator with a manipulator manager that is being destroyed");
             return;
         }
         if (manipulator->Registered())

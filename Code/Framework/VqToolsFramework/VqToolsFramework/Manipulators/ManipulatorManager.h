@@ -88,5 +88,7 @@ namespace VqToolsFramework
         VQStd::optional<MouseButton> m_activeMouseButton;
         //! The last interaction the active manipulator was given: a drag ended for it is released there.
         ViewportInteraction::MouseInteraction m_lastDragInteraction;
+        //! Set while the destructor empties the list: registrations made from the callbacks it runs are refused.
+        bool m_shuttingDown = false;
     };
 } // namespace VqToolsFramework

@@ -157,6 +157,26 @@ namespace
         EXPECT_EQ(m_view->GetActiveNotification(), second);
     }
 
+    // The toast to replace is the one with the same news: when that one is still waiting, the unrelated toast on
+    // screen keeps its time, and the old news leaves the queue instead of being shown before its replacement.
+    TEST_F(ToastNotificationsViewTest, AForcedDuplicateOfAWaitingToastReplacesThatToastNotTheOneOnScreen)
+    {
+        ShowHost();
+        const ToastId onScreen = m_view->ShowToastNotification(Toast("Saved"));
+        const ToastId waiting = m_view->ShowToastNotification(Toast("Error"));
+        ToastConfiguration again = Toast("Error");
+        again.m_replaceShownDuplicate = true;
+        const ToastId replacement = m_view->ShowToastNotification(again);
+        ASSERT_TRUE(replacement.IsValid());
+        EXPECT_TRUE(IsShown(onScreen)) << "an unrelated toast was dismissed";
+        EXPECT_EQ(m_view->GetActiveNotification(), onScreen);
+        EXPECT_FALSE(IsShown(waiting));
+
+        m_view->HideToastNotification(onScreen);
+        EXPECT_TRUE(IsShown(replacement)) << "the old news was shown before its replacement";
+        EXPECT_FALSE(IsShown(waiting));
+    }
+
     TEST_F(ToastNotificationsViewTest, QueueGoesInOrderAndAFullQueueDismissesTheToastOnScreen)
     {
         ShowHost();

@@ -254,6 +254,29 @@ namespace
         EXPECT_EQ(m_trace.Asserts(), std::vector<std::string>{ "Outliner entry cannot locate entity with name: " });
     }
 
+    // A name field opened while the entity could be renamed is committed after it no longer can (it went read-only
+    // with its prefab, its handler now refuses, or the focus moved away): the model, not the view, refuses then.
+    TEST_F(OutlinerModelTest, ARenameOfAnEntityThatMayNoLongerBeRenamedChangesNothing)
+    {
+        NoTogglesHandler handler;
+        const std::pair<const char*, std::function<void()>> cases[] = {
+            { "read-only", [this] { m_services.m_readOnly = { 2 }; } },
+            { "handler refuses renames", [this, &handler] { ASSERT_TRUE(m_uiRegistry.RegisterEntity(VQ::EntityId(2), handler.GetHandlerId())); } },
+            { "outside the focus", [this] { m_services.m_outOfFocus = { 2 }; } },
+        };
+        for (const auto& [what, take] : cases)
+        {
+            m_services.m_readOnly.clear();
+            m_services.m_outOfFocus.clear();
+            m_uiRegistry.UnregisterEntity(VQ::EntityId(2));
+            ASSERT_TRUE(m_model->flags(Row(2, 0)) & Qt::ItemIsEditable) << what << ": the field could be opened";
+            take();
+            EXPECT_FALSE(m_model->setData(Row(2, 0), QString("Renamed"), Qt::EditRole)) << what;
+            EXPECT_EQ(Object(2).GetName(), "Bravo") << what;
+            EXPECT_TRUE(m_host.m_dirty.empty()) << what << ": no undo step";
+        }
+    }
+
     // Taking its new name announces it; a listener may delete the entity then, and the rename marks the entity it
     // renamed dirty by its id, without reading the deleted entity.
     TEST_F(OutlinerModelTest, ARenameWhoseListenerDeletesTheEntityMarksItDirtyByItsId)

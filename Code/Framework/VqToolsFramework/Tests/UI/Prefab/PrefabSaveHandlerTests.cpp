@@ -129,6 +129,36 @@ namespace
         }
     }
 
+    // An entity's name is the user's text: as a file name it must name a file in the folder the dialog opens in,
+    // not a sub-folder, a folder above or a name the file system refuses.
+    TEST_F(PrefabSaveHandlerTest, SuggestedNamesKeepEntityNamesFromNamingAnotherFolder)
+    {
+        struct Case
+        {
+            const char* m_entityName;
+            const char* m_expected;
+        };
+        const Case cases[] = {
+            { "Props/Crate", "Props_Crate" },
+            { "../../Outside", ".._.._Outside" },
+            { "C:\\Temp\\Rock", "C__Temp_Rock" },
+            { "What?*<|>\"", "What______" },
+            { "Tab\tEnd", "Tab_End" },
+        };
+        const std::string folder = ProjectPath("Prefabs");
+        SetAutoNumber(false);
+        for (const Case& c : cases)
+        {
+            const VQ::EntityId entity = AddEntity(c.m_entityName);
+            VQStd::string name;
+            PrefabSaveHandler::GenerateSuggestedFilenameFromEntities({ entity }, name);
+            EXPECT_EQ(std::string(name.c_str()), c.m_expected) << c.m_entityName;
+            VQStd::string suggested;
+            PrefabSaveHandler::GenerateSuggestedPrefabPath(name, folder.c_str(), suggested);
+            EXPECT_EQ(std::filesystem::path(suggested.c_str()).parent_path().string(), folder) << c.m_entityName;
+        }
+    }
+
     TEST_F(PrefabSaveHandlerTest, SuggestedPathsUnderscoreBlanksAndNumberPastExistingFiles)
     {
         const std::string LongName(1100, 'n');

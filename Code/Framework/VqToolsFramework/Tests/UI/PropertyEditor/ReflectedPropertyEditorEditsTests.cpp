@@ -5,6 +5,7 @@
 #include <VqToolsFramework/UI/PropertyEditor/ReflectedPropertyEditor.h>
 #include <VqToolsFramework/UI/PropertyEditor/ReflectedPropertyEditorState.h>
 
+#include <Common/PoisonFreedMemory.h>
 #include <Common/RecordingTrace.h>
 #include <Common/ReflectionApplicationStub.h>
 #include <Editor/EditorTestHost.h>
@@ -120,13 +121,22 @@ namespace ReflectedPropertyEditorEditsTests
     class RecordingNotify : public IPropertyEditorNotify
     {
     public:
-        void BeforePropertyModified(InstanceDataNode* node) override { m_calls.push_back("before " + Name(node)); }
+        void BeforePropertyModified(InstanceDataNode* node) override
+        {
+            m_calls.push_back("before " + Name(node));
+            if (m_duringBefore)
+            {
+                std::exchange(m_duringBefore, nullptr)();
+            }
+        }
         void AfterPropertyModified(InstanceDataNode* node) override { m_calls.push_back("after " + Name(node)); }
         void SetPropertyEditingActive(InstanceDataNode*) override {}
         void SetPropertyEditingComplete(InstanceDataNode* node) override { m_calls.push_back("complete " + Name(node)); }
         void SealUndoStack() override { m_calls.push_back("seal"); }
         static std::string Name(InstanceDataNode* node) { return node ? GetNodeDisplayName(*node).c_str() : "null"; }
         std::vector<std::string> m_calls;
+        //! What the owner does, once, while it hears of a change about to happen (a check that asks the user).
+        std::function<void()> m_duringBefore;
     };
 
     //! Answers the next dialog that shows up, from the event loop.
@@ -308,6 +318,81 @@ namespace ReflectedPropertyEditorEditsTests
             QApplication::processEvents();
             EXPECT_EQ(editor.GetQueuedRefreshLevel(), RefreshNone) << c.m_row;
             EXPECT_NE(Row(editor, c.m_row), nullptr) << c.m_row;
+        }
+    }
+
+    // The owner's Before may let queued work run (it asks whether the objects may be changed, in a dialog); a
+    // rebuild queued meanwhile must wait until the operation is done with its nodes and rows.
+    TEST_F(ReflectedPropertyEditorEditsTest, AnOwnerThatLetsQueuedWorkRunBeforeAChangeLeavesTheChangeItsNodes)
+    {
+        const VqTest::ScopedFreedMemoryPoison poison;
+        using Elements = std::vector<InstanceDataNode*>;
+        struct Case
+        {
+            const char* m_what;
+            std::function<void(ReflectedPropertyEditor&, const Elements&)> m_change;
+            const char* m_node; //!< the one Before and After name
+            std::string m_loud;
+            std::vector<int> m_list;
+        };
+        const Case cases[] = {
+            { "write", [](ReflectedPropertyEditor& editor, const Elements&) { Type(Row(editor, "Loud"), "noise"); }, "Loud", "noise", { 1, 2, 3 } },
+            { "add",
+                [](ReflectedPropertyEditor& editor, const Elements&)
+                {
+                    PropertyRowWidget* list = Row(editor, "List");
+                    editor.OnPropertyRowRequestContainerAddItem(list, list->GetNode());
+                },
+                "List", "", { 1, 2, 3, 0 } },
+            { "remove",
+                [](ReflectedPropertyEditor& editor, const Elements& elements)
+                { editor.OnPropertyRowRequestContainerRemoveItem(editor.GetWidgetFromNode(elements[1]), elements[1]); },
+                "List", "", { 1, 3 } },
+            { "clear",
+                [](ReflectedPropertyEditor& editor, const Elements&)
+                {
+                    AnswerNextDialog([](QWidget* widget)
+                        {
+                            auto* box = qobject_cast<QMessageBox*>(widget);
+                            if (box)
+                            {
+                                box->button(QMessageBox::Yes)->click();
+                            }
+                            return box != nullptr;
+                        });
+                    PropertyRowWidget* list = Row(editor, "List");
+                    editor.OnPropertyRowRequestClear(list, list->GetNode());
+                },
+                "List", "", {} },
+            { "move", [](ReflectedPropertyEditor& editor, const Elements& elements) { editor.MoveNodeToIndex(elements[0], 2); }, "List", "",
+                { 2, 3, 1 } },
+        };
+        for (const Case& c : cases)
+        {
+            Holder object;
+            ReflectedPropertyEditor& editor = Editor({ &object });
+            Elements elements;
+            for (InstanceDataNode& element : Row(editor, "List")->GetNode()->GetChildren())
+            {
+                elements.push_back(&element);
+            }
+            ASSERT_EQ(elements.size(), 3u) << c.m_what;
+            m_notify.m_calls.clear();
+            m_notify.m_duringBefore = [&editor]
+            {
+                editor.QueueInvalidation(RefreshEntireTree);
+                QApplication::processEvents();
+            };
+            c.m_change(editor, elements);
+            m_notify.m_duringBefore = {};
+            EXPECT_EQ(std::string(object.m_loud.c_str()), c.m_loud) << c.m_what;
+            EXPECT_EQ(std::vector<int>(object.m_list.begin(), object.m_list.end()), c.m_list) << c.m_what;
+            ASSERT_GE(m_notify.m_calls.size(), 2u) << c.m_what;
+            EXPECT_EQ(m_notify.m_calls[0], std::string("before ") + c.m_node) << c.m_what;
+            EXPECT_EQ(m_notify.m_calls[1], std::string("after ") + c.m_node) << c.m_what << ": the After named another node";
+            QApplication::processEvents();
+            EXPECT_NE(Row(editor, "Loud"), nullptr) << c.m_what << ": the held rebuild ran afterwards";
+            m_editors.clear();
         }
     }
 
@@ -776,6 +861,69 @@ namespace ReflectedPropertyEditorEditsTests
         EXPECT_NE(dynamic_cast<Spring*>(full.m_parts[0]), nullptr);
         EXPECT_EQ(m_notify.m_calls, (std::vector<std::string>{ "before Parts", "seal" }));
         QApplication::processEvents();
+    }
+
+    //! The prompt for a new element is not modal: while it is up, the object may change by another route (a second
+    //! inspector on the same entity adds to the same list, then this editor is rebuilt). A cancelled or released
+    //! add must leave the list exactly as those others made it, and an accepted one add its value to it.
+    TEST_F(ReflectedPropertyEditorEditsTest, AListChangedElsewhereWhileTheNewElementIsAskedForKeepsOnlyWhatWasAdded)
+    {
+        struct Keyed
+        {
+            VQ_TYPE_INFO(Keyed, "{8C2A5E73-4D6F-4081-9CA3-2E3F4A5B6C08}")
+            VQStd::vector<int> m_table;
+        };
+        ReflectLabelledTable<Keyed>();
+        struct Case
+        {
+            const char* m_what;
+            bool m_rebuild; //!< else the prompt is answered Ok
+            std::vector<int> m_expected;
+        };
+        const Case cases[] = {
+            { "rebuilt after the change", true, { 7, 8, 9, 10, 11 } },
+            { "accepted after the change", false, { 7, 8, 9, 10, 11, 0 } },
+        };
+        for (const Case& c : cases)
+        {
+            Keyed object;
+            ReflectedPropertyEditor editor(nullptr);
+            editor.Setup(&m_app.Serialize(), &m_notify, false);
+            editor.AddInstance(&object, VQ::VqTypeInfo<Keyed>::Uuid());
+            editor.InvalidateAll();
+            PropertyRowWidget* table = Row(editor, "Table");
+            ASSERT_NE(table, nullptr) << c.m_what;
+
+            bool prompted = false;
+            AnswerNextDialog(
+                [&](QWidget* widget)
+                {
+                    auto* buttons = widget->findChild<QDialogButtonBox*>();
+                    if (!buttons || !widget->findChild<ReflectedPropertyEditor*>())
+                    {
+                        return false;
+                    }
+                    prompted = true;
+                    // Enough to move the list's storage.
+                    for (int value : { 7, 8, 9, 10, 11 })
+                    {
+                        object.m_table.push_back(value);
+                    }
+                    if (c.m_rebuild)
+                    {
+                        editor.InvalidateAll();
+                    }
+                    else
+                    {
+                        buttons->button(QDialogButtonBox::Ok)->click();
+                    }
+                    return true;
+                });
+            editor.OnPropertyRowRequestContainerAddItem(table, table->GetNode());
+            EXPECT_TRUE(prompted) << c.m_what;
+            EXPECT_EQ(std::vector<int>(object.m_table.begin(), object.m_table.end()), c.m_expected) << c.m_what;
+            QApplication::processEvents();
+        }
     }
 
     //! The question an add asks (the class of a new pointer element, the key of a new map entry) runs the event

@@ -58,7 +58,23 @@ namespace VqToolsFramework
             }
             if (configuration.m_replaceShownDuplicate)
             {
-                Dismiss(m_activeNotification);
+                // The toasts replaced are those with the same news, on screen or still waiting: the toast on screen
+                // may be other news, which keeps its time, while old news left waiting would still be shown.
+                VQStd::vector<ToastId> replaced;
+                for (const auto& [toastId, toast] : m_notifications)
+                {
+                    if (IsPending(toastId) && toast->IsDuplicate(configuration))
+                    {
+                        replaced.push_back(toastId);
+                    }
+                }
+                // The one on screen goes last: going first, it would bring a waiting duplicate on screen only to
+                // dismiss it there.
+                std::stable_partition(replaced.begin(), replaced.end(), [this](ToastId toastId) { return toastId != m_activeNotification; });
+                for (const ToastId toastId : replaced)
+                {
+                    Dismiss(toastId);
+                }
             }
         }
 
@@ -213,11 +229,14 @@ namespace VqToolsFramework
         // (dismissed, expired) would otherwise refuse the same news for the rest of the session.
         return std::any_of(
             m_notifications.begin(), m_notifications.end(),
-            [this, &configuration](const auto& entry)
-            {
-                const bool pending = entry.first == m_activeNotification || entry.second->isVisible() ||
-                    std::find(m_queuedNotifications.begin(), m_queuedNotifications.end(), entry.first) != m_queuedNotifications.end();
-                return pending && entry.second->IsDuplicate(configuration);
-            });
+            [this, &configuration](const auto& entry) { return IsPending(entry.first) && entry.second->IsDuplicate(configuration); });
+    }
+
+    bool ToastNotificationsView::IsPending(ToastId toastId) const
+    {
+        const VqQtComponents::ToastNotification* toast = FindToast(toastId);
+        return toast &&
+            (toastId == m_activeNotification || toast->isVisible() ||
+             std::find(m_queuedNotifications.begin(), m_queuedNotifications.end(), toastId) != m_queuedNotifications.end());
     }
 } // namespace VqToolsFramework

@@ -58,6 +58,8 @@ namespace VqToolsFramework
         void DisplayQueuedNotification();
         QPoint GetGlobalPoint() const;
         bool DuplicateNotificationInQueue(const VqQtComponents::ToastConfiguration& configuration) const;
+        //! On screen or waiting for its turn: not yet gone.
+        bool IsPending(ToastId toastId) const;
         //! Takes the toast off the queue if it waits there and dismisses it.
         void Dismiss(ToastId toastId);
 

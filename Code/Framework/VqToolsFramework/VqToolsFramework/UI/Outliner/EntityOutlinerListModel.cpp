@@ -285,8 +285,10 @@ namespace VqToolsFramework
         const VQ::EntityId entityId = GetEntityFromIndex(index);
         if (role == Qt::EditRole && index.column() == ColumnName)
         {
+            // A name field opened while the entity could be renamed may be committed after it no longer can (it went
+            // read-only, its handler refuses, the focus moved): what the flags refuse now is refused here too.
             const QString text = value.toString();
-            if (!text.isEmpty())
+            if (!text.isEmpty() && (flags(index) & Qt::ItemIsEditable))
             {
                 VQ::Entity* entity = nullptr;
                 VQ::ComponentApplicationBus::BroadcastResult(entity, &VQ::ComponentApplicationRequests::FindEntity, entityId);

@@ -51,6 +51,22 @@ namespace VqToolsFramework::Prefab
             return text;
         }
 
+        //! An entity's name as part of a file name: the user's text must not name another folder (separators,
+        //! a drive) or a name the file system refuses, so each such character becomes '_' like a blank.
+        VQStd::string FileNamePart(VQStd::string text)
+        {
+            constexpr VQStd::string_view refused = "/\\:*?\"<>|";
+            for (char& c : text)
+            {
+                const auto code = static_cast<unsigned char>(c);
+                if (code < 0x20 || code == 0x7F || refused.find(c) != VQStd::string_view::npos)
+                {
+                    c = '_';
+                }
+            }
+            return text;
+        }
+
         bool HasNonAscii(const VQStd::string& text)
         {
             return std::any_of(text.begin(), text.end(), [](char c) { return static_cast<unsigned char>(c) > 0x7F; });
@@ -205,7 +221,7 @@ namespace VqToolsFramework::Prefab
         {
             return true;
         }
-        filename += BlanksToUnderscores(entity->GetName());
+        filename += FileNamePart(BlanksToUnderscores(entity->GetName()));
         return filename.size() <= MaxSuggestedNameLength;
     }
 

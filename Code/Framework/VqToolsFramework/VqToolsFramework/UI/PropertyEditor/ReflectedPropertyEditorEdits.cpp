@@ -9,6 +9,7 @@
 #include <VqCore/Debug/Report.h>
 #include <VqCore/RTTI/AttributeReader.h>
 #include <VqCore/Serialization/AnyTypeRegistry.h>
+#include <VqCore/Serialization/DynamicSerializableField.h>
 
 #include <VqQtComponents/Components/Widgets/MessageBoxes.h>
 
@@ -230,6 +231,9 @@ namespace VqToolsFramework
             }
         }
 
+        // The owner's Before may let queued work run (a dialog asking whether the objects may change): a rebuild
+        // meanwhile would free the node and pool the row the write goes on with, so it waits until the write is done.
+        const PropertyRowWidget::NotificationScope holdRebuilds;
         if (m_notify)
         {
             m_notify->BeforePropertyModified(node);
@@ -497,16 +501,83 @@ namespace VqToolsFramework
                 return;
             }
         }
-        if (m_impl->m_notify)
         {
-            m_impl->m_notify->BeforePropertyModified(container);
+            // As for a write: a rebuild that the owner's Before lets run would free the container node the add goes
+            // on with. Held only through the Before: one still queued at a prompt ends the prompt as cancelled.
+            const PropertyRowWidget::NotificationScope holdRebuilds;
+            if (m_impl->m_notify)
+            {
+                m_impl->m_notify->BeforePropertyModified(container);
+            }
         }
         VQ_Assert(!IsStatic(container), "We can't add elements to static containers");
 
         VQ::Serialize::IDataContainer::IAssociativeDataContainer* associative = data->GetAssociativeContainerInterface();
+        // The prompts run the event loop, in which this editor may be destroyed or rebuilt (freeing the container
+        // node) and the objects may change by other routes (a second inspector adding to the same list). So the
+        // user is asked before any object takes its new element: asked with the element already reserved, a
+        // released prompt would take back an element whose storage may have moved since, leaving the cancelled
+        // element in the object, and an accepted one would have been edited where it no longer is.
+        const QPointer<ReflectedPropertyEditor> alive(this);
+        const auto refuse = [this, &alive]()
+        {
+            // Nothing changed, so no After announces a change, but the step the Before opened is sealed, or the
+            // owner's undo batch would stay open until some later edit.
+            if (alive && m_impl->m_notify)
+            {
+                m_impl->m_notify->SealUndoStack();
+            }
+        };
+        const VQ::Serialize::ClassElement* newElement = data->GetElementByNameCrc(InstanceDataNode::DefaultElementNameId);
+        bool labelled = false;
+        if (!container->ReadAttribute(VQ::AttributeId(InstanceDataHierarchy::KeyValuePairLabelsId), labelled, true))
+        {
+            labelled = false;
+        }
+        // Pointer elements are chosen by class and never filled; the script array makes its own elements.
+        const bool asks = labelled && newElement && !(newElement->m_flags & VQ::Serialize::ClassElement::FLG_POINTER)
+            && newElement->m_typeId != VQ::VqTypeInfo<VQ::DynamicSerializableField>::Uuid();
         VQStd::shared_ptr<void> sharedKey;
-        const auto fill = [this, associative, &sharedKey](
-                              void* element, const VQ::Serialize::ClassElement* classElement, bool noDefaultData, VQ::SerializeContext*) -> bool
+        VQStd::vector<VQStd::any> answers;
+        if (asks && associative)
+        {
+            VQ::Uuid keyType;
+            VQ::Attribute* keyAttribute = newElement->FindAttribute(VQ::AttributeId(KeyTypeId));
+            if (!keyAttribute || !VQ::ReadAttributeValue(keyAttribute, nullptr, keyType) || keyType.IsNull())
+            {
+                VQ_Assert(false, "KeyType must be defined for keyed containers");
+                refuse();
+                return;
+            }
+            sharedKey = associative->CreateKey();
+            ZeroIfNumeric(sharedKey.get(), keyType);
+            if (!m_impl->PromptForValue(sharedKey.get(), keyType, "New Key"))
+            {
+                refuse();
+                return;
+            }
+        }
+        else if (asks)
+        {
+            // One value per edited object, each asked in turn; the container node stays valid between answers,
+            // since a rebuild would have ended the prompt as cancelled.
+            VQ::SerializeContext* context = container->GetSerializeContext();
+            const std::size_t count = container->GetNumInstances();
+            answers.reserve(count);
+            for (std::size_t i = 0; i < count; ++i)
+            {
+                answers.push_back(context ? context->CreateAny(newElement->m_typeId) : VQStd::any());
+                void* value = VQ::Serialize::GetAnyValueAddress(answers.back());
+                if (!value || !m_impl->PromptForValue(value, newElement->m_typeId, nullptr))
+                {
+                    refuse();
+                    return;
+                }
+            }
+        }
+        std::size_t answered = 0;
+        const auto fill = [associative, &sharedKey, &answers, &answered](
+                              void* element, const VQ::Serialize::ClassElement* classElement, bool noDefaultData, VQ::SerializeContext* context) -> bool
         {
             if (!noDefaultData)
             {
@@ -518,41 +589,25 @@ namespace VqToolsFramework
             }
             if (associative)
             {
-                if (sharedKey)
-                {
-                    associative->SetElementKey(element, sharedKey.get());
-                    return true;
-                }
-                VQ::Uuid keyType;
-                VQ::Attribute* keyAttribute = classElement ? classElement->FindAttribute(VQ::AttributeId(KeyTypeId)) : nullptr;
-                if (!keyAttribute || !VQ::ReadAttributeValue(keyAttribute, nullptr, keyType) || keyType.IsNull())
-                {
-                    VQ_Assert(false, "KeyType must be defined for keyed containers");
-                    return false;
-                }
-                sharedKey = associative->CreateKey();
-                ZeroIfNumeric(sharedKey.get(), keyType);
-                if (!m_impl->PromptForValue(sharedKey.get(), keyType, "New Key"))
+                if (!sharedKey)
                 {
                     return false;
                 }
                 associative->SetElementKey(element, sharedKey.get());
                 return true;
             }
-            return m_impl->PromptForValue(element, classElement ? classElement->m_typeId : VQ::Uuid(), nullptr);
+            if (answered >= answers.size() || !classElement || !context)
+            {
+                return false;
+            }
+            context->CloneObjectInplace(element, VQ::Serialize::GetAnyValueAddress(answers[answered++]), classElement->m_typeId);
+            return true;
         };
         const auto choose = [this](const VQ::Uuid& elementType, const VQ::Uuid& baseType, VQ::SerializeContext* context)
         { return m_impl->ChooseClass(elementType, baseType, context); };
-        // The prompts run the event loop, in which this editor may be destroyed.
-        const QPointer<ReflectedPropertyEditor> alive(this);
         if (!container->CreateContainerElement(choose, fill))
         {
-            // Cancelled or refused: nothing changed, so no After announces a change, but the step the Before
-            // opened is sealed, or the owner's undo batch would stay open until some later edit.
-            if (alive && m_impl->m_notify)
-            {
-                m_impl->m_notify->SealUndoStack();
-            }
+            refuse();
             return;
         }
         // The owner's notifications may let the event loop run (a dialog): a rebuild meanwhile would free the
@@ -588,6 +643,9 @@ namespace VqToolsFramework
                 node ? TypeText(node).c_str() : "");
             return;
         }
+        // The owner's Before and the notifications that follow may let the event loop run; a rebuild waits until
+        // they are done with the container node and the row.
+        const PropertyRowWidget::NotificationScope holdRebuilds;
         if (m_impl->m_notify)
         {
             m_impl->m_notify->BeforePropertyModified(container);
@@ -601,9 +659,6 @@ namespace VqToolsFramework
             const bool removed = i < addresses.size() && data->RemoveElement(container->GetInstance(i), addresses[i], container->GetSerializeContext());
             VQ_Assert(removed, "Failed to remove element \"%s\" of type %s from instance %d.", NodeName(element), TypeText(element).c_str(), int(i));
         }
-        // The notifications that follow may let the event loop run; a rebuild waits until they are done with the
-        // container node and the row.
-        const PropertyRowWidget::NotificationScope holdRebuilds;
         if (m_impl->m_notify)
         {
             m_impl->m_notify->AfterPropertyModified(container);
@@ -667,6 +722,7 @@ namespace VqToolsFramework
         {
             return;
         }
+        const PropertyRowWidget::NotificationScope holdRebuilds; // as for a removal, from the Before on
         if (m_impl->m_notify)
         {
             m_impl->m_notify->BeforePropertyModified(node);
@@ -677,7 +733,6 @@ namespace VqToolsFramework
             sizes.push_back(data->Size(node->GetInstance(i)));
             data->ClearElements(node->GetInstance(i), node->GetSerializeContext());
         }
-        const PropertyRowWidget::NotificationScope holdRebuilds; // as for a removal
         if (m_impl->m_notify)
         {
             m_impl->m_notify->AfterPropertyModified(node);
@@ -745,6 +800,7 @@ namespace VqToolsFramework
         const VQ::Uuid type = node->GetClassMetadata()->m_typeId;
         const auto at = [&](int index) { return data->GetElementByIndex(instance, element, static_cast<std::size_t>(index)); };
 
+        const PropertyRowWidget::NotificationScope holdRebuilds; // as for a removal
         if (m_impl->m_notify)
         {
             m_impl->m_notify->BeforePropertyModified(containerNode);
