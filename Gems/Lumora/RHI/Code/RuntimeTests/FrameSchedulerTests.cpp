@@ -1598,7 +1598,12 @@ namespace
         const std::vector<std::string> unsubmitted{ "Pending contexts in queue." };
         const std::vector<std::pair<const char*, const std::vector<std::string>*>> rows{ { "OnFrameBegin", &quiet },
             { "SetupFrameGraphDependencies", &quiet }, { "OnFrameCompile", &quiet }, { "OnFrameCompileEnd", &quiet },
-            { "CompileResources", &unsubmitted }, { "BuildCommandList", &unsubmitted }, { "OnFrameEnd", &quiet } };
+            { "CompileResources", &unsubmitted }, { "BuildCommandList", &unsubmitted }, { "OnFrameEnd", &quiet },
+            // The back end's own calls out of the frame.
+            { "Device0.BeginFrameInternal", &quiet }, { "Scope.ActivateInternal Root1", &quiet }, { "Compiler.CompileInternal 3", &quiet },
+            { "Scope.CompileInternal Destroyer", &quiet }, { "Group.EndInternal Root0", &unsubmitted },
+            { "Executer.SubmitGroupInternal Root1", &unsubmitted }, { "Executer.EndInternal", &quiet }, { "Scope.DeactivateInternal Root0", &quiet },
+            { "Device0.EndFrameInternal", &quiet } };
         for (const auto& [where, asserts] : rows)
         {
             const std::string callbackName = where;
@@ -1631,6 +1636,7 @@ namespace
                 };
                 HookedFrameEvents events(rhi.Device(0), hook);
                 HookedProducer producer("Destroyer", hook);
+                rhi.Log().RunOn(callbackName, [&]() { hook(callbackName); });
 
                 // The frame as its driver makes it, for as long as the scheduler is there.
                 if (scheduler->BeginFrame() == ResultCode::Success && alive)
@@ -1662,7 +1668,12 @@ namespace
                             frameCalls.push_back(call.substr(std::strlen(device)));
                         }
                     }
-                    sound = frameCalls == std::vector<std::string>{ "BeginFrameInternal", "EndFrameInternal" } && sound;
+                    // Sorted: a back-end call that destroys the scheduler is logged once it returns, after the end
+                    // that the destruction made.
+                    std::sort(frameCalls.begin(), frameCalls.end());
+                    // Destroyed from the first device's begin, the frame goes no further: the second is never begun.
+                    const bool neverBegun = frameCalls.empty() && callbackName == "Device0.BeginFrameInternal" && device[6] == '1';
+                    sound = (neverBegun || frameCalls == std::vector<std::string>{ "BeginFrameInternal", "EndFrameInternal" }) && sound;
                 }
                 FrameScheduler next;
                 std::vector<std::string> calls;

@@ -88,7 +88,47 @@ namespace VQ::RHI
             RHISystemInterface* system = RHISystemInterface::Get();
             return system != nullptr ? system->GetDevice(deviceIndex) : nullptr;
         }
+
+        template<class Callback>
+        void ForEachDeviceOf(MultiDevice::DeviceMask deviceMask, Callback&& callback)
+        {
+            MultiDeviceObject::IterateDevices(deviceMask,
+                [&callback](int deviceIndex)
+                {
+                    if (Device* device = DeviceOf(deviceIndex))
+                    {
+                        callback(deviceIndex, *device);
+                    }
+                    return true;
+                });
+        }
+
+        //! Holds a part of a destroyed scheduler until the frame calls under way return, then shuts it down.
+        template<class Part>
+        std::shared_ptr<void> KeepUntilShutDown(Ptr<Part>&& part)
+        {
+            return std::shared_ptr<void>(new Ptr<Part>(std::move(part)),
+                [](void* kept)
+                {
+                    auto* held = static_cast<Ptr<Part>*>(kept);
+                    if (*held)
+                    {
+                        (*held)->Shutdown();
+                    }
+                    delete held;
+                });
+        }
     } // namespace
+
+    FrameScheduler::Remains::~Remains()
+    {
+        // In the order a shutdown lets them go: the executer and compiler before the graph they walked, and the
+        // frame's scopes last.
+        for (std::shared_ptr<void>& part : m_kept)
+        {
+            part.reset();
+        }
+    }
 
     class FrameScheduler::CallOut
     {
@@ -127,6 +167,24 @@ namespace VQ::RHI
         // under way stop at the callback's return, so nothing is left to wait for. The frame is ended here, or its
         // devices would stay inside it and refuse their next one.
         *m_alive = false;
+        if (m_callDepth > 0 || m_frameWalkDepth.load() > 0)
+        {
+            // The back end's code that ran the callback (a device's frame begin, the graph's end, the compiler, the
+            // executer) goes on over these parts once it returns: they are let go when the frame call does.
+            std::vector<std::shared_ptr<void>>& kept = m_remains->m_kept;
+            kept.push_back(KeepUntilShutDown(std::move(m_frameGraphExecuter)));
+            kept.push_back(KeepUntilShutDown(std::move(m_frameGraphCompiler)));
+            kept.push_back(KeepUntilShutDown(std::move(m_transientAttachmentPool)));
+            kept.push_back(std::make_shared<decltype(m_rootScopeProducers)>(std::move(m_rootScopeProducers)));
+            kept.push_back(std::shared_ptr<FrameGraph>(std::move(m_frameGraph)));
+            {
+                const std::lock_guard lock(m_producersMutex);
+                kept.push_back(std::make_shared<decltype(m_frameScopes)>(std::move(m_frameScopes)));
+            }
+            m_rootScopeProducers.clear();
+            m_rootScopes.clear();
+            m_attachmentDatabase = nullptr;
+        }
         m_callDepth = 0;
         m_frameWalkDepth = 0;
         Shutdown();
@@ -135,15 +193,7 @@ namespace VQ::RHI
     template<class Callback>
     void FrameScheduler::ForEachDevice(Callback&& callback) const
     {
-        MultiDeviceObject::IterateDevices(m_deviceMask,
-            [&callback](int deviceIndex)
-            {
-                if (Device* device = DeviceOf(deviceIndex))
-                {
-                    callback(deviceIndex, *device);
-                }
-                return true;
-            });
+        ForEachDeviceOf(m_deviceMask, std::forward<Callback>(callback));
     }
 
     bool FrameScheduler::ValidateIsInitialized() const
@@ -331,7 +381,20 @@ namespace VQ::RHI
         m_isProcessing = true;
 
         bool devicesBegan = true;
-        ForEachDevice([&devicesBegan](int, Device& device) { devicesBegan = device.BeginFrame() == ResultCode::Success && devicesBegan; });
+        ForEachDevice(
+            [&devicesBegan, &callOut](int, Device& device)
+            {
+                // A device destroyed the scheduler from its begin: the frame it was in is ended, and the devices
+                // after it are not begun into a frame nobody ends.
+                if (callOut.Alive())
+                {
+                    devicesBegan = device.BeginFrame() == ResultCode::Success && devicesBegan;
+                }
+            });
+        if (!callOut.Alive())
+        {
+            return ResultCode::InvalidOperation;
+        }
         if (!devicesBegan)
         {
             return ResultCode::Fail;
@@ -578,6 +641,10 @@ namespace VQ::RHI
         compileRequest.m_compileFlags = request.m_compileFlags;
         compileRequest.m_statisticsFlags = request.m_statisticsFlags;
         CompileOutcome outcome = m_frameGraphCompiler->Compile(compileRequest);
+        if (!callOut.Alive())
+        {
+            return CompileOutcome::Failure("The frame scheduler was destroyed while the frame compiled.");
+        }
         if (!outcome.IsSuccess())
         {
             return outcome;
@@ -598,8 +665,16 @@ namespace VQ::RHI
         {
             return CompileOutcome::Failure("The frame scheduler was destroyed while the frame compiled.");
         }
-        CompileShaderResourceGroups();
+        CompileShaderResourceGroups(callOut);
+        if (!callOut.Alive())
+        {
+            return CompileOutcome::Failure("The frame scheduler was destroyed while the frame compiled.");
+        }
         BuildRayTracingShaderTables();
+        if (!callOut.Alive())
+        {
+            return CompileOutcome::Failure("The frame scheduler was destroyed while the frame compiled.");
+        }
         return CompileOutcome::Success();
     }
 
@@ -634,7 +709,7 @@ namespace VQ::RHI
         }
     } // namespace
 
-    void FrameScheduler::CompileShaderResourceGroups()
+    void FrameScheduler::CompileShaderResourceGroups(const CallOut& callOut)
     {
         VQ_PROFILE_SCOPE(RHI, "FrameScheduler: CompileShaderResourceGroups");
         if (ResourceEventBus::GetContext(false) != nullptr)
@@ -661,6 +736,11 @@ namespace VQ::RHI
         ForEachDevice(
             [&](int, Device& device)
             {
+                if (!callOut.Alive())
+                {
+                    // A pool's compile or an earlier device's compaction destroyed the scheduler.
+                    return;
+                }
                 if (useTasks && groupsPerJob != 0)
                 {
                     // Each pool's end follows its own slices only, so pools finish independently.
@@ -870,23 +950,29 @@ namespace VQ::RHI
         m_isProcessing = false;
         m_isExecuted = false;
         m_isGraphClosed = false;
+        // Read before the back end is called: the executer's end or a scope's deactivation may destroy the scheduler,
+        // and its devices must still end their frame.
+        const MultiDevice::DeviceMask deviceMask = m_deviceMask;
+        const MemoryStatisticsReportFlags reportFlags =
+            CheckBitsAny(m_compileRequest.m_statisticsFlags, FrameSchedulerStatisticsFlags::GatherMemoryStatistics)
+            ? MemoryStatisticsReportFlags::Detail
+            : MemoryStatisticsReportFlags::Basic;
         if (m_frameGraphExecuter)
         {
             m_frameGraphExecuter->End();
         }
-        if (m_frameGraph)
+        if (callOut.Alive() && m_frameGraph)
         {
             // Abandon rather than Clear: a frame ended before its compile leaves the graph's build open, and the
             // next frame's Begin would find it so.
             m_frameGraph->Abandon();
         }
 
-        const MemoryStatisticsReportFlags reportFlags =
-            CheckBitsAny(m_compileRequest.m_statisticsFlags, FrameSchedulerStatisticsFlags::GatherMemoryStatistics)
-            ? MemoryStatisticsReportFlags::Detail
-            : MemoryStatisticsReportFlags::Basic;
-        m_isEnding = true;
-        ForEachDevice(
+        if (callOut.Alive())
+        {
+            m_isEnding = true;
+        }
+        ForEachDeviceOf(deviceMask,
             [this, reportFlags, &callOut](int, Device& device)
             {
                 if (!callOut.Alive())
