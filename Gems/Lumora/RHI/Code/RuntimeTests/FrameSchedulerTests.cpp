@@ -1696,3 +1696,90 @@ namespace
         }
     }
 } // namespace
+
+namespace
+{
+    //! Records its commands in three lists; the first recording to start destroys the scheduler.
+    class DestroyingRecorder final : public ScopeProducer
+    {
+    public:
+        DestroyingRecorder(const char* id, std::function<void()> destroy)
+            : ScopeProducer(VQ::Name(id), 0)
+            , m_destroy(std::move(destroy))
+        {
+        }
+        void SetupFrameGraphDependencies(FrameGraphInterface frameGraph) override { frameGraph.SetEstimatedItemCount(6); }
+        void BuildCommandList(const FrameGraphExecuteContext&) override
+        {
+            m_destroy();
+            ++m_recorded;
+        }
+        std::atomic<int> m_recorded{ 0 };
+
+    private:
+        std::function<void()> m_destroy;
+    };
+
+    // Destroyed from a recording on a job thread, while the other lists of its group and the other groups record
+    // beside it: none of them reaches the destroyed scheduler, the devices end their frame and a new scheduler runs.
+    TEST(FrameScheduler, DestroyedFromARecordingJobTheOtherRecordingsDoNotReachIt)
+    {
+        const auto run = []()
+        {
+            std::thread([]() {
+                std::this_thread::sleep_for(std::chrono::seconds(30));
+                std::_Exit(3);
+            }).detach();
+            VQ::JobManagerDesc description;
+            description.m_jobManagerName = "Frame jobs";
+            description.m_workerThreads.resize(3);
+            VQ::JobManager manager(description);
+            VQ::JobContext context(manager);
+            VQ::JobContext::SetGlobalContext(&context);
+            TestRhiEnvironment rhi(2);
+            bool sound = true;
+            for (int round = 0; round < 50 && sound; ++round)
+            {
+                alignas(FrameScheduler) static unsigned char bytes[sizeof(FrameScheduler)];
+                FrameScheduler* scheduler = ::new (bytes) FrameScheduler();
+                if (scheduler->Init(0b11, {}) != ResultCode::Success)
+                {
+                    std::_Exit(5);
+                }
+                auto& testExecuter = static_cast<VqTest::Rhi::TestFrameGraphExecuter&>(*scheduler->GetFrameGraphExecuter());
+                testExecuter.SetJobPolicy(JobPolicy::Parallel);
+                testExecuter.m_commandListsPerScope = 3;
+                testExecuter.m_groupJobPolicy = JobPolicy::Parallel;
+                std::atomic<bool> alive{ true };
+                const auto destroy = [&]()
+                {
+                    if (alive.exchange(false))
+                    {
+                        scheduler->~FrameScheduler();
+                        std::memset(bytes, 0xA5, sizeof(bytes));
+                    }
+                };
+                DestroyingRecorder first("First", destroy);
+                DestroyingRecorder second("Second", [] {});
+                rhi.Log().Clear();
+                sound = scheduler->BeginFrame() == ResultCode::Success && scheduler->ImportScopeProducer(second) == ResultCode::Success &&
+                    scheduler->ImportScopeProducer(first) == ResultCode::Success && scheduler->Compile(FrameSchedulerCompileRequest()).IsSuccess();
+                scheduler->Execute(JobPolicy::Parallel);
+                sound = !alive && sound;
+                sound = rhi.Log().Count("Device0.EndFrameInternal") == 1 && rhi.Log().Count("Device1.EndFrameInternal") == 1 && sound;
+            }
+            FrameScheduler next;
+            std::vector<std::string> calls;
+            Reader reader("Next", 1, calls);
+            sound = next.Init(0b11, {}) == ResultCode::Success && next.BeginFrame() == ResultCode::Success &&
+                next.ImportScopeProducer(reader) == ResultCode::Success && next.Compile(FrameSchedulerCompileRequest()).IsSuccess() && sound;
+            next.Execute(JobPolicy::Serial);
+            sound = next.EndFrame() == ResultCode::Success && calls.size() == 3 && sound;
+            next.Shutdown();
+            VQ::JobContext::SetGlobalContext(nullptr);
+            std::_Exit(sound ? 0 : 4);
+        };
+        EXPECT_EXIT(run(), testing::ExitedWithCode(0), "") << "exit code 4: a device left in its frame or no whole frame after; a signal or an abort: "
+                                                              "a read of the destroyed scheduler";
+    }
+} // namespace

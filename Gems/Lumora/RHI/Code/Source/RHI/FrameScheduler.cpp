@@ -23,6 +23,7 @@
 
 #include <algorithm>
 #include <string>
+#include <thread>
 
 namespace VQ::RHI
 {
@@ -103,6 +104,9 @@ namespace VQ::RHI
                 });
         }
 
+        //! The scheduler whose context this thread records, null on other threads.
+        thread_local const void* t_recordingFor = nullptr;
+
         //! Holds a part of a destroyed scheduler until the frame calls under way return, then shuts it down.
         template<class Part>
         std::shared_ptr<void> KeepUntilShutDown(Ptr<Part>&& part)
@@ -167,6 +171,15 @@ namespace VQ::RHI
         // under way stop at the callback's return, so nothing is left to wait for. The frame is ended here, or its
         // devices would stay inside it and refuse their next one.
         *m_alive = false;
+        {
+            // Destroyed from a context recording on a job thread, while others record beside it: they read the
+            // producers and their lookup, so they are let finish first. Those not begun yet see the flag and stop.
+            const int own = t_recordingFor == this ? 1 : 0;
+            while (m_remains->m_recordings.load() > own)
+            {
+                std::this_thread::yield();
+            }
+        }
         if (m_callDepth > 0 || m_frameWalkDepth.load() > 0)
         {
             // The back end's code that ran the callback (a device's frame begin, the graph's end, the compiler, the
@@ -850,9 +863,11 @@ namespace VQ::RHI
         if (jobPolicy == JobPolicy::Serial || m_frameGraphExecuter->GetJobPolicy() == JobPolicy::Serial ||
             JobContext::GetGlobalContext() == nullptr)
         {
+            const Ptr<FrameGraphExecuter> executer = m_frameGraphExecuter;
+            const std::shared_ptr<Remains> remains = m_remains;
             for (uint32_t groupIndex = 0; groupIndex < groupCount && callOut.Alive(); ++groupIndex)
             {
-                ExecuteGroupInternal(nullptr, groupIndex);
+                ExecuteGroupInternal(remains, *executer, nullptr, groupIndex);
             }
             return;
         }
@@ -861,25 +876,30 @@ namespace VQ::RHI
         for (uint32_t groupIndex = 0; groupIndex < groupCount; ++groupIndex)
         {
             auto* groupJob = new FrameJob(true, false);
-            groupJob->SetWork([this, groupJob, groupIndex] { ExecuteGroupInternal(groupJob, groupIndex); });
+            groupJob->SetWork([this, remains = m_remains, executer = m_frameGraphExecuter, groupJob, groupIndex]
+                { ExecuteGroupInternal(remains, *executer, groupJob, groupIndex); });
             groupJob->SetDependent(&completion);
             groupJob->Start();
         }
         completion.StartAndWaitForCompletion();
     }
 
-    void FrameScheduler::ExecuteGroupInternal(Job* parentJob, uint32_t groupIndex)
+    void FrameScheduler::ExecuteGroupInternal(
+        const std::shared_ptr<Remains>& remains, FrameGraphExecuter& executer, Job* parentJob, uint32_t groupIndex)
     {
         VQ_PROFILE_SCOPE(RHI, "FrameScheduler: ExecuteGroupInternal");
-        const std::shared_ptr<std::atomic<bool>> alive = m_alive;
-        FrameGraphExecuteGroup* group = m_frameGraphExecuter->BeginGroup(groupIndex);
+        if (!remains->m_alive)
+        {
+            return;
+        }
+        FrameGraphExecuteGroup* group = executer.BeginGroup(groupIndex);
         const uint32_t contextCount = group->GetContextCount();
         if (parentJob != nullptr && contextCount != 1 && group->GetJobPolicy() != JobPolicy::Serial)
         {
             for (uint32_t contextIndex = 0; contextIndex < contextCount; ++contextIndex)
             {
                 auto* contextJob = new FrameJob(true, false);
-                contextJob->SetWork([this, group, contextIndex] { ExecuteContextInternal(*group, contextIndex); });
+                contextJob->SetWork([this, remains, group, contextIndex] { ExecuteContextInternal(remains, *group, contextIndex); });
                 parentJob->StartAsChild(contextJob);
             }
             VQ_PROFILE_SCOPE(RHI, "FrameScheduler: ExecuteGroupInternal: WaitForChildren");
@@ -887,21 +907,38 @@ namespace VQ::RHI
         }
         else
         {
-            for (uint32_t contextIndex = 0; contextIndex < contextCount; ++contextIndex)
+            for (uint32_t contextIndex = 0; contextIndex < contextCount && remains->m_alive; ++contextIndex)
             {
-                ExecuteContextInternal(*group, contextIndex);
-                if (!*alive)
-                {
-                    // A producer's recording destroyed the scheduler, and its groups with it.
-                    return;
-                }
+                ExecuteContextInternal(remains, *group, contextIndex);
             }
         }
-        m_frameGraphExecuter->EndGroup(groupIndex);
+        if (!remains->m_alive)
+        {
+            // A producer's recording destroyed the scheduler: the group is dropped unsubmitted with the executer.
+            return;
+        }
+        executer.EndGroup(groupIndex);
     }
 
-    void FrameScheduler::ExecuteContextInternal(FrameGraphExecuteGroup& group, uint32_t contextIndex)
+    void FrameScheduler::ExecuteContextInternal(const std::shared_ptr<Remains>& remains, FrameGraphExecuteGroup& group, uint32_t contextIndex)
     {
+        // Counted before the flag is read, so that a destruction either is seen here or waits for this recording.
+        ++remains->m_recordings;
+        struct Recording
+        {
+            Remains& m_remains;
+            const void* m_outer;
+            ~Recording()
+            {
+                t_recordingFor = m_outer;
+                --m_remains.m_recordings;
+            }
+        } recording{ *remains, t_recordingFor };
+        if (!remains->m_alive)
+        {
+            return;
+        }
+        t_recordingFor = this;
         FrameGraphExecuteContext* context = group.BeginContext(contextIndex);
         ScopeProducer* producer = FindScopeProducer(context->GetScopeId());
         if (producer != nullptr)
@@ -909,9 +946,8 @@ namespace VQ::RHI
             VQ_PROFILE_SCOPE(RHI, "ScopeProducer: %s", producer->GetScopeId().GetCStr());
             CommandList* commandList = context->GetCommandList();
             const ScopeId scopeId = context->GetScopeId();
-            const std::shared_ptr<std::atomic<bool>> alive = m_alive;
             producer->BuildCommandList(*context);
-            if (!*alive)
+            if (!remains->m_alive)
             {
                 return;
             }

@@ -122,8 +122,11 @@ namespace VQ::RHI
         void CompileShaderResourceGroups(const CallOut& callOut);
         void BuildRayTracingShaderTables();
         //! With a parent job, a group of several contexts that allows it records them as child jobs.
-        void ExecuteGroupInternal(Job* parentJob, uint32_t groupIndex);
-        void ExecuteContextInternal(FrameGraphExecuteGroup& group, uint32_t contextIndex);
+        //! Reads nothing of the scheduler but through the context recordings: a recording on another job thread may
+        //! destroy it, and the group goes on over the executer held for the frame.
+        struct Remains;
+        void ExecuteGroupInternal(const std::shared_ptr<Remains>& remains, FrameGraphExecuter& executer, Job* parentJob, uint32_t groupIndex);
+        void ExecuteContextInternal(const std::shared_ptr<Remains>& remains, FrameGraphExecuteGroup& group, uint32_t contextIndex);
 
         //! The scheduler's statistical profiler ("rhi") and its frame-time statistic.
         static constexpr uint32_t ProfilerId = 0x317E5D7F;
@@ -167,6 +170,9 @@ namespace VQ::RHI
         {
             ~Remains();
             std::atomic<bool> m_alive{ true };
+            //! Context recordings under way: destroyed from one of them, the scheduler waits for the others, which
+            //! read its producers, before it lets anything go.
+            std::atomic<int> m_recordings{ 0 };
             std::vector<std::shared_ptr<void>> m_kept;
         };
         std::shared_ptr<Remains> m_remains = std::make_shared<Remains>();
