@@ -383,3 +383,19 @@ namespace
         }
     }
 } // namespace
+
+namespace
+{
+    // A device pool's start is the back end's code too: a pool stopped from it is not reported started.
+    TEST_F(TransientAttachmentPoolTest, APoolStoppedFromADevicePoolsStartReportsItsStartFailed)
+    {
+        m_rhi.Log().RunOn("TransientPool0.InitInternal", [&]() { m_pool->Shutdown(); });
+        const ResultCode result = m_pool->Init(0b011, m_descriptors);
+        m_rhi.Log().RunOn("TransientPool0.InitInternal", nullptr);
+        EXPECT_NE(result, ResultCode::Success);
+        EXPECT_FALSE(m_pool->IsInitialized());
+        EXPECT_TRUE(m_pool->GetStatistics().empty()) << "device pools were left behind in a stopped pool";
+        EXPECT_EQ(m_pool->Init(0b011, m_descriptors), ResultCode::Success) << "the pool starts again";
+        EXPECT_EQ(m_pool->GetStatistics().size(), 2u);
+    }
+} // namespace

@@ -32,6 +32,13 @@ namespace VQ::RHI
                 m_deviceObjects[deviceIndex] = devicePool.get();
                 Device* device = RHISystemInterface::Get()->GetDevice(deviceIndex);
                 result = devicePool && device != nullptr ? devicePool->Init(*device, descriptor) : ResultCode::Fail;
+                if (result == ResultCode::Success && !IsInitialized())
+                {
+                    // The device pool's start is the back end's code, and it stopped this pool: reported started, the
+                    // pool would be stopped and still hold the device pools made so far.
+                    VQ_Error("TransientAttachmentPool", false, "TransientAttachmentPool was shut down while it was being initialized.");
+                    result = ResultCode::InvalidOperation;
+                }
                 return result == ResultCode::Success;
             });
         if (result != ResultCode::Success)
