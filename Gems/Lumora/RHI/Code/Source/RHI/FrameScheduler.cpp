@@ -104,8 +104,10 @@ namespace VQ::RHI
                 });
         }
 
-        //! The scheduler whose context this thread records, null on other threads.
+        //! The scheduler whose contexts this thread records, null on other threads, and how many of them are nested
+        //! here (a recording that waits for jobs may run another context on its own thread).
         thread_local const void* t_recordingFor = nullptr;
+        thread_local int t_recordingDepth = 0;
 
         //! Holds a part of a destroyed scheduler until the frame calls under way return, then shuts it down.
         template<class Part>
@@ -174,7 +176,7 @@ namespace VQ::RHI
         {
             // Destroyed from a context recording on a job thread, while others record beside it: they read the
             // producers and their lookup, so they are let finish first. Those not begun yet see the flag and stop.
-            const int own = t_recordingFor == this ? 1 : 0;
+            const int own = t_recordingFor == this ? t_recordingDepth : 0;
             while (m_remains->m_recordings.load() > own)
             {
                 std::this_thread::yield();
@@ -928,17 +930,20 @@ namespace VQ::RHI
         {
             Remains& m_remains;
             const void* m_outer;
+            int m_outerDepth;
             ~Recording()
             {
                 t_recordingFor = m_outer;
+                t_recordingDepth = m_outerDepth;
                 --m_remains.m_recordings;
             }
-        } recording{ *remains, t_recordingFor };
+        } recording{ *remains, t_recordingFor, t_recordingDepth };
+        t_recordingDepth = t_recordingFor == this ? t_recordingDepth + 1 : 1;
+        t_recordingFor = this;
         if (!remains->m_alive)
         {
             return;
         }
-        t_recordingFor = this;
         FrameGraphExecuteContext* context = group.BeginContext(contextIndex);
         ScopeProducer* producer = FindScopeProducer(context->GetScopeId());
         if (producer != nullptr)
