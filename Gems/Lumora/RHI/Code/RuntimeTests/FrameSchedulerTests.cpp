@@ -1668,9 +1668,12 @@ namespace
                             frameCalls.push_back(call.substr(std::strlen(device)));
                         }
                     }
-                    // Sorted: a back-end call that destroys the scheduler is logged once it returns, after the end
-                    // that the destruction made.
-                    std::sort(frameCalls.begin(), frameCalls.end());
+                    // Sorted for the back end's own calls (named Object.Operation): one that destroys the scheduler is
+                    // logged once it returns, after the end that the destruction made.
+                    if (callbackName.find('.') != std::string::npos)
+                    {
+                        std::sort(frameCalls.begin(), frameCalls.end());
+                    }
                     // Destroyed from the first device's begin, the frame goes no further: the second is never begun.
                     const bool neverBegun = frameCalls.empty() && callbackName == "Device0.BeginFrameInternal" && device[6] == '1';
                     sound = (neverBegun || frameCalls == std::vector<std::string>{ "BeginFrameInternal", "EndFrameInternal" }) && sound;
