@@ -683,3 +683,53 @@ namespace
         EXPECT_EQ(missing, 0u) << "of " << made.size() << " items";
     }
 } // namespace
+
+namespace
+{
+    //! Queues one more item on the queue when it is released, as a callable's capture may.
+    struct QueuesOnRelease
+    {
+        AsyncWorkQueue* m_queue;
+        std::shared_ptr<int> m_token;
+        ~QueuesOnRelease()
+        {
+            if (m_queue != nullptr)
+            {
+                m_queue->CreateAsyncWork([token = m_token]() {});
+            }
+        }
+    };
+
+    // The items left unrun are destroyed with the queue, and one of them may queue work as it goes: that work is
+    // destroyed too, not added to a queue being torn down.
+    TEST(AsyncWorkQueue, WorkQueuedByAnItemDestroyedWithTheQueueIsDestroyedToo)
+    {
+        const auto token = std::make_shared<int>(0);
+        for (const bool started : { false, true })
+        {
+            SCOPED_TRACE(started ? "started" : "never started");
+            VqTest::RecordingTrace trace;
+            {
+                Gate gate;
+                AsyncWorkQueue queue;
+                if (started)
+                {
+                    queue.Init();
+                    gate.Hold(queue);
+                }
+                auto releaser = std::make_shared<QueuesOnRelease>(QueuesOnRelease{ &queue, token });
+                queue.CreateAsyncWork([releaser]() {});
+                releaser.reset();
+                if (started)
+                {
+                    std::thread([&gate]() {
+                        std::this_thread::sleep_for(50ms);
+                        gate.m_open.set_value();
+                    }).detach();
+                }
+            }
+            EXPECT_EQ(token.use_count(), 1) << "a callable queued as the queue went was never destroyed";
+            EXPECT_EQ(trace.Errors(), std::vector<std::string>{ "RHI: AsyncWorkQueue is being destroyed: the work is not queued." });
+        }
+    }
+} // namespace

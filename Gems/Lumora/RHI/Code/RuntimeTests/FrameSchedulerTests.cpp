@@ -1598,7 +1598,12 @@ namespace
         const std::vector<std::string> unsubmitted{ "Pending contexts in queue." };
         const std::vector<std::pair<const char*, const std::vector<std::string>*>> rows{ { "OnFrameBegin", &quiet },
             { "SetupFrameGraphDependencies", &quiet }, { "OnFrameCompile", &quiet }, { "OnFrameCompileEnd", &quiet },
-            { "CompileResources", &unsubmitted }, { "BuildCommandList", &unsubmitted }, { "OnFrameEnd", &quiet } };
+            { "CompileResources", &unsubmitted }, { "BuildCommandList", &unsubmitted }, { "OnFrameEnd", &quiet },
+            // The back end's own calls out of the frame.
+            { "Device0.BeginFrameInternal", &quiet }, { "Scope.ActivateInternal Root1", &quiet }, { "Compiler.CompileInternal 3", &quiet },
+            { "Scope.CompileInternal Destroyer", &quiet }, { "Group.EndInternal Root0", &unsubmitted },
+            { "Executer.SubmitGroupInternal Root1", &unsubmitted }, { "Executer.EndInternal", &quiet }, { "Scope.DeactivateInternal Root0", &quiet },
+            { "Device0.EndFrameInternal", &quiet } };
         for (const auto& [where, asserts] : rows)
         {
             const std::string callbackName = where;
@@ -1631,6 +1636,7 @@ namespace
                 };
                 HookedFrameEvents events(rhi.Device(0), hook);
                 HookedProducer producer("Destroyer", hook);
+                rhi.Log().RunOn(callbackName, [&]() { hook(callbackName); });
 
                 // The frame as its driver makes it, for as long as the scheduler is there.
                 if (scheduler->BeginFrame() == ResultCode::Success && alive)
@@ -1662,7 +1668,15 @@ namespace
                             frameCalls.push_back(call.substr(std::strlen(device)));
                         }
                     }
-                    sound = frameCalls == std::vector<std::string>{ "BeginFrameInternal", "EndFrameInternal" } && sound;
+                    // Sorted for the back end's own calls (named Object.Operation): one that destroys the scheduler is
+                    // logged once it returns, after the end that the destruction made.
+                    if (callbackName.find('.') != std::string::npos)
+                    {
+                        std::sort(frameCalls.begin(), frameCalls.end());
+                    }
+                    // Destroyed from the first device's begin, the frame goes no further: the second is never begun.
+                    const bool neverBegun = frameCalls.empty() && callbackName == "Device0.BeginFrameInternal" && device[6] == '1';
+                    sound = (neverBegun || frameCalls == std::vector<std::string>{ "BeginFrameInternal", "EndFrameInternal" }) && sound;
                 }
                 FrameScheduler next;
                 std::vector<std::string> calls;
@@ -1683,5 +1697,92 @@ namespace
             };
             EXPECT_EXIT(run(), testing::ExitedWithCode(0), "") << "exit code 4: the callback never ran, a device left in its frame, an assert or no whole frame after; a signal: a read of the destroyed scheduler";
         }
+    }
+} // namespace
+
+namespace
+{
+    //! Records its commands in three lists; the first recording to start destroys the scheduler.
+    class DestroyingRecorder final : public ScopeProducer
+    {
+    public:
+        DestroyingRecorder(const char* id, std::function<void()> destroy)
+            : ScopeProducer(VQ::Name(id), 0)
+            , m_destroy(std::move(destroy))
+        {
+        }
+        void SetupFrameGraphDependencies(FrameGraphInterface frameGraph) override { frameGraph.SetEstimatedItemCount(6); }
+        void BuildCommandList(const FrameGraphExecuteContext&) override
+        {
+            m_destroy();
+            ++m_recorded;
+        }
+        std::atomic<int> m_recorded{ 0 };
+
+    private:
+        std::function<void()> m_destroy;
+    };
+
+    // Destroyed from a recording on a job thread, while the other lists of its group and the other groups record
+    // beside it: none of them reaches the destroyed scheduler, the devices end their frame and a new scheduler runs.
+    TEST(FrameScheduler, DestroyedFromARecordingJobTheOtherRecordingsDoNotReachIt)
+    {
+        const auto run = []()
+        {
+            std::thread([]() {
+                std::this_thread::sleep_for(std::chrono::seconds(30));
+                std::_Exit(3);
+            }).detach();
+            VQ::JobManagerDesc description;
+            description.m_jobManagerName = "Frame jobs";
+            description.m_workerThreads.resize(3);
+            VQ::JobManager manager(description);
+            VQ::JobContext context(manager);
+            VQ::JobContext::SetGlobalContext(&context);
+            TestRhiEnvironment rhi(2);
+            bool sound = true;
+            for (int round = 0; round < 50 && sound; ++round)
+            {
+                alignas(FrameScheduler) static unsigned char bytes[sizeof(FrameScheduler)];
+                FrameScheduler* scheduler = ::new (bytes) FrameScheduler();
+                if (scheduler->Init(0b11, {}) != ResultCode::Success)
+                {
+                    std::_Exit(5);
+                }
+                auto& testExecuter = static_cast<VqTest::Rhi::TestFrameGraphExecuter&>(*scheduler->GetFrameGraphExecuter());
+                testExecuter.SetJobPolicy(JobPolicy::Parallel);
+                testExecuter.m_commandListsPerScope = 3;
+                testExecuter.m_groupJobPolicy = JobPolicy::Parallel;
+                std::atomic<bool> alive{ true };
+                const auto destroy = [&]()
+                {
+                    if (alive.exchange(false))
+                    {
+                        scheduler->~FrameScheduler();
+                        std::memset(bytes, 0xA5, sizeof(bytes));
+                    }
+                };
+                DestroyingRecorder first("First", destroy);
+                DestroyingRecorder second("Second", [] {});
+                rhi.Log().Clear();
+                sound = scheduler->BeginFrame() == ResultCode::Success && scheduler->ImportScopeProducer(second) == ResultCode::Success &&
+                    scheduler->ImportScopeProducer(first) == ResultCode::Success && scheduler->Compile(FrameSchedulerCompileRequest()).IsSuccess();
+                scheduler->Execute(JobPolicy::Parallel);
+                sound = !alive && sound;
+                sound = rhi.Log().Count("Device0.EndFrameInternal") == 1 && rhi.Log().Count("Device1.EndFrameInternal") == 1 && sound;
+            }
+            FrameScheduler next;
+            std::vector<std::string> calls;
+            Reader reader("Next", 1, calls);
+            sound = next.Init(0b11, {}) == ResultCode::Success && next.BeginFrame() == ResultCode::Success &&
+                next.ImportScopeProducer(reader) == ResultCode::Success && next.Compile(FrameSchedulerCompileRequest()).IsSuccess() && sound;
+            next.Execute(JobPolicy::Serial);
+            sound = next.EndFrame() == ResultCode::Success && calls.size() == 3 && sound;
+            next.Shutdown();
+            VQ::JobContext::SetGlobalContext(nullptr);
+            std::_Exit(sound ? 0 : 4);
+        };
+        EXPECT_EXIT(run(), testing::ExitedWithCode(0), "") << "exit code 4: a device left in its frame or no whole frame after; a signal or an abort: "
+                                                              "a read of the destroyed scheduler";
     }
 } // namespace

@@ -169,6 +169,41 @@ namespace
         EXPECT_TRUE(trace.HasAssert("The nearest found format [R8G8B8A8_UNORM] does not support the requested format capabilities."));
     }
 
+    // An Unknown fallback names no format: taken for a supported one, it would be handed back as the format to use.
+    TEST_F(DefaultDeviceTest, AnUnknownFallbackIsPassedOver)
+    {
+        constexpr FormatCapabilities sample = FormatCapabilities::Sample;
+        m_device->MapFormat(Format::R16G16B16A16_FLOAT, Format::R32G32B32A32_FLOAT, sample);
+        m_device->MapFormat(Format::R32G32B32A32_FLOAT, Format::R32G32B32A32_FLOAT, sample);
+        m_device->MapFormat(Format::R10G10B10A2_UNORM, Format::R8G8B8A8_UNORM, sample);
+        m_device->MapFormat(Format::R8G8B8A8_UNORM, Format::R8G8B8A8_UNORM, sample);
+        const struct
+        {
+            VQStd::vector<Format> fallbacks;
+            Format expected;
+            const char* warnedFormat;
+        } rows[] = {
+            { { Format::Unknown, Format::R32G32B32A32_FLOAT }, Format::R32G32B32A32_FLOAT, nullptr },
+            { { Format::Unknown }, Format::R32G32B32A32_FLOAT, "R16G16B16A16_FLOAT" },
+            { { Format::R10G10B10A2_UNORM, Format::Unknown }, Format::R8G8B8A8_UNORM, "R10G10B10A2_UNORM" },
+        };
+        for (const auto& row : rows)
+        {
+            VqTest::RecordingTrace trace;
+            EXPECT_EQ(ValidateFormat(Format::R16G16B16A16_FLOAT, "Pass", row.fallbacks, sample), row.expected);
+            EXPECT_TRUE(trace.Asserts().empty()) << trace.Asserts().front();
+            if (row.warnedFormat == nullptr)
+            {
+                EXPECT_TRUE(trace.Warnings().empty());
+            }
+            else
+            {
+                ASSERT_EQ(trace.Warnings().size(), 1u);
+                EXPECT_NE(trace.Warnings()[0].find(std::string("format [") + row.warnedFormat + "]"), std::string::npos) << trace.Warnings()[0];
+            }
+        }
+    }
+
     TEST_F(DefaultDeviceTest, WithoutHalfFloatsTheSupervariantFallsBack)
     {
         m_system.Shutdown();

@@ -340,3 +340,62 @@ namespace
         }
     }
 } // namespace
+
+namespace
+{
+    // A device pool's activation is the back end's code, as its begin is: it may shut the pool down or let go of
+    // its last reference. The object the activation was for is gone with the cache then, and must not be handed out.
+    TEST_F(TransientAttachmentPoolTest, APoolStoppedOrReleasedFromADeviceActivationHandsOutNothing)
+    {
+        for (const bool images : { true, false })
+        {
+            for (const bool release : { false, true })
+            {
+                SCOPED_TRACE(std::string(images ? "image" : "buffer") + (release ? ", released" : ", shut down"));
+                m_pool = new TransientAttachmentPool();
+                ASSERT_EQ(m_pool->Init(0b010, m_descriptors), ResultCode::Success);
+                Ptr<TransientAttachmentPool> driver = m_pool;
+                const std::string call = std::string("TransientPool1.") + (images ? "ActivateImage" : "ActivateBuffer") + " hdr";
+                m_rhi.Log().RunOn(call,
+                    [&]()
+                    {
+                        m_pool->Shutdown();
+                        if (release)
+                        {
+                            m_pool = new TransientAttachmentPool();
+                            driver = nullptr;
+                        }
+                    });
+                DeviceScope onDevice1(1);
+                TransientAttachmentPool* pool = driver.get();
+                pool->Begin(TransientAttachmentPoolCompileFlags::None);
+                pool->BeginScope(onDevice1);
+                if (images)
+                {
+                    EXPECT_EQ(pool->ActivateImage(TransientImage("hdr", 64)), nullptr);
+                }
+                else
+                {
+                    EXPECT_EQ(pool->ActivateBuffer(TransientBuffer("hdr", 256)), nullptr);
+                }
+                m_rhi.Log().RunOn(call, nullptr);
+            }
+        }
+    }
+} // namespace
+
+namespace
+{
+    // A device pool's start is the back end's code too: a pool stopped from it is not reported started.
+    TEST_F(TransientAttachmentPoolTest, APoolStoppedFromADevicePoolsStartReportsItsStartFailed)
+    {
+        m_rhi.Log().RunOn("TransientPool0.InitInternal", [&]() { m_pool->Shutdown(); });
+        const ResultCode result = m_pool->Init(0b011, m_descriptors);
+        m_rhi.Log().RunOn("TransientPool0.InitInternal", nullptr);
+        EXPECT_NE(result, ResultCode::Success);
+        EXPECT_FALSE(m_pool->IsInitialized());
+        EXPECT_TRUE(m_pool->GetStatistics().empty()) << "device pools were left behind in a stopped pool";
+        EXPECT_EQ(m_pool->Init(0b011, m_descriptors), ResultCode::Success) << "the pool starts again";
+        EXPECT_EQ(m_pool->GetStatistics().size(), 2u);
+    }
+} // namespace

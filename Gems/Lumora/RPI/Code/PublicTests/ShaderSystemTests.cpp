@@ -18,6 +18,7 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <cstdlib>
 #include <memory>
 #include <string>
 #include <utility>
@@ -90,9 +91,39 @@ namespace
         };
         calls.trigger = [](Options& subject) { subject.m_system.SetGlobalShaderOption(VQ::Name("o_fog"), ShaderOptionValue(subject.m_next++)); };
         calls.ask = [](Options& subject) { EXPECT_EQ(subject.m_system.GetGlobalShaderOption(VQ::Name("o_fog")).GetIndex(), subject.m_next - 1); };
-        // The system is owned by the renderer, never by the handlers of its options.
-        calls.destroyableFromInside = false;
         VqTest::RunCallbackMatrix(calls);
+    }
+
+    // The matrix above cannot see a read of the destroyed system: its memory still holds what it held. Here it is
+    // overwritten, so that the signal going on over it ends the process.
+    TEST_F(ShaderSystemTest, ASystemDestroyedByAnOptionHandlerIsNotReadAfterTheSignal)
+    {
+        const auto run = []()
+        {
+            alignas(ShaderSystem) static unsigned char bytes[sizeof(ShaderSystem)];
+            ShaderSystem* system = ::new (bytes) ShaderSystem();
+            bool destroyed = false;
+            ShaderSystemInterface::GlobalShaderOptionUpdatedEvent::Handler handler(
+                [&](const VQ::Name&, ShaderOptionValue)
+                {
+                    if (!destroyed)
+                    {
+                        destroyed = true;
+                        // Changed first, so that the signal has a later change of its own to make once it returns.
+                        system->SetGlobalShaderOption(VQ::Name("o_fog"), ShaderOptionValue(2));
+                        system->~ShaderSystem();
+                        // No two words alike, so that nothing read from here looks empty or unset.
+                        for (std::size_t i = 0; i < sizeof(bytes); ++i)
+                        {
+                            bytes[i] = static_cast<unsigned char>(i * 7 + 1);
+                        }
+                    }
+                });
+            system->Connect(handler);
+            system->SetGlobalShaderOption(VQ::Name("o_fog"), ShaderOptionValue(1));
+            std::_Exit(destroyed ? 0 : 4);
+        };
+        EXPECT_EXIT(run(), testing::ExitedWithCode(0), "") << "a signal: the destroyed system was read after its handler returned";
     }
 
     TEST_F(ShaderSystemTest, AnOptionSetFromInsideItsChangeIsTheLastEveryHandlerHears)

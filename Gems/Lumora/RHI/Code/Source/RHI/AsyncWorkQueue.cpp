@@ -21,8 +21,19 @@ namespace VQ::RHI
         ShutDown();
         // A waiter released by the shut-down still has to take the completion mutex and look at the queue once
         // more before it returns: the members must outlive that look.
-        std::unique_lock<std::mutex> lock(m_completionMutex);
-        m_waitersGone.wait(lock, [this]() { return m_waiters == 0; });
+        {
+            std::unique_lock<std::mutex> lock(m_completionMutex);
+            m_waitersGone.wait(lock, [this]() { return m_waiters == 0; });
+        }
+        // The items left unrun are destroyed here, outside the lock, rather than with the deque: a capture released
+        // with them may queue work, which would go into a deque being torn down and never be destroyed.
+        std::deque<WorkItem> unrun;
+        {
+            std::lock_guard<std::mutex> lock(m_queueMutex);
+            m_destroying = true;
+            unrun.swap(m_workQueue);
+        }
+        unrun.clear();
     }
 
     void AsyncWorkQueue::Init()
@@ -56,7 +67,15 @@ namespace VQ::RHI
 
     AsyncWorkHandle AsyncWorkQueue::CreateAsyncWork(VQStd::function<void()>&& work)
     {
-        std::lock_guard<std::mutex> lock(m_queueMutex);
+        std::unique_lock<std::mutex> lock(m_queueMutex);
+        if (m_destroying)
+        {
+            lock.unlock();
+            VQ_Error("RHI", false, "AsyncWorkQueue is being destroyed: the work is not queued.");
+            // Destroyed here, outside the lock: its own captures may try to queue work too.
+            VQStd::function<void()> refused = std::move(work);
+            return AsyncWorkHandle();
+        }
         const uint64_t handle = m_nextHandle++;
         m_workQueue.push_back(WorkItem{ handle, std::move(work) });
         return AsyncWorkHandle(m_workQueue.back().m_handle);

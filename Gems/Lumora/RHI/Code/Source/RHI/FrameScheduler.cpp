@@ -23,6 +23,7 @@
 
 #include <algorithm>
 #include <string>
+#include <thread>
 
 namespace VQ::RHI
 {
@@ -88,7 +89,52 @@ namespace VQ::RHI
             RHISystemInterface* system = RHISystemInterface::Get();
             return system != nullptr ? system->GetDevice(deviceIndex) : nullptr;
         }
+
+        template<class Callback>
+        void ForEachDeviceOf(MultiDevice::DeviceMask deviceMask, Callback&& callback)
+        {
+            MultiDeviceObject::IterateDevices(deviceMask,
+                [&callback](int deviceIndex)
+                {
+                    if (Device* device = DeviceOf(deviceIndex))
+                    {
+                        callback(deviceIndex, *device);
+                    }
+                    return true;
+                });
+        }
+
+        //! The scheduler whose contexts this thread records, null on other threads, and how many of them are nested
+        //! here (a recording that waits for jobs may run another context on its own thread).
+        thread_local const void* t_recordingFor = nullptr;
+        thread_local int t_recordingDepth = 0;
+
+        //! Holds a part of a destroyed scheduler until the frame calls under way return, then shuts it down.
+        template<class Part>
+        std::shared_ptr<void> KeepUntilShutDown(Ptr<Part>&& part)
+        {
+            return std::shared_ptr<void>(new Ptr<Part>(std::move(part)),
+                [](void* kept)
+                {
+                    auto* held = static_cast<Ptr<Part>*>(kept);
+                    if (*held)
+                    {
+                        (*held)->Shutdown();
+                    }
+                    delete held;
+                });
+        }
     } // namespace
+
+    FrameScheduler::Remains::~Remains()
+    {
+        // In the order a shutdown lets them go: the executer and compiler before the graph they walked, and the
+        // frame's scopes last.
+        for (std::shared_ptr<void>& part : m_kept)
+        {
+            part.reset();
+        }
+    }
 
     class FrameScheduler::CallOut
     {
@@ -127,6 +173,33 @@ namespace VQ::RHI
         // under way stop at the callback's return, so nothing is left to wait for. The frame is ended here, or its
         // devices would stay inside it and refuse their next one.
         *m_alive = false;
+        {
+            // Destroyed from a context recording on a job thread, while others record beside it: they read the
+            // producers and their lookup, so they are let finish first. Those not begun yet see the flag and stop.
+            const int own = t_recordingFor == this ? t_recordingDepth : 0;
+            while (m_remains->m_recordings.load() > own)
+            {
+                std::this_thread::yield();
+            }
+        }
+        if (m_callDepth > 0 || m_frameWalkDepth.load() > 0)
+        {
+            // The back end's code that ran the callback (a device's frame begin, the graph's end, the compiler, the
+            // executer) goes on over these parts once it returns: they are let go when the frame call does.
+            std::vector<std::shared_ptr<void>>& kept = m_remains->m_kept;
+            kept.push_back(KeepUntilShutDown(std::move(m_frameGraphExecuter)));
+            kept.push_back(KeepUntilShutDown(std::move(m_frameGraphCompiler)));
+            kept.push_back(KeepUntilShutDown(std::move(m_transientAttachmentPool)));
+            kept.push_back(std::make_shared<decltype(m_rootScopeProducers)>(std::move(m_rootScopeProducers)));
+            kept.push_back(std::shared_ptr<FrameGraph>(std::move(m_frameGraph)));
+            {
+                const std::lock_guard lock(m_producersMutex);
+                kept.push_back(std::make_shared<decltype(m_frameScopes)>(std::move(m_frameScopes)));
+            }
+            m_rootScopeProducers.clear();
+            m_rootScopes.clear();
+            m_attachmentDatabase = nullptr;
+        }
         m_callDepth = 0;
         m_frameWalkDepth = 0;
         Shutdown();
@@ -135,15 +208,7 @@ namespace VQ::RHI
     template<class Callback>
     void FrameScheduler::ForEachDevice(Callback&& callback) const
     {
-        MultiDeviceObject::IterateDevices(m_deviceMask,
-            [&callback](int deviceIndex)
-            {
-                if (Device* device = DeviceOf(deviceIndex))
-                {
-                    callback(deviceIndex, *device);
-                }
-                return true;
-            });
+        ForEachDeviceOf(m_deviceMask, std::forward<Callback>(callback));
     }
 
     bool FrameScheduler::ValidateIsInitialized() const
@@ -331,7 +396,20 @@ namespace VQ::RHI
         m_isProcessing = true;
 
         bool devicesBegan = true;
-        ForEachDevice([&devicesBegan](int, Device& device) { devicesBegan = device.BeginFrame() == ResultCode::Success && devicesBegan; });
+        ForEachDevice(
+            [&devicesBegan, &callOut](int, Device& device)
+            {
+                // A device destroyed the scheduler from its begin: the frame it was in is ended, and the devices
+                // after it are not begun into a frame nobody ends.
+                if (callOut.Alive())
+                {
+                    devicesBegan = device.BeginFrame() == ResultCode::Success && devicesBegan;
+                }
+            });
+        if (!callOut.Alive())
+        {
+            return ResultCode::InvalidOperation;
+        }
         if (!devicesBegan)
         {
             return ResultCode::Fail;
@@ -578,6 +656,10 @@ namespace VQ::RHI
         compileRequest.m_compileFlags = request.m_compileFlags;
         compileRequest.m_statisticsFlags = request.m_statisticsFlags;
         CompileOutcome outcome = m_frameGraphCompiler->Compile(compileRequest);
+        if (!callOut.Alive())
+        {
+            return CompileOutcome::Failure("The frame scheduler was destroyed while the frame compiled.");
+        }
         if (!outcome.IsSuccess())
         {
             return outcome;
@@ -598,8 +680,16 @@ namespace VQ::RHI
         {
             return CompileOutcome::Failure("The frame scheduler was destroyed while the frame compiled.");
         }
-        CompileShaderResourceGroups();
+        CompileShaderResourceGroups(callOut);
+        if (!callOut.Alive())
+        {
+            return CompileOutcome::Failure("The frame scheduler was destroyed while the frame compiled.");
+        }
         BuildRayTracingShaderTables();
+        if (!callOut.Alive())
+        {
+            return CompileOutcome::Failure("The frame scheduler was destroyed while the frame compiled.");
+        }
         return CompileOutcome::Success();
     }
 
@@ -634,7 +724,7 @@ namespace VQ::RHI
         }
     } // namespace
 
-    void FrameScheduler::CompileShaderResourceGroups()
+    void FrameScheduler::CompileShaderResourceGroups(const CallOut& callOut)
     {
         VQ_PROFILE_SCOPE(RHI, "FrameScheduler: CompileShaderResourceGroups");
         if (ResourceEventBus::GetContext(false) != nullptr)
@@ -661,6 +751,11 @@ namespace VQ::RHI
         ForEachDevice(
             [&](int, Device& device)
             {
+                if (!callOut.Alive())
+                {
+                    // A pool's compile or an earlier device's compaction destroyed the scheduler.
+                    return;
+                }
                 if (useTasks && groupsPerJob != 0)
                 {
                     // Each pool's end follows its own slices only, so pools finish independently.
@@ -770,9 +865,11 @@ namespace VQ::RHI
         if (jobPolicy == JobPolicy::Serial || m_frameGraphExecuter->GetJobPolicy() == JobPolicy::Serial ||
             JobContext::GetGlobalContext() == nullptr)
         {
+            const Ptr<FrameGraphExecuter> executer = m_frameGraphExecuter;
+            const std::shared_ptr<Remains> remains = m_remains;
             for (uint32_t groupIndex = 0; groupIndex < groupCount && callOut.Alive(); ++groupIndex)
             {
-                ExecuteGroupInternal(nullptr, groupIndex);
+                ExecuteGroupInternal(remains, *executer, nullptr, groupIndex);
             }
             return;
         }
@@ -781,25 +878,30 @@ namespace VQ::RHI
         for (uint32_t groupIndex = 0; groupIndex < groupCount; ++groupIndex)
         {
             auto* groupJob = new FrameJob(true, false);
-            groupJob->SetWork([this, groupJob, groupIndex] { ExecuteGroupInternal(groupJob, groupIndex); });
+            groupJob->SetWork([this, remains = m_remains, executer = m_frameGraphExecuter, groupJob, groupIndex]
+                { ExecuteGroupInternal(remains, *executer, groupJob, groupIndex); });
             groupJob->SetDependent(&completion);
             groupJob->Start();
         }
         completion.StartAndWaitForCompletion();
     }
 
-    void FrameScheduler::ExecuteGroupInternal(Job* parentJob, uint32_t groupIndex)
+    void FrameScheduler::ExecuteGroupInternal(
+        const std::shared_ptr<Remains>& remains, FrameGraphExecuter& executer, Job* parentJob, uint32_t groupIndex)
     {
         VQ_PROFILE_SCOPE(RHI, "FrameScheduler: ExecuteGroupInternal");
-        const std::shared_ptr<std::atomic<bool>> alive = m_alive;
-        FrameGraphExecuteGroup* group = m_frameGraphExecuter->BeginGroup(groupIndex);
+        if (!remains->m_alive)
+        {
+            return;
+        }
+        FrameGraphExecuteGroup* group = executer.BeginGroup(groupIndex);
         const uint32_t contextCount = group->GetContextCount();
         if (parentJob != nullptr && contextCount != 1 && group->GetJobPolicy() != JobPolicy::Serial)
         {
             for (uint32_t contextIndex = 0; contextIndex < contextCount; ++contextIndex)
             {
                 auto* contextJob = new FrameJob(true, false);
-                contextJob->SetWork([this, group, contextIndex] { ExecuteContextInternal(*group, contextIndex); });
+                contextJob->SetWork([this, remains, group, contextIndex] { ExecuteContextInternal(remains, *group, contextIndex); });
                 parentJob->StartAsChild(contextJob);
             }
             VQ_PROFILE_SCOPE(RHI, "FrameScheduler: ExecuteGroupInternal: WaitForChildren");
@@ -807,21 +909,41 @@ namespace VQ::RHI
         }
         else
         {
-            for (uint32_t contextIndex = 0; contextIndex < contextCount; ++contextIndex)
+            for (uint32_t contextIndex = 0; contextIndex < contextCount && remains->m_alive; ++contextIndex)
             {
-                ExecuteContextInternal(*group, contextIndex);
-                if (!*alive)
-                {
-                    // A producer's recording destroyed the scheduler, and its groups with it.
-                    return;
-                }
+                ExecuteContextInternal(remains, *group, contextIndex);
             }
         }
-        m_frameGraphExecuter->EndGroup(groupIndex);
+        if (!remains->m_alive)
+        {
+            // A producer's recording destroyed the scheduler: the group is dropped unsubmitted with the executer.
+            return;
+        }
+        executer.EndGroup(groupIndex);
     }
 
-    void FrameScheduler::ExecuteContextInternal(FrameGraphExecuteGroup& group, uint32_t contextIndex)
+    void FrameScheduler::ExecuteContextInternal(const std::shared_ptr<Remains>& remains, FrameGraphExecuteGroup& group, uint32_t contextIndex)
     {
+        // Counted before the flag is read, so that a destruction either is seen here or waits for this recording.
+        ++remains->m_recordings;
+        struct Recording
+        {
+            Remains& m_remains;
+            const void* m_outer;
+            int m_outerDepth;
+            ~Recording()
+            {
+                t_recordingFor = m_outer;
+                t_recordingDepth = m_outerDepth;
+                --m_remains.m_recordings;
+            }
+        } recording{ *remains, t_recordingFor, t_recordingDepth };
+        t_recordingDepth = t_recordingFor == this ? t_recordingDepth + 1 : 1;
+        t_recordingFor = this;
+        if (!remains->m_alive)
+        {
+            return;
+        }
         FrameGraphExecuteContext* context = group.BeginContext(contextIndex);
         ScopeProducer* producer = FindScopeProducer(context->GetScopeId());
         if (producer != nullptr)
@@ -829,9 +951,8 @@ namespace VQ::RHI
             VQ_PROFILE_SCOPE(RHI, "ScopeProducer: %s", producer->GetScopeId().GetCStr());
             CommandList* commandList = context->GetCommandList();
             const ScopeId scopeId = context->GetScopeId();
-            const std::shared_ptr<std::atomic<bool>> alive = m_alive;
             producer->BuildCommandList(*context);
-            if (!*alive)
+            if (!remains->m_alive)
             {
                 return;
             }
@@ -870,23 +991,29 @@ namespace VQ::RHI
         m_isProcessing = false;
         m_isExecuted = false;
         m_isGraphClosed = false;
+        // Read before the back end is called: the executer's end or a scope's deactivation may destroy the scheduler,
+        // and its devices must still end their frame.
+        const MultiDevice::DeviceMask deviceMask = m_deviceMask;
+        const MemoryStatisticsReportFlags reportFlags =
+            CheckBitsAny(m_compileRequest.m_statisticsFlags, FrameSchedulerStatisticsFlags::GatherMemoryStatistics)
+            ? MemoryStatisticsReportFlags::Detail
+            : MemoryStatisticsReportFlags::Basic;
         if (m_frameGraphExecuter)
         {
             m_frameGraphExecuter->End();
         }
-        if (m_frameGraph)
+        if (callOut.Alive() && m_frameGraph)
         {
             // Abandon rather than Clear: a frame ended before its compile leaves the graph's build open, and the
             // next frame's Begin would find it so.
             m_frameGraph->Abandon();
         }
 
-        const MemoryStatisticsReportFlags reportFlags =
-            CheckBitsAny(m_compileRequest.m_statisticsFlags, FrameSchedulerStatisticsFlags::GatherMemoryStatistics)
-            ? MemoryStatisticsReportFlags::Detail
-            : MemoryStatisticsReportFlags::Basic;
-        m_isEnding = true;
-        ForEachDevice(
+        if (callOut.Alive())
+        {
+            m_isEnding = true;
+        }
+        ForEachDeviceOf(deviceMask,
             [this, reportFlags, &callOut](int, Device& device)
             {
                 if (!callOut.Alive())

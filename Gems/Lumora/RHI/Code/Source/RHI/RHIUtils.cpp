@@ -98,6 +98,12 @@ namespace VQ::RHI
         Format candidate = originalFormat;
         for (Format fallback : formatFallbacks)
         {
+            if (fallback == Format::Unknown)
+            {
+                // Names no format: the device maps none to it, and the failed look-up answers Unknown, which would
+                // read as the fallback being supported and be handed back as the format to use.
+                continue;
+            }
             candidate = fallback;
             if (GetNearestDeviceSupportedFormat(fallback, formatCapabilities) == fallback)
             {

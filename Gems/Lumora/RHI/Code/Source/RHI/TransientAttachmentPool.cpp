@@ -32,6 +32,13 @@ namespace VQ::RHI
                 m_deviceObjects[deviceIndex] = devicePool.get();
                 Device* device = RHISystemInterface::Get()->GetDevice(deviceIndex);
                 result = devicePool && device != nullptr ? devicePool->Init(*device, descriptor) : ResultCode::Fail;
+                if (result == ResultCode::Success && !IsInitialized())
+                {
+                    // The device pool's start is the back end's code, and it stopped this pool: reported started, the
+                    // pool would be stopped and still hold the device pools made so far.
+                    VQ_Error("TransientAttachmentPool", false, "TransientAttachmentPool was shut down while it was being initialized.");
+                    result = ResultCode::InvalidOperation;
+                }
                 return result == ResultCode::Success;
             });
         if (result != ResultCode::Success)
@@ -177,8 +184,16 @@ namespace VQ::RHI
         }
         Image* image = FindOrCreate<Image>(GetCacheKey(descriptor.GetHash()), descriptor.m_attachmentId);
         const int deviceIndex = m_currentScope->GetDeviceIndex();
-        DeviceTransientAttachmentPool* devicePool = GetDevicePool(deviceIndex);
+        // The device pool's activation is the back end's code: it may shut this pool down (the cache lets go of the
+        // object) or release its last reference. All three are held across it, and nothing is handed out after.
+        const Ptr<TransientAttachmentPool> self(this);
+        const Ptr<Image> heldImage(image);
+        const Ptr<DeviceTransientAttachmentPool> devicePool = GetDeviceObject<DeviceTransientAttachmentPool>(deviceIndex);
         DeviceImage* deviceImage = devicePool != nullptr ? devicePool->ActivateImage(descriptor) : nullptr;
+        if (!IsInitialized() || self->GetUseCount() == 1)
+        {
+            return nullptr;
+        }
         if (deviceImage != nullptr)
         {
             const auto held = image->m_deviceObjects.find(deviceIndex);
@@ -220,8 +235,16 @@ namespace VQ::RHI
         }
         Buffer* buffer = FindOrCreate<Buffer>(GetCacheKey(descriptor.GetHash()), descriptor.m_attachmentId);
         const int deviceIndex = m_currentScope->GetDeviceIndex();
-        DeviceTransientAttachmentPool* devicePool = GetDevicePool(deviceIndex);
+        // The device pool's activation is the back end's code: it may shut this pool down (the cache lets go of the
+        // object) or release its last reference. All three are held across it, and nothing is handed out after.
+        const Ptr<TransientAttachmentPool> self(this);
+        const Ptr<Buffer> heldBuffer(buffer);
+        const Ptr<DeviceTransientAttachmentPool> devicePool = GetDeviceObject<DeviceTransientAttachmentPool>(deviceIndex);
         DeviceBuffer* deviceBuffer = devicePool != nullptr ? devicePool->ActivateBuffer(descriptor) : nullptr;
+        if (!IsInitialized() || self->GetUseCount() == 1)
+        {
+            return nullptr;
+        }
         if (deviceBuffer != nullptr)
         {
             const auto held = buffer->m_deviceObjects.find(deviceIndex);

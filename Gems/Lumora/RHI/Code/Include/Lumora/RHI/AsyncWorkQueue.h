@@ -82,6 +82,9 @@ namespace VQ::RHI
         std::deque<WorkItem> m_workQueue;
         std::condition_variable m_workCondition;
         uint64_t m_nextHandle = 0;
+        //! Set by the destructor under the queue mutex: work queued from then on (by a callable's capture released
+        //! with the queue) is refused and destroyed at once.
+        bool m_destroying = false;
         bool m_started = false;
         //! The item the worker runs now; guarded by the queue mutex.
         uint64_t m_runningHandle = NullHandle;

@@ -31,6 +31,7 @@
 #include <memory>
 #include <mutex>
 #include <unordered_map>
+#include <vector>
 
 namespace VQ
 {
@@ -118,11 +119,14 @@ namespace VQ::RHI
 
         ResultCode PrepareProducers(const CallOut& callOut);
         bool CompileProducers(const CallOut& callOut);
-        void CompileShaderResourceGroups();
+        void CompileShaderResourceGroups(const CallOut& callOut);
         void BuildRayTracingShaderTables();
         //! With a parent job, a group of several contexts that allows it records them as child jobs.
-        void ExecuteGroupInternal(Job* parentJob, uint32_t groupIndex);
-        void ExecuteContextInternal(FrameGraphExecuteGroup& group, uint32_t contextIndex);
+        //! Reads nothing of the scheduler but through the context recordings: a recording on another job thread may
+        //! destroy it, and the group goes on over the executer held for the frame.
+        struct Remains;
+        void ExecuteGroupInternal(const std::shared_ptr<Remains>& remains, FrameGraphExecuter& executer, Job* parentJob, uint32_t groupIndex);
+        void ExecuteContextInternal(const std::shared_ptr<Remains>& remains, FrameGraphExecuteGroup& group, uint32_t contextIndex);
 
         //! The scheduler's statistical profiler ("rhi") and its frame-time statistic.
         static constexpr uint32_t ProfilerId = 0x317E5D7F;
@@ -159,8 +163,21 @@ namespace VQ::RHI
         //! Counts the compiles and executions under way that walk the ended graph, its producers and the groups.
         std::atomic<int> m_frameWalkDepth{ 0 };
         std::atomic<bool> m_shutdownPending{ false };
+        //! What outlives a scheduler destroyed from inside its own frame: the flag that tells the frame calls under
+        //! way to stop, and the parts that the back end's code still walks on their way back (the graph, the
+        //! compiler, the executer, the pool, the root producers and the frame's scopes), let go with the last call.
+        struct Remains
+        {
+            ~Remains();
+            std::atomic<bool> m_alive{ true };
+            //! Context recordings under way: destroyed from one of them, the scheduler waits for the others, which
+            //! read its producers, before it lets anything go.
+            std::atomic<int> m_recordings{ 0 };
+            std::vector<std::shared_ptr<void>> m_kept;
+        };
+        std::shared_ptr<Remains> m_remains = std::make_shared<Remains>();
         //! Cleared by the destructor. A frame call whose callback destroyed the scheduler holds its own reference,
         //! and stops at it instead of reading the freed scheduler.
-        std::shared_ptr<std::atomic<bool>> m_alive = std::make_shared<std::atomic<bool>>(true);
+        std::shared_ptr<std::atomic<bool>> m_alive{ m_remains, &m_remains->m_alive };
     };
 } // namespace VQ::RHI

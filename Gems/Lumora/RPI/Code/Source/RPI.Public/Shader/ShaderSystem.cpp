@@ -81,6 +81,10 @@ namespace VQ::RPI
 
     ShaderSystem::~ShaderSystem()
     {
+        if (m_destroyedWhileSignalling != nullptr)
+        {
+            *m_destroyedWhileSignalling = true;
+        }
         Shutdown();
     }
 
@@ -173,7 +177,13 @@ namespace VQ::RPI
             return;
         }
         m_signallingGlobalOption = true;
+        bool destroyed = false;
+        m_destroyedWhileSignalling = &destroyed;
         m_globalOptionChangedEvent.Signal(shaderOptionName, value);
+        if (destroyed)
+        {
+            return;
+        }
         // Each change is taken off the list before it is signalled, so that a handler changing the same option again
         // puts it back for a signal of its own; and the value is copied, so that every handler of one signal hears
         // the same value, not a later one set by a handler before it.
@@ -193,7 +203,12 @@ namespace VQ::RPI
             m_globalOptionsChangedMeanwhile.erase(m_globalOptionsChangedMeanwhile.begin());
             const ShaderOptionValue current = m_globalOptionValues[name];
             m_globalOptionChangedEvent.Signal(name, current);
+            if (destroyed)
+            {
+                return;
+            }
         }
+        m_destroyedWhileSignalling = nullptr;
         m_signallingGlobalOption = false;
     }
 

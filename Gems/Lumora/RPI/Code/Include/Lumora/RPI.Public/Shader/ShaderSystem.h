@@ -64,6 +64,9 @@ namespace VQ::RPI
         GlobalShaderOptionUpdatedEvent m_globalOptionChangedEvent;
         //! While the change event runs, options set by its handlers wait here to be signalled after it.
         bool m_signallingGlobalOption = false;
+        //! Points at a flag of the running signal's caller, which the destructor raises: a handler may destroy the
+        //! system, and the caller must then read nothing of it.
+        bool* m_destroyedWhileSignalling = nullptr;
         VQStd::vector<VQ::Name> m_globalOptionsChangedMeanwhile;
         //! The process-wide variant finder from construction on; its thread runs between Init and Shutdown.
         ShaderVariantAsyncLoader m_variantLoader;
