@@ -446,6 +446,67 @@ namespace
         EXPECT_EQ(Listing(toolBar.get()), (std::vector<std::string>{ "a", "b", "c" }));
     }
 
+    // A generated tool bar's filter told of an entry the rebuild puts in is outside code: it may reset the manager,
+    // which drops the description being rebuilt, or generate another tool bar of the same description. The
+    // rebuild stops without touching what went, and every tool bar left shows each entry once.
+    TEST_F(ToolBarManagerTest, AFilterMayResetOrGenerateWhileItsToolBarIsRebuilt)
+    {
+        const std::vector<std::string> all{ "a", "b", "c" };
+        VqTest::ScopedFreedMemoryPoison poison;
+        for (const char* action : { "a", "b", "c" })
+        {
+            m_actions.Add(action);
+        }
+        for (const bool reset : { false, true })
+        {
+            SCOPED_TRACE(reset ? "a reset" : "another tool bar generated");
+            m_manager->Reset();
+            Register("tb");
+            for (const char* action : { "a", "b", "c" })
+            {
+                ASSERT_TRUE(m_manager->AddActionToToolBar("tb", action, 0).IsSuccess());
+            }
+            std::unique_ptr<QToolBar> first(m_manager->GenerateToolBar("tb"));
+            std::unique_ptr<QToolBar> second(m_manager->GenerateToolBar("tb"));
+            std::unique_ptr<QToolBar> generated;
+            bool once = false;
+            VqTest::OnEvent filter(QEvent::ActionAdded, [&]
+            {
+                if (!once)
+                {
+                    once = true;
+                    if (reset)
+                    {
+                        m_manager->Reset();
+                    }
+                    else
+                    {
+                        generated.reset(m_manager->GenerateToolBar("tb"));
+                    }
+                }
+            });
+            first->installEventFilter(&filter);
+            ASSERT_TRUE(m_manager->QueueToolBarRefresh("tb").IsSuccess());
+            Tick();
+            first->removeEventFilter(&filter);
+            ASSERT_TRUE(once);
+            if (reset)
+            {
+                // What the rebuild had put in before the reset stays; nothing comes after it.
+                EXPECT_LE(Listing(first.get()).size(), 1u);
+                EXPECT_LE(Listing(second.get()).size(), 1u);
+                EXPECT_TRUE(m_manager->GenerateToolBar("tb") == nullptr);
+            }
+            else
+            {
+                ASSERT_TRUE(generated != nullptr);
+                EXPECT_EQ(Listing(first.get()), all);
+                EXPECT_EQ(Listing(second.get()), all);
+                EXPECT_EQ(Listing(generated.get()), all);
+            }
+        }
+    }
+
     // Removing an action takes along a widget of the same name at its key; the widget can then be added again.
     TEST_F(ToolBarManagerTest, AWidgetRemovedWithAnActionOfTheSameNameCanBeAddedAgain)
     {
