@@ -387,6 +387,24 @@ namespace VqTest
         VQ::EntityId m_parent;
     };
 
+    // A reset made by a listener while a batch is being added drops the rest of the batch with the queue it
+    // cleared: the fresh model holds none of the old entities until they are registered again.
+    TEST_F(EditorEntityModelTest, AListenerMayResetTheModelWhileABatchIsAdded)
+    {
+        ResetsOnMove listener(*m_model, ResetsOnMove::When::AddBegin, VQ::EntityId());
+        AddAll({ { 7, 0 }, { 8, 0 }, { 9, 0 } });
+        ASSERT_TRUE(listener.m_done);
+        EXPECT_EQ(m_log.Only("add "), std::vector<std::string>{}) << "nothing is added to the model the reset left";
+        EXPECT_TRUE(ChildrenOf(VQ::EntityId()).empty());
+
+        for (VQ::u64 id : { 7, 8, 9 })
+        {
+            Register(id);
+        }
+        Tick();
+        EXPECT_EQ(ChildrenOf(VQ::EntityId()), Ids({ 7, 8, 9 }));
+    }
+
     // A listener told that a child moves may reset the model: the move ends there, touching no entry the reset
     // destroyed and adding nothing to the fresh model, which goes on working.
     TEST_F(EditorEntityModelTest, AListenerMayResetTheModelWhileAChildMoves)

@@ -310,8 +310,14 @@ namespace VqToolsFramework
         {
             VQ_PROFILE_SCOPE(VqToolsFramework, "EditorEntityModel::AddEntityBatch:Add");
             ++m_batchDepth;
+            // A listener's reset clears the queue this batch came from: the rest of it is dropped with the queue.
+            const VQ::u64 resets = m_resetCount;
             for (const VQ::EntityId& entityId : addList)
             {
+                if (resets != m_resetCount)
+                {
+                    break;
+                }
                 if (!m_leftDuringBatch.count(entityId))
                 {
                     AddEntity(entityId);
