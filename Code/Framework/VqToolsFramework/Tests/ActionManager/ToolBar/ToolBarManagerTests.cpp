@@ -735,6 +735,55 @@ namespace
         EXPECT_EQ(titles, (QStringList{ "A", "B", "C" }));
     }
 
+    // The window's filters told of the tool bars an area takes out and puts in are outside code that may reset the
+    // manager, which drops the area being filled: the refresh ends there, and the manager goes on working.
+    TEST_F(ToolBarManagerTest, AWindowFilterMayResetTheManagerWhileAnAreaIsFilled)
+    {
+        const VqTest::ScopedFreedMemoryPoison poison;
+        for (const QEvent::Type type : { QEvent::ChildAdded, QEvent::ChildRemoved })
+        {
+            SCOPED_TRACE(type == QEvent::ChildAdded ? "while tool bars are put in" : "while the old ones are taken out");
+            m_manager->Reset();
+            QMainWindow window;
+            Register("a", "A");
+            Register("b", "B");
+            Register("c", "C");
+            ASSERT_TRUE(m_manager->RegisterToolBarArea("top", &window, Qt::TopToolBarArea).IsSuccess());
+            ASSERT_TRUE(m_manager->AddToolBarToToolBarArea("top", "a", 0).IsSuccess());
+            ASSERT_TRUE(m_manager->AddToolBarToToolBarArea("top", "b", 0).IsSuccess());
+            if (type == QEvent::ChildRemoved)
+            {
+                Tick();
+                ASSERT_TRUE(m_manager->AddToolBarToToolBarArea("top", "c", 0).IsSuccess());
+            }
+            bool reset = false;
+            VqTest::OnEvent filter(type, [&]
+            {
+                if (!reset)
+                {
+                    reset = true;
+                    m_manager->Reset();
+                }
+            });
+            window.installEventFilter(&filter);
+            Tick();
+            window.removeEventFilter(&filter);
+            ASSERT_TRUE(reset);
+
+            // Every identifier can be registered again, and the area is filled anew.
+            Register("a", "A");
+            ASSERT_TRUE(m_manager->RegisterToolBarArea("top", &window, Qt::TopToolBarArea).IsSuccess());
+            ASSERT_TRUE(m_manager->AddToolBarToToolBarArea("top", "a", 0).IsSuccess());
+            Tick();
+            int shownA = 0;
+            for (QToolBar* shown : window.findChildren<QToolBar*>())
+            {
+                shownA += shown->parent() == &window && shown->windowTitle() == "A" ? 1 : 0;
+            }
+            EXPECT_GE(shownA, 1);
+        }
+    }
+
     TEST_F(ToolBarManagerTest, AnAreaWhoseWindowWentIsNoLongerFilled)
     {
         Register("edit", "Edit");
