@@ -5,6 +5,8 @@
 
 #include "EditorEntityModelTestWorld.h"
 
+#include <Common/PoisonFreedMemory.h>
+
 #include <VqToolsFramework/Prefab/PrefabPublicNotificationBus.h>
 
 #include <VqCore/Component/TickBus.h>
@@ -344,5 +346,126 @@ namespace VqTest
         Register(31);
         Tick();
         EXPECT_EQ(ChildrenOf(VQ::EntityId()), Ids({ 30, 31 }));
+    }
+} // namespace VqTest
+
+namespace VqTest
+{
+    //! Resets the model the first time it is told of the given kind of move under the given parent, as a listener
+    //! that rebuilds the level when an entity's children change would.
+    class ResetsOnMove : public VqToolsFramework::EditorEntityInfoNotificationBus::Handler
+    {
+    public:
+        enum class When { AddBegin, RemoveEnd };
+
+        ResetsOnMove(VqToolsFramework::EditorEntityModel& model, When when, VQ::EntityId parent)
+            : m_model(model)
+            , m_when(when)
+            , m_parent(parent)
+        {
+            BusConnect();
+        }
+        ~ResetsOnMove() override { BusDisconnect(); }
+
+        void OnEntityInfoUpdatedAddChildBegin(VQ::EntityId parent, VQ::EntityId /*child*/) override { Maybe(When::AddBegin, parent); }
+        void OnEntityInfoUpdatedRemoveChildEnd(VQ::EntityId parent, VQ::EntityId /*child*/) override { Maybe(When::RemoveEnd, parent); }
+
+        bool m_done = false;
+
+    private:
+        void Maybe(When when, VQ::EntityId parent)
+        {
+            if (when == m_when && parent == m_parent && !m_done)
+            {
+                m_done = true;
+                m_model.Reset();
+            }
+        }
+
+        VqToolsFramework::EditorEntityModel& m_model;
+        When m_when;
+        VQ::EntityId m_parent;
+    };
+
+    // A reset made by a listener while a batch is being added drops the rest of the batch with the queue it
+    // cleared: the fresh model holds none of the old entities until they are registered again.
+    TEST_F(EditorEntityModelTest, AListenerMayResetTheModelWhileABatchIsAdded)
+    {
+        ResetsOnMove listener(*m_model, ResetsOnMove::When::AddBegin, VQ::EntityId());
+        AddAll({ { 7, 0 }, { 8, 0 }, { 9, 0 } });
+        ASSERT_TRUE(listener.m_done);
+        EXPECT_EQ(m_log.Only("add "), std::vector<std::string>{}) << "nothing is added to the model the reset left";
+        EXPECT_TRUE(ChildrenOf(VQ::EntityId()).empty());
+
+        for (VQ::u64 id : { 7, 8, 9 })
+        {
+            Register(id);
+        }
+        Tick();
+        EXPECT_EQ(ChildrenOf(VQ::EntityId()), Ids({ 7, 8, 9 }));
+    }
+
+    // A listener told that a child moves may reset the model: the move ends there, touching no entry the reset
+    // destroyed and adding nothing to the fresh model, which goes on working.
+    TEST_F(EditorEntityModelTest, AListenerMayResetTheModelWhileAChildMoves)
+    {
+        struct Case
+        {
+            const char* name;
+            ResetsOnMove::When when;
+            VQ::u64 parent;
+            std::vector<std::string> moves;
+            //! Once the entities come back: what the root and entity 1 hold. A child whose transform had
+            //! already been moved to the top level before the reset comes back there.
+            std::vector<VQ::u64> top;
+            std::vector<VQ::u64> belowOne;
+        };
+        const Case cases[] = {
+            { "removing an entity, when its first child has left it", ResetsOnMove::When::RemoveEnd, 1, { "remove+ 1 2", "remove 1 2" },
+              { 1 }, { 2, 3 } },
+            { "removing an entity, when its first child is about to join the root", ResetsOnMove::When::AddBegin, 0,
+              { "remove+ 1 2", "remove 1 2", "add+ - 2" }, { 1, 2 }, { 3 } },
+        };
+        for (const Case& c : cases)
+        {
+            SCOPED_TRACE(c.name);
+            m_model->Reset();
+            for (auto& [id, entity] : m_entities)
+            {
+                entity->Deactivate();
+            }
+            m_entities.clear();
+            AddAll({ { 1, 0 }, { 2, 1 }, { 3, 1 } });
+            ScopedFreedMemoryPoison poison;
+            ResetsOnMove listener(*m_model, c.when, c.parent ? VQ::EntityId(c.parent) : VQ::EntityId());
+            m_log.m_log.clear();
+
+            ToolsApplicationEventBus::Broadcast(&ToolsApplicationEvents::EntityDeregistered, VQ::EntityId(1));
+
+            ASSERT_TRUE(listener.m_done);
+            EXPECT_EQ(m_log.Only("reset"), (std::vector<std::string>{ "reset+", "reset" }));
+            std::vector<std::string> moves = m_log.Only("remove");
+            const std::vector<std::string> adds = m_log.Only("add");
+            moves.insert(moves.end(), adds.begin(), adds.end());
+            EXPECT_EQ(moves, c.moves);
+            EXPECT_TRUE(ChildrenOf(VQ::EntityId()).empty()) << "nothing is added to the model the reset left";
+
+            for (VQ::u64 id : { 1, 2, 3 })
+            {
+                Register(id);
+            }
+            Tick();
+            const auto ids = [](const std::vector<VQ::u64>& list)
+            {
+                VqToolsFramework::EntityIdList result;
+                for (VQ::u64 id : list)
+                {
+                    result.push_back(VQ::EntityId(id));
+                }
+                return result;
+            };
+            EXPECT_EQ(ChildrenOf(VQ::EntityId()), ids(c.top));
+            EXPECT_EQ(ChildrenOf(1), ids(c.belowOne));
+        }
     }
 } // namespace VqTest

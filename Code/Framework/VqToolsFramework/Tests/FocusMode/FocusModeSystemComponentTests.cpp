@@ -12,6 +12,9 @@
 
 #include <VqCore/Interface/Interface.h>
 
+#include <functional>
+#include <utility>
+
 #include <Component/TransformStandIn.h>
 #include <Component/PublishedComponentLifecycle.h>
 
@@ -30,6 +33,10 @@ namespace VqTest
         ModeOutcome ActivateMode(const ViewportEditorModeTrackerInfo& info, ViewportEditorMode mode) override
         {
             m_calls.push_back("activate " + std::to_string(int(mode)) + (info.m_id == m_expectedId ? "" : " elsewhere"));
+            if (auto inside = std::exchange(m_onActivate, nullptr))
+            {
+                inside();
+            }
             return ModeOutcome::Success();
         }
         ModeOutcome DeactivateMode(const ViewportEditorModeTrackerInfo& info, ViewportEditorMode mode) override
@@ -46,6 +53,8 @@ namespace VqTest
 
         VQ::Uuid m_expectedId;
         std::vector<std::string> m_calls;
+        //! Run once from inside the next ActivateMode, as the tracker's own listeners would.
+        std::function<void()> m_onActivate;
     };
 
     class FocusListener : public VqToolsFramework::FocusModeNotificationBus::Handler
@@ -115,6 +124,38 @@ namespace VqTest
         EXPECT_EQ(m_tracker.m_calls, (std::vector<std::string>{ "activate 2", "deactivate 2" }));
         EXPECT_EQ(m_listener.m_changes, (std::vector<std::string>{ "- > 1", "1 > 2", "2 > -" }));
         EXPECT_EQ(Focused(), Ids({ 1, 5, 2, 3, 4 }));
+    }
+
+    // The mode tracker tells its own listeners that focus mode starts, and one of them may move or clear the focus
+    // from there: the changes are announced in the order they were made, so the last one names the root in force.
+    TEST_F(FocusModeTest, AFocusChangeMadeWhileTheModeStartsIsAnnouncedAfterTheStart)
+    {
+        struct Case
+        {
+            const char* name;
+            VQ::u64 inside;
+            std::vector<std::string> calls;
+            std::vector<std::string> changes;
+        };
+        const Case cases[] = {
+            { "moved on", 2, { "activate 2" }, { "- > 1", "1 > 2" } },
+            { "cleared", 0, { "activate 2", "deactivate 2" }, { "- > 1", "1 > -" } },
+        };
+        for (const Case& c : cases)
+        {
+            SCOPED_TRACE(c.name);
+            m_focus.ClearFocusRoot(m_context.m_contextId);
+            m_tracker.m_calls.clear();
+            m_listener.m_changes.clear();
+            m_tracker.m_onActivate = [&] { m_focus.SetFocusRoot(c.inside ? VQ::EntityId(c.inside) : VQ::EntityId()); };
+
+            m_focus.SetFocusRoot(VQ::EntityId(1));
+
+            EXPECT_EQ(m_tracker.m_calls, c.calls);
+            EXPECT_EQ(m_listener.m_changes, c.changes);
+            const VQ::EntityId root = c.inside ? VQ::EntityId(c.inside) : VQ::EntityId();
+            EXPECT_EQ(m_focus.GetFocusRoot(m_context.m_contextId), root);
+        }
     }
 
     //! Moves the focus on from one root to another when it hears of the first.

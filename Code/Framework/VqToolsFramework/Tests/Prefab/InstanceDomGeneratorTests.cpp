@@ -2,6 +2,8 @@
 
 #include <VqToolsFramework/Prefab/Instance/InstanceDomGenerator.h>
 
+#include <VqToolsFramework/Entity/EditorEntityContextBus.h>
+
 namespace
 {
     using namespace VqToolsFramework::Prefab;
@@ -117,5 +119,45 @@ namespace
         m_generator->GetInstanceDomFromTemplate(unfocused, *m_lamp);
         EXPECT_TRUE(unfocused.IsNull());
         EXPECT_EQ(m_trace.Asserts().size(), 1u);
+    }
+
+    //! Names the editor's entity context, as the editor entity context component does.
+    class EditorContextName : public VqToolsFramework::EditorEntityContextRequestBus::Handler
+    {
+    public:
+        EditorContextName() { BusConnect(); }
+        ~EditorContextName() override { BusDisconnect(); }
+        VqFramework::EntityContextId GetEditorEntityContextId() override { return m_contextId; }
+
+        VqFramework::EntityContextId m_contextId = VQ::Uuid::CreateString("{6B1A37F2-9C0D-4E8B-A4D5-2F7E91C3B860}");
+    };
+
+    // A second prefab system component deactivated while the first is active, whether it never was activated or
+    // its activation was refused, leaves the first one's services as they were: its DOM generator still asks the
+    // focus of the editor's entity context.
+    TEST_F(InstanceDomGeneratorTest, ASecondSystemComponentStoppedLeavesTheActiveOnesGeneratorAlone)
+    {
+        EditorContextName context;
+        m_system.Deactivate();
+        m_system.Activate();
+        m_generator = static_cast<InstanceDomGenerator*>(VQ::Interface<InstanceDomGeneratorInterface>::Get());
+        ASSERT_NE(m_generator, nullptr);
+        for (const bool activated : { false, true })
+        {
+            SCOPED_TRACE(activated ? "its activation refused" : "never activated");
+            {
+                PrefabSystemComponent second;
+                if (activated)
+                {
+                    second.Activate();
+                }
+                second.Deactivate();
+            }
+            EXPECT_EQ(VQ::Interface<PrefabSystemComponentInterface>::Get(), &m_system);
+            EXPECT_EQ(VQ::Interface<InstanceDomGeneratorInterface>::Get(), m_generator);
+            m_focus.m_askedContexts.clear();
+            EXPECT_EQ(InstanceDom(*m_car), TemplateText("Street.prefab", "/Instances/Instance_[7]"));
+            EXPECT_EQ(m_focus.m_askedContexts, std::vector<VQ::Uuid>{ context.m_contextId });
+        }
     }
 } // namespace

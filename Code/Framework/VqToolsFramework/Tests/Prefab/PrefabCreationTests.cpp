@@ -112,6 +112,49 @@ namespace
         EXPECT_EQ(seat->GetName(), "Seat");
     }
 
+    // A creation refused after some of its links were made takes them back: the nested instances come back with
+    // the link ids they had, and no link is left behind whose target template has gone.
+    TEST_F(PrefabCreationTest, ARefusedCreationTakesBackTheLinksItMade)
+    {
+        WriteFile("Lamp.prefab", Lamp);
+        ASSERT_NE(m_system.InstantiatePrefab(VQ::IO::PathView("Lamp.prefab")), nullptr);
+        const TemplateId lampTemplate = m_system.GetTemplateIdFromFilePath(VQ::IO::PathView("Lamp.prefab"));
+        ASSERT_NE(lampTemplate, InvalidTemplateId);
+        // Fixed aliases, so that the instances are walked in the same order on every run: the stray one, whose
+        // template is unknown, is taken in first and walked last, after the links to the lamps were made.
+        VQStd::vector<std::unique_ptr<Instance>> nested;
+        auto stray = std::make_unique<Instance>(InstanceAlias("Instance_A"));
+        stray->SetTemplateSourcePath(VQ::IO::Path("Unknown.prefab"));
+        nested.push_back(std::move(stray));
+        for (const char* alias : { "Instance_B", "Instance_C" })
+        {
+            auto lamp = std::make_unique<Instance>(InstanceAlias(alias));
+            ASSERT_TRUE(PrefabDomUtils::LoadInstanceFromPrefabDom(*lamp, m_system.FindTemplateDom(lampTemplate)));
+            lamp->SetLinkId(InvalidLinkId);
+            nested.push_back(std::move(lamp));
+        }
+
+        EXPECT_EQ(m_system.CreatePrefab({}, std::move(nested), VQ::IO::PathView("Van.prefab")), nullptr);
+        EXPECT_EQ(m_system.GetTemplateIdFromFilePath("Van.prefab"), InvalidTemplateId);
+        ASSERT_EQ(nested.size(), 3u);
+        size_t linksMade = 0;
+        for (const std::unique_ptr<Instance>& instance : nested)
+        {
+            SCOPED_TRACE(instance->GetInstanceAlias().c_str());
+            EXPECT_EQ(instance->GetLinkId(), InvalidLinkId);
+        }
+        for (LinkId id = 0; id < 8; ++id)
+        {
+            if (LinkReference link = m_system.FindLink(id))
+            {
+                ++linksMade;
+                EXPECT_TRUE(m_system.FindTemplate(link->get().GetTargetTemplateId()).has_value()) << "link " << id << " targets a removed template";
+            }
+        }
+        EXPECT_EQ(linksMade, 0u);
+        EXPECT_TRUE(m_system.FindTemplate(lampTemplate)->get().GetLinks().empty());
+    }
+
     TEST_F(PrefabCreationTest, InstantiationLoadsTheFileOnceAndReportsTheNewEntities)
     {
         WriteFile("Lamp.prefab", Lamp);

@@ -11,6 +11,8 @@
 
 #include <rapidjson/pointer.h>
 
+#include <vector>
+
 namespace VqTest
 {
     //! Answers the focus with whatever instance the test set.
@@ -34,8 +36,9 @@ namespace VqTest
         FocusStub(const FocusStub&) = delete;
         FocusStub& operator=(const FocusStub&) = delete;
 
-        VqToolsFramework::Prefab::InstanceOptionalReference GetFocusedPrefabInstance(VQ::Uuid) const override
+        VqToolsFramework::Prefab::InstanceOptionalReference GetFocusedPrefabInstance(VQ::Uuid contextId) const override
         {
+            m_askedContexts.push_back(contextId);
             if (!m_focused)
             {
                 return std::nullopt;
@@ -44,6 +47,8 @@ namespace VqTest
         }
 
         VqToolsFramework::Prefab::Instance* m_focused = nullptr;
+        //! The entity contexts the focus was asked about, in order.
+        mutable std::vector<VQ::Uuid> m_askedContexts;
         //! Installed over the system component's focus handler while the fixture runs.
         InterfaceStandIn<VqToolsFramework::Prefab::PrefabFocusInterface> m_registration{ this };
     };

@@ -94,6 +94,7 @@ namespace VqToolsFramework
     void EditorEntityModel::Reset()
     {
         VQ_PROFILE_SCOPE(VqToolsFramework, "void VqToolsFramework::EditorEntityModel::Reset()");
+        ++m_resetCount;
         EditorEntitySortNotificationBus::MultiHandler::BusDisconnect();
 
         EditorEntityInfoNotificationBus::Broadcast(&EditorEntityInfoNotifications::OnEntityInfoResetBegin);
@@ -309,8 +310,14 @@ namespace VqToolsFramework
         {
             VQ_PROFILE_SCOPE(VqToolsFramework, "EditorEntityModel::AddEntityBatch:Add");
             ++m_batchDepth;
+            // A listener's reset clears the queue this batch came from: the rest of it is dropped with the queue.
+            const VQ::u64 resets = m_resetCount;
             for (const VQ::EntityId& entityId : addList)
             {
+                if (resets != m_resetCount)
+                {
+                    break;
+                }
                 if (!m_leftDuringBatch.count(entityId))
                 {
                     AddEntity(entityId);
@@ -337,7 +344,12 @@ namespace VqToolsFramework
                 VQ_Error(Window, false, "Entity [%llu] names itself as its parent; it is placed at the top level.", AsUll(entityId));
                 parentId = VQ::EntityId();
             }
+            const VQ::u64 resets = m_resetCount;
             AddChildToParent(parentId, entityId);
+            if (resets != m_resetCount)
+            {
+                return;
+            }
         }
 
         // The orphans that still wait under the root come back to their parent.
@@ -368,18 +380,28 @@ namespace VqToolsFramework
             return;
         }
 
+        // The entry stays valid while m_entries is not reset; a listener told of a move may reset it, and the
+        // removal then ends, since the fresh model holds none of these entities.
+        const VQ::u64 resets = m_resetCount;
         for (const VQ::EntityId& childId : entry.GetChildren())
         {
             ReparentChild(childId, VQ::EntityId(), entityId);
+            if (resets != m_resetCount)
+            {
+                return;
+            }
             NotifyChildChanged(childId);
             m_orphanedChildren[entityId].insert(childId);
         }
 
-        // The entry stays valid: m_entries is not touched until a reset.
         m_removedEntityParents[entityId] = entry.GetParent();
         if (entityId.IsValid())
         {
             RemoveChildFromParent(entry.GetParent(), entityId);
+            if (resets != m_resetCount)
+            {
+                return;
+            }
         }
 
         entry.Disconnect();
@@ -417,9 +439,18 @@ namespace VqToolsFramework
 
         if (!parentEntry.HasChild(childId))
         {
+            const VQ::u64 resets = m_resetCount;
             EditorEntityInfoNotificationBus::Broadcast(&EditorEntityInfoNotifications::OnEntityInfoUpdatedAddChildBegin, parentId, childId);
+            if (resets != m_resetCount)
+            {
+                return;
+            }
             parentEntry.AddChild(childId);
             EditorEntityInfoNotificationBus::Broadcast(&EditorEntityInfoNotifications::OnEntityInfoUpdatedAddChildEnd, parentId, childId);
+            if (resets != m_resetCount)
+            {
+                return;
+            }
         }
 
         const auto removed = m_removedEntityParents.find(childId);
@@ -478,9 +509,18 @@ namespace VqToolsFramework
         EditorEntityModelEntry& parentEntry = GetInfo(parentId);
         if (parentEntry.IsConnected() && parentEntry.HasChild(childId))
         {
+            const VQ::u64 resets = m_resetCount;
             EditorEntityInfoNotificationBus::Broadcast(&EditorEntityInfoNotifications::OnEntityInfoUpdatedRemoveChildBegin, parentId, childId);
+            if (resets != m_resetCount)
+            {
+                return;
+            }
             parentEntry.RemoveChild(childId);
             EditorEntityInfoNotificationBus::Broadcast(&EditorEntityInfoNotifications::OnEntityInfoUpdatedRemoveChildEnd, parentId, childId);
+            if (resets != m_resetCount)
+            {
+                return;
+            }
         }
 
         if (!m_prefabPropagationInProgress)
@@ -501,8 +541,12 @@ namespace VqToolsFramework
             "ReparentChild gave us an newParentId that is the same as the entityId. An entity cannot be a parent of itself, ignoring old parent");
         if (entityId != oldParentId && entityId != newParentId)
         {
+            const VQ::u64 resets = m_resetCount;
             RemoveChildFromParent(oldParentId, entityId);
-            AddChildToParent(newParentId, entityId);
+            if (resets == m_resetCount)
+            {
+                AddChildToParent(newParentId, entityId);
+            }
         }
     }
 

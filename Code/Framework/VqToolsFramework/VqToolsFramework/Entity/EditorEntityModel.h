@@ -156,6 +156,9 @@ namespace VqToolsFramework
         //! Entities of the batch being added that were deregistered before their turn; a listener of an earlier addition may do it.
         EntityIdSet m_leftDuringBatch;
         int m_batchDepth = 0;
+        //! Resets begun so far. Listeners told of a change may reset the model, which destroys every entry: an
+        //! operation that sees the count move on has lost the entries it held and ends there.
+        VQ::u64 m_resetCount = 0;
         VQ::EntityId m_instantiationParentId;
         VQ::EntityId m_instantiationBeforeId;
         bool m_instantiationPositionPending = false;

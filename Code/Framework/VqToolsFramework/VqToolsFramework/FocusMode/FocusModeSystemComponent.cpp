@@ -80,19 +80,22 @@ namespace VqToolsFramework
             return;
         }
 
+        // The tracker tells listeners of its own, which may change the focus again from there: this change is
+        // queued first, with the root it sets, so that the one made inside is announced after it.
+        const VQ::EntityId newRoot = m_focusRoot;
+        m_changesToAnnounce.emplace_back(oldRoot, newRoot);
         if (ViewportEditorModeTrackerInterface* tracker = VQ::Interface<ViewportEditorModeTrackerInterface>::Get())
         {
             const ViewportEditorModeTrackerInfo info{ GetEntityContextId() };
-            if (!oldRoot.IsValid() && m_focusRoot.IsValid())
+            if (!oldRoot.IsValid() && newRoot.IsValid())
             {
                 tracker->ActivateMode(info, ViewportEditorMode::Focus);
             }
-            else if (oldRoot.IsValid() && !m_focusRoot.IsValid())
+            else if (oldRoot.IsValid() && !newRoot.IsValid())
             {
                 tracker->DeactivateMode(info, ViewportEditorMode::Focus);
             }
         }
-        m_changesToAnnounce.emplace_back(oldRoot, m_focusRoot);
         if (m_announcing)
         {
             return;

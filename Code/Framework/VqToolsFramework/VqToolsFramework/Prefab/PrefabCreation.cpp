@@ -109,9 +109,35 @@ namespace VqToolsFramework::Prefab
                 sourcePath.c_str());
             return InvalidTemplateId;
         }
-        if (shouldCreateLinks && !GenerateLinksForNewTemplate(newTemplateId, instance))
+        if (!shouldCreateLinks)
         {
+            return newTemplateId;
+        }
+        // Links made before a nested instance failed would outlive the refused template in the registry, and the
+        // nested instances, which the caller gets back, would carry their ids: both are undone.
+        VQStd::unordered_map<InstanceAlias, LinkId> linkIdsBefore;
+        for (const auto& [alias, nested] : instance.GetNestedInstancesMap())
+        {
+            if (nested)
+            {
+                linkIdsBefore.emplace(alias, nested->GetLinkId());
+            }
+        }
+        if (!GenerateLinksForNewTemplate(newTemplateId, instance))
+        {
+            const VQStd::unordered_set<LinkId> madeLinks = FindTemplate(newTemplateId)->get().GetLinks();
             RemoveTemplate(newTemplateId);
+            for (LinkId linkId : madeLinks)
+            {
+                m_linkIdMap.erase(linkId);
+            }
+            for (const auto& [alias, linkId] : linkIdsBefore)
+            {
+                if (InstanceOptionalReference nested = instance.FindNestedInstance(alias); nested && madeLinks.contains(nested->get().GetLinkId()))
+                {
+                    nested->get().SetLinkId(linkId);
+                }
+            }
             return InvalidTemplateId;
         }
         return newTemplateId;

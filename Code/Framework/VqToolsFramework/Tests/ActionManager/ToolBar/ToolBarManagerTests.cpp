@@ -446,6 +446,67 @@ namespace
         EXPECT_EQ(Listing(toolBar.get()), (std::vector<std::string>{ "a", "b", "c" }));
     }
 
+    // A generated tool bar's filter told of an entry the rebuild puts in is outside code: it may reset the manager,
+    // which drops the description being rebuilt, or generate another tool bar of the same description. The
+    // rebuild stops without touching what went, and every tool bar left shows each entry once.
+    TEST_F(ToolBarManagerTest, AFilterMayResetOrGenerateWhileItsToolBarIsRebuilt)
+    {
+        const std::vector<std::string> all{ "a", "b", "c" };
+        VqTest::ScopedFreedMemoryPoison poison;
+        for (const char* action : { "a", "b", "c" })
+        {
+            m_actions.Add(action);
+        }
+        for (const bool reset : { false, true })
+        {
+            SCOPED_TRACE(reset ? "a reset" : "another tool bar generated");
+            m_manager->Reset();
+            Register("tb");
+            for (const char* action : { "a", "b", "c" })
+            {
+                ASSERT_TRUE(m_manager->AddActionToToolBar("tb", action, 0).IsSuccess());
+            }
+            std::unique_ptr<QToolBar> first(m_manager->GenerateToolBar("tb"));
+            std::unique_ptr<QToolBar> second(m_manager->GenerateToolBar("tb"));
+            std::unique_ptr<QToolBar> generated;
+            bool once = false;
+            VqTest::OnEvent filter(QEvent::ActionAdded, [&]
+            {
+                if (!once)
+                {
+                    once = true;
+                    if (reset)
+                    {
+                        m_manager->Reset();
+                    }
+                    else
+                    {
+                        generated.reset(m_manager->GenerateToolBar("tb"));
+                    }
+                }
+            });
+            first->installEventFilter(&filter);
+            ASSERT_TRUE(m_manager->QueueToolBarRefresh("tb").IsSuccess());
+            Tick();
+            first->removeEventFilter(&filter);
+            ASSERT_TRUE(once);
+            if (reset)
+            {
+                // What the rebuild had put in before the reset stays; nothing comes after it.
+                EXPECT_LE(Listing(first.get()).size(), 1u);
+                EXPECT_LE(Listing(second.get()).size(), 1u);
+                EXPECT_TRUE(m_manager->GenerateToolBar("tb") == nullptr);
+            }
+            else
+            {
+                ASSERT_TRUE(generated != nullptr);
+                EXPECT_EQ(Listing(first.get()), all);
+                EXPECT_EQ(Listing(second.get()), all);
+                EXPECT_EQ(Listing(generated.get()), all);
+            }
+        }
+    }
+
     // Removing an action takes along a widget of the same name at its key; the widget can then be added again.
     TEST_F(ToolBarManagerTest, AWidgetRemovedWithAnActionOfTheSameNameCanBeAddedAgain)
     {
@@ -672,6 +733,55 @@ namespace
         }
         titles.sort();
         EXPECT_EQ(titles, (QStringList{ "A", "B", "C" }));
+    }
+
+    // The window's filters told of the tool bars an area takes out and puts in are outside code that may reset the
+    // manager, which drops the area being filled: the refresh ends there, and the manager goes on working.
+    TEST_F(ToolBarManagerTest, AWindowFilterMayResetTheManagerWhileAnAreaIsFilled)
+    {
+        const VqTest::ScopedFreedMemoryPoison poison;
+        for (const QEvent::Type type : { QEvent::ChildAdded, QEvent::ChildRemoved })
+        {
+            SCOPED_TRACE(type == QEvent::ChildAdded ? "while tool bars are put in" : "while the old ones are taken out");
+            m_manager->Reset();
+            QMainWindow window;
+            Register("a", "A");
+            Register("b", "B");
+            Register("c", "C");
+            ASSERT_TRUE(m_manager->RegisterToolBarArea("top", &window, Qt::TopToolBarArea).IsSuccess());
+            ASSERT_TRUE(m_manager->AddToolBarToToolBarArea("top", "a", 0).IsSuccess());
+            ASSERT_TRUE(m_manager->AddToolBarToToolBarArea("top", "b", 0).IsSuccess());
+            if (type == QEvent::ChildRemoved)
+            {
+                Tick();
+                ASSERT_TRUE(m_manager->AddToolBarToToolBarArea("top", "c", 0).IsSuccess());
+            }
+            bool reset = false;
+            VqTest::OnEvent filter(type, [&]
+            {
+                if (!reset)
+                {
+                    reset = true;
+                    m_manager->Reset();
+                }
+            });
+            window.installEventFilter(&filter);
+            Tick();
+            window.removeEventFilter(&filter);
+            ASSERT_TRUE(reset);
+
+            // Every identifier can be registered again, and the area is filled anew.
+            Register("a", "A");
+            ASSERT_TRUE(m_manager->RegisterToolBarArea("top", &window, Qt::TopToolBarArea).IsSuccess());
+            ASSERT_TRUE(m_manager->AddToolBarToToolBarArea("top", "a", 0).IsSuccess());
+            Tick();
+            int shownA = 0;
+            for (QToolBar* shown : window.findChildren<QToolBar*>())
+            {
+                shownA += shown->parent() == &window && shown->windowTitle() == "A" ? 1 : 0;
+            }
+            EXPECT_GE(shownA, 1);
+        }
     }
 
     TEST_F(ToolBarManagerTest, AnAreaWhoseWindowWentIsNoLongerFilled)

@@ -222,7 +222,51 @@ namespace VqToolsFramework
         return toolBar;
     }
 
-    void EditorToolBar::AddActionToQtToolBars(const VQStd::string& actionIdentifier)
+    // Every entry put into or taken out of a generated tool bar tells that tool bar's filters, outside code that
+    // may reset the manager (dropping this description), delete or generate tool bars, or rebuild this description
+    // again. A rebuild therefore walks the tool bars there were when it began, skips those deleted since, and ends
+    // as soon as this description is gone or a newer rebuild has begun: that one has cleared and refilled every
+    // tool bar, the one generated meanwhile included, so going on would list entries twice.
+    struct EditorToolBar::RefreshPass
+    {
+        RefreshPass(EditorToolBar& owner)
+            : m_owner(owner)
+            , m_alive(owner.m_lifetime.get())
+            , m_count(++owner.m_refreshCount)
+            , m_toolBars(owner.m_toolBars.begin(), owner.m_toolBars.end())
+        {
+        }
+
+        bool IsCurrent() const
+        {
+            return !m_alive.isNull() && m_owner.m_refreshCount == m_count;
+        }
+
+        //! Runs the function for each tool bar still there; false once the rebuild has to end.
+        template<class Function>
+        bool ForEachToolBar(Function&& function) const
+        {
+            for (const QPointer<QToolBar>& toolBar : m_toolBars)
+            {
+                if (!IsCurrent())
+                {
+                    return false;
+                }
+                if (toolBar)
+                {
+                    function(toolBar.data());
+                }
+            }
+            return IsCurrent();
+        }
+
+        EditorToolBar& m_owner;
+        QPointer<QObject> m_alive;
+        VQ::u64 m_count;
+        VQStd::vector<QPointer<QToolBar>> m_toolBars;
+    };
+
+    void EditorToolBar::AddActionToQtToolBars(const VQStd::string& actionIdentifier, const RefreshPass& pass)
     {
         // The action manager found when the tool bars were set up may have gone and another taken its place since:
         // the actions are those of the manager published now.
@@ -239,10 +283,14 @@ namespace VqToolsFramework
         if (IsActionListed(actionManager->GetActionToolBarVisibility(actionIdentifier), *action, actionIdentifier,
                 VQ::Interface<ActionManagerInterface>::Get()))
         {
-            for (QToolBar* toolBar : m_toolBars)
+            const QPointer<QAction> guarded(action);
+            pass.ForEachToolBar([&guarded](QToolBar* toolBar)
             {
-                toolBar->addAction(action);
-            }
+                if (guarded)
+                {
+                    toolBar->addAction(guarded.data());
+                }
+            });
         }
     }
 
@@ -252,9 +300,10 @@ namespace VqToolsFramework
         {
             return;
         }
-        for (QToolBar* toolBar : m_toolBars)
+        const RefreshPass pass(*this);
+        if (!pass.ForEachToolBar([](QToolBar* toolBar) { toolBar->clear(); }))
         {
-            toolBar->clear();
+            return;
         }
         // Every entry added tells the tool bars' filters, which may add entries to this very description: the walk
         // goes over the entries there were when it began, and the refresh that such an addition queues shows the rest.
@@ -266,24 +315,22 @@ namespace VqToolsFramework
                 switch (item.m_type)
                 {
                 case ToolBarItemType::Action:
-                    AddActionToQtToolBars(item.m_identifier);
+                    AddActionToQtToolBars(item.m_identifier, pass);
                     break;
                 case ToolBarItemType::ActionWithSubMenu:
                 case ToolBarItemType::Widget:
                     if (item.m_widgetAction != nullptr)
                     {
-                        for (QToolBar* toolBar : m_toolBars)
-                        {
-                            toolBar->addAction(item.m_widgetAction);
-                        }
+                        pass.ForEachToolBar([&item](QToolBar* toolBar) { toolBar->addAction(item.m_widgetAction); });
                     }
                     break;
                 case ToolBarItemType::Separator:
-                    for (QToolBar* toolBar : m_toolBars)
-                    {
-                        toolBar->addSeparator();
-                    }
+                    pass.ForEachToolBar([](QToolBar* toolBar) { toolBar->addSeparator(); });
                     break;
+                }
+                if (!pass.IsCurrent())
+                {
+                    return;
                 }
             }
         }

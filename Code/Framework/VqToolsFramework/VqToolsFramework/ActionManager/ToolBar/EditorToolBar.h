@@ -89,7 +89,10 @@ namespace VqToolsFramework
         void EnumerateToolBars(VQStd::function<bool(QToolBar*)> handler);
 
     private:
-        void AddActionToQtToolBars(const VQStd::string& actionIdentifier);
+        //! The tool bars one rebuild fills, and whether that rebuild may still go on.
+        struct RefreshPass;
+
+        void AddActionToQtToolBars(const VQStd::string& actionIdentifier, const RefreshPass& pass);
 
         VQStd::string m_name;
         VQStd::unordered_set<QToolBar*> m_toolBars;
@@ -97,6 +100,7 @@ namespace VqToolsFramework
         VQStd::unordered_map<VQStd::string, int> m_actionToSortKeyMap;
         VQStd::unordered_map<VQStd::string, int> m_widgetToSortKeyMap;
         std::unique_ptr<QObject> m_lifetime; //!< context of the destroyed() links of the generated tool bars
+        VQ::u64 m_refreshCount = 0; //!< rebuilds begun; a rebuild begun inside another ends the outer one
 
         static inline QWidget* s_defaultParentWidget = nullptr;
         // No manager is kept here: the action and menu managers may go, or be replaced, while tool bars live, so

@@ -7,6 +7,7 @@
 #include <VqCore/Debug/Report.h>
 #include <VqCore/Interface/Interface.h>
 #include <VqCore/Serialization/SerializeContext.h>
+#include <VqCore/Utils/DestroyedWhileCalling.h>
 
 #include <QMainWindow>
 #include <QToolBar>
@@ -19,6 +20,30 @@ namespace VqToolsFramework
         : m_mainWindow(mainWindow)
         , m_toolBarArea(toolBarArea)
     {
+    }
+
+    EditorToolBarArea::EditorToolBarArea(const EditorToolBarArea& other)
+        : m_mainWindow(other.m_mainWindow)
+        , m_toolBarArea(other.m_toolBarArea)
+        , m_toolBars(other.m_toolBars)
+        , m_toolBarToSortKeyMap(other.m_toolBarToSortKeyMap)
+        , m_addedToolBars(other.m_addedToolBars)
+    {
+    }
+
+    EditorToolBarArea& EditorToolBarArea::operator=(const EditorToolBarArea& other)
+    {
+        m_mainWindow = other.m_mainWindow;
+        m_toolBarArea = other.m_toolBarArea;
+        m_toolBars = other.m_toolBars;
+        m_toolBarToSortKeyMap = other.m_toolBarToSortKeyMap;
+        m_addedToolBars = other.m_addedToolBars;
+        return *this;
+    }
+
+    EditorToolBarArea::~EditorToolBarArea()
+    {
+        VQ::DestroyedWhileCalling::MarkDestroyed(m_destroyedWhileRefreshing);
     }
 
     void EditorToolBarArea::Initialize()
@@ -59,15 +84,28 @@ namespace VqToolsFramework
         {
             return;
         }
-        for (const QPointer<QToolBar>& toolBar : m_addedToolBars)
+        // Taking tool bars out of the window and putting new ones in tells the window's filters, outside code that
+        // may reset the manager and so destroy this area: the refresh works on local copies and ends once that
+        // happened. The old tool bars are still deleted then, as nothing of the area is needed for it.
+        const VQ::DestroyedWhileCalling watch(m_destroyedWhileRefreshing);
+        const QPointer<QMainWindow> window = m_mainWindow;
+        const Qt::ToolBarArea area = m_toolBarArea;
+        const VQStd::vector<QPointer<QToolBar>> oldToolBars = std::exchange(m_addedToolBars, {});
+        for (const QPointer<QToolBar>& toolBar : oldToolBars)
         {
             if (toolBar != nullptr)
             {
-                m_mainWindow->removeToolBar(toolBar);
+                if (window != nullptr)
+                {
+                    window->removeToolBar(toolBar);
+                }
                 delete toolBar.data();
             }
         }
-        m_addedToolBars.clear();
+        if (watch.Destroyed() || window == nullptr)
+        {
+            return;
+        }
         // The manager found when the areas were set up may be gone since (another manager was made while it still
         // held the registry's place): the tool bars come from the one published now.
         ToolBarManagerInterface* toolBarManager = VQ::Interface<ToolBarManagerInterface>::Get();
@@ -83,13 +121,22 @@ namespace VqToolsFramework
             for (const VQStd::string& identifier : identifiers)
             {
                 QToolBar* toolBar = toolBarManager->GenerateToolBar(identifier);
+                if (watch.Destroyed() || window == nullptr)
+                {
+                    delete toolBar;
+                    return;
+                }
                 if (toolBar == nullptr)
                 {
                     continue;
                 }
-                m_mainWindow->addToolBar(m_toolBarArea, toolBar);
-                VqQtComponents::StyleManager::repolishStyleSheet(toolBar);
                 m_addedToolBars.push_back(toolBar);
+                window->addToolBar(area, toolBar);
+                if (watch.Destroyed() || window == nullptr)
+                {
+                    return;
+                }
+                VqQtComponents::StyleManager::repolishStyleSheet(toolBar);
             }
         }
     }

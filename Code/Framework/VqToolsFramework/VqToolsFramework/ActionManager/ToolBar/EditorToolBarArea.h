@@ -25,7 +25,9 @@ namespace VqToolsFramework
 
         EditorToolBarArea() = default;
         EditorToolBarArea(QMainWindow* mainWindow, Qt::ToolBarArea toolBarArea);
-        virtual ~EditorToolBarArea() = default;
+        EditorToolBarArea(const EditorToolBarArea& other);
+        EditorToolBarArea& operator=(const EditorToolBarArea& other);
+        virtual ~EditorToolBarArea();
 
         static void Initialize();
         static void Reflect(VQ::ReflectContext* context);
@@ -44,5 +46,7 @@ namespace VqToolsFramework
         VQStd::unordered_map<VQStd::string, int> m_toolBarToSortKeyMap;
         //! Owned; guarded, since the window may have deleted them with itself.
         VQStd::vector<QPointer<QToolBar>> m_addedToolBars;
+        //! Watched by a refresh, whose window filters may reset the manager and so destroy this area; never copied.
+        bool* m_destroyedWhileRefreshing = nullptr;
     };
 } // namespace VqToolsFramework

@@ -72,6 +72,12 @@ namespace VqToolsFramework::Prefab
 
     void InstanceDomGenerator::UnregisterInstanceDomGeneratorInterface()
     {
+        // The editor's context id is shared by every generator: one never registered, or refused because another
+        // holds the place, would otherwise blank it under the one that serves.
+        if (VQ::Interface<InstanceDomGeneratorInterface>::Get() != this)
+        {
+            return;
+        }
         m_prefabSystemComponentInterface = nullptr;
         m_instanceToTemplateInterface = nullptr;
         m_instanceEntityMapperInterface = nullptr;
