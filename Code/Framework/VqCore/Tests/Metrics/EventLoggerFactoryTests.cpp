@@ -7,11 +7,14 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
+#include <chrono>
 #include <cstdlib>
 #include <functional>
 #include <memory>
 #include <stdexcept>
 #include <string>
+#include <thread>
 #include <unistd.h>
 #include <vector>
 
@@ -351,6 +354,81 @@ namespace
                       std::string_view(noFactory.GetError()));
         }
     }
+    //! Holds an instant event open until told to finish it.
+    class HeldLogger : public StubLogger
+    {
+    public:
+        HeldLogger(int* destroyed, std::atomic<bool>& entered, std::atomic<bool>& finish)
+            : StubLogger("held", destroyed)
+            , m_entered(entered)
+            , m_finish(finish)
+        {
+        }
+        ResultOutcome RecordInstantEvent(const InstantArgs&) override
+        {
+            // Only the flags, which outlive this logger, are touched once the event is open.
+            std::atomic<bool>& finish = m_finish;
+            m_entered = true;
+            while (!finish)
+            {
+                std::this_thread::yield();
+            }
+            return ResultOutcome::Success();
+        }
+
+    private:
+        std::atomic<bool>& m_entered;
+        std::atomic<bool>& m_finish;
+    };
+
+    TEST(EventLoggerUtility, ALoggerUnregisteredWhileItRecordsOutlivesTheRecord)
+    {
+        for (const bool owned : { true, false })
+        {
+            SCOPED_TRACE(owned ? "owned" : "registered by reference");
+            EventLoggerFactoryImpl factory;
+            int destroyed = 0;
+            std::atomic<bool> entered{ false };
+            std::atomic<bool> finish{ false };
+            std::atomic<bool> unregistered{ false };
+            auto logger = std::make_unique<HeldLogger>(&destroyed, entered, finish);
+            if (owned)
+            {
+                ASSERT_TRUE(factory.RegisterEventLogger(EventLoggerId(7), std::unique_ptr<IEventLogger>(std::move(logger))).IsSuccess());
+            }
+            else
+            {
+                ASSERT_TRUE(factory.RegisterEventLogger(EventLoggerId(7), *logger));
+            }
+
+            bool recorded = false;
+            std::thread recorder([&] { recorded = Utility::RecordInstantEvent(EventLoggerId(7), InstantArgs{}, &factory).IsSuccess(); });
+            while (!entered)
+            {
+                std::this_thread::yield();
+            }
+            std::thread unregisterer(
+                [&]
+                {
+                    EXPECT_TRUE(factory.UnregisterEventLogger(EventLoggerId(7)));
+                    unregistered = true;
+                });
+            std::this_thread::sleep_for(std::chrono::milliseconds(100));
+            const int destroyedWhileRecording = destroyed;
+            const bool returnedWhileRecording = unregistered;
+            finish = true;
+            recorder.join();
+            unregisterer.join();
+
+            EXPECT_TRUE(recorded);
+            EXPECT_EQ(0, destroyedWhileRecording);
+            // The owner of a borrowed logger may free it as soon as the unregister returns.
+            EXPECT_TRUE(owned || !returnedWhileRecording);
+            EXPECT_EQ(owned ? 1 : 0, destroyed);
+            EXPECT_FALSE(factory.IsRegistered(EventLoggerId(7)));
+        }
+    }
+
     // Registering a logger under an id is the factory's start; unregistering it the stop. The state reads what a
     // caller can learn of the id: registered or not, and what its logger has recorded since.
     TEST(EventLoggerFactoryMatrix, RegisteringAndUnregisteringALoggerInEveryOrderKeepsOneLoggerPerId)
