@@ -3,6 +3,7 @@
 #include <VqCore/Metrics/EventLoggerUtils.h>
 
 #include <Tests/Support/CallbackMatrix.h>
+#include <Tests/Support/Deadline.h>
 #include <Tests/Support/LifecycleMatrix.h>
 
 #include <gtest/gtest.h>
@@ -427,6 +428,65 @@ namespace
             EXPECT_EQ(owned ? 1 : 0, destroyed);
             EXPECT_FALSE(factory.IsRegistered(EventLoggerId(7)));
         }
+    }
+
+    //! Runs a hook from inside an instant event.
+    class HookedLogger : public StubLogger
+    {
+    public:
+        explicit HookedLogger(std::function<void()> hook)
+            : StubLogger("hooked")
+            , m_hook(std::move(hook))
+        {
+        }
+        ResultOutcome RecordInstantEvent(const InstantArgs&) override
+        {
+            m_hook();
+            return ResultOutcome::Success();
+        }
+
+    private:
+        std::function<void()> m_hook;
+    };
+
+    // The wait for a borrowed logger in use must not become a hang: a visit holds the factory's mutex, and the
+    // thread recording into the logger may be waiting for that mutex.
+    TEST(EventLoggerUtility, AVisitorUnregisteringABorrowedLoggerInUseDoesNotWaitForever)
+    {
+        ASSERT_EXIT(
+            {
+                const VqTest::Deadline deadline("an unregister from inside a visit", std::chrono::seconds(5));
+                EventLoggerFactoryImpl factory;
+                std::atomic<bool> entered{ false };
+                std::atomic<bool> visiting{ false };
+                HookedLogger logger(
+                    [&]
+                    {
+                        entered = true;
+                        while (!visiting)
+                        {
+                            std::this_thread::yield();
+                        }
+                        factory.IsRegistered(EventLoggerId(7)); // waits for the visit's mutex
+                    });
+                factory.RegisterEventLogger(EventLoggerId(7), logger);
+                std::thread recorder([&] { Utility::RecordInstantEvent(EventLoggerId(7), InstantArgs{}, &factory); });
+                while (!entered)
+                {
+                    std::this_thread::yield();
+                }
+                factory.VisitEventLoggers(
+                    [&](IEventLogger&)
+                    {
+                        visiting = true;
+                        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+                        factory.UnregisterEventLogger(EventLoggerId(7));
+                        return false;
+                    });
+                recorder.join();
+                std::exit(factory.IsRegistered(EventLoggerId(7)) ? 1 : 0);
+            },
+            testing::ExitedWithCode(0), "");
     }
 
     // Registering a logger under an id is the factory's start; unregistering it the stop. The state reads what a

@@ -83,9 +83,9 @@ namespace VQ::Metrics
         return true;
     }
 
-    void EventLoggerFactoryImpl::Release(SharedEventLoggerPtr logger)
+    void EventLoggerFactoryImpl::Release(SharedEventLoggerPtr logger, bool mayWait)
     {
-        if (!logger)
+        if (!logger || !mayWait)
         {
             return;
         }
@@ -127,6 +127,7 @@ namespace VQ::Metrics
         // register or unregister loggers of this factory, which must not happen in the middle of
         // the erase.
         SharedEventLoggerPtr removed;
+        bool insideVisit = false;
         {
             std::lock_guard<std::recursive_mutex> lock(m_mutex);
             const auto position = LowerBound(loggerId);
@@ -136,8 +137,10 @@ namespace VQ::Metrics
             }
             removed = std::move(position->m_logger);
             m_entries.erase(position);
+            // Visits hold the mutex while they run: one that runs now runs on this thread.
+            insideVisit = m_visitDepth > 0;
         }
-        Release(std::move(removed));
+        Release(std::move(removed), !insideVisit);
         return true;
     }
 
@@ -256,7 +259,8 @@ namespace VQ::Metrics
                 removed = std::move(m_entries.back().m_logger);
                 m_entries.pop_back();
             }
-            Release(std::move(removed));
+            // The mutex is not held here, not even when a visitor destroys the factory: waiting is safe.
+            Release(std::move(removed), true);
         }
     }
 } // namespace VQ::Metrics

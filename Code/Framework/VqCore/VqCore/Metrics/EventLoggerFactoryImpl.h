@@ -64,8 +64,9 @@ namespace VQ::Metrics
         bool Insert(EventLoggerId loggerId, EventLoggerPtr& logger);
         //! Drops the factory's hold on a logger taken out of the list, without the lock. An owned logger still
         //! pinned is deleted by its last pin; a borrowed one is waited for until no other thread uses it, since
-        //! its owner may free it as soon as the unregister returns.
-        static void Release(SharedEventLoggerPtr logger);
+        //! its owner may free it as soon as the unregister returns. Not from inside a visit (mayWait false): the
+        //! visit holds the mutex, which a thread using the logger may be waiting for.
+        static void Release(SharedEventLoggerPtr logger, bool mayWait);
 
         EntryList m_entries;
         mutable std::recursive_mutex m_mutex;
