@@ -160,6 +160,18 @@ namespace
         EXPECT_FALSE(other.GetId().IsValid());
         EXPECT_NE(trace.Errors().back().find("is not related to Type"), std::string::npos);
         EXPECT_EQ(data.GetData()->GetUseCount(), 1);
+
+        // A refused data pointer leaves a reference that holds data as it was: the id, type and hint it keeps
+        // are those of the data it still holds.
+        Asset<TextAsset> held = data;
+        held.SetHint("typed.txt");
+        OtherAsset stranger;
+        EXPECT_FALSE(held.SetData(&stranger));
+        EXPECT_EQ(held.GetData(), data.GetData());
+        EXPECT_EQ(held.GetId(), id);
+        EXPECT_EQ(held.GetType(), TextAsset::RTTI_Type());
+        EXPECT_EQ(held.GetHint(), "typed.txt");
+        EXPECT_EQ(stranger.GetUseCount(), 0);
     }
 
     // Loads the asset while release is suspended and checks that only the resume destroys it.

@@ -1,5 +1,7 @@
 #include "DomTestFixture.h"
 
+#include "Common/PoisonFreedMemory.h"
+
 #include <VqCore/DOM/DomObject.h>
 #include <VqCore/DOM/DomUtils.h>
 #include <VqCore/DOM/DomValue.h>
@@ -89,6 +91,19 @@ namespace
             value.CopyFromString(value.GetString());
             EXPECT_EQ(Str(value.GetString()), text);
             value.CopyFromString(value.GetString().substr(1));
+            EXPECT_EQ(Str(value.GetString()), std::string(text).substr(1));
+        }
+    }
+
+    // A view of the value's own text, handed back to it, must not outlive the storage the assignment lets go.
+    TEST_F(DomValue, SetStringOfAViewOfItsOwnTextKeepsIt)
+    {
+        const VqTest::ScopedFreedMemoryPoison poison;
+        for (const char* text : { "short", "a text longer than fourteen" })
+        {
+            Value value;
+            value.CopyFromString(text);
+            value.SetString(value.GetString().substr(1));
             EXPECT_EQ(Str(value.GetString()), std::string(text).substr(1));
         }
     }

@@ -3,15 +3,19 @@
 #include <VqCore/Metrics/EventLoggerUtils.h>
 
 #include <Tests/Support/CallbackMatrix.h>
+#include <Tests/Support/Deadline.h>
 #include <Tests/Support/LifecycleMatrix.h>
 
 #include <gtest/gtest.h>
 
+#include <atomic>
+#include <chrono>
 #include <cstdlib>
 #include <functional>
 #include <memory>
 #include <stdexcept>
 #include <string>
+#include <thread>
 #include <unistd.h>
 #include <vector>
 
@@ -351,6 +355,140 @@ namespace
                       std::string_view(noFactory.GetError()));
         }
     }
+    //! Holds an instant event open until told to finish it.
+    class HeldLogger : public StubLogger
+    {
+    public:
+        HeldLogger(int* destroyed, std::atomic<bool>& entered, std::atomic<bool>& finish)
+            : StubLogger("held", destroyed)
+            , m_entered(entered)
+            , m_finish(finish)
+        {
+        }
+        ResultOutcome RecordInstantEvent(const InstantArgs&) override
+        {
+            // Only the flags, which outlive this logger, are touched once the event is open.
+            std::atomic<bool>& finish = m_finish;
+            m_entered = true;
+            while (!finish)
+            {
+                std::this_thread::yield();
+            }
+            return ResultOutcome::Success();
+        }
+
+    private:
+        std::atomic<bool>& m_entered;
+        std::atomic<bool>& m_finish;
+    };
+
+    TEST(EventLoggerUtility, ALoggerUnregisteredWhileItRecordsOutlivesTheRecord)
+    {
+        for (const bool owned : { true, false })
+        {
+            SCOPED_TRACE(owned ? "owned" : "registered by reference");
+            EventLoggerFactoryImpl factory;
+            int destroyed = 0;
+            std::atomic<bool> entered{ false };
+            std::atomic<bool> finish{ false };
+            std::atomic<bool> unregistered{ false };
+            auto logger = std::make_unique<HeldLogger>(&destroyed, entered, finish);
+            if (owned)
+            {
+                ASSERT_TRUE(factory.RegisterEventLogger(EventLoggerId(7), std::unique_ptr<IEventLogger>(std::move(logger))).IsSuccess());
+            }
+            else
+            {
+                ASSERT_TRUE(factory.RegisterEventLogger(EventLoggerId(7), *logger));
+            }
+
+            bool recorded = false;
+            std::thread recorder([&] { recorded = Utility::RecordInstantEvent(EventLoggerId(7), InstantArgs{}, &factory).IsSuccess(); });
+            while (!entered)
+            {
+                std::this_thread::yield();
+            }
+            std::thread unregisterer(
+                [&]
+                {
+                    EXPECT_TRUE(factory.UnregisterEventLogger(EventLoggerId(7)));
+                    unregistered = true;
+                });
+            std::this_thread::sleep_for(std::chrono::milliseconds(100));
+            const int destroyedWhileRecording = destroyed;
+            const bool returnedWhileRecording = unregistered;
+            finish = true;
+            recorder.join();
+            unregisterer.join();
+
+            EXPECT_TRUE(recorded);
+            EXPECT_EQ(0, destroyedWhileRecording);
+            // The owner of a borrowed logger may free it as soon as the unregister returns.
+            EXPECT_TRUE(owned || !returnedWhileRecording);
+            EXPECT_EQ(owned ? 1 : 0, destroyed);
+            EXPECT_FALSE(factory.IsRegistered(EventLoggerId(7)));
+        }
+    }
+
+    //! Runs a hook from inside an instant event.
+    class HookedLogger : public StubLogger
+    {
+    public:
+        explicit HookedLogger(std::function<void()> hook)
+            : StubLogger("hooked")
+            , m_hook(std::move(hook))
+        {
+        }
+        ResultOutcome RecordInstantEvent(const InstantArgs&) override
+        {
+            m_hook();
+            return ResultOutcome::Success();
+        }
+
+    private:
+        std::function<void()> m_hook;
+    };
+
+    // The wait for a borrowed logger in use must not become a hang: a visit holds the factory's mutex, and the
+    // thread recording into the logger may be waiting for that mutex.
+    TEST(EventLoggerUtility, AVisitorUnregisteringABorrowedLoggerInUseDoesNotWaitForever)
+    {
+        ASSERT_EXIT(
+            {
+                const VqTest::Deadline deadline("an unregister from inside a visit", std::chrono::seconds(5));
+                EventLoggerFactoryImpl factory;
+                std::atomic<bool> entered{ false };
+                std::atomic<bool> visiting{ false };
+                HookedLogger logger(
+                    [&]
+                    {
+                        entered = true;
+                        while (!visiting)
+                        {
+                            std::this_thread::yield();
+                        }
+                        factory.IsRegistered(EventLoggerId(7)); // waits for the visit's mutex
+                    });
+                factory.RegisterEventLogger(EventLoggerId(7), logger);
+                std::thread recorder([&] { Utility::RecordInstantEvent(EventLoggerId(7), InstantArgs{}, &factory); });
+                while (!entered)
+                {
+                    std::this_thread::yield();
+                }
+                factory.VisitEventLoggers(
+                    [&](IEventLogger&)
+                    {
+                        visiting = true;
+                        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+                        factory.UnregisterEventLogger(EventLoggerId(7));
+                        return false;
+                    });
+                recorder.join();
+                std::exit(factory.IsRegistered(EventLoggerId(7)) ? 1 : 0);
+            },
+            testing::ExitedWithCode(0), "");
+    }
+
     // Registering a logger under an id is the factory's start; unregistering it the stop. The state reads what a
     // caller can learn of the id: registered or not, and what its logger has recorded since.
     TEST(EventLoggerFactoryMatrix, RegisteringAndUnregisteringALoggerInEveryOrderKeepsOneLoggerPerId)

@@ -287,7 +287,10 @@ namespace VQ::Data
             {
                 data->m_assetId = id;
             }
-            SetData(data);
+            if (!SetData(data))
+            {
+                m_assetId = AssetId(); // refused data names no asset for this reference
+            }
         }
         Asset(const AssetId& id, const AssetType& type, const VQStd::string& hint = VQStd::string())
             : m_assetId(id)
@@ -346,15 +349,14 @@ namespace VQ::Data
             return *this;
         }
 
-        //! Takes `data` when it is a T; otherwise reports and clears the id, type and hint.
+        //! Takes `data` when it is a T; otherwise reports and leaves the reference as it was.
         bool SetData(AssetData* data)
         {
             if (data && !data->RTTI_IsTypeOf(VqTypeInfo<T>::Uuid()))
             {
+                // Refused whole: an id, type or hint cleared beside data still held would describe nothing it holds,
+                // and a copy or a store of the reference would lose the data it keeps alive.
                 AssetInternal::ReportTypeMismatch(data, VqTypeInfo<T>::Name(), VqTypeInfo<T>::Uuid());
-                m_assetId = AssetId();
-                m_assetType = VqTypeInfo<T>::Uuid();
-                m_assetHint.clear();
                 return false;
             }
             AssetData* old = m_assetData;

@@ -8,6 +8,7 @@
 #include <VqCore/Debug/Report.h>
 
 #include <cstring>
+#include <functional>
 
 namespace VQ::Dom
 {
@@ -297,7 +298,23 @@ namespace VQ::Dom
 
     std::size_t Value::GetStringLength() const { return GetString().size(); }
 
-    void Value::SetString(VQStd::string_view value) { m_value = value; }
+    void Value::SetString(VQStd::string_view value)
+    {
+        // A view of the text this value owns would not outlive the assignment: it lets a shared text go, and
+        // writes the view over an inline one. Such a view is copied; any other is kept as it is, uncopied.
+        const std::size_t index = m_value.index();
+        if (!value.empty() && (index == TagSharedString || index == TagShortString))
+        {
+            const VQStd::string_view own = GetString();
+            const std::less<const char*> before;
+            if (!before(value.data(), own.data()) && before(value.data(), own.data() + own.size()))
+            {
+                CopyFromString(value);
+                return;
+            }
+        }
+        m_value = value;
+    }
 
     void Value::SetString(SharedStringType sharedString) { m_value = std::move(sharedString); }
 

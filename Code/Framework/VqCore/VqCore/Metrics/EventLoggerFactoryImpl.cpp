@@ -1,10 +1,50 @@
 #include <VqCore/Metrics/EventLoggerFactoryImpl.h>
 
 #include <algorithm>
+#include <chrono>
+#include <thread>
 #include <utility>
 
 namespace VQ::Metrics
 {
+    namespace
+    {
+        //! The pins this thread holds, innermost first, on its own stack: an unregister on the thread that is
+        //! using the logger must not wait for itself.
+        struct PinRecord
+        {
+            const IEventLogger* m_logger;
+            PinRecord* m_outer;
+        };
+        thread_local PinRecord* t_innermostPin = nullptr;
+
+        class ScopedPin
+        {
+        public:
+            explicit ScopedPin(const IEventLogger* logger)
+                : m_record{ logger, t_innermostPin }
+            {
+                t_innermostPin = &m_record;
+            }
+            ~ScopedPin() { t_innermostPin = m_record.m_outer; }
+            ScopedPin(const ScopedPin&) = delete;
+            ScopedPin& operator=(const ScopedPin&) = delete;
+
+        private:
+            PinRecord m_record;
+        };
+
+        long PinsOfThisThread(const IEventLogger* logger)
+        {
+            long count = 0;
+            for (const PinRecord* record = t_innermostPin; record; record = record->m_outer)
+            {
+                count += record->m_logger == logger ? 1 : 0;
+            }
+            return count;
+        }
+    } // namespace
+
     void EventLoggerFactoryImpl::EventLoggerDeleter::operator()(IEventLogger* logger) const
     {
         if (logger && m_delete)
@@ -38,8 +78,31 @@ namespace VQ::Metrics
             m_entries.reserve(std::max(m_entries.size() + 1, m_entries.size() + m_entries.size() / 2));
             position = LowerBound(loggerId);
         }
-        m_entries.insert(position, IdToEventLoggerEntry{ loggerId, std::move(logger) });
+        SharedEventLoggerPtr shared(std::move(logger));
+        m_entries.insert(position, IdToEventLoggerEntry{ loggerId, std::move(shared) });
         return true;
+    }
+
+    void EventLoggerFactoryImpl::Release(SharedEventLoggerPtr logger, bool mayWait)
+    {
+        if (!logger || !mayWait)
+        {
+            return;
+        }
+        const EventLoggerDeleter* deleter = std::get_deleter<EventLoggerDeleter>(logger);
+        if (deleter && deleter->m_delete)
+        {
+            return; // owned: deleted here, or by the last use still running
+        }
+        const std::weak_ptr<IEventLogger> watched = logger;
+        const IEventLogger* const raw = logger.get();
+        logger.reset();
+        // No new pin can be taken (the entry is gone), so the count only falls.
+        const long ownPins = PinsOfThisThread(raw);
+        while (watched.use_count() > ownPins)
+        {
+            std::this_thread::sleep_for(std::chrono::microseconds(100));
+        }
     }
 
     auto EventLoggerFactoryImpl::RegisterEventLogger(EventLoggerId loggerId, std::unique_ptr<IEventLogger> logger) -> RegisterOutcome
@@ -63,7 +126,8 @@ namespace VQ::Metrics
         // Deleted only once it is out of the list and the lock is given back: its destructor may
         // register or unregister loggers of this factory, which must not happen in the middle of
         // the erase.
-        EventLoggerPtr removed(nullptr, EventLoggerDeleter(false));
+        SharedEventLoggerPtr removed;
+        bool insideVisit = false;
         {
             std::lock_guard<std::recursive_mutex> lock(m_mutex);
             const auto position = LowerBound(loggerId);
@@ -73,7 +137,10 @@ namespace VQ::Metrics
             }
             removed = std::move(position->m_logger);
             m_entries.erase(position);
+            // Visits hold the mutex while they run: one that runs now runs on this thread.
+            insideVisit = m_visitDepth > 0;
         }
+        Release(std::move(removed), !insideVisit);
         return true;
     }
 
@@ -89,6 +156,24 @@ namespace VQ::Metrics
         return FindEventLogger(loggerId) != nullptr;
     }
 
+    bool EventLoggerFactoryImpl::UseEventLogger(EventLoggerId loggerId, UseEventLoggerFunction use, void* context) const
+    {
+        SharedEventLoggerPtr pinned;
+        {
+            std::lock_guard<std::recursive_mutex> lock(m_mutex);
+            const auto position = LowerBound(loggerId);
+            if (position == m_entries.end() || position->m_id != loggerId)
+            {
+                return false;
+            }
+            pinned = position->m_logger;
+        }
+        // The factory is not touched from here on: the use may unregister this logger or destroy the factory.
+        const ScopedPin pin(pinned.get());
+        use(*pinned, context);
+        return true;
+    }
+
     void EventLoggerFactoryImpl::VisitEventLoggers(const VisitEventLoggerCallback& visitor) const
     {
         std::unique_lock<std::recursive_mutex> lock(m_mutex);
@@ -100,10 +185,13 @@ namespace VQ::Metrics
         while (entry != m_entries.cend())
         {
             const EventLoggerId visitedId = entry->m_id;
+            // Pinned: a visitor that unregisters the logger it was handed still holds a live one.
+            const SharedEventLoggerPtr visited = entry->m_logger;
+            const ScopedPin pin(visited.get());
             bool goOn = false;
             try
             {
-                goOn = visitor(*entry->m_logger);
+                goOn = visitor(*visited);
             }
             catch (...)
             {
@@ -161,7 +249,7 @@ namespace VQ::Metrics
         // destructor may still look up, register or unregister loggers here, and finds a list that is whole.
         for (;;)
         {
-            EventLoggerPtr removed(nullptr, EventLoggerDeleter(false));
+            SharedEventLoggerPtr removed;
             {
                 std::lock_guard<std::recursive_mutex> lock(m_mutex);
                 if (m_entries.empty())
@@ -171,6 +259,8 @@ namespace VQ::Metrics
                 removed = std::move(m_entries.back().m_logger);
                 m_entries.pop_back();
             }
+            // The mutex is not held here, not even when a visitor destroys the factory: waiting is safe.
+            Release(std::move(removed), true);
         }
     }
 } // namespace VQ::Metrics

@@ -8,6 +8,7 @@
 
 #include <VqCore/Metrics/IEventLoggerFactory.h>
 
+#include <memory>
 #include <mutex>
 
 namespace VQ::Metrics
@@ -31,10 +32,13 @@ namespace VQ::Metrics
         };
         using EventLoggerPtr = std::unique_ptr<IEventLogger, EventLoggerDeleter>;
 
+        //! Shared so that a use in flight pins the logger: the last holder runs the deleter.
+        using SharedEventLoggerPtr = std::shared_ptr<IEventLogger>;
+
         struct IdToEventLoggerEntry
         {
             EventLoggerId m_id{};
-            EventLoggerPtr m_logger;
+            SharedEventLoggerPtr m_logger;
         };
 
         EventLoggerFactoryImpl() = default;
@@ -48,6 +52,7 @@ namespace VQ::Metrics
         bool UnregisterEventLogger(EventLoggerId loggerId) override;
         IEventLogger* FindEventLogger(EventLoggerId loggerId) const override;
         bool IsRegistered(EventLoggerId loggerId) const override;
+        bool UseEventLogger(EventLoggerId loggerId, UseEventLoggerFunction use, void* context) const override;
 
     private:
         using EntryList = VQStd::vector<IdToEventLoggerEntry>;
@@ -57,6 +62,11 @@ namespace VQ::Metrics
         EntryList::const_iterator LowerBound(EventLoggerId loggerId) const;
         //! Inserts unless the id is taken; on refusal the logger stays in the given pointer.
         bool Insert(EventLoggerId loggerId, EventLoggerPtr& logger);
+        //! Drops the factory's hold on a logger taken out of the list, without the lock. An owned logger still
+        //! pinned is deleted by its last pin; a borrowed one is waited for until no other thread uses it, since
+        //! its owner may free it as soon as the unregister returns. Not from inside a visit (mayWait false): the
+        //! visit holds the mutex, which a thread using the logger may be waiting for.
+        static void Release(SharedEventLoggerPtr logger, bool mayWait);
 
         EntryList m_entries;
         mutable std::recursive_mutex m_mutex;

@@ -33,13 +33,27 @@ namespace VQ::Metrics::Utility
                     Format("Cannot record %s event. There is no globally registered Event Logger Factory with the VQ::Interface<IEventLoggerFactory>",
                            eventWords));
             }
-            IEventLogger* logger = resolved->FindEventLogger(loggerId);
-            if (!logger)
+            // Recorded under a pin, never through a bare pointer: an unregister on another thread would free the
+            // logger in the middle of the call.
+            struct Call
+            {
+                const Args& m_args;
+                ResultOutcome (IEventLogger::*m_record)(const Args&);
+                ResultOutcome m_result = ResultOutcome::Success();
+            } call{ args, record };
+            const bool found = resolved->UseEventLogger(
+                loggerId, [](IEventLogger& logger, void* context)
+                {
+                    Call& pending = *static_cast<Call*>(context);
+                    pending.m_result = (logger.*pending.m_record)(pending.m_args);
+                },
+                &call);
+            if (!found)
             {
                 return ResultOutcome::Failure(Format("EventLogger with Id %u is not registered found with the EventLoggerFactory. Cannot record %s event",
                                                      static_cast<u32>(loggerId), eventWords));
             }
-            return (logger->*record)(args);
+            return call.m_result;
         }
 
         ResultOutcome Incompatible(EventPhase phase, const char* recordName)
@@ -53,10 +67,8 @@ namespace VQ::Metrics::Utility
     {
         if (IEventLoggerFactory* resolved = ResolveFactory(factory))
         {
-            if (IEventLogger* logger = resolved->FindEventLogger(loggerId))
-            {
-                logger->Flush();
-            }
+            resolved->UseEventLogger(
+                loggerId, [](IEventLogger& logger, void*) { logger.Flush(); }, nullptr);
         }
     }
 

@@ -28,7 +28,13 @@ namespace VQ::Metrics
         virtual RegisterOutcome RegisterEventLogger(EventLoggerId loggerId, std::unique_ptr<IEventLogger> logger) = 0;
         virtual bool RegisterEventLogger(EventLoggerId loggerId, IEventLogger& logger) = 0;
         virtual bool UnregisterEventLogger(EventLoggerId loggerId) = 0;
+        //! The pointer is only as good as the registration: a parallel unregister may free the logger.
         virtual IEventLogger* FindEventLogger(EventLoggerId loggerId) const = 0;
+        //! Runs use on the logger of the id while holding a pin on it: an unregister meanwhile neither frees the
+        //! logger under it nor, for a logger registered by reference, returns before the use ends. False (use not
+        //! run) when the id has no logger. A plain function and context, so that recording allocates nothing.
+        using UseEventLoggerFunction = void (*)(IEventLogger& logger, void* context);
+        virtual bool UseEventLogger(EventLoggerId loggerId, UseEventLoggerFunction use, void* context) const = 0;
         virtual bool IsRegistered(EventLoggerId loggerId) const = 0;
     };
 } // namespace VQ::Metrics

@@ -252,6 +252,36 @@ namespace
         m_archive.FClose(again);
     }
 
+    // The size the file IO answers may be more than the file gives (it shrank since, or a serving file IO counted
+    // otherwise): the cached data is what was read, not a tail of zeros passed off as the file's bytes.
+    TEST_F(ArchiveTests, CachedDataOfAFileThatGivesLessThanItsSizeIsWhatWasRead)
+    {
+        class LargerSizeFileIO : public VQ::IO::LocalFileIO
+        {
+        public:
+            using LocalFileIO::Size;
+            VQ::IO::Result Size(HandleType handle, VQ::u64& size) override
+            {
+                const VQ::IO::Result result = LocalFileIO::Size(handle, size);
+                size += 4;
+                return result;
+            }
+        };
+        m_temp.Write("game/shrunk.txt", "loose");
+        LargerSizeFileIO larger;
+        VQ::IO::FileIOBase::SetDirectInstance(nullptr);
+        VQ::IO::FileIOBase::SetDirectInstance(&larger);
+        const HandleType handle = m_archive.FOpen(Game("shrunk.txt").c_str(), "rb");
+        ASSERT_NE(handle, 0u);
+        std::size_t size = 0;
+        const char* content = static_cast<const char*>(m_archive.FGetCachedFileData(handle, size));
+        ASSERT_NE(content, nullptr);
+        EXPECT_EQ(std::string(content, size), "loose");
+        m_archive.FClose(handle);
+        VQ::IO::FileIOBase::SetDirectInstance(nullptr);
+        VQ::IO::FileIOBase::SetDirectInstance(&m_localFileIO);
+    }
+
     TEST_F(ArchiveTests, ASeekFourGibibytesOnOrMoreIsPastTheEndOfAnEntry)
     {
         // Entries are below 4 GiB, positions are not: a position past the end reads nothing, whatever its low bits.

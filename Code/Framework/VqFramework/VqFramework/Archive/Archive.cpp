@@ -544,6 +544,9 @@ namespace VQ::IO
             VQ_Warning("Archive", false, "Failed to read %zu bytes when attempting to read raw filedata for file %s", fileSize, name);
             return nullptr;
         }
+        // A file IO may give fewer bytes than the size it told (a file that shrank since): the bytes read are
+        // the file's, the zeros behind them are not.
+        fileSize = static_cast<std::size_t>(std::min<u64>(bytesRead, fileSize));
         entry.m_size = fileSize;
         std::lock_guard<std::mutex> lock(m_cachedFileRawDataMutex);
         auto [stored, inserted] = m_cachedFileRawDataSet.try_emplace(fileHandle, std::move(entry));
@@ -560,6 +563,7 @@ namespace VQ::IO
                 VQ_Printf("Archive", "Perf Warning: First call to read file \"%s\" made from multiple threads concurrently\n", name);
             }
             VQ_Assert(stored->second.m_size == fileSize, "Cached data size(%zu) does not match filesize(%zu)", stored->second.m_size, fileSize);
+            fileSize = stored->second.m_size; // the size of the buffer handed out
         }
         return stored->second.m_data.get();
     }

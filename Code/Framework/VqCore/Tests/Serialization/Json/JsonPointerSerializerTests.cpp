@@ -116,6 +116,35 @@ namespace PointerSerializerTests
         EXPECT_EQ(5, owner.m_part->Weight());
     }
 
+    struct RawOwner
+    {
+        VQ_TYPE_INFO(RawOwner, "{5B2E7D14-9C3A-4F68-A1D2-7E4B0C9F3A26}")
+        ~RawOwner() { delete m_part; }
+        Part* m_part = nullptr;
+    };
+
+    // A type named in the text that cannot be made (an abstract class, which has no factory) fails the load;
+    // the object the pointer held must not be destroyed for it first.
+    TEST_F(JsonPointerSerializerTest, ATypeThatCannotBeMadeKeepsWhatThePointerHeld)
+    {
+        m_context.Class<RawOwner>()->Field("part", &RawOwner::m_part);
+        const char* text = R"({"part":{"$type":"Part","weight":9}})";
+
+        RawOwner raw;
+        raw.m_part = new Bolt;
+        const Part* rawHeld = raw.m_part;
+        EXPECT_NE(Processing::Completed, Load(raw, text).GetProcessing());
+        EXPECT_EQ(rawHeld, raw.m_part) << "raw pointer";
+
+        Owner owner;
+        owner.m_part = std::make_unique<Bolt>();
+        const Part* smartHeld = owner.m_part.get();
+        EXPECT_NE(Processing::Completed, Load(owner, text).GetProcessing());
+        EXPECT_EQ(smartHeld, owner.m_part.get()) << "smart pointer";
+        ASSERT_NE(nullptr, owner.m_part);
+        EXPECT_EQ(1, owner.m_part->Weight());
+    }
+
     TEST_F(JsonPointerSerializerTest, SmartPointersStoreTheirObjectWithItsTypeWhenDerived)
     {
         Owner owner;

@@ -61,7 +61,9 @@ namespace VQ
         }
 
         //! Destroys the object the slot points at through the factory of its actual type.
-        bool DestroyPointee(void*& pointee, const IRttiHelper& rtti, ResultCode& status, JsonDeserializerContext& context)
+        //! The class whose factory can destroy the pointee, or null after reporting why there is none.
+        const SerializeContext::ClassData* DestroyableClass(const void* pointee, const IRttiHelper& rtti, ResultCode& status,
+                                                            JsonDeserializerContext& context)
         {
             const Uuid actualType = rtti.GetInstanceTypeId(pointee);
             const SerializeContext::ClassData* actualClass = FindClassData(actualType, context);
@@ -69,15 +71,30 @@ namespace VQ
             {
                 status = Report(context, Tasks::RetrieveInfo, Outcomes::Unknown, "Unable to find serialization information for type %s.",
                                 Braced(actualType).c_str());
-                return false;
+                return nullptr;
             }
             if (!actualClass->m_factory)
             {
                 status = context.Report(Tasks::RetrieveInfo, Outcomes::Catastrophic, "Unable to find the factory needed to clear out the default value.");
+                return nullptr;
+            }
+            return actualClass;
+        }
+
+        void Destroy(void*& pointee, const SerializeContext::ClassData& actualClass, const IRttiHelper& rtti)
+        {
+            actualClass.m_factory->Destroy(rtti.Cast(pointee, rtti.GetInstanceTypeId(pointee)));
+            pointee = nullptr;
+        }
+
+        bool DestroyPointee(void*& pointee, const IRttiHelper& rtti, ResultCode& status, JsonDeserializerContext& context)
+        {
+            const SerializeContext::ClassData* actualClass = DestroyableClass(pointee, rtti, status, context);
+            if (!actualClass)
+            {
                 return false;
             }
-            actualClass->m_factory->Destroy(rtti.Cast(pointee, actualType));
-            pointee = nullptr;
+            Destroy(pointee, *actualClass, rtti);
             return true;
         }
 
@@ -398,6 +415,9 @@ namespace VQ
             objectType = lookup.m_typeId;
         }
 
+        // An object held of another type than the text names is replaced, but only once its replacement exists:
+        // a type that cannot be made fails the load with the held object still in place.
+        const SerializeContext::ClassData* replacedClass = nullptr;
         if (slot)
         {
             const Uuid actualType = rtti.GetInstanceTypeId(slot);
@@ -414,9 +434,13 @@ namespace VQ
                     return true;
                 }
             }
-            if (lookup.m_source == TypeIdSource::FromJson && !DestroyPointee(slot, rtti, status, context))
+            if (lookup.m_source == TypeIdSource::FromJson)
             {
-                return false;
+                replacedClass = DestroyableClass(slot, rtti, status, context);
+                if (!replacedClass)
+                {
+                    return false;
+                }
             }
         }
 
@@ -442,6 +466,10 @@ namespace VQ
         {
             status = context.Report(Tasks::CreateDefault, Outcomes::Catastrophic, "Unable to create a new instance.");
             return false;
+        }
+        if (replacedClass)
+        {
+            Destroy(slot, *replacedClass, rtti);
         }
         slot = created;
         return true;
