@@ -787,6 +787,47 @@ namespace
         EXPECT_TRUE(m_trace.Asserts().empty()) << m_trace.Asserts().front();
     }
 
+    TEST_F(ConnectionTest, AConnectFromAnotherThreadWhileAnAttemptRunsLeadsToItsOwnPeer)
+    {
+        // The attempt reads where to connect on the connection's thread while the caller's thread may be giving it
+        // somewhere else: a thread sanitizer build of this program shows any read that the write is not ordered with.
+        struct Listener : VqFramework::EngineConnectionEventBus::Handler
+        {
+            void Connecting(SocketConnection*) override { m_connecting.fetch_add(1); }
+            std::atomic<int> m_connecting{ 0 };
+        };
+        VqTest::Deadline deadline("a second Connect while the first attempt runs", std::chrono::seconds(30));
+        LoopbackPeer first(&CompilingPeer);
+        std::atomic<int> secondNegotiations{ 0 };
+        LoopbackPeer second(
+            [&](LoopbackPeer& peer, const LoopbackPeer::Header& header, const std::vector<VQ::u8>& payload)
+            {
+                if (header.m_type == NegotiationMessage::MessageType)
+                {
+                    secondNegotiations.fetch_add(1);
+                }
+                CompilingPeer(peer, header, payload);
+            });
+        Listener listener;
+        listener.BusConnect();
+        {
+            DazazIredizireConnection connection;
+            Configure(connection);
+            connection.Connect("127.0.0.1", first.Port());
+            // No handshake with the attempt: it goes on to read the endpoint while the second Connect writes it.
+            ASSERT_TRUE(WaitFor([&]() { return listener.m_connecting.load() > 0; }));
+            connection.Connect("127.0.0.1", second.Port());
+            ASSERT_TRUE(WaitFor([&]() { return connection.IsConnected() && secondNegotiations.load() > 0; }));
+            ResponseAssetStatus status;
+            ASSERT_TRUE(SendRequestToConnection(RequestAssetStatus("good.usda", false), status, &connection));
+            EXPECT_EQ(status.m_assetStatus, 4);
+            connection.Disconnect(true);
+            EXPECT_TRUE(connection.IsDisconnected());
+        }
+        listener.BusDisconnect();
+        EXPECT_TRUE(m_trace.Asserts().empty()) << m_trace.Asserts().front();
+    }
+
     TEST_F(ConnectionTest, PeerLeavingReleasesAWaitingRequest)
     {
         LoopbackPeer peer(

@@ -175,6 +175,18 @@ namespace VqFramework::AssetSystem
         VQ_Error("DazazIredizireConnection", !m_projectName.empty(), "projectName should not be empty");
     }
 
+    DazazIredizireConnection::Endpoint DazazIredizireConnection::GetEndpoint() const
+    {
+        std::lock_guard<std::mutex> lock(m_endpointMutex);
+        return m_endpoint;
+    }
+
+    void DazazIredizireConnection::SetEndpoint(Endpoint endpoint)
+    {
+        std::lock_guard<std::mutex> lock(m_endpointMutex);
+        m_endpoint = std::move(endpoint);
+    }
+
     bool DazazIredizireConnection::Connect(const char* address, VQ::u16 port)
     {
         if (m_destroying)
@@ -182,9 +194,7 @@ namespace VqFramework::AssetSystem
             // Asked by a listener of the connection's own ending, as it is destroyed.
             return false;
         }
-        m_address = address ? address : "";
-        m_port = port;
-        m_listenMode = false;
+        SetEndpoint({ address ? address : "", port, false });
         m_negotiationFailed = false;
         m_connectRefused = false;
         m_retryAfterDisconnect = true;
@@ -199,9 +209,7 @@ namespace VqFramework::AssetSystem
             // Asked by a listener of the connection's own ending, as it is destroyed.
             return false;
         }
-        m_address.clear();
-        m_port = port;
-        m_listenMode = true;
+        SetEndpoint({ VQStd::string(), port, true });
         m_negotiationFailed = false;
         m_connectRefused = false;
         m_retryAfterDisconnect = true;
@@ -689,8 +697,10 @@ namespace VqFramework::AssetSystem
             return;
         }
 
+        // A Connect on another thread may change the endpoint meanwhile; it starts an attempt of its own for it.
+        const Endpoint endpoint = GetEndpoint();
         VQ::VqSock::VqSocketAddress socketAddress;
-        if (!socketAddress.SetAddress(VQStd::string_view(m_address), m_port))
+        if (!socketAddress.SetAddress(VQStd::string_view(endpoint.m_address), endpoint.m_port))
         {
             if (!self.m_stop)
             {
@@ -755,7 +765,7 @@ namespace VqFramework::AssetSystem
             return;
         }
         VQ_Warning("DazazIredizireConnection::ConnectThread", false, "Network connection attempt failure, negotiation with %s:%u failed.",
-            m_address.c_str(), static_cast<unsigned>(m_port));
+            endpoint.m_address.c_str(), static_cast<unsigned>(endpoint.m_port));
         m_retryAfterDisconnect = false;
         StartDisconnecting();
     }
@@ -781,7 +791,7 @@ namespace VqFramework::AssetSystem
         }
         const VQ::VqSock::VQSOCKET listenSocket = m_socket.load();
         VQ::VqSock::VqSocketAddress localAddress;
-        localAddress.SetAddrPort(m_port);
+        localAddress.SetAddrPort(GetEndpoint().m_port);
         VQ::VqSock::SetSocketOption(listenSocket, VQ::VqSock::VqSocketOption::REUSEADDR, true);
         VQ::VqSock::SetSocketOption(listenSocket, VQ::VqSock::VqSocketOption::LINGER, false);
         if (VQ::VqSock::Bind(listenSocket, localAddress) < 0)
@@ -920,7 +930,7 @@ namespace VqFramework::AssetSystem
             std::this_thread::sleep_for(s_retryDelay);
             if (m_retryAfterDisconnect && !m_disconnectThread.m_stop && !m_destroying)
             {
-                StartThread(m_listenMode ? m_listenThread : m_connectThread);
+                StartThread(GetEndpoint().m_listen ? m_listenThread : m_connectThread);
             }
         }
     }

@@ -126,8 +126,19 @@ namespace VqFramework::AssetSystem
         std::shared_ptr<std::atomic<VQ::u64>> m_statesTold = std::make_shared<std::atomic<VQ::u64>>(0);
         std::atomic<VQ::u32> m_requestSerial{ 1 };
         std::atomic<VQ::u32> m_handlerHandle{ 0 };
-        VQStd::string m_address;
-        VQ::u16 m_port = 0;
+        //! Where the next attempt connects or listens, and which of the two. Connect and Listen write it on the
+        //! caller's thread while an attempt or a retry on the connection's own threads reads it: both sides hold
+        //! the lock, and an attempt takes its copy as it starts.
+        struct Endpoint
+        {
+            VQStd::string m_address;
+            VQ::u16 m_port = 0;
+            bool m_listen = false;
+        };
+        Endpoint GetEndpoint() const;
+        void SetEndpoint(Endpoint endpoint);
+        mutable std::mutex m_endpointMutex;
+        Endpoint m_endpoint;
         VQStd::string m_branchToken;
         VQStd::string m_projectName;
         VQStd::string m_assetPlatform;
@@ -135,7 +146,6 @@ namespace VqFramework::AssetSystem
         std::atomic<bool> m_negotiationFailed{ false };
         std::atomic<bool> m_connectRefused{ false };
         std::atomic<bool> m_retryAfterDisconnect{ false };
-        bool m_listenMode = false;
         //! Nested dispatches: a handler may dispatch in turn.
         int m_dispatchDepth = 0;
         //! A flag on the receive thread's own stack, raised by the destructor when a handler destroys the connection:

@@ -89,8 +89,9 @@ namespace
         EXPECT_EQ(m_trace.Errors(), (std::vector<std::string>{ "PlatformAddressedAssetCatalog: Platform pc already has a catalog; this one is not reachable on its address." }));
     }
 
-    TEST_F(PlatformAddressedCatalogs, RoutesABatchByItsFirstMessagesPlatform)
+    TEST_F(PlatformAddressedCatalogs, RoutesEachMessageOfABatchByItsOwnPlatform)
     {
+        using Message = VqFramework::AssetSystem::AssetNotificationMessage;
         WriteCatalog("pc", {});
         WriteCatalog("linux", {});
         PlatformAddressedAssetCatalogManager manager;
@@ -98,20 +99,33 @@ namespace
         PlatformAddressedAssetCatalogManager second(PlatformId::PC);
         EXPECT_EQ(VQ::Interface<VqFramework::AssetSystem::NetworkAssetUpdateInterface>::Get(), &manager);
 
-        VqFramework::AssetSystem::AssetNotificationMessage linuxProduct("new.bin", VqFramework::AssetSystem::AssetNotificationMessage::NotificationType::AssetChanged,
-            VQ::Uuid::CreateName("Model"), "linux");
-        linuxProduct.m_assetId = VqTest::ProductId("new.bin");
-        VqFramework::AssetSystem::AssetNotificationMessage pcProduct = linuxProduct;
-        pcProduct.m_platform = "pc";
-        pcProduct.m_data = "other.bin";
-        pcProduct.m_assetId = VqTest::ProductId("other.bin");
-        manager.AssetChanged({ linuxProduct, pcProduct }, false);
+        const auto product = [](const char* platform, const char* path, const char* idOf)
+        {
+            Message message(path, Message::NotificationType::AssetChanged, VQ::Uuid::CreateName("Model"), platform);
+            message.m_assetId = VqTest::ProductId(idOf);
+            return message;
+        };
+        // Two versions of one linux product around a pc one: the later must win on linux, so the order holds.
+        const Message linuxFirst = product("linux", "old.bin", "new.bin");
+        const Message pcProduct = product("pc", "other.bin", "other.bin");
+        const Message linuxLater = product("linux", "new.bin", "new.bin");
+        const Message noPlatform = product("", "nowhere.bin", "nowhere.bin");
+        const Message unknownPlatform = product("amiga", "unknown.bin", "unknown.bin");
+        manager.AssetChanged({ linuxFirst, pcProduct, noPlatform, linuxLater, unknownPlatform }, false);
         EXPECT_EQ(PathOnPlatform(PlatformId::LINUX_ID, "new.bin"), "new.bin");
-        EXPECT_EQ(PathOnPlatform(PlatformId::LINUX_ID, "other.bin"), "other.bin");
+        EXPECT_EQ(PathOnPlatform(PlatformId::LINUX_ID, "other.bin"), "");
+        EXPECT_EQ(PathOnPlatform(PlatformId::PC, "other.bin"), "other.bin");
         EXPECT_EQ(PathOnPlatform(PlatformId::PC, "new.bin"), "");
+        for (const char* stray : { "nowhere.bin", "unknown.bin" })
+        {
+            EXPECT_EQ(PathOnPlatform(PlatformId::PC, stray), "") << stray;
+            EXPECT_EQ(PathOnPlatform(PlatformId::LINUX_ID, stray), "") << stray;
+        }
 
-        manager.AssetRemoved({ linuxProduct });
+        // A removal led by a pc message still reaches linux for the linux product behind it.
+        manager.AssetRemoved({ pcProduct, linuxLater });
         EXPECT_EQ(PathOnPlatform(PlatformId::LINUX_ID, "new.bin"), "");
+        EXPECT_EQ(PathOnPlatform(PlatformId::PC, "other.bin"), "");
     }
 
     // The receive thread may be applying a notification to the manager while the main thread destroys it: the

@@ -108,45 +108,58 @@ namespace VqToolsFramework
         return VQStd::string(VQ::PlatformDefaults::PlatformHelper::GetCommaSeparatedPlatformList(flags).c_str());
     }
 
-    VQ::PlatformDefaults::PlatformId PlatformAddressedAssetCatalogManager::PlatformOf(
-        const VQStd::vector<VqFramework::AssetSystem::AssetNotificationMessage>& messages) const
+    template<class Apply>
+    void PlatformAddressedAssetCatalogManager::RouteByPlatform(
+        const VQStd::vector<VqFramework::AssetSystem::AssetNotificationMessage>& messages, const Apply& apply)
     {
-        return VQ::PlatformDefaults::PlatformHelper::GetPlatformIndexFromName(messages.front().m_platform);
+        // One batch from the asset processor may carry products of several platforms: each message goes to the
+        // catalogs of its own platform, in the order it came, and one that names no known platform to none.
+        VQStd::vector<VQ::PlatformDefaults::PlatformId> platforms;
+        platforms.reserve(messages.size());
+        for (const auto& message : messages)
+        {
+            platforms.push_back(VQ::PlatformDefaults::PlatformHelper::GetPlatformIndexFromName(message.m_platform));
+        }
+        const std::lock_guard lock(m_catalogsMutex);
+        for (auto& catalog : m_catalogs)
+        {
+            const VQ::PlatformDefaults::PlatformId catalogPlatform = catalog->GetPlatformId();
+            if (catalogPlatform == VQ::PlatformDefaults::PlatformId::Invalid)
+            {
+                continue;
+            }
+            VQStd::vector<VqFramework::AssetSystem::AssetNotificationMessage> own;
+            for (std::size_t index = 0; index < messages.size(); ++index)
+            {
+                if (platforms[index] == catalogPlatform)
+                {
+                    own.push_back(messages[index]);
+                }
+            }
+            if (!own.empty())
+            {
+                apply(*catalog, own);
+            }
+        }
     }
 
     void PlatformAddressedAssetCatalogManager::AssetChanged(
         const VQStd::vector<VqFramework::AssetSystem::AssetNotificationMessage>& messages, bool isCatalogInitialize)
     {
-        if (messages.empty())
-        {
-            return;
-        }
-        const VQ::PlatformDefaults::PlatformId platformId = PlatformOf(messages);
-        const std::lock_guard lock(m_catalogsMutex);
-        for (auto& catalog : m_catalogs)
-        {
-            if (catalog->GetPlatformId() == platformId)
+        RouteByPlatform(messages,
+            [isCatalogInitialize](PlatformAddressedAssetCatalog& catalog, const VQStd::vector<VqFramework::AssetSystem::AssetNotificationMessage>& own)
             {
-                catalog->AssetChanged(messages, isCatalogInitialize);
-            }
-        }
+                catalog.AssetChanged(own, isCatalogInitialize);
+            });
     }
 
     void PlatformAddressedAssetCatalogManager::AssetRemoved(const VQStd::vector<VqFramework::AssetSystem::AssetNotificationMessage>& messages)
     {
-        if (messages.empty())
-        {
-            return;
-        }
-        const VQ::PlatformDefaults::PlatformId platformId = PlatformOf(messages);
-        const std::lock_guard lock(m_catalogsMutex);
-        for (auto& catalog : m_catalogs)
-        {
-            if (catalog->GetPlatformId() == platformId)
+        RouteByPlatform(messages,
+            [](PlatformAddressedAssetCatalog& catalog, const VQStd::vector<VqFramework::AssetSystem::AssetNotificationMessage>& own)
             {
-                catalog->AssetRemoved(messages);
-            }
-        }
+                catalog.AssetRemoved(own);
+            });
     }
 
     VQStd::string PlatformAddressedAssetCatalogManager::GetSupportedPlatforms()

@@ -34,14 +34,15 @@ namespace VqToolsFramework
         static VQStd::vector<VQ::PlatformDefaults::PlatformId> GetEnabledPlatforms();
         static VQStd::string GetEnabledPlatformsString();
 
-        // NetworkAssetUpdateInterface: a batch goes to the catalogs of its first message's platform.
+        // NetworkAssetUpdateInterface: each message of a batch goes to the catalogs of its own platform.
         void AssetChanged(const VQStd::vector<VqFramework::AssetSystem::AssetNotificationMessage>& messages, bool isCatalogInitialize) override;
         void AssetRemoved(const VQStd::vector<VqFramework::AssetSystem::AssetNotificationMessage>& messages) override;
         VQStd::string GetSupportedPlatforms() override;
 
     private:
         void RegisterAsUpdateInterface();
-        VQ::PlatformDefaults::PlatformId PlatformOf(const VQStd::vector<VqFramework::AssetSystem::AssetNotificationMessage>& messages) const;
+        template<class Apply>
+        void RouteByPlatform(const VQStd::vector<VqFramework::AssetSystem::AssetNotificationMessage>& messages, const Apply& apply);
 
         //! The receive thread routes notifications through the list whenever they come; a load replaces the
         //! list only between two of them.

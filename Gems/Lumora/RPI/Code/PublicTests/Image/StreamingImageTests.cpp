@@ -760,7 +760,7 @@ namespace
         EXPECT_EQ(m_trace.Errors(),
             std::vector<std::string>{ "StreamingImage: StreamingImage::CreateFromCpuData expected '64' bytes of image data, but got '63' instead." });
 
-        // An instance already under the id is reported; a new image is made all the same.
+        // An instance already under the id is reported and left alone: the id stands for one image.
         m_trace.Clear();
         const VQ::Uuid taken = VQ::Uuid::CreateName("taken");
         const auto holder = VQ::Data::InstanceDatabase<StreamingImage>::Instance().FindOrCreate(
@@ -768,10 +768,47 @@ namespace
         ASSERT_TRUE(holder);
         const auto made = StreamingImage::CreateFromCpuData(*Pool(), VQ::RHI::ImageDimension::Image2D, VQ::RHI::Size(4, 4, 1),
             VQ::RHI::Format::R8G8B8A8_UNORM, pixels.data(), pixels.size(), taken);
-        ASSERT_TRUE(made);
-        EXPECT_NE(made, holder);
+        EXPECT_FALSE(made);
+        EXPECT_EQ(holder->GetStreamingImageAsset().Get(), image->GetStreamingImageAsset().Get());
         EXPECT_EQ(m_trace.Errors(), std::vector<std::string>{
             "StreamingImage: StreamingImage::CreateFromCpuData found an existing entry in the instance database for the provided id." });
+    }
+
+    TEST_F(StreamingImageTest, ASecondImageFromMemoryUnderTheSameIdIsReportedUntilTheFirstIsGone)
+    {
+        const std::vector<uint8_t> pixels(4 * 4 * 4, 9);
+        const std::vector<uint8_t> others(4 * 4 * 4, 7);
+        const VQ::Uuid id = VQ::Uuid::CreateName("twice");
+        const auto create = [&](const std::vector<uint8_t>& data)
+        {
+            return StreamingImage::CreateFromCpuData(*Pool(), VQ::RHI::ImageDimension::Image2D, VQ::RHI::Size(4, 4, 1),
+                VQ::RHI::Format::R8G8B8A8_UNORM, data.data(), data.size(), id);
+        };
+        const std::vector<std::string> reported{
+            "StreamingImage: StreamingImage::CreateFromCpuData found an existing entry in the instance database for the provided id." };
+        m_trace.Clear();
+        VQ::Data::Instance<StreamingImage> first = create(pixels);
+        ASSERT_TRUE(first);
+        EXPECT_TRUE(m_trace.Errors().empty()) << "the id was new";
+        const StreamingImageAsset* firstAsset = first->GetStreamingImageAsset().Get();
+
+        // The image the first call made is under the id now: every later call is refused and reported, and that
+        // image keeps its own asset, not one made of the later pixels.
+        for (int call = 2; call <= 3; ++call)
+        {
+            SCOPED_TRACE(call);
+            EXPECT_FALSE(create(others));
+            VQ::Data::AssetManager::DispatchEvents();
+            EXPECT_EQ(first->GetStreamingImageAsset().Get(), firstAsset);
+            EXPECT_EQ(m_trace.Errors(), reported);
+            m_trace.Clear();
+        }
+
+        // Once no image holds the id, it is free again.
+        first = nullptr;
+        const VQ::Data::Instance<StreamingImage> fresh = create(others);
+        ASSERT_TRUE(fresh);
+        EXPECT_TRUE(m_trace.Errors().empty()) << testing::PrintToString(m_trace.Errors());
     }
 
     TEST_F(StreamingImageTest, ShutdownAfterTheDeviceWasRemovedSaysWhatItLeaves)

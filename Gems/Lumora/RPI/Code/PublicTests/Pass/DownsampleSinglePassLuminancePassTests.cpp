@@ -13,7 +13,10 @@
 #include <RHI/TestImagesAndBuffers.h>
 #include <RPI/RunningBufferSystem.h>
 
+#include <algorithm>
 #include <cstring>
+#include <string>
+#include <vector>
 
 namespace RpiTest
 {
@@ -85,7 +88,8 @@ namespace RpiTest
                 return VQ::RPI::ShaderResourceGroup::Create(m_groupAsset, DefaultSupervariantIndex, VQ::Name("SpdSrg"));
             }
 
-            Ptr<OpenLuminancePass> MakePass(uint32_t width, uint32_t height, uint16_t outputMips = 1)
+            //! With input buffer bytes, "In" is a buffer of that size instead of an image.
+            Ptr<OpenLuminancePass> MakePass(uint32_t width, uint32_t height, uint16_t outputMips = 1, uint64_t inputBufferBytes = 0)
             {
                 auto passTemplate = MakeTemplate("SpdTemplate", "DownsampleSinglePassLuminancePass");
                 passTemplate->m_slots = { MakeSlot("In", PassSlotType::Input, VQ::RHI::ScopeAttachmentUsage::Shader),
@@ -98,6 +102,16 @@ namespace RpiTest
                 PassImageAttachmentDesc out = MakeImage("Out", width, height);
                 out.m_imageDescriptor.m_mipLevels = outputMips;
                 passTemplate->m_imageAttachments = { MakeImage("In", width, height), out };
+                if (inputBufferBytes > 0)
+                {
+                    PassBufferAttachmentDesc in;
+                    in.m_name = VQ::Name("In");
+                    in.m_bufferDescriptor.m_byteCount = inputBufferBytes;
+                    // Read as an image's descriptor, the alignment would stand where the width is.
+                    in.m_bufferDescriptor.m_alignment = 256;
+                    passTemplate->m_bufferAttachments = { in };
+                    passTemplate->m_imageAttachments = { out };
+                }
                 passTemplate->m_connections = { MakeConnection("In", "This", "In"), MakeConnection("Out", "This", "Out") };
                 auto data = std::make_shared<ComputePassData>();
                 data->m_shaderAsset.m_filePath = "shaders/spd.vqshader";
@@ -224,6 +238,49 @@ namespace RpiTest
         const PassAttachmentBinding& counter = pass->GetAttachmentBinding(3);
         ASSERT_TRUE(counter.m_attachment);
         EXPECT_EQ(counter.m_attachment->m_importedResource.get(), pass->GetCounterBuffer().get());
+        EXPECT_TRUE(m_trace.Asserts().empty());
+    }
+
+    TEST_F(DownsampleSinglePassLuminancePassTest, ABufferOnTheInputIsReportedAndDispatchesNoTile)
+    {
+        const std::string reported =
+            "DownsampleSinglePassMipChainPass: [DownsampleSinglePassMipChainPass 'Root.Pipeline.Spd']: slot In is used as an image but holds no image";
+        // The fixture has no shader for the pass: its load failures are reported beside.
+        const auto timesReported = [&]
+        {
+            const std::vector<std::string> errors = m_trace.Errors();
+            return std::count(errors.begin(), errors.end(), reported);
+        };
+        Ptr<OpenLuminancePass> pass = MakePass(1920, 1080, 1, 4096);
+        const PassAttachmentBinding& in = pass->GetInputBinding(0);
+        ASSERT_TRUE(in.m_attachment);
+        ASSERT_EQ(in.m_attachment->GetAttachmentType(), VQ::RHI::AttachmentType::Buffer);
+        EXPECT_EQ(timesReported(), 1);
+        m_trace.Clear();
+        // Every build finds the same binding: each reports it, and none takes the size of an earlier one.
+        for (int build = 0; build < 2; ++build)
+        {
+            SCOPED_TRACE(build);
+            EXPECT_EQ(pass->GetThreadGroupCountX(), 0u);
+            EXPECT_EQ(pass->GetThreadGroupCountY(), 0u);
+            EXPECT_EQ(pass->GetDestinationMipLevelCount(), 1u);
+
+            NullBuilder builder;
+            pass->FrameBegin(Pass::FramePrepareParams(&builder));
+            ShaderResourceGroup& group = *pass->GetShaderResourceGroup();
+            EXPECT_EQ(Constant(group, "m_numWorkGroups"), 0u);
+            EXPECT_EQ(Constant(group, "m_imageSize", 0), 0u);
+            EXPECT_EQ(Constant(group, "m_imageSize", 1), 0u);
+            VQ::RHI::FrameGraphAttachmentDatabase empty;
+            pass->CompileResources(VQ::RHI::FrameGraphCompileContext(empty, pass->GetScopeId()));
+            EXPECT_EQ(pass->GetDispatchItem().GetArguments().m_direct.m_totalNumberOfThreadsX, 0u);
+            pass->FrameEnd();
+
+            pass->Reset();
+            BuildAndInitialize(*pass);
+            EXPECT_EQ(timesReported(), 1);
+            m_trace.Clear();
+        }
         EXPECT_TRUE(m_trace.Asserts().empty());
     }
 

@@ -15,8 +15,12 @@
 #include <RHI/TestQuery.h>
 
 #include <algorithm>
+#include <array>
+#include <atomic>
 #include <cstring>
 #include <string>
+#include <thread>
+#include <vector>
 
 namespace RpiTest
 {
@@ -55,6 +59,21 @@ namespace RpiTest
             void SetDispatchSrgs(const VQ::RHI::FrameGraphExecuteContext& context) { SetSrgsForDispatch(context); }
             void SetDevice(int device) { Pass::m_deviceIndex = device; }
             using RenderPass::BuildRenderAttachmentConfiguration;
+
+            //! Per command list, the times it was recorded and the device it was recorded for.
+            std::array<std::atomic<int>, 8> m_recorded{};
+            std::array<std::atomic<int>, 8> m_recordedDevice{};
+
+        protected:
+            void BuildCommandListInternal(const VQ::RHI::FrameGraphExecuteContext& context) override
+            {
+                const uint32_t list = context.GetCommandListIndex();
+                if (list < m_recorded.size())
+                {
+                    m_recorded[list].fetch_add(1);
+                    m_recordedDevice[list].store(context.GetDeviceIndex());
+                }
+            }
 
         private:
             using RenderPass::RenderPass;
@@ -430,6 +449,55 @@ namespace RpiTest
             EXPECT_EQ(bufferOnly->GetMultisampleState().m_samples, 1u);
             m_trace.Clear();
         }
+    }
+
+    TEST_F(RenderPassTest, TheListsOfAScopeMayBeRecordedOnSeveralThreadsAtOnce)
+    {
+        // The frame graph records a scope's lists in parallel; what the pass keeps of a recording for the next frame
+        // must not be written by every one of them. A thread sanitizer build of this program shows the race.
+        Ptr<OpenRenderPass> pass = MakePass({ Slot("Out", PassSlotType::Output, VQ::RHI::ScopeAttachmentUsage::RenderTarget, "NoBind") });
+        pass->SetTimestampQueryEnabled(true);
+        constexpr uint32_t Lists = 8;
+        constexpr int Rounds = 50;
+        for (int round = 0; round < Rounds; ++round)
+        {
+            std::atomic<uint32_t> ready{ 0 };
+            std::vector<std::thread> threads;
+            for (uint32_t list = 0; list < Lists; ++list)
+            {
+                threads.emplace_back(
+                    [&, list]
+                    {
+                        VQ::RHI::FrameGraphExecuteContext::Descriptor descriptor;
+                        descriptor.m_scopeId = pass->GetScopeId();
+                        descriptor.m_deviceIndex = 1;
+                        descriptor.m_commandListIndex = list;
+                        descriptor.m_commandListCount = Lists;
+                        const VQ::RHI::FrameGraphExecuteContext context(descriptor);
+                        // All start together, so that the recordings overlap.
+                        ready.fetch_add(1);
+                        while (ready.load() < Lists)
+                        {
+                            std::this_thread::yield();
+                        }
+                        pass->BuildCommandList(context);
+                    });
+            }
+            for (std::thread& thread : threads)
+            {
+                thread.join();
+            }
+        }
+        for (uint32_t list = 0; list < Lists; ++list)
+        {
+            EXPECT_EQ(pass->m_recorded[list].load(), Rounds) << list;
+            EXPECT_EQ(pass->m_recordedDevice[list].load(), 1) << list;
+        }
+        // The next frame reads back what the recordings left, on the main thread.
+        ImportingBuilder builder;
+        pass->FrameBegin(Pass::FramePrepareParams(&builder));
+        pass->FrameEnd();
+        EXPECT_TRUE(m_trace.Asserts().empty()) << testing::PrintToString(m_trace.Asserts());
     }
 
     TEST_F(RenderPassTest, RenderPassDataSetsTheViewTagFlagAndWhetherThePassMayBeASubpass)

@@ -58,9 +58,16 @@ namespace VQ::RPI
             return nullptr;
         }
         const Data::AssetId assetId(id, 0);
-        // The caller's id is expected to be new; an instance under it is reported and left alone.
-        VQ_Error("StreamingImage", !Data::InstanceDatabase<StreamingImage>::Instance().Find(Data::InstanceId::CreateUuid(id)),
-            "StreamingImage::CreateFromCpuData found an existing entry in the instance database for the provided id.");
+        // The image is registered under the caller's id, and the check looks there: an id of the new asset would hold
+        // that asset data's creation token, new with every call, so no call would find the image an earlier one made.
+        const Data::InstanceId instanceId = Data::InstanceId::CreateUuid(id);
+        // The caller's id is expected to be new; an instance under it is reported and left alone. Nothing is built:
+        // a new asset under the id would replace the one the instance holds, and reload it with these pixels.
+        if (Data::InstanceDatabase<StreamingImage>::Instance().Find(instanceId))
+        {
+            VQ_Error("StreamingImage", false, "StreamingImage::CreateFromCpuData found an existing entry in the instance database for the provided id.");
+            return nullptr;
+        }
         RHI::ImageDescriptor descriptor;
         descriptor.m_bindFlags = RHI::ImageBindFlags::ShaderRead;
         descriptor.m_dimension = dimension;
@@ -101,7 +108,7 @@ namespace VQ::RPI
             VQ_Error("StreamingImage", false, "Failed to initialize streaming image asset");
             return nullptr;
         }
-        return FindOrCreate(imageAsset);
+        return Data::InstanceDatabase<StreamingImage>::Instance().FindOrCreate(instanceId, imageAsset);
     }
 
     Data::Instance<StreamingImage> StreamingImage::CreateInternal(StreamingImageAsset& imageAsset)

@@ -452,7 +452,12 @@ namespace VQ::RPI
         BeginScopeQuery(context);
         BuildCommandListInternal(context);
         EndScopeQuery(context);
-        m_lastDeviceIndex = context.GetDeviceIndex();
+        // A scope's lists may be recorded on several threads at once, all on the scope's one device: the first list
+        // alone records which, so that no two threads write the field.
+        if (context.GetCommandListIndex() == 0)
+        {
+            m_lastDeviceIndex = context.GetDeviceIndex();
+        }
     }
 
     void RenderPass::BeginScopeQuery(const VQ::RHI::FrameGraphExecuteContext& context)

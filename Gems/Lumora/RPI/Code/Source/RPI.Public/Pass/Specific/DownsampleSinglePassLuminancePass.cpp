@@ -65,9 +65,22 @@ namespace VQ::RPI
         {
             return;
         }
-        const VQ::RHI::Size& size = attachment->m_descriptor.m_imageDescriptor.m_size;
-        m_inputWidth = size.m_width;
-        m_inputHeight = size.m_height;
+        m_inputWidth = 0;
+        m_inputHeight = 0;
+        if (attachment->GetAttachmentType() == VQ::RHI::AttachmentType::Image)
+        {
+            const VQ::RHI::Size& size = attachment->m_descriptor.m_imageDescriptor.m_size;
+            m_inputWidth = size.m_width;
+            m_inputHeight = size.m_height;
+        }
+        else
+        {
+            // A template may bind a buffer here: its descriptor's bytes read as an image's would give the pass a size
+            // of chance and dispatch that many tiles over memory that is no image. Left sizeless, it dispatches none.
+            VQ_Error("DownsampleSinglePassMipChainPass", false,
+                "[DownsampleSinglePassMipChainPass '%s']: slot %s is used as an image but holds no image", GetPathName().GetCStr(),
+                GetInputBinding(0).m_name.GetCStr());
+        }
         // Counted from the integer: a float rounds a side one below a power of two (2^21 - 1 and up) up to it, and
         // its logarithm gave one mip more than the image has.
         const uint32_t largest = std::max(m_inputWidth, m_inputHeight);
