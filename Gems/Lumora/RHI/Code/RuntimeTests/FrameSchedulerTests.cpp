@@ -1786,3 +1786,152 @@ namespace
                                                               "a read of the destroyed scheduler";
     }
 } // namespace
+
+namespace
+{
+    // Destroyed from a shader resource group's compile, on the frame's driver or on a job or task thread while the
+    // other slices compile beside it and the driver waits for them: the compile reports the failure, every group
+    // pool is closed again, each device ends its frame once and only after its groups compiled, and a new
+    // scheduler runs.
+    TEST(FrameScheduler, DestroyedFromAGroupCompileItsPoolsAndDevicesEndWhole)
+    {
+        enum class Form
+        {
+            Serial,
+            Jobs,
+            Tasks
+        };
+        for (const Form form : { Form::Serial, Form::Jobs, Form::Tasks })
+        {
+            SCOPED_TRACE(form == Form::Serial ? "serial" : form == Form::Jobs ? "jobs" : "tasks");
+            const auto run = [form]()
+            {
+                std::thread([]() {
+                    std::this_thread::sleep_for(std::chrono::seconds(30));
+                    std::_Exit(3);
+                }).detach();
+                VQ::JobManagerDesc description;
+                description.m_workerThreads.resize(3);
+                VQ::JobManager manager(description);
+                VQ::JobContext context(manager);
+                VQ::TaskExecutor executor(3);
+                struct TaskGraphSwitch final : VQ::TaskGraphActiveInterface
+                {
+                    bool IsTaskGraphActive() const override { return true; }
+                } taskGraphSwitch;
+                if (form == Form::Jobs)
+                {
+                    VQ::JobContext::SetGlobalContext(&context);
+                }
+                else if (form == Form::Tasks)
+                {
+                    VQ::TaskExecutor::SetInstance(&executor);
+                    VQ::Interface<VQ::TaskGraphActiveInterface>::Register(&taskGraphSwitch);
+                }
+                TestRhiEnvironment rhi(2);
+                Ptr<ShaderResourceGroupLayout> layout = ShaderResourceGroupLayout::Create();
+                layout->SetBindingSlot(1);
+                layout->AddShaderInput(
+                    ShaderInputImageDescriptor(VQ::Name("Albedo"), ShaderInputImageAccess::Read, ShaderInputImageType::Image2D, 1, 0, 0));
+                ShaderResourceGroupPoolDescriptor poolDescriptor;
+                poolDescriptor.m_layout = layout;
+                poolDescriptor.m_deviceMask = 0b11;
+                Ptr<ShaderResourceGroupPool> pool = new ShaderResourceGroupPool();
+                if (!layout->Finalize() || pool->Init(poolDescriptor) != ResultCode::Success)
+                {
+                    std::_Exit(5);
+                }
+                std::vector<Ptr<VqTest::Rhi::TestDeviceShaderResourceGroup>> groups;
+                std::vector<Ptr<DeviceResourceView>> views;
+                const auto queue = [&](int count)
+                {
+                    for (int deviceIndex = 0; deviceIndex < 2; ++deviceIndex)
+                    {
+                        Ptr<DeviceShaderResourceGroupPool> devicePool = pool->GetDeviceObject<DeviceShaderResourceGroupPool>(deviceIndex);
+                        for (int index = 0; index < count; ++index)
+                        {
+                            Ptr<VqTest::Rhi::TestDeviceShaderResourceGroup> group = new VqTest::Rhi::TestDeviceShaderResourceGroup();
+                            if (devicePool->InitGroup(*group) != ResultCode::Success)
+                            {
+                                std::_Exit(5);
+                            }
+                            Ptr<VqTest::Rhi::TestDeviceImage> image = new VqTest::Rhi::TestDeviceImage;
+                            image->Init(rhi.Device(deviceIndex));
+                            views.push_back(image->GetResourceView(ImageViewDescriptor()));
+                            DeviceShaderResourceGroupData data(layout.get());
+                            data.SetImageView(
+                                data.FindShaderInputImageIndex(VQ::Name("Albedo")), static_cast<const DeviceImageView*>(views.back().get()));
+                            devicePool->QueueForCompile(*group, data);
+                            groups.push_back(group);
+                        }
+                    }
+                };
+                FrameSchedulerCompileRequest request;
+                request.m_jobPolicy = form == Form::Serial ? JobPolicy::Serial : JobPolicy::Parallel;
+                request.m_shaderResourceGroupCompilesPerJob = 1;
+                bool sound = true;
+                for (int round = 0; round < 20 && sound; ++round)
+                {
+                    alignas(FrameScheduler) static unsigned char bytes[sizeof(FrameScheduler)];
+                    FrameScheduler* scheduler = ::new (bytes) FrameScheduler();
+                    if (scheduler->Init(0b11, {}) != ResultCode::Success)
+                    {
+                        std::_Exit(5);
+                    }
+                    queue(8);
+                    std::atomic<bool> alive{ true };
+                    rhi.Log().Clear();
+                    rhi.Log().RunOn("SrgPool0.CompileGroupInternal 4",
+                        [&]()
+                        {
+                            if (alive.exchange(false))
+                            {
+                                scheduler->~FrameScheduler();
+                                std::memset(bytes, 0xA5, sizeof(bytes));
+                            }
+                        });
+                    sound = scheduler->BeginFrame() == ResultCode::Success && sound;
+                    sound = !scheduler->Compile(request).IsSuccess() && !alive && sound;
+                    rhi.Log().RunOn("SrgPool0.CompileGroupInternal 4", nullptr);
+                    const std::vector<std::string> calls = rhi.Log().Calls();
+                    for (const char* device : { "Device0.", "Device1." })
+                    {
+                        const std::string end = std::string(device) + "EndFrameInternal";
+                        const std::string compile = std::string("SrgPool") + device[6] + ".CompileGroupInternal";
+                        const auto ended = std::find(calls.begin(), calls.end(), end);
+                        sound = std::count(calls.begin(), calls.end(), end) == 1 && sound;
+                        // Nothing of the device's groups compiles once its frame ended.
+                        sound = std::none_of(ended, calls.end(), [&](const std::string& call) { return call.rfind(compile, 0) == 0; }) && sound;
+                    }
+                    if (!sound)
+                    {
+                        for (const std::string& call : calls)
+                        {
+                            std::fprintf(stderr, "%s\n", call.c_str());
+                        }
+                    }
+                }
+                // The pools are closed again (queueing in an open one would wait for ever): groups queued now compile
+                // in a new scheduler's whole frame.
+                queue(2);
+                rhi.Log().Clear();
+                FrameScheduler next;
+                sound = next.Init(0b11, {}) == ResultCode::Success && next.BeginFrame() == ResultCode::Success &&
+                    next.Compile(request).IsSuccess() && sound;
+                next.Execute(JobPolicy::Serial);
+                sound = next.EndFrame() == ResultCode::Success && sound;
+                // Those a destroyed frame left queued (its later slices and devices) compile here too.
+                sound = std::none_of(groups.begin(), groups.end(), [](const auto& group) { return group->IsQueuedForCompile(); }) && sound;
+                sound = rhi.Log().Count("SrgPool0.CompileGroupInternal 4") >= 2 && rhi.Log().Count("SrgPool1.CompileGroupInternal 4") >= 2 && sound;
+                next.Shutdown();
+                groups.clear();
+                views.clear();
+                pool->Shutdown();
+                std::_Exit(sound ? 0 : 4);
+            };
+            EXPECT_EXIT(run(), testing::ExitedWithCode(0), "")
+                << "exit code 4: a compile reported whole, a device ended twice or before its groups compiled, or a group never compiled "
+                   "after; exit code 3: a hang (a pool left open); a signal or an abort: a read of the destroyed scheduler";
+        }
+    }
+} // namespace

@@ -109,6 +109,43 @@ namespace VQ::RHI
         thread_local const void* t_recordingFor = nullptr;
         thread_local int t_recordingDepth = 0;
 
+        //! The scheduler whose shader resource groups this thread compiles (the frame's driver, or a job or task
+        //! thread running a slice), null on other threads.
+        thread_local const void* t_compilingGroupsFor = nullptr;
+
+        //! Marks this thread as compiling the scheduler's shader resource groups for as long as it lives.
+        class CompilingGroups
+        {
+        public:
+            explicit CompilingGroups(const void* scheduler)
+                : m_outer(t_compilingGroupsFor)
+            {
+                t_compilingGroupsFor = scheduler;
+            }
+            ~CompilingGroups() { t_compilingGroupsFor = m_outer; }
+            CompilingGroups(const CompilingGroups&) = delete;
+            CompilingGroups& operator=(const CompilingGroups&) = delete;
+
+        private:
+            const void* const m_outer;
+        };
+
+        //! Ends the frame on the devices of the mask when let go, as EndFrame does for a destroyed scheduler.
+        std::shared_ptr<void> EndFrameWhenLetGo(MultiDevice::DeviceMask deviceMask)
+        {
+            return std::shared_ptr<void>(nullptr,
+                [deviceMask](void*)
+                {
+                    ForEachDeviceOf(deviceMask,
+                        [](int, Device& device)
+                        {
+                            device.EndFrame();
+                            device.UpdateCpuTimingStatistics();
+                            FrameEventBus::Event(&device, &FrameEventInterface::OnFrameEnd);
+                        });
+                });
+        }
+
         //! Holds a part of a destroyed scheduler until the frame calls under way return, then shuts it down.
         template<class Part>
         std::shared_ptr<void> KeepUntilShutDown(Ptr<Part>&& part)
@@ -187,6 +224,15 @@ namespace VQ::RHI
             // The back end's code that ran the callback (a device's frame begin, the graph's end, the compiler, the
             // executer) goes on over these parts once it returns: they are let go when the frame call does.
             std::vector<std::shared_ptr<void>>& kept = m_remains->m_kept;
+            if (t_compilingGroupsFor == this && m_isProcessing)
+            {
+                // Destroyed from a shader resource group's compile, most likely on a job or task thread while other
+                // slices compile beside it and the frame's driver waits for them to close the pools and compact
+                // the groups' memory. Ended here, the devices would leave the frame under that work; they end it
+                // once the frame call returns, before the parts it walked are let go.
+                kept.push_back(EndFrameWhenLetGo(m_deviceMask));
+                m_isProcessing = false;
+            }
             kept.push_back(KeepUntilShutDown(std::move(m_frameGraphExecuter)));
             kept.push_back(KeepUntilShutDown(std::move(m_frameGraphCompiler)));
             kept.push_back(KeepUntilShutDown(std::move(m_transientAttachmentPool)));
@@ -727,6 +773,9 @@ namespace VQ::RHI
     void FrameScheduler::CompileShaderResourceGroups(const CallOut& callOut)
     {
         VQ_PROFILE_SCOPE(RHI, "FrameScheduler: CompileShaderResourceGroups");
+        // The slices on job and task threads are marked too, by the scheduler's address only: they never read it.
+        const void* const scheduler = this;
+        const CompilingGroups compiling(scheduler);
         if (ResourceEventBus::GetContext(false) != nullptr)
         {
             ResourceEventBus::ExecuteQueuedEvents();
@@ -762,7 +811,7 @@ namespace VQ::RHI
                     TaskGraph graph("SRG Compilation");
                     bool hasTasks = false;
                     forEachGroupPool(device,
-                        [&graph, &hasTasks, groupsPerJob](DeviceShaderResourceGroupPool& pool)
+                        [scheduler, &graph, &hasTasks, groupsPerJob](DeviceShaderResourceGroupPool& pool)
                         {
                             pool.CompileGroupsBegin();
                             const uint32_t count = pool.GetGroupsToCompileCount();
@@ -771,9 +820,10 @@ namespace VQ::RHI
                             ForEachSlice(count, groupsPerJob, [&](const Interval& interval)
                             {
                                 TaskToken compile = graph.AddTask(TaskDescriptor{ "SrgCompile", "Graphics", 2 },
-                                    [&pool, interval]
+                                    [scheduler, &pool, interval]
                                     {
                                         VQ_PROFILE_SCOPE(RHI, "FrameScheduler : compileGroupsForIntervalLambda");
+                                        const CompilingGroups compiling(scheduler);
                                         pool.CompileGroupsForInterval(interval);
                                     });
                                 compile.Precedes(end);
@@ -792,16 +842,17 @@ namespace VQ::RHI
                     forEachGroupPool(device, [](DeviceShaderResourceGroupPool& pool) { pool.CompileGroupsBegin(); });
                     FrameJob completion(false, true);
                     forEachGroupPool(device,
-                        [&completion, groupsPerJob](DeviceShaderResourceGroupPool& pool)
+                        [scheduler, &completion, groupsPerJob](DeviceShaderResourceGroupPool& pool)
                         {
                             const uint32_t count = pool.GetGroupsToCompileCount();
                             ForEachSlice(count, groupsPerJob, [&](const Interval& interval)
                             {
                                 auto* job = new FrameJob(true, false);
                                 job->SetWork(
-                                    [&pool, interval]
+                                    [scheduler, &pool, interval]
                                     {
                                         VQ_PROFILE_SCOPE(RHI, "FrameScheduler : compileGroupsForIntervalLambda");
+                                        const CompilingGroups compiling(scheduler);
                                         pool.CompileGroupsForInterval(interval);
                                     });
                                 job->SetDependent(&completion);
