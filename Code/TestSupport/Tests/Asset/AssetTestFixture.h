@@ -43,8 +43,12 @@ namespace VqAssetTest
         explicit TextAsset(const AssetId& id = AssetId())
             : AssetData(id)
         {
+            ++s_live;
         }
+        ~TextAsset() override { --s_live; }
         std::string m_text;
+        //! Text data alive now: data a manager or its last holder lost shows as one more, data destroyed twice as one less.
+        static inline std::atomic<int> s_live{ 0 };
     };
 
     //! Data of a type no handler of the fixture knows. Counts its live instances, so a test sees whether data

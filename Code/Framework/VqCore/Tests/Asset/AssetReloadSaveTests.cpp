@@ -168,6 +168,37 @@ namespace
         EXPECT_TRUE(trace.Asserts().empty()) << ::testing::PrintToString(trace.Asserts());
     }
 
+    // Data a reload replaced in the table while a holder still kept it can never be found again: its last release
+    // destroys it. A holder that keeps it past the manager's end still destroys it then, as it does data the table
+    // held at that end.
+    TEST_F(AssetReload, DataAReloadReplacedAndKeptPastTheManagerGoesWithItsLastReference)
+    {
+        const int liveBefore = TextAsset::s_live.load();
+        const AssetId id = AddTextAsset("replaced.txt", "old");
+        Asset<TextAsset> current;
+        AssetBusCallbacks listener;
+        listener.SetOnAssetReloadedCallback([&current](const Asset<AssetData>& asset, AssetBusCallbacks&) { current = asset; });
+        listener.BusConnect(id);
+        Asset<TextAsset> old = AssetManager::Instance().GetAsset<TextAsset>(id, AssetLoadBehavior::Default);
+        ASSERT_EQ(BlockUntilReady(old), AssetStatus::Ready);
+        AssetManager::Instance().ReloadAsset(id, AssetLoadBehavior::Default);
+        ASSERT_TRUE(DispatchUntil([&] { return static_cast<bool>(current); }));
+        ASSERT_TRUE(DispatchUntil([&] { return !AssetManager::Instance().HasActiveJobsOrStreamerRequests(); }));
+        ASSERT_NE(current.GetData(), old.GetData());
+        ASSERT_EQ(AssetManager::Instance().FindAsset(id, AssetLoadBehavior::Default).GetData(), current.GetData());
+        EXPECT_EQ(TextAsset::s_live.load(), liveBefore + 2);
+        {
+            VqTest::RecordingTrace trace;
+            AssetManager::Instance().UnregisterCatalog(m_catalog);
+            AssetManager::Destroy();
+            m_handler = nullptr;
+            current = Asset<TextAsset>();
+            old = Asset<TextAsset>();
+            EXPECT_EQ(trace.Asserts(), std::vector<std::string>(4, "Attempting to release asset after AssetManager has been destroyed!"));
+        }
+        EXPECT_EQ(TextAsset::s_live.load(), liveBefore) << "the data the reload replaced was lost";
+    }
+
     TEST_F(AssetReload, ReloadFromDataSwapsAtOnce)
     {
         VqTest::RecordingTrace trace;

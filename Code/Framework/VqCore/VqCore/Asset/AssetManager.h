@@ -189,6 +189,10 @@ namespace VQ::Data
         VQStd::unordered_map<AssetType, AssetCatalog*> m_catalogs;
         std::recursive_mutex m_assetMutex;
         VQStd::unordered_map<AssetId, AssetData*> m_assets;
+        //! Data a reload replaced in the table while references still held it, until its last release destroys it.
+        //! A manager destroyed first leaves it to that release, as it does the data its table still holds. Under the
+        //! asset lock.
+        VQStd::unordered_set<AssetData*> m_replacedData;
         std::recursive_mutex m_assetContainerMutex;
         VQStd::unordered_map<AssetContainerKey, std::weak_ptr<AssetContainer>, AssetContainerKeyHash> m_assetContainers;
         VQStd::unordered_map<AssetContainer*, std::shared_ptr<AssetContainer>> m_ownedAssetContainers;
