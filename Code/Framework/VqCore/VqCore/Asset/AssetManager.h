@@ -122,6 +122,9 @@ namespace VQ::Data
         void RegisterAssetLoading(const Asset<AssetData>& asset);
         //! A load whose read or job was canceled: data its read left StreamComplete goes back to NotLoaded.
         void AbandonCanceledLoad(const Asset<AssetData>& asset);
+        //! Data whose loader ran while the pre-loads it waits for were canceled by a shut-down: it goes back to
+        //! NotLoaded, as those did, and its listeners hear it canceled.
+        void AbandonWaitingLoad(const Asset<AssetData>& asset);
         void UnregisterAssetLoading(const Asset<AssetData>& asset);
         void RescheduleStreamerRequest(const AssetId& assetId, IO::IStreamerTypes::Deadline newDeadline, IO::IStreamerTypes::Priority newPriority);
 
