@@ -330,6 +330,53 @@ namespace
             << "only the null handlers are refused";
     }
 
+    //! A catalog that leaves the manager when it goes, as the application's catalog does.
+    struct RegisteredCatalog
+    {
+        ~RegisteredCatalog() { AssetManager::Instance().UnregisterCatalog(&m_catalog); }
+        VqAssetTest::TestCatalog m_catalog;
+    };
+
+    // RegisterCatalog and UnregisterCatalog in every order: the catalog is registered for the type once or not at
+    // all, the same catalog again for its type is no conflict, and only the null catalog is refused with a report.
+    TEST_F(AssetLoad, RegisterAndUnregisterACatalogInEveryOrderLeaveOneRegistrationOrNone)
+    {
+        VqTest::RecordingTrace trace;
+        const AssetType type = VQ::Uuid::CreateName("AssetLoad.CatalogMatrixType");
+        VqTest::LifecycleCalls<RegisteredCatalog> calls;
+        calls.make = [] { return std::make_unique<RegisteredCatalog>(); };
+        const auto registeredTypes = [](RegisteredCatalog& registered)
+        {
+            AssetTypeList types;
+            AssetManager::Instance().GetHandledAssetTypes(&registered.m_catalog, types);
+            return types;
+        };
+        calls.start = [type, registeredTypes](RegisteredCatalog& registered)
+        {
+            AssetManager::Instance().RegisterCatalog(&registered.m_catalog, type);
+            return registeredTypes(registered) == AssetTypeList{ type };
+        };
+        calls.stop = [](RegisteredCatalog& registered) { AssetManager::Instance().UnregisterCatalog(&registered.m_catalog); };
+        calls.state = [registeredTypes](RegisteredCatalog& registered)
+        { return "registered for " + std::to_string(registeredTypes(registered).size()) + " types"; };
+        calls.failingStart = [type, registeredTypes](RegisteredCatalog& registered)
+        {
+            AssetManager::Instance().RegisterCatalog(nullptr, type);
+            return !registeredTypes(registered).empty();
+        };
+        VqTest::RunLifecycleMatrix(calls);
+        {
+            // The type's catalog went with its owner: a load of the type hears that no catalog serves it.
+            VqTest::RecordingTrace afterwards;
+            EXPECT_FALSE(AssetManager::Instance().GetLoadStreamInfoForAsset(AssetId(VQ::Uuid::CreateName("catalog.matrix"), 0), type).IsValid());
+            ASSERT_EQ(afterwards.Errors().size(), 1u);
+            EXPECT_NE(afterwards.Errors().front().find("doesn't have a catalog"), std::string::npos) << afterwards.Errors().front();
+        }
+        EXPECT_EQ(trace.Errors(), (std::vector<std::string>{ "AssetDatabase: Attempting to register a null catalog!",
+                                      "AssetDatabase: Attempting to register a null catalog!" }))
+            << "only the null catalogs are refused";
+    }
+
     using AssetManagerLifecycle = VqAssetTest::AssetLifecycleFixture;
 
     //! The owner of the process's one manager: Create makes it, Destroy ends it, and the owner going while its
