@@ -19,12 +19,14 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <filesystem>
 #include <fstream>
 #include <functional>
 #include <map>
+#include <memory>
 #include <mutex>
 #include <string>
 #include <thread>
@@ -43,8 +45,12 @@ namespace VqAssetTest
         explicit TextAsset(const AssetId& id = AssetId())
             : AssetData(id)
         {
+            ++s_live;
         }
+        ~TextAsset() override { --s_live; }
         std::string m_text;
+        //! Text data alive now: data a manager or its last holder lost shows as one more, data destroyed twice as one less.
+        static inline std::atomic<int> s_live{ 0 };
     };
 
     //! Data of a type no handler of the fixture knows. Counts its live instances, so a test sees whether data
@@ -462,7 +468,12 @@ namespace VqAssetTest
     class AssetEventRecorder : public AssetBus::Handler
     {
     public:
-        explicit AssetEventRecorder(const AssetId& id) { BusConnect(id); }
+        explicit AssetEventRecorder(const AssetId& id)
+            : m_id(id)
+        {
+            BusConnect(id);
+        }
+        bool IsListening(const AssetId& id) const { return id == m_id; }
         ~AssetEventRecorder() override { BusDisconnect(); }
 
         void OnAssetReady(Asset<AssetData> asset) override { Record("ready", asset); }
@@ -513,9 +524,128 @@ namespace VqAssetTest
             }
         }
 
+        const AssetId m_id;
         std::mutex m_mutex;
         std::vector<std::string> m_events;
         std::vector<std::thread::id> m_threads;
         VQ::Data::AssetStatus m_lastStatus = VQ::Data::AssetStatus::NotLoaded;
+    };
+
+    //! What a manager is left working on when it is destroyed, held on the test's side: the references and the
+    //! listeners stay until the test lets them go, after the manager has gone.
+    struct UnfinishedWork
+    {
+        std::vector<Asset<AssetData>> m_assets;
+        std::vector<std::unique_ptr<AssetEventRecorder>> m_listeners;
+        //! The kept assets the manager left in no final state (ready, in error, or not loaded with its listener told
+        //! of the cancel), one line each.
+        std::vector<std::string> Unsettled()
+        {
+            std::vector<std::string> unsettled;
+            for (const Asset<AssetData>& asset : m_assets)
+            {
+                const VQ::Data::AssetStatus status = asset.GetStatus();
+                std::vector<std::string> heard;
+                for (const auto& listener : m_listeners)
+                {
+                    if (listener->IsListening(asset.GetId()))
+                    {
+                        heard = listener->Events();
+                    }
+                }
+                const bool canceled = std::find(heard.begin(), heard.end(), "canceled") != heard.end();
+                if (!(status == VQ::Data::AssetStatus::Ready || status == VQ::Data::AssetStatus::Error ||
+                        (status == VQ::Data::AssetStatus::NotLoaded && canceled)))
+                {
+                    unsettled.push_back(std::string(asset.GetId().ToString().c_str()) + " left with status " + std::to_string(static_cast<int>(status)) +
+                        ", heard " + std::to_string(heard.size()) + " events");
+                }
+            }
+            return unsettled;
+        }
+        //! What the listeners heard, per asset.
+        std::vector<std::vector<std::string>> Heard()
+        {
+            std::vector<std::vector<std::string>> heard;
+            for (const auto& listener : m_listeners)
+            {
+                heard.push_back(listener->Events());
+            }
+            return heard;
+        }
+        //! Lets go of the listeners first, then of the references.
+        void Release()
+        {
+            m_listeners.clear();
+            m_assets.clear();
+        }
+    };
+
+    //! The fixture, with a manager that others made set up as an application does and sent to work it has not
+    //! finished when a test destroys it.
+    class AssetLifecycleFixture : public AssetFixture
+    {
+    protected:
+        //! Ends the fixture's own manager, so that the test makes and ends the managers itself.
+        void EndTheFixturesManager()
+        {
+            AssetManager::Instance().UnregisterCatalog(m_catalog);
+            AssetManager::Destroy();
+            m_handler = nullptr;
+        }
+
+        //! Gives the current manager a text handler of its own (the manager deletes it when it goes) and the
+        //! fixture's catalog, as the components of an application do once the manager is made.
+        static TextAssetHandler* Equip(TestCatalog* catalog)
+        {
+            auto* handler = new TextAssetHandler();
+            AssetManager::Instance().RegisterHandler(handler, TextAsset::RTTI_Type());
+            AssetManager::Instance().RegisterCatalog(catalog, TextAsset::RTTI_Type());
+            return handler;
+        }
+
+        //! Loads one asset to ready through the current manager, lets it go again and waits until the manager is idle.
+        void LoadOne(const std::string& name)
+        {
+            {
+                Asset<AssetData> asset =
+                    AssetManager::Instance().GetAsset(AddTextAsset(name, "used"), TextAsset::RTTI_Type(), AssetLoadBehavior::Default);
+                EXPECT_EQ(BlockUntilReady(asset), VQ::Data::AssetStatus::Ready) << name;
+            }
+            EXPECT_TRUE(DispatchUntil([] { return !AssetManager::Instance().HasActiveJobsOrStreamerRequests(); })) << name;
+        }
+
+        //! Leaves the current manager, equipped by Equip, with work in flight: a slow load whose container is being
+        //! built with a dependency, a reload of a ready asset whose loader is running and another reload asked for
+        //! behind it, and a listener connected to each asset. Nothing of it is waited for past the start of a loader.
+        void LaunchUnfinishedWork(TextAssetHandler& handler, UnfinishedWork& work)
+        {
+            const AssetId ready = AddTextAsset("inflight-ready.txt", "ready");
+            const AssetId slow = AddTextAsset("inflight-slow.txt", "slow");
+            const AssetId dependency = AddTextAsset("inflight-dependency.txt", "dependency");
+            m_catalog->AddDependency(slow, dependency, AssetLoadBehavior::PreLoad);
+            for (const AssetId& id : { ready, slow, dependency })
+            {
+                work.m_listeners.push_back(std::make_unique<AssetEventRecorder>(id));
+            }
+            work.m_assets.push_back(AssetManager::Instance().GetAsset(ready, TextAsset::RTTI_Type(), AssetLoadBehavior::Default));
+            ASSERT_EQ(BlockUntilReady(work.m_assets.back()), VQ::Data::AssetStatus::Ready);
+            ASSERT_TRUE(DispatchUntil([] { return !AssetManager::Instance().HasActiveJobsOrStreamerRequests(); }));
+            // Set while no load runs: every load from here on takes this long on its worker.
+            handler.m_loadDelay = std::chrono::milliseconds(100);
+            const int loadsBefore = handler.m_loads.load();
+            AssetManager::Instance().ReloadAsset(ready, AssetLoadBehavior::Default);
+            work.m_assets.push_back(AssetManager::Instance().GetAsset(slow, TextAsset::RTTI_Type(), AssetLoadBehavior::Default));
+            // Not dispatching: the loader sleeps on its worker, and no result is delivered before the test goes on.
+            const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+            while (handler.m_loads.load() == loadsBefore && std::chrono::steady_clock::now() < deadline)
+            {
+                std::this_thread::sleep_for(std::chrono::milliseconds(1));
+            }
+            EXPECT_GT(handler.m_loads.load(), loadsBefore) << "no loader started";
+            AssetManager::Instance().ReloadAsset(ready, AssetLoadBehavior::Default);
+            EXPECT_TRUE(AssetManager::Instance().IsReloadPending(ready));
+            EXPECT_TRUE(AssetManager::Instance().HasActiveJobsOrStreamerRequests());
+        }
     };
 } // namespace VqAssetTest

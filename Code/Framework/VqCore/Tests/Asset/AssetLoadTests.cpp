@@ -329,6 +329,130 @@ namespace
                                       "AssetDatabase: Attempting to register a null asset handler!" }))
             << "only the null handlers are refused";
     }
+
+    //! A catalog that leaves the manager when it goes, as the application's catalog does.
+    struct RegisteredCatalog
+    {
+        ~RegisteredCatalog() { AssetManager::Instance().UnregisterCatalog(&m_catalog); }
+        VqAssetTest::TestCatalog m_catalog;
+    };
+
+    // RegisterCatalog and UnregisterCatalog in every order: the catalog is registered for the type once or not at
+    // all, the same catalog again for its type is no conflict, and only the null catalog is refused with a report.
+    TEST_F(AssetLoad, RegisterAndUnregisterACatalogInEveryOrderLeaveOneRegistrationOrNone)
+    {
+        VqTest::RecordingTrace trace;
+        const AssetType type = VQ::Uuid::CreateName("AssetLoad.CatalogMatrixType");
+        VqTest::LifecycleCalls<RegisteredCatalog> calls;
+        calls.make = [] { return std::make_unique<RegisteredCatalog>(); };
+        const auto registeredTypes = [](RegisteredCatalog& registered)
+        {
+            AssetTypeList types;
+            AssetManager::Instance().GetHandledAssetTypes(&registered.m_catalog, types);
+            return types;
+        };
+        calls.start = [type, registeredTypes](RegisteredCatalog& registered)
+        {
+            AssetManager::Instance().RegisterCatalog(&registered.m_catalog, type);
+            return registeredTypes(registered) == AssetTypeList{ type };
+        };
+        calls.stop = [](RegisteredCatalog& registered) { AssetManager::Instance().UnregisterCatalog(&registered.m_catalog); };
+        calls.state = [registeredTypes](RegisteredCatalog& registered)
+        { return "registered for " + std::to_string(registeredTypes(registered).size()) + " types"; };
+        calls.failingStart = [type, registeredTypes](RegisteredCatalog& registered)
+        {
+            AssetManager::Instance().RegisterCatalog(nullptr, type);
+            return !registeredTypes(registered).empty();
+        };
+        VqTest::RunLifecycleMatrix(calls);
+        {
+            // The type's catalog went with its owner: a load of the type hears that no catalog serves it.
+            VqTest::RecordingTrace afterwards;
+            EXPECT_FALSE(AssetManager::Instance().GetLoadStreamInfoForAsset(AssetId(VQ::Uuid::CreateName("catalog.matrix"), 0), type).IsValid());
+            ASSERT_EQ(afterwards.Errors().size(), 1u);
+            EXPECT_NE(afterwards.Errors().front().find("doesn't have a catalog"), std::string::npos) << afterwards.Errors().front();
+        }
+        EXPECT_EQ(trace.Errors(), (std::vector<std::string>{ "AssetDatabase: Attempting to register a null catalog!",
+                                      "AssetDatabase: Attempting to register a null catalog!" }))
+            << "only the null catalogs are refused";
+    }
+
+    using AssetManagerLifecycle = VqAssetTest::AssetLifecycleFixture;
+
+    //! The owner of the process's one manager: Create makes it, Destroy ends it, and the owner going while its
+    //! manager runs ends it as an application's shut-down does.
+    struct ManagerOwner
+    {
+        ~ManagerOwner()
+        {
+            if (AssetManager::IsReady())
+            {
+                AssetManager::Destroy();
+            }
+        }
+    };
+
+    std::string ManagerState(ManagerOwner&)
+    {
+        if (!AssetManager::IsReady())
+        {
+            return "no manager";
+        }
+        AssetManager& manager = AssetManager::Instance();
+        return "a manager holding " + std::to_string(manager.GetAssetCountForTesting()) + " assets, " +
+            (manager.GetHandler(TextAsset::RTTI_Type()) ? "a text handler" : "no text handler") +
+            (manager.HasActiveJobsOrStreamerRequests() ? ", busy" : ", idle");
+    }
+
+    // Create and Destroy in every order: a second Create and a Destroy of no manager are refused with a report and
+    // change nothing; a manager made after one was ended starts empty; and one destroyed while it loads, reloads,
+    // builds a container, saves and has listeners connected cancels that work and leaves the references kept past
+    // it to destroy their data once.
+    TEST_F(AssetManagerLifecycle, CreateAndDestroyInEveryOrderEvenWithWorkInFlight)
+    {
+        EndTheFixturesManager();
+        const int liveBefore = TextAsset::s_live.load();
+        VqAssetTest::UnfinishedWork work;
+        int round = 0;
+        {
+            VqTest::RecordingTrace trace;
+            VqTest::LifecycleCalls<ManagerOwner> calls;
+            calls.make = [] { return std::make_unique<ManagerOwner>(); };
+            calls.start = [](ManagerOwner&) { return AssetManager::Create(AssetManager::Descriptor()) && AssetManager::IsReady(); };
+            calls.stop = [](ManagerOwner&) { AssetManager::Destroy(); };
+            calls.state = ManagerState;
+            calls.use = [&](ManagerOwner&)
+            {
+                Equip(m_catalog);
+                LoadOne("used" + std::to_string(++round) + ".txt");
+            };
+            calls.launchWork = [&](ManagerOwner&) { LaunchUnfinishedWork(*Equip(m_catalog), work); };
+            VqTest::RunLifecycleMatrix(calls);
+            EXPECT_FALSE(AssetManager::IsReady());
+            // One refused second Create; a refused Destroy for the stop twice and for the stop without the start.
+            EXPECT_EQ(trace.Asserts(), (std::vector<std::string>{ "AssetManager already created!", "AssetManager not created!",
+                                           "AssetManager not created!" }));
+            for (const std::string& error : trace.Errors())
+            {
+                EXPECT_NE(error.find("is still loaded"), std::string::npos) << "only the data kept past the manager is reported: " << error;
+            }
+        }
+        ASSERT_EQ(work.m_assets.size(), 2u);
+        EXPECT_EQ(work.Unsettled(), std::vector<std::string>{}) << "by a manager that is gone";
+        const std::vector<std::vector<std::string>> heard = work.Heard();
+        ASSERT_EQ(heard.size(), 3u);
+        ASSERT_FALSE(heard[0].empty());
+        EXPECT_EQ(heard[0].front(), "ready") << "the asset loaded before the shut-down";
+        {
+            // A reference let go after its manager is a holder's mistake, reported; its data still goes.
+            VqTest::RecordingTrace trace;
+            work.Release();
+            EXPECT_EQ(trace.Asserts(), std::vector<std::string>(4, "Attempting to release asset after AssetManager has been destroyed!"))
+                << "a strong and a weak release for each of the two references";
+        }
+        AssetManager::DispatchEvents();
+        EXPECT_EQ(TextAsset::s_live.load(), liveBefore) << "text data lost or destroyed twice";
+    }
 } // namespace
 
 namespace AssetManagerInstanceTests

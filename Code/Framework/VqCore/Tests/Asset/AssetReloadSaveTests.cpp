@@ -13,6 +13,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <functional>
@@ -166,6 +167,37 @@ namespace
         AssetManager::Instance().UnregisterCatalog(m_catalog);
         AssetManager::Destroy();
         EXPECT_TRUE(trace.Asserts().empty()) << ::testing::PrintToString(trace.Asserts());
+    }
+
+    // Data a reload replaced in the table while a holder still kept it can never be found again: its last release
+    // destroys it. A holder that keeps it past the manager's end still destroys it then, as it does data the table
+    // held at that end.
+    TEST_F(AssetReload, DataAReloadReplacedAndKeptPastTheManagerGoesWithItsLastReference)
+    {
+        const int liveBefore = TextAsset::s_live.load();
+        const AssetId id = AddTextAsset("replaced.txt", "old");
+        Asset<TextAsset> current;
+        AssetBusCallbacks listener;
+        listener.SetOnAssetReloadedCallback([&current](const Asset<AssetData>& asset, AssetBusCallbacks&) { current = asset; });
+        listener.BusConnect(id);
+        Asset<TextAsset> old = AssetManager::Instance().GetAsset<TextAsset>(id, AssetLoadBehavior::Default);
+        ASSERT_EQ(BlockUntilReady(old), AssetStatus::Ready);
+        AssetManager::Instance().ReloadAsset(id, AssetLoadBehavior::Default);
+        ASSERT_TRUE(DispatchUntil([&] { return static_cast<bool>(current); }));
+        ASSERT_TRUE(DispatchUntil([&] { return !AssetManager::Instance().HasActiveJobsOrStreamerRequests(); }));
+        ASSERT_NE(current.GetData(), old.GetData());
+        ASSERT_EQ(AssetManager::Instance().FindAsset(id, AssetLoadBehavior::Default).GetData(), current.GetData());
+        EXPECT_EQ(TextAsset::s_live.load(), liveBefore + 2);
+        {
+            VqTest::RecordingTrace trace;
+            AssetManager::Instance().UnregisterCatalog(m_catalog);
+            AssetManager::Destroy();
+            m_handler = nullptr;
+            current = Asset<TextAsset>();
+            old = Asset<TextAsset>();
+            EXPECT_EQ(trace.Asserts(), std::vector<std::string>(4, "Attempting to release asset after AssetManager has been destroyed!"));
+        }
+        EXPECT_EQ(TextAsset::s_live.load(), liveBefore) << "the data the reload replaced was lost";
     }
 
     TEST_F(AssetReload, ReloadFromDataSwapsAtOnce)
@@ -452,6 +484,92 @@ namespace
         EXPECT_TRUE(AssetManager::IsReady()) << "a later activation creates a new manager";
         component.Deactivate();
         EXPECT_FALSE(AssetManager::IsReady());
+    }
+
+    using AssetManagerComponentLifecycle = VqAssetTest::AssetLifecycleFixture;
+
+    // The component's Activate after a refused one (another owner's manager was there, and has gone since), after a
+    // round of real use, and its destructor while the manager it made loads, reloads, builds a container, saves and
+    // has listeners connected: the refused Activate leaves nothing behind, each round starts with an empty manager,
+    // and the destruction cancels the work and leaves the references kept past it to destroy their data once.
+    TEST_F(AssetManagerComponentLifecycle, ActivateAfterARefusalOrUseAndDestroyWithWorkInFlight)
+    {
+        EndTheFixturesManager();
+        const int liveBefore = TextAsset::s_live.load();
+        VqAssetTest::UnfinishedWork work;
+        int round = 0;
+        {
+            VqTest::RecordingTrace trace;
+            VqTest::LifecycleCalls<VQ::AssetManagerComponent> calls;
+            calls.make = [] { return std::make_unique<VQ::AssetManagerComponent>(); };
+            calls.start = [](VQ::AssetManagerComponent& component)
+            {
+                component.Activate();
+                return AssetManager::IsReady() && component.VQ::SystemTickBus::Handler::BusIsConnected();
+            };
+            calls.stop = [](VQ::AssetManagerComponent& component) { component.Deactivate(); };
+            calls.state = [](VQ::AssetManagerComponent& component)
+            {
+                if (!AssetManager::IsReady())
+                {
+                    return std::string("no manager, tick ") + (component.VQ::SystemTickBus::Handler::BusIsConnected() ? "joined" : "not joined");
+                }
+                AssetManager& manager = AssetManager::Instance();
+                return std::string("a manager holding ") + std::to_string(manager.GetAssetCountForTesting()) + " assets, " +
+                    (manager.GetHandler(TextAsset::RTTI_Type()) ? "a text handler" : "no text handler") + ", tick " +
+                    (component.VQ::SystemTickBus::Handler::BusIsConnected() ? "joined" : "not joined");
+            };
+            // Another owner's manager is there at the Activate and ends right after it; with the component's own
+            // manager there is no other owner, and the call is only a second Activate.
+            calls.failingStart = [](VQ::AssetManagerComponent& component)
+            {
+                const bool otherOwner = !AssetManager::IsReady();
+                if (otherOwner)
+                {
+                    AssetManager::Create(AssetManager::Descriptor());
+                }
+                component.Activate();
+                const bool took = component.VQ::SystemTickBus::Handler::BusIsConnected();
+                if (otherOwner)
+                {
+                    AssetManager::Destroy();
+                }
+                return took && !otherOwner;
+            };
+            calls.use = [&](VQ::AssetManagerComponent&)
+            {
+                Equip(m_catalog);
+                LoadOne("component-used" + std::to_string(++round) + ".txt");
+            };
+            calls.launchWork = [&](VQ::AssetManagerComponent&) { LaunchUnfinishedWork(*Equip(m_catalog), work); };
+            VqTest::RunLifecycleMatrix(calls);
+            EXPECT_FALSE(AssetManager::IsReady()) << "a component destroyed while active left its manager behind";
+            EXPECT_EQ(trace.Asserts(), std::vector<std::string>{});
+            // One refused Activate (the failing start on a started component is only a second Activate); the rest
+            // report the data kept past the manager.
+            const std::string refusal = "AssetManagerComponent: The asset manager was created by another owner; this component does not take it over.";
+            const std::vector<std::string> errors = trace.Errors();
+            EXPECT_EQ(std::count(errors.begin(), errors.end(), refusal), 1);
+            for (const std::string& error : errors)
+            {
+                EXPECT_TRUE(error == refusal || error.find("is still loaded") != std::string::npos) << error;
+            }
+        }
+        ASSERT_EQ(work.m_assets.size(), 2u);
+        EXPECT_EQ(work.Unsettled(), std::vector<std::string>{}) << "by a manager that is gone";
+        const std::vector<std::vector<std::string>> heard = work.Heard();
+        ASSERT_EQ(heard.size(), 3u);
+        ASSERT_FALSE(heard[0].empty());
+        EXPECT_EQ(heard[0].front(), "ready") << "the asset loaded before the shut-down";
+        {
+            // A reference let go after its manager is a holder's mistake, reported; its data still goes.
+            VqTest::RecordingTrace trace;
+            work.Release();
+            EXPECT_EQ(trace.Asserts(), std::vector<std::string>(4, "Attempting to release asset after AssetManager has been destroyed!"))
+                << "a strong and a weak release for each of the two references";
+        }
+        AssetManager::DispatchEvents();
+        EXPECT_EQ(TextAsset::s_live.load(), liveBefore) << "text data lost or destroyed twice";
     }
 
     //! A manager of its own holding one text asset whose data a reload from memory replaces.

@@ -120,9 +120,11 @@ namespace VQ::Data
         AssetLoadBus::MultiHandler::BusDisconnect();
         // Assets whose data is in but which wait for their pre-loads are finished only by this container: without
         // it they would stay loading for good. They are finished now, ahead of their pre-loads; a load still
-        // under way finishes itself once it finds no container listening.
-        if (AssetManager::IsReady() && !AssetManager::Instance().ShouldCancelAllActiveJobs())
+        // under way finishes itself once it finds no container listening. A shut-down has canceled the pre-loads
+        // instead: the assets waiting for them go back to not loaded, as those did.
+        if (AssetManager::IsReady())
         {
+            const bool shuttingDown = AssetManager::Instance().ShouldCancelAllActiveJobs();
             VQStd::vector<AssetId> loadedWaiters;
             {
                 std::lock_guard<std::recursive_mutex> lock(m_preloadMutex);
@@ -139,7 +141,11 @@ namespace VQ::Data
             for (const AssetId& waiterId : loadedWaiters)
             {
                 Asset<AssetData> waiter = GetAssetData(waiterId);
-                if (waiter)
+                if (waiter && shuttingDown)
+                {
+                    AssetManager::Instance().AbandonWaitingLoad(waiter);
+                }
+                else if (waiter)
                 {
                     AssetManager::Instance().ValidateAndPostLoad(waiter, true, waiterId == m_containerAssetId && m_isReload, nullptr);
                 }

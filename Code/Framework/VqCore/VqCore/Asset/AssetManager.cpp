@@ -152,6 +152,11 @@ namespace VQ::Data
                 AssetInternal::AdoptOrphan(data);
             }
         }
+        for (AssetData* data : m_replacedData)
+        {
+            AssetInternal::AdoptOrphan(data);
+        }
+        m_replacedData.clear();
     }
 
     void AssetManager::PrepareShutDown()
@@ -538,6 +543,10 @@ namespace VQ::Data
             }
             auto it = m_assets.find(assetId);
             listed = it != m_assets.end() && it->second == asset;
+            if (!listed)
+            {
+                m_replacedData.erase(asset);
+            }
             if (listed)
             {
                 if (m_suspendAssetRelease.load() > 0)

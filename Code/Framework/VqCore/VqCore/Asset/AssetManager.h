@@ -122,6 +122,9 @@ namespace VQ::Data
         void RegisterAssetLoading(const Asset<AssetData>& asset);
         //! A load whose read or job was canceled: data its read left StreamComplete goes back to NotLoaded.
         void AbandonCanceledLoad(const Asset<AssetData>& asset);
+        //! Data whose loader ran while the pre-loads it waits for were canceled by a shut-down: it goes back to
+        //! NotLoaded, as those did, and its listeners hear it canceled.
+        void AbandonWaitingLoad(const Asset<AssetData>& asset);
         void UnregisterAssetLoading(const Asset<AssetData>& asset);
         void RescheduleStreamerRequest(const AssetId& assetId, IO::IStreamerTypes::Deadline newDeadline, IO::IStreamerTypes::Priority newPriority);
 
@@ -189,6 +192,10 @@ namespace VQ::Data
         VQStd::unordered_map<AssetType, AssetCatalog*> m_catalogs;
         std::recursive_mutex m_assetMutex;
         VQStd::unordered_map<AssetId, AssetData*> m_assets;
+        //! Data a reload replaced in the table while references still held it, until its last release destroys it.
+        //! A manager destroyed first leaves it to that release, as it does the data its table still holds. Under the
+        //! asset lock.
+        VQStd::unordered_set<AssetData*> m_replacedData;
         std::recursive_mutex m_assetContainerMutex;
         VQStd::unordered_map<AssetContainerKey, std::weak_ptr<AssetContainer>, AssetContainerKeyHash> m_assetContainers;
         VQStd::unordered_map<AssetContainer*, std::shared_ptr<AssetContainer>> m_ownedAssetContainers;

@@ -211,6 +211,17 @@ namespace VQ::Data
         }
     }
 
+    void AssetManager::AbandonWaitingLoad(const Asset<AssetData>& asset)
+    {
+        AssetData* data = asset.GetData();
+        s32 expected = static_cast<s32>(AssetStatus::Loading);
+        if (data && data->m_status.compare_exchange_strong(expected, static_cast<s32>(AssetStatus::NotLoaded)))
+        {
+            UpdateDebugStatus(asset);
+            OnAssetCanceled(asset.GetId());
+        }
+    }
+
     void AssetManager::UnregisterAssetLoading(const Asset<AssetData>&)
     {
     }

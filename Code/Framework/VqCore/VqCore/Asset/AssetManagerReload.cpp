@@ -160,6 +160,8 @@ namespace VQ::Data
         {
             std::lock_guard<std::recursive_mutex> lock(m_assetMutex);
             auto found = m_assets.find(asset.GetId());
+            // Data replaced before and handed back is the table's again.
+            m_replacedData.erase(newData);
             if (found != m_assets.end())
             {
                 newData->m_creationToken = ++m_creationTokenGenerator;
@@ -169,6 +171,11 @@ namespace VQ::Data
                     if (found->second->GetWeakUseCount() == 0)
                     {
                         unreferenced = found->second;
+                    }
+                    else
+                    {
+                        // Its holders keep it past this table, and perhaps past the manager.
+                        m_replacedData.insert(found->second);
                     }
                 }
                 found->second = newData;
