@@ -404,6 +404,21 @@ namespace
             (manager.HasActiveJobsOrStreamerRequests() ? ", busy" : ", idle");
     }
 
+    // A refused second Create answers false: the manager kept is the first owner's, and a caller told it had made
+    // one would destroy it under that owner.
+    TEST_F(AssetManagerLifecycle, ASecondCreateIsRefusedAndKeepsTheFirstManager)
+    {
+        ASSERT_TRUE(AssetManager::IsReady());
+        AssetManager* const first = &AssetManager::Instance();
+        VqTest::RecordingTrace trace;
+        EXPECT_FALSE(AssetManager::Create(AssetManager::Descriptor()));
+        EXPECT_EQ(&AssetManager::Instance(), first);
+        EXPECT_EQ(trace.Asserts(), std::vector<std::string>{ "AssetManager already created!" });
+        EndTheFixturesManager();
+        EXPECT_TRUE(AssetManager::Create(AssetManager::Descriptor()));
+        AssetManager::Destroy();
+    }
+
     // Create and Destroy in every order: a second Create and a Destroy of no manager are refused with a report and
     // change nothing; a manager made after one was ended starts empty; and one destroyed while it loads, reloads,
     // builds a container, saves and has listeners connected cancels that work and leaves the references kept past

@@ -79,8 +79,9 @@ namespace VQ::Data
         // Creating and destroying the manager is the owner's, on one thread; the lock is for those who ask.
         if (CurrentInstance())
         {
+            // The manager kept is the other owner's: a caller told "created" would later destroy it under them.
             VQ_Assert(false, "AssetManager already created!");
-            return true;
+            return false;
         }
         ExchangeInstance(new AssetManager(desc));
         return true;
