@@ -46,6 +46,12 @@ namespace VqTest::Rhi
     bool TestDeviceSwapChain::ProcessRecreation()
     {
         m_log.Record(CallName("SwapChain", *this, "ProcessRecreation"));
-        return false;
+        if (!m_recreateAs)
+        {
+            return false;
+        }
+        const SwapChainDimensions dimensions = *m_recreateAs;
+        m_recreateAs.reset();
+        return Resize(dimensions) == ResultCode::Success;
     }
 } // namespace VqTest::Rhi

@@ -4,7 +4,9 @@
 // the vertical-sync hook with the previous interval) and fail on request.
 // The platform swap chain it "creates" is m_nativeWidth pixels wide when
 // that is set, else as wide as asked; Present answers the next image in turn
-// unless m_nextImageIndex is set.
+// unless m_nextImageIndex is set. ProcessRecreation recreates the platform
+// swap chain at m_recreateAs when that is set, as a back end does after a
+// lost surface.
 
 #include <RHI/TestCallLog.h>
 
@@ -26,8 +28,9 @@ namespace VqTest::Rhi
 
         std::optional<uint32_t> m_nativeWidth;
         std::optional<uint32_t> m_nextImageIndex;
+        std::optional<VQ::RHI::SwapChainDimensions> m_recreateAs;
 
-        //! Records "SwapChain<device index>.ProcessRecreation"; never recreated.
+        //! Records "SwapChain<device index>.ProcessRecreation"; recreates only when m_recreateAs is set, once.
         bool ProcessRecreation() override;
 
     private:

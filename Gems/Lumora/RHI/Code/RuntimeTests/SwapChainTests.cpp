@@ -182,6 +182,38 @@ namespace
                                       "Swapchain: Cannot resize a swapchain that is not initialized." }));
     }
 
+    // A back end that recreates its platform swap chain (after a lost surface) may come back with another image
+    // count or size: the multi-device images made again wrap every recreated device image at its new size.
+    TEST(SwapChain, ARecreationWithAnotherImageCountOrSizeIsWrappedWhole)
+    {
+        for (const uint32_t recreatedCount : { 2u, 4u })
+        {
+            SCOPED_TRACE(recreatedCount);
+            TestRhiEnvironment rhi(1);
+            VqTest::RecordingTrace trace;
+            Ptr<SwapChain> swapChain = new SwapChain();
+            ASSERT_EQ(swapChain->Init(0, Descriptor(3, 8, 8)), ResultCode::Success);
+            const Ptr<DeviceSwapChain> deviceSwapChain = swapChain->GetDeviceSwapChain();
+            static_cast<TestDeviceSwapChain*>(deviceSwapChain.get())->m_recreateAs = Descriptor(recreatedCount, 32, 24).m_dimensions;
+            swapChain->ProcessRecreation();
+            ASSERT_TRUE(swapChain->IsInitialized());
+            ASSERT_EQ(deviceSwapChain->GetImageCount(), recreatedCount);
+            ASSERT_EQ(swapChain->GetImageCount(), recreatedCount);
+            EXPECT_EQ(swapChain->GetDescriptor().m_dimensions.m_imageCount, recreatedCount);
+            EXPECT_EQ(swapChain->GetDescriptor().m_dimensions.m_imageWidth, 32u);
+            for (uint32_t i = 0; i < recreatedCount; ++i)
+            {
+                EXPECT_EQ(swapChain->GetImage(i)->GetDeviceImage(0).get(), deviceSwapChain->GetImage(i));
+                EXPECT_EQ(swapChain->GetImage(i)->GetDescriptor().m_size.m_width, 32u);
+            }
+            static_cast<TestDeviceSwapChain*>(deviceSwapChain.get())->m_nextImageIndex = recreatedCount - 1;
+            swapChain->Present();
+            EXPECT_EQ(swapChain->GetCurrentImage(), swapChain->GetImage(recreatedCount - 1));
+            EXPECT_EQ(trace.Errors(), std::vector<std::string>{});
+            swapChain->Shutdown();
+        }
+    }
+
     // The multi-device chain answers like its device chains: a shut-down chain holds no images (a start after it
     // makes exactly the descriptor's count, all wrapping live device images), and one without device chains refuses
     // to resize instead of calling a resize with no device a success, with validation on or off.

@@ -4,6 +4,9 @@
 #include "ReflectedRecordTest.h"
 #include "ShaderInputReflection.h"
 
+#include <functional>
+#include <vector>
+
 namespace
 {
     using namespace VQ::RHI;
@@ -91,6 +94,32 @@ namespace
         auto notFinalized = PipelineLayoutDescriptor::Create();
         EXPECT_EQ(notFinalized->GetShaderResourceGroupLayoutCount(), 0u);
         EXPECT_EQ(m_trace.Asserts(), std::vector<std::string>{ "Accessor called on a non-finalized pipeline layout. This is not permitted." });
+    }
+
+    // Pipeline states fold the layout's hash into theirs: a layout changed after finalizing must not go on answering
+    // the hash of what it was, or a pipeline built for the old layout would be taken for the new one.
+    TEST_F(PipelineLayoutDescriptorTest, AChangeAfterFinalizingTakesTheHashBackUntilTheNextFinalize)
+    {
+        const auto group = Group(1);
+        auto constants = ConstantsLayout::Create();
+        constants->AddShaderInput(ShaderInputConstantDescriptor(VQ::Name("Push"), 0, 8, 0, 0));
+        ASSERT_TRUE(constants->Finalize());
+        const std::vector<std::pair<const char*, std::function<void(PipelineLayoutDescriptor&)>>> changes = {
+            { "group", [&group](PipelineLayoutDescriptor& d) { d.AddShaderResourceGroupLayoutInfo(*group, {}); } },
+            { "root constants", [&constants](PipelineLayoutDescriptor& d) { d.SetRootConstantsLayout(*constants); } },
+        };
+        for (const auto& [what, change] : changes)
+        {
+            SCOPED_TRACE(what);
+            auto descriptor = PipelineLayoutDescriptor::Create();
+            ASSERT_EQ(descriptor->Finalize(), ResultCode::Success);
+            const VQ::HashValue64 before = descriptor->GetHash();
+            change(*descriptor);
+            EXPECT_FALSE(descriptor->IsFinalized());
+            ASSERT_EQ(descriptor->Finalize(), ResultCode::Success);
+            EXPECT_NE(descriptor->GetHash(), before);
+        }
+        EXPECT_TRUE(m_trace.Asserts().empty());
     }
 
     TEST_F(PipelineLayoutDescriptorTest, ANinthGroupIsRefusedWithoutTakingASlot)

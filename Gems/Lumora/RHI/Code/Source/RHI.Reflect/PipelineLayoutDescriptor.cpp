@@ -109,11 +109,15 @@ namespace VQ::RHI
         }
         m_shaderResourceGroupLayoutsInfo.emplace_back(
             VQStd::intrusive_ptr<ShaderResourceGroupLayout>(const_cast<ShaderResourceGroupLayout*>(&layout)), bindingInfo);
+        // Pipeline states fold this hash into theirs: kept after a change, it would pass the changed layout off
+        // as the one finalized before, and a pipeline built for that one would be reused.
+        m_hash = InvalidHash;
     }
 
     void PipelineLayoutDescriptor::SetRootConstantsLayout(const ConstantsLayout& rootConstantsLayout)
     {
         m_rootConstantLayout = const_cast<ConstantsLayout*>(&rootConstantsLayout);
+        m_hash = InvalidHash;
     }
 
     ResultCode PipelineLayoutDescriptor::Finalize()

@@ -201,10 +201,19 @@ namespace VQ::RHI
     void SwapChain::ProcessRecreation()
     {
         bool recreated = false;
-        ForEachDeviceSwapChain([&recreated](DeviceSwapChain& swapChain) { recreated = swapChain.ProcessRecreation(); });
-        if (recreated)
+        SwapChainDimensions nativeDimensions = m_descriptor.m_dimensions;
+        ForEachDeviceSwapChain(
+            [&recreated, &nativeDimensions](DeviceSwapChain& swapChain)
+            {
+                recreated = swapChain.ProcessRecreation();
+                nativeDimensions = swapChain.GetDescriptor().m_dimensions;
+            });
+        if (recreated && IsInitialized())
         {
+            // The platform may recreate its images at another count or size (a lost surface of a resized window):
+            // made at the old ones, the images would wrap too few device images or fail and take the chain down.
             ShutdownImages();
+            m_descriptor.m_dimensions = nativeDimensions;
             InitImages();
         }
     }
