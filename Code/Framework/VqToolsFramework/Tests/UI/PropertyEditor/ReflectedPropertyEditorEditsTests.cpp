@@ -250,6 +250,13 @@ namespace ReflectedPropertyEditorEditsTests
         }
 
         using Elements = std::vector<InstanceDataNode*>;
+        //! When the objects' own add or remove notifications run, against the owner's After.
+        enum class ObjectsHear
+        {
+            Nothing,
+            BeforeTheAfter,
+            AfterTheSeal,
+        };
         //! One of the editor's writes and container changes of a Holder whose list holds 1, 2 and 3, with what it
         //! leaves in the object.
         struct Change
@@ -259,6 +266,7 @@ namespace ReflectedPropertyEditorEditsTests
             const char* m_node; //!< the one Before and After name
             std::string m_loud;
             std::vector<int> m_list;
+            ObjectsHear m_objectsHear = ObjectsHear::Nothing;
         };
         static std::vector<Change> Changes()
         {
@@ -270,11 +278,11 @@ namespace ReflectedPropertyEditorEditsTests
                         PropertyRowWidget* list = Row(editor, "List");
                         editor.OnPropertyRowRequestContainerAddItem(list, list->GetNode());
                     },
-                    "List", "", { 1, 2, 3, 0 } },
+                    "List", "", { 1, 2, 3, 0 }, ObjectsHear::BeforeTheAfter },
                 { "remove",
                     [](ReflectedPropertyEditor& editor, const Elements& elements)
                     { editor.OnPropertyRowRequestContainerRemoveItem(editor.GetWidgetFromNode(elements[1]), elements[1]); },
-                    "List", "", { 1, 3 } },
+                    "List", "", { 1, 3 }, ObjectsHear::AfterTheSeal },
                 { "clear",
                     [](ReflectedPropertyEditor& editor, const Elements&)
                     {
@@ -290,7 +298,7 @@ namespace ReflectedPropertyEditorEditsTests
                         PropertyRowWidget* list = Row(editor, "List");
                         editor.OnPropertyRowRequestClear(list, list->GetNode());
                     },
-                    "List", "", {} },
+                    "List", "", {}, ObjectsHear::AfterTheSeal },
                 { "move", [](ReflectedPropertyEditor& editor, const Elements& elements) { editor.MoveNodeToIndex(elements[0], 2); }, "List", "",
                     { 2, 3, 1 } },
             };
@@ -412,15 +420,31 @@ namespace ReflectedPropertyEditorEditsTests
     }
 
     // The owner may close the editor while it hears of a change (its Before asks and the user closes the panel, its
-    // After rebuilds the panel anew): the change stops there, with nothing of the editor used again.
-    TEST_F(ReflectedPropertyEditorEditsTest, AnEditorItsOwnerDestroysWhileHearingOfAChangeStopsTheChange)
+    // After rebuilds the panel anew), and so may the objects' own notifications: the change stops there, with
+    // nothing of the editor used again.
+    TEST_F(ReflectedPropertyEditorEditsTest, AnEditorClosedWhileItsChangeIsHeardOfStopsTheChange)
     {
         const VqTest::ScopedFreedMemoryPoison poison;
-        for (const bool inBefore : { true, false })
+        enum class ClosedIn
+        {
+            Before,
+            After,
+            TheObjectsNotification,
+        };
+        const std::pair<ClosedIn, const char*> moments[] = {
+            { ClosedIn::Before, ", closed in the Before" },
+            { ClosedIn::After, ", closed in the After" },
+            { ClosedIn::TheObjectsNotification, ", closed in the objects' notification" },
+        };
+        for (const auto& [closedIn, when] : moments)
         {
             for (const Change& c : Changes())
             {
-                SCOPED_TRACE(std::string(c.m_what) + (inBefore ? ", closed in the Before" : ", closed in the After"));
+                if (closedIn == ClosedIn::TheObjectsNotification && c.m_objectsHear == ObjectsHear::Nothing)
+                {
+                    continue;
+                }
+                SCOPED_TRACE(std::string(c.m_what) + when);
                 Holder object;
                 ReflectedPropertyEditor& editor = Editor({ &object });
                 Elements elements;
@@ -431,19 +455,31 @@ namespace ReflectedPropertyEditorEditsTests
                 ASSERT_EQ(elements.size(), 3u);
                 const QPointer<ReflectedPropertyEditor> alive(&editor);
                 m_notify.m_calls.clear();
-                (inBefore ? m_notify.m_duringBefore : m_notify.m_duringAfter) = [this] { m_editors.clear(); };
+                const auto close = [this] { m_editors.clear(); };
+                switch (closedIn)
+                {
+                case ClosedIn::Before: m_notify.m_duringBefore = close; break;
+                case ClosedIn::After: m_notify.m_duringAfter = close; break;
+                case ClosedIn::TheObjectsNotification: s_duringNotify = close; break;
+                }
                 c.m_change(editor, elements);
                 m_notify.m_duringBefore = {};
                 m_notify.m_duringAfter = {};
+                s_duringNotify = {};
                 EXPECT_TRUE(alive.isNull());
                 QApplication::processEvents();
-                // Closed before the change, the objects keep what they had; closed after it, they keep the change.
-                EXPECT_EQ(std::string(object.m_loud.c_str()), inBefore ? std::string() : c.m_loud);
-                EXPECT_EQ(std::vector<int>(object.m_list.begin(), object.m_list.end()), inBefore ? std::vector<int>({ 1, 2, 3 }) : c.m_list);
+                // Closed before the change, the objects keep what they had; closed later, they keep the change.
+                const bool changed = closedIn != ClosedIn::Before;
+                EXPECT_EQ(std::string(object.m_loud.c_str()), changed ? c.m_loud : std::string());
+                EXPECT_EQ(std::vector<int>(object.m_list.begin(), object.m_list.end()), changed ? c.m_list : std::vector<int>({ 1, 2, 3 }));
                 std::vector<std::string> heard{ std::string("before ") + c.m_node };
-                if (!inBefore)
+                if (closedIn == ClosedIn::After || (closedIn == ClosedIn::TheObjectsNotification && c.m_objectsHear == ObjectsHear::AfterTheSeal))
                 {
                     heard.push_back(std::string("after ") + c.m_node);
+                }
+                if (closedIn == ClosedIn::TheObjectsNotification && c.m_objectsHear == ObjectsHear::AfterTheSeal)
+                {
+                    heard.push_back("seal");
                 }
                 EXPECT_EQ(m_notify.m_calls, heard) << "the owner heard from an editor it had closed";
                 EXPECT_TRUE(m_trace.Asserts().empty()) << m_trace.Asserts().front();
