@@ -138,7 +138,32 @@ namespace VqTest
             m_isUndoing = false;
         }
 
-        VqToolsFramework::UndoSystem::UndoStack m_stack{ nullptr };
+        //! Runs on every change of the stack when set, as the host's menus and titles would.
+        std::function<void()> m_onStackChanged;
+
+    private:
+        class StackNotify : public VqToolsFramework::UndoSystem::IUndoNotify
+        {
+        public:
+            explicit StackNotify(UndoTestHost& host)
+                : m_host(host)
+            {
+            }
+            void OnStackChanged() override
+            {
+                if (m_host.m_onStackChanged)
+                {
+                    m_host.m_onStackChanged();
+                }
+            }
+
+        private:
+            UndoTestHost& m_host;
+        };
+        StackNotify m_stackNotify{ *this };
+
+    public:
+        VqToolsFramework::UndoSystem::UndoStack m_stack{ &m_stackNotify };
         VqToolsFramework::EntityIdList m_selection;
         std::vector<VqToolsFramework::EntityIdList> m_selectionsSet;
         VqToolsFramework::EntityIdList m_dirty;

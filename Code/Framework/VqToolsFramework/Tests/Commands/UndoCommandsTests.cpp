@@ -7,10 +7,12 @@
 
 #include <Editor/UndoTestHost.h>
 
+#include <Common/PoisonFreedMemory.h>
 #include <Common/RecordingTrace.h>
 
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -70,9 +72,117 @@ namespace
     {
         SelectionCommand command(MakeIds({ 4 }), "Select");
         EXPECT_TRUE(command.GetInitialSelectionList().empty());
-        command.Post(); // the caller keeps it
+        EXPECT_FALSE(command.Post()) << "the caller keeps it";
         command.RunUndo();
         EXPECT_TRUE(command.Changed());
+    }
+
+    //! A root whose undo runs what the test gives it.
+    class UndoingPoint : public UndoSystem::URSequencePoint
+    {
+    public:
+        explicit UndoingPoint(std::function<void()> undo)
+            : URSequencePoint("Undoing", 0)
+            , m_undo(std::move(undo))
+        {
+        }
+        void Undo() override { m_undo(); }
+        bool Changed() const override { return true; }
+
+    private:
+        std::function<void()> m_undo;
+    };
+
+    // A caller forgets its command only when a stack took it: a refused one is still the caller's (or its parent's)
+    // to keep or to free, and one the stack took may be gone by the time Post returns.
+    TEST(SelectionCommandTest, PostTellsWhetherTheStackHoldsTheCommand)
+    {
+        const VqTest::ScopedFreedMemoryPoison poison;
+        struct Row
+        {
+            const char* m_what;
+            const char* m_name;
+            //! Posts the command the way the row's caller does; what the last post answered.
+            std::function<bool(VqTest::UndoTestHost&, SelectionCommand*)> m_post;
+            bool m_held;
+            const char* m_report; //!< the assertion the stack makes, or null
+        };
+        const auto post = [](VqTest::UndoTestHost&, SelectionCommand* command) { return command->Post(); };
+        const Row rows[] = {
+            { "a plain post", "Select", post, true, nullptr },
+            { "a name the stack never keeps", "Select USD_UNDO", post, false, nullptr },
+            { "from inside an undo", "Select",
+                [](VqTest::UndoTestHost& host, SelectionCommand* command)
+                {
+                    bool held = true;
+                    host.m_stack.Post(new UndoingPoint([&held, command] { held = command->Post(); }));
+                    host.Undo();
+                    return held;
+                },
+                false, "not reentrant" },
+            { "with a parent", "Select",
+                [](VqTest::UndoTestHost&, SelectionCommand* command)
+                {
+                    VqTest::BatchPoint parent("Batch");
+                    command->SetParent(&parent);
+                    const bool held = command->Post();
+                    parent.RemoveChild(command); // the test frees it below, as the parent would
+                    return held;
+                },
+                false, "with parents" },
+            { "posted twice", "Select",
+                [](VqTest::UndoTestHost&, SelectionCommand* command)
+                {
+                    command->Post();
+                    return command->Post();
+                },
+                true, "posted to the Undo Queue already" },
+            { "dropped by the host as the stack takes it", "Select",
+                [](VqTest::UndoTestHost& host, SelectionCommand* command)
+                {
+                    host.m_onStackChanged = [&host]
+                    {
+                        host.m_onStackChanged = nullptr;
+                        host.m_stack.Reset();
+                    };
+                    return command->Post();
+                },
+                true, nullptr },
+        };
+        for (const Row& row : rows)
+        {
+            SCOPED_TRACE(row.m_what);
+            VqTest::RecordingTrace trace;
+            VqTest::UndoTestHost host;
+            auto* command = new SelectionCommand(MakeIds({ 4 }), row.m_name);
+            const std::size_t rootsBefore = host.m_stack.GetRootCount();
+            const bool held = row.m_post(host, command);
+            EXPECT_EQ(held, row.m_held);
+            if (row.m_report)
+            {
+                EXPECT_TRUE(trace.HasAssert(row.m_report));
+            }
+            else
+            {
+                EXPECT_TRUE(trace.Asserts().empty()) << trace.Asserts().front();
+            }
+            if (!held)
+            {
+                // Still the caller's: the stack kept nothing of it, and freeing it here frees it once.
+                EXPECT_FALSE(command->IsPosted());
+                EXPECT_NE(host.m_stack.GetTop(), command);
+                delete command;
+            }
+            else if (host.m_stack.GetRootCount() > rootsBefore)
+            {
+                EXPECT_EQ(host.m_stack.GetTop(), command);
+                EXPECT_EQ(host.m_stack.GetRootCount(), rootsBefore + 1) << "one undo step";
+            }
+            else
+            {
+                EXPECT_EQ(host.m_stack.GetRootCount(), 0u) << "the host dropped its history, the command with it";
+            }
+        }
     }
 
     class ManipulatorHost

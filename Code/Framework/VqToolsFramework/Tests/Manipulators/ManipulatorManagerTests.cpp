@@ -51,6 +51,7 @@ namespace ManipulatorManagerTests
         {
             m_sawInteracting = state.m_interacting;
             ++m_visits;
+            ++m_draws;
             if (m_inside)
             {
                 std::exchange(m_inside, nullptr)();
@@ -68,16 +69,31 @@ namespace ManipulatorManagerTests
         //! Draws and bound refreshes heard, and what the next of them does from inside (once).
         int m_visits = 0;
         std::function<void()> m_inside;
+        int m_draws = 0;
+        //! What the next press or release does from inside its callback (once).
+        std::function<void()> m_insidePress;
+        std::function<void()> m_insideRelease;
         //! The interaction of the last release.
         MouseInteraction m_release;
 
     protected:
-        void OnLeftMouseDownImpl(const MouseInteraction&, float distance) override { m_calls.push_back("left down " + std::to_string(int(distance))); }
+        void OnLeftMouseDownImpl(const MouseInteraction&, float distance) override
+        {
+            m_calls.push_back("left down " + std::to_string(int(distance)));
+            if (m_insidePress)
+            {
+                std::exchange(m_insidePress, nullptr)();
+            }
+        }
         void OnRightMouseDownImpl(const MouseInteraction&, float) override { m_calls.push_back("right down"); }
         void OnLeftMouseUpImpl(const MouseInteraction& interaction) override
         {
             m_calls.push_back("left up");
             m_release = interaction;
+            if (m_insideRelease)
+            {
+                std::exchange(m_insideRelease, nullptr)();
+            }
         }
         void OnRightMouseUpImpl(const MouseInteraction& interaction) override
         {
@@ -814,6 +830,114 @@ namespace ManipulatorManagerTests
         EXPECT_TRUE(handles.back()->Registered());
         handles.back()->InstallInvalidateCallback({});
         handles.back()->Unregister();
+    }
+
+    // The owner of a viewport may end it, and its manager, from inside anything the manager calls out to (a
+    // manipulator's draw that closes the viewport's mode, a release that ends the last tool): the call that was
+    // running must stop there and leave the manager alone.
+    TEST(ManipulatorManager, AManagerDestroyedFromInsideItsCallsIsNotUsedAfterwards)
+    {
+        const VqTest::ScopedFreedMemoryPoison poison;
+        const VQ::EntityId hidden(8);
+        using Handles = std::vector<VQStd::shared_ptr<SphereManipulator>>;
+        enum class Where
+        {
+            Draw,
+            BoundRefresh,
+            Press,
+            Release,
+        };
+        struct Row
+        {
+            const char* m_what;
+            int m_count;
+            Where m_where;
+            //! What happens once the first handle was drawn and its drag, for a release, started.
+            std::function<bool(std::unique_ptr<ManipulatorManager>&, const Handles&)> m_call;
+        };
+        const auto draw = [](std::unique_ptr<ManipulatorManager>& manager, const Handles&)
+        {
+            VqFramework::DebugDisplayRequests display;
+            manager->DrawManipulators(display, VqFramework::CameraState(), Ray(VQ::Vector3(0, 0, 10), 0));
+            return true;
+        };
+        const Row rows[] = {
+            { "a draw, the only handle", 1, Where::Draw, draw },
+            { "a draw, among others", 3, Where::Draw, draw },
+            { "hiding, a bound refresh",
+                3, Where::BoundRefresh,
+                [hidden](std::unique_ptr<ManipulatorManager>&, const Handles&)
+                {
+                    EditorEntityInfoNotificationBus::Broadcast(&EditorEntityInfoNotifications::OnEntityInfoUpdatedVisibility, hidden, false);
+                    return true;
+                } },
+            { "a press", 1, Where::Press,
+                [](std::unique_ptr<ManipulatorManager>& manager, const Handles&)
+                { return manager->ConsumeViewportMousePress(Ray(VQ::Vector3(0, 0, 10), Left)); } },
+            { "a press on another handle, the release of the drag it ends", 2, Where::Release,
+                [](std::unique_ptr<ManipulatorManager>& manager, const Handles&)
+                { return manager->ConsumeViewportMousePress(Ray(VQ::Vector3(5, 0, 10), Left)); } },
+            { "unregistering the dragged handle, its release", 1, Where::Release,
+                [](std::unique_ptr<ManipulatorManager>&, const Handles& handles)
+                {
+                    handles.front()->Unregister();
+                    return true;
+                } },
+        };
+        for (const Row& row : rows)
+        {
+            SCOPED_TRACE(row.m_what);
+            VqTest::RecordingTrace trace;
+            auto manager = std::make_unique<ManipulatorManager>(TestManagerId);
+            Handles handles;
+            for (int index = 0; index < row.m_count; ++index)
+            {
+                handles.push_back(VQStd::make_shared<SphereManipulator>(VQ::Vector3(5.0f * float(index), 0, 0), true, false));
+                handles.back()->AddEntityComponentIdPair(VQ::EntityComponentIdPair(hidden, 1));
+                handles.back()->Register(TestManagerId);
+            }
+            VqFramework::DebugDisplayRequests display;
+            manager->DrawManipulators(display, VqFramework::CameraState(), Ray(VQ::Vector3(100, 100, 100), 0));
+            if (row.m_where == Where::Release)
+            {
+                ASSERT_TRUE(manager->ConsumeViewportMousePress(Ray(VQ::Vector3(0, 0, 10), Left)));
+            }
+            for (const auto& handle : handles)
+            {
+                handle->m_draws = 0;
+                const auto end = [&manager, &handles]
+                {
+                    for (const auto& each : handles)
+                    {
+                        each->m_inside = nullptr; // only the first visited acts
+                    }
+                    manager.reset();
+                };
+                if (row.m_where == Where::Draw || row.m_where == Where::BoundRefresh)
+                {
+                    handle->m_inside = end;
+                }
+                else if (row.m_where == Where::Press)
+                {
+                    handle->m_insidePress = end;
+                }
+                else if (handle == handles.front())
+                {
+                    handle->m_insideRelease = end;
+                }
+            }
+            EXPECT_TRUE(row.m_call(manager, handles)) << "the call was taken by the manager";
+            EXPECT_EQ(manager, nullptr);
+            int draws = 0;
+            for (const auto& handle : handles)
+            {
+                draws += handle->m_draws;
+                EXPECT_FALSE(handle->Registered());
+                EXPECT_FALSE(handle->PerformingAction());
+            }
+            EXPECT_EQ(draws, row.m_where == Where::Draw ? 1 : 0) << "a manager gone drew on";
+            EXPECT_TRUE(trace.Asserts().empty()) << trace.Asserts().front();
+        }
     }
 
     TEST(BaseManipulator, KeepsItsEntityComponentPairsAndWarnsOnEventsOutOfOrder)

@@ -17,15 +17,19 @@ namespace VqToolsFramework
 
         //! The selection before it is taken from the tools application now.
         SelectionCommand(const VQStd::vector<VQ::EntityId>& proposedSelection, const VQStd::string& friendlyName);
+        ~SelectionCommand() override;
 
         void Undo() override;
         void Redo() override;
         bool Changed() const override { return m_initialSelectionList != m_selectionList; }
 
         virtual void UpdateSelection(const VQStd::vector<VQ::EntityId>& proposedSelection);
-        //! Hands the command to the host's undo stack; without one the caller
-        //! keeps it.
-        virtual void Post();
+        //! Hands the command to the host's undo stack. True when a stack holds
+        //! it afterwards, which owns it then; false when there is no stack or
+        //! the stack refused it (a name the stack never keeps, a post from
+        //! inside an undo, a command with a parent): it stays where it was, the
+        //! caller's or its parent's.
+        virtual bool Post();
 
         const VQStd::vector<VQ::EntityId>& GetInitialSelectionList() const { return m_initialSelectionList; }
         const VQStd::vector<VQ::EntityId>& GetSelectionList() const { return m_selectionList; }
@@ -33,5 +37,7 @@ namespace VqToolsFramework
     private:
         VQStd::vector<VQ::EntityId> m_initialSelectionList;
         VQStd::vector<VQ::EntityId> m_selectionList;
+        //! Watched while posting: the stack's host may drop the command as soon as the stack took it.
+        bool* m_destroyedWhilePosting = nullptr;
     };
 } // namespace VqToolsFramework

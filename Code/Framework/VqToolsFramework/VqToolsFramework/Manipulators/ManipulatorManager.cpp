@@ -1,5 +1,7 @@
 #include <VqToolsFramework/Manipulators/ManipulatorManager.h>
 
+#include <VqCore/Utils/DestroyedWhileCalling.h>
+
 #include <utility>
 
 namespace VqToolsFramework
@@ -18,6 +20,8 @@ namespace VqToolsFramework
 
     ManipulatorManager::~ManipulatorManager()
     {
+        // A draw, a press or an unregistration that called out to the owner who destroys this stops there.
+        VQ::DestroyedWhileCalling::MarkDestroyed(m_destroyedWhileCalling);
         // From here on nothing joins the list: an owner that answers the end of its manipulator with a fresh one
         // would otherwise have that one ended and replaced in turn, and the list would never empty.
         m_shuttingDown = true;
@@ -80,7 +84,13 @@ namespace VqToolsFramework
         {
             // A mode switch or a deselection in the middle of a drag: the owner would otherwise never hear that the
             // drag ended (no transform-changed notice, no closed undo record).
+            const VQ::DestroyedWhileCalling watch(m_destroyedWhileCalling);
             ReleaseActiveManipulator();
+            if (watch.Destroyed())
+            {
+                // The release ended this manager, which unregistered every manipulator as it went.
+                return;
+            }
             if (!IsRegisteredHere(*manipulator))
             {
                 // Its release callback unregistered it already.
@@ -231,11 +241,18 @@ namespace VqToolsFramework
             // first, as at its button's release: left without it, it would stay in its action (its hover frozen) and
             // keep its undo batch open, the new one's and every later batch nesting inside.
             BaseManipulator& pressed = *hit->m_manipulator;
+            // The owner told of the release or of the press may end this manager: the press was taken then, and
+            // nothing of the manager is left to look at.
+            const VQ::DestroyedWhileCalling watch(m_destroyedWhileCalling);
             const bool takes = (interaction.m_mouseButtons.Left() && pressed.m_leftMouseDownEnabled) ||
                 (interaction.m_mouseButtons.Right() && pressed.m_rightMouseDownEnabled);
             if (takes && m_activeManipulator && m_activeManipulator.get() != &pressed)
             {
                 ReleaseActiveManipulator();
+                if (watch.Destroyed())
+                {
+                    return true;
+                }
                 if (!IsRegisteredHere(pressed))
                 {
                     // Its owner let it go on hearing of the release.
@@ -244,11 +261,12 @@ namespace VqToolsFramework
             }
             if (interaction.m_mouseButtons.Left() && hit->m_manipulator->OnLeftMouseDown(interaction, hit->m_distance))
             {
-                return takeDrag(MouseButton::Left);
+                return watch.Destroyed() || takeDrag(MouseButton::Left);
             }
+            // A declined press called nothing out: the manager is still here.
             if (interaction.m_mouseButtons.Right() && hit->m_manipulator->OnRightMouseDown(interaction, hit->m_distance))
             {
-                return takeDrag(MouseButton::Right);
+                return watch.Destroyed() || takeDrag(MouseButton::Right);
             }
         }
         // A press during a drag belongs to the drag even when it hit nothing.
@@ -311,7 +329,9 @@ namespace VqToolsFramework
                                               const ViewportInteraction::MouseInteraction& mouseInteraction)
     {
         // A manipulator's draw may unregister manipulators or register new ones, which changes the list: the walk
-        // goes over those there when it began that are still there at their turn.
+        // goes over those there when it began that are still there at their turn. It may also end the viewport's
+        // mode and this manager with it: the walk stops there.
+        const VQ::DestroyedWhileCalling watch(m_destroyedWhileCalling);
         for (const VQStd::shared_ptr<BaseManipulator>& manipulator : RegisteredManipulators())
         {
             if (IsRegisteredHere(*manipulator))
@@ -319,6 +339,10 @@ namespace VqToolsFramework
                 ManipulatorManagerState state;
                 state.m_interacting = IsInteracting();
                 manipulator->Draw(state, debugDisplay, cameraState, mouseInteraction);
+                if (watch.Destroyed())
+                {
+                    return;
+                }
             }
         }
         RefreshMouseOverState(mouseInteraction.m_mousePick);
@@ -343,12 +367,17 @@ namespace VqToolsFramework
         {
             return;
         }
-        // As in a draw: a manipulator's bound refresh may change the list.
+        // As in a draw: a manipulator's bound refresh may change the list, or end this manager.
+        const VQ::DestroyedWhileCalling watch(m_destroyedWhileCalling);
         for (const VQStd::shared_ptr<BaseManipulator>& manipulator : RegisteredManipulators())
         {
             if (IsRegisteredHere(*manipulator) && manipulator->HasEntityId(entityId))
             {
                 manipulator->SetBoundsDirty();
+                if (watch.Destroyed())
+                {
+                    return;
+                }
             }
         }
     }

@@ -90,5 +90,7 @@ namespace VqToolsFramework
         ViewportInteraction::MouseInteraction m_lastDragInteraction;
         //! Set while the destructor empties the list: registrations made from the callbacks it runs are refused.
         bool m_shuttingDown = false;
+        //! Watched by the calls that go on after calling out to a manipulator: its owner may destroy this manager there.
+        bool* m_destroyedWhileCalling = nullptr;
     };
 } // namespace VqToolsFramework

@@ -45,6 +45,8 @@ namespace VqToolsFramework::UndoSystem
         URCommandID GetId() const { return m_id; }
         URSequencePoint* GetParent() const { return m_parent; }
         const VQStd::vector<URSequencePoint*>& GetChildren() const { return m_children; }
+        //! Whether a stack holds the point as one of its roots (and so owns it).
+        bool IsPosted() const { return m_isPosted; }
 
         //! Moves the point to the end of the new parent's children.
         void SetParent(URSequencePoint* parent);

@@ -129,7 +129,14 @@ namespace ReflectedPropertyEditorEditsTests
                 std::exchange(m_duringBefore, nullptr)();
             }
         }
-        void AfterPropertyModified(InstanceDataNode* node) override { m_calls.push_back("after " + Name(node)); }
+        void AfterPropertyModified(InstanceDataNode* node) override
+        {
+            m_calls.push_back("after " + Name(node));
+            if (m_duringAfter)
+            {
+                std::exchange(m_duringAfter, nullptr)();
+            }
+        }
         void SetPropertyEditingActive(InstanceDataNode*) override {}
         void SetPropertyEditingComplete(InstanceDataNode* node) override { m_calls.push_back("complete " + Name(node)); }
         void SealUndoStack() override { m_calls.push_back("seal"); }
@@ -137,6 +144,8 @@ namespace ReflectedPropertyEditorEditsTests
         std::vector<std::string> m_calls;
         //! What the owner does, once, while it hears of a change about to happen (a check that asks the user).
         std::function<void()> m_duringBefore;
+        //! The same once it hears that the change was made.
+        std::function<void()> m_duringAfter;
     };
 
     //! Answers the next dialog that shows up, from the event loop.
@@ -240,6 +249,61 @@ namespace ReflectedPropertyEditorEditsTests
             PropertyEditorGUIMessagesBus::Broadcast(&PropertyEditorGUIMessages::RequestWrite, control);
         }
 
+        using Elements = std::vector<InstanceDataNode*>;
+        //! When the objects' own add or remove notifications run, against the owner's After.
+        enum class ObjectsHear
+        {
+            Nothing,
+            BeforeTheAfter,
+            AfterTheSeal,
+        };
+        //! One of the editor's writes and container changes of a Holder whose list holds 1, 2 and 3, with what it
+        //! leaves in the object.
+        struct Change
+        {
+            const char* m_what;
+            std::function<void(ReflectedPropertyEditor&, const Elements&)> m_change;
+            const char* m_node; //!< the one Before and After name
+            std::string m_loud;
+            std::vector<int> m_list;
+            ObjectsHear m_objectsHear = ObjectsHear::Nothing;
+        };
+        static std::vector<Change> Changes()
+        {
+            return {
+                { "write", [](ReflectedPropertyEditor& editor, const Elements&) { Type(Row(editor, "Loud"), "noise"); }, "Loud", "noise", { 1, 2, 3 } },
+                { "add",
+                    [](ReflectedPropertyEditor& editor, const Elements&)
+                    {
+                        PropertyRowWidget* list = Row(editor, "List");
+                        editor.OnPropertyRowRequestContainerAddItem(list, list->GetNode());
+                    },
+                    "List", "", { 1, 2, 3, 0 }, ObjectsHear::BeforeTheAfter },
+                { "remove",
+                    [](ReflectedPropertyEditor& editor, const Elements& elements)
+                    { editor.OnPropertyRowRequestContainerRemoveItem(editor.GetWidgetFromNode(elements[1]), elements[1]); },
+                    "List", "", { 1, 3 }, ObjectsHear::AfterTheSeal },
+                { "clear",
+                    [](ReflectedPropertyEditor& editor, const Elements&)
+                    {
+                        AnswerNextDialog([](QWidget* widget)
+                            {
+                                auto* box = qobject_cast<QMessageBox*>(widget);
+                                if (box)
+                                {
+                                    box->button(QMessageBox::Yes)->click();
+                                }
+                                return box != nullptr;
+                            });
+                        PropertyRowWidget* list = Row(editor, "List");
+                        editor.OnPropertyRowRequestClear(list, list->GetNode());
+                    },
+                    "List", "", {}, ObjectsHear::AfterTheSeal },
+                { "move", [](ReflectedPropertyEditor& editor, const Elements& elements) { editor.MoveNodeToIndex(elements[0], 2); }, "List", "",
+                    { 2, 3, 1 } },
+            };
+        }
+
         VqTest::RecordingTrace m_trace;
         VqTest::ReflectionApplicationStub m_app;
         VQ::UserSettingsProvider m_provider;
@@ -326,48 +390,7 @@ namespace ReflectedPropertyEditorEditsTests
     TEST_F(ReflectedPropertyEditorEditsTest, AnOwnerThatLetsQueuedWorkRunBeforeAChangeLeavesTheChangeItsNodes)
     {
         const VqTest::ScopedFreedMemoryPoison poison;
-        using Elements = std::vector<InstanceDataNode*>;
-        struct Case
-        {
-            const char* m_what;
-            std::function<void(ReflectedPropertyEditor&, const Elements&)> m_change;
-            const char* m_node; //!< the one Before and After name
-            std::string m_loud;
-            std::vector<int> m_list;
-        };
-        const Case cases[] = {
-            { "write", [](ReflectedPropertyEditor& editor, const Elements&) { Type(Row(editor, "Loud"), "noise"); }, "Loud", "noise", { 1, 2, 3 } },
-            { "add",
-                [](ReflectedPropertyEditor& editor, const Elements&)
-                {
-                    PropertyRowWidget* list = Row(editor, "List");
-                    editor.OnPropertyRowRequestContainerAddItem(list, list->GetNode());
-                },
-                "List", "", { 1, 2, 3, 0 } },
-            { "remove",
-                [](ReflectedPropertyEditor& editor, const Elements& elements)
-                { editor.OnPropertyRowRequestContainerRemoveItem(editor.GetWidgetFromNode(elements[1]), elements[1]); },
-                "List", "", { 1, 3 } },
-            { "clear",
-                [](ReflectedPropertyEditor& editor, const Elements&)
-                {
-                    AnswerNextDialog([](QWidget* widget)
-                        {
-                            auto* box = qobject_cast<QMessageBox*>(widget);
-                            if (box)
-                            {
-                                box->button(QMessageBox::Yes)->click();
-                            }
-                            return box != nullptr;
-                        });
-                    PropertyRowWidget* list = Row(editor, "List");
-                    editor.OnPropertyRowRequestClear(list, list->GetNode());
-                },
-                "List", "", {} },
-            { "move", [](ReflectedPropertyEditor& editor, const Elements& elements) { editor.MoveNodeToIndex(elements[0], 2); }, "List", "",
-                { 2, 3, 1 } },
-        };
-        for (const Case& c : cases)
+        for (const Change& c : Changes())
         {
             Holder object;
             ReflectedPropertyEditor& editor = Editor({ &object });
@@ -393,6 +416,74 @@ namespace ReflectedPropertyEditorEditsTests
             QApplication::processEvents();
             EXPECT_NE(Row(editor, "Loud"), nullptr) << c.m_what << ": the held rebuild ran afterwards";
             m_editors.clear();
+        }
+    }
+
+    // The owner may close the editor while it hears of a change (its Before asks and the user closes the panel, its
+    // After rebuilds the panel anew), and so may the objects' own notifications: the change stops there, with
+    // nothing of the editor used again.
+    TEST_F(ReflectedPropertyEditorEditsTest, AnEditorClosedWhileItsChangeIsHeardOfStopsTheChange)
+    {
+        const VqTest::ScopedFreedMemoryPoison poison;
+        enum class ClosedIn
+        {
+            Before,
+            After,
+            TheObjectsNotification,
+        };
+        const std::pair<ClosedIn, const char*> moments[] = {
+            { ClosedIn::Before, ", closed in the Before" },
+            { ClosedIn::After, ", closed in the After" },
+            { ClosedIn::TheObjectsNotification, ", closed in the objects' notification" },
+        };
+        for (const auto& [closedIn, when] : moments)
+        {
+            for (const Change& c : Changes())
+            {
+                if (closedIn == ClosedIn::TheObjectsNotification && c.m_objectsHear == ObjectsHear::Nothing)
+                {
+                    continue;
+                }
+                SCOPED_TRACE(std::string(c.m_what) + when);
+                Holder object;
+                ReflectedPropertyEditor& editor = Editor({ &object });
+                Elements elements;
+                for (InstanceDataNode& element : Row(editor, "List")->GetNode()->GetChildren())
+                {
+                    elements.push_back(&element);
+                }
+                ASSERT_EQ(elements.size(), 3u);
+                const QPointer<ReflectedPropertyEditor> alive(&editor);
+                m_notify.m_calls.clear();
+                const auto close = [this] { m_editors.clear(); };
+                switch (closedIn)
+                {
+                case ClosedIn::Before: m_notify.m_duringBefore = close; break;
+                case ClosedIn::After: m_notify.m_duringAfter = close; break;
+                case ClosedIn::TheObjectsNotification: s_duringNotify = close; break;
+                }
+                c.m_change(editor, elements);
+                m_notify.m_duringBefore = {};
+                m_notify.m_duringAfter = {};
+                s_duringNotify = {};
+                EXPECT_TRUE(alive.isNull());
+                QApplication::processEvents();
+                // Closed before the change, the objects keep what they had; closed later, they keep the change.
+                const bool changed = closedIn != ClosedIn::Before;
+                EXPECT_EQ(std::string(object.m_loud.c_str()), changed ? c.m_loud : std::string());
+                EXPECT_EQ(std::vector<int>(object.m_list.begin(), object.m_list.end()), changed ? c.m_list : std::vector<int>({ 1, 2, 3 }));
+                std::vector<std::string> heard{ std::string("before ") + c.m_node };
+                if (closedIn == ClosedIn::After || (closedIn == ClosedIn::TheObjectsNotification && c.m_objectsHear == ObjectsHear::AfterTheSeal))
+                {
+                    heard.push_back(std::string("after ") + c.m_node);
+                }
+                if (closedIn == ClosedIn::TheObjectsNotification && c.m_objectsHear == ObjectsHear::AfterTheSeal)
+                {
+                    heard.push_back("seal");
+                }
+                EXPECT_EQ(m_notify.m_calls, heard) << "the owner heard from an editor it had closed";
+                EXPECT_TRUE(m_trace.Asserts().empty()) << m_trace.Asserts().front();
+            }
         }
     }
 

@@ -118,13 +118,15 @@ namespace VqToolsFramework
             return index;
         }
 
-        void InvokeOnParentInstances(InstanceDataNode* container, VQ::u32 attributeId, const VQStd::function<void(VQ::Attribute*, void*)>& invoke)
+        //! False when a notification closed the editor, whose nodes then are gone: the walk stops there.
+        bool InvokeOnParentInstances(InstanceDataNode* container, VQ::u32 attributeId, const QPointer<ReflectedPropertyEditor>& alive,
+            const VQStd::function<void(VQ::Attribute*, void*)>& invoke)
         {
             const VQ::Edit::ElementData* edit = container->GetElementEditMetadata();
             InstanceDataNode* parent = container->GetParent();
             if (!edit || !parent)
             {
-                return;
+                return true;
             }
             for (const VQ::AttributePair& attribute : edit->m_attributes)
             {
@@ -135,8 +137,30 @@ namespace VqToolsFramework
                 for (std::size_t i = 0; i < parent->GetNumInstances(); ++i)
                 {
                     invoke(attribute.second, parent->GetInstance(i));
+                    if (!alive)
+                    {
+                        return false;
+                    }
                 }
             }
+            return true;
+        }
+
+        //! Tells the owner that the change was made and seals its undo step. False when the owner closed the editor
+        //! on hearing of it: nothing of the editor may be used then.
+        bool AnnounceChangeMade(IPropertyEditorNotify* notify, InstanceDataNode* node, const QPointer<ReflectedPropertyEditor>& alive)
+        {
+            if (!notify)
+            {
+                return true;
+            }
+            notify->AfterPropertyModified(node);
+            if (!alive)
+            {
+                return false;
+            }
+            notify->SealUndoStack();
+            return !alive.isNull();
         }
 
         template<class Signature>
@@ -234,16 +258,31 @@ namespace VqToolsFramework
         // The owner's Before may let queued work run (a dialog asking whether the objects may change): a rebuild
         // meanwhile would free the node and pool the row the write goes on with, so it waits until the write is done.
         const PropertyRowWidget::NotificationScope holdRebuilds;
+        // The owner may also close the editor while it hears of the change, and the row's notifications may: its
+        // node, its row and this go with it, and the write stops there.
+        const QPointer<ReflectedPropertyEditor> alive(m_editor);
         if (m_notify)
         {
             m_notify->BeforePropertyModified(node);
         }
+        if (!alive)
+        {
+            return;
+        }
         handler->WriteGUIValuesIntoProperty_Internal(editorGUI, node);
         const int index = HasContainer(node->GetParent()) ? ElementIndex(node, node->GetParent()) : 0;
         const PropertyModificationRefreshLevel level = row->DoPropertyNotify(static_cast<std::size_t>(index));
+        if (!alive)
+        {
+            return;
+        }
         if (m_notify)
         {
             m_notify->AfterPropertyModified(node);
+        }
+        if (!alive)
+        {
+            return;
         }
         if (level == RefreshNone)
         {
@@ -501,6 +540,9 @@ namespace VqToolsFramework
                 return;
             }
         }
+        // The owner may close this editor while it hears of the add, and so may every prompt and notification
+        // below: the add stops there, since the container node went with the editor.
+        const QPointer<ReflectedPropertyEditor> alive(this);
         {
             // As for a write: a rebuild that the owner's Before lets run would free the container node the add goes
             // on with. Held only through the Before: one still queued at a prompt ends the prompt as cancelled.
@@ -510,6 +552,10 @@ namespace VqToolsFramework
                 m_impl->m_notify->BeforePropertyModified(container);
             }
         }
+        if (!alive)
+        {
+            return;
+        }
         VQ_Assert(!IsStatic(container), "We can't add elements to static containers");
 
         VQ::Serialize::IDataContainer::IAssociativeDataContainer* associative = data->GetAssociativeContainerInterface();
@@ -518,7 +564,6 @@ namespace VqToolsFramework
         // user is asked before any object takes its new element: asked with the element already reserved, a
         // released prompt would take back an element whose storage may have moved since, leaving the cancelled
         // element in the object, and an accepted one would have been edited where it no longer is.
-        const QPointer<ReflectedPropertyEditor> alive(this);
         const auto refuse = [this, &alive]()
         {
             // Nothing changed, so no After announces a change, but the step the Before opened is sealed, or the
@@ -613,7 +658,7 @@ namespace VqToolsFramework
         // The owner's notifications may let the event loop run (a dialog): a rebuild meanwhile would free the
         // container node and pool the row that the rest of the add still uses, so it waits until the add is done.
         const PropertyRowWidget::NotificationScope holdRebuilds;
-        InvokeOnParentInstances(container, AddNotifyId,
+        const bool outlived = InvokeOnParentInstances(container, AddNotifyId, alive,
             [](VQ::Attribute* attribute, void* instance)
             {
                 if (auto* function = AsFunction<void()>(attribute))
@@ -621,14 +666,17 @@ namespace VqToolsFramework
                     function->Invoke(instance);
                 }
             });
+        if (!outlived)
+        {
+            return;
+        }
         if (widget)
         {
             widget->DoPropertyNotify(0);
         }
-        if (m_impl->m_notify)
+        if (!alive || !AnnounceChangeMade(m_impl->m_notify, container, alive))
         {
-            m_impl->m_notify->AfterPropertyModified(container);
-            m_impl->m_notify->SealUndoStack();
+            return;
         }
         QueueInvalidation(RefreshEntireTree);
         BroadcastInvalidation(RefreshEntireTree);
@@ -646,9 +694,16 @@ namespace VqToolsFramework
         // The owner's Before and the notifications that follow may let the event loop run; a rebuild waits until
         // they are done with the container node and the row.
         const PropertyRowWidget::NotificationScope holdRebuilds;
+        // The owner may close this editor while it hears of the removal, and so may the notifications below: the
+        // removal stops there, since the container node went with the editor.
+        const QPointer<ReflectedPropertyEditor> alive(this);
         if (m_impl->m_notify)
         {
             m_impl->m_notify->BeforePropertyModified(container);
+        }
+        if (!alive)
+        {
+            return;
         }
         VQ_Assert(!IsStatic(container), "We can't remove elements from a fixed size container!");
         VQStd::vector<void*> addresses;
@@ -659,12 +714,11 @@ namespace VqToolsFramework
             const bool removed = i < addresses.size() && data->RemoveElement(container->GetInstance(i), addresses[i], container->GetSerializeContext());
             VQ_Assert(removed, "Failed to remove element \"%s\" of type %s from instance %d.", NodeName(element), TypeText(element).c_str(), int(i));
         }
-        if (m_impl->m_notify)
+        if (!AnnounceChangeMade(m_impl->m_notify, container, alive))
         {
-            m_impl->m_notify->AfterPropertyModified(container);
-            m_impl->m_notify->SealUndoStack();
+            return;
         }
-        InvokeOnParentInstances(container, RemoveNotifyId,
+        const bool outlived = InvokeOnParentInstances(container, RemoveNotifyId, alive,
             [index](VQ::Attribute* attribute, void* instance)
             {
                 if (auto* plain = AsFunction<void()>(attribute))
@@ -676,9 +730,17 @@ namespace VqToolsFramework
                     indexed->Invoke(instance, static_cast<std::size_t>(index));
                 }
             });
+        if (!outlived)
+        {
+            return;
+        }
         if (widget)
         {
             widget->DoPropertyNotify(0);
+        }
+        if (!alive)
+        {
+            return;
         }
         QueueInvalidation(RefreshEntireTree);
         BroadcastInvalidation(RefreshEntireTree);
@@ -723,9 +785,14 @@ namespace VqToolsFramework
             return;
         }
         const PropertyRowWidget::NotificationScope holdRebuilds; // as for a removal, from the Before on
+        const QPointer<ReflectedPropertyEditor> alive(this); // and, as there, the owner may close the editor
         if (m_impl->m_notify)
         {
             m_impl->m_notify->BeforePropertyModified(node);
+        }
+        if (!alive)
+        {
+            return;
         }
         VQStd::vector<std::size_t> sizes;
         for (std::size_t i = 0; i < node->GetNumInstances(); ++i)
@@ -733,10 +800,9 @@ namespace VqToolsFramework
             sizes.push_back(data->Size(node->GetInstance(i)));
             data->ClearElements(node->GetInstance(i), node->GetSerializeContext());
         }
-        if (m_impl->m_notify)
+        if (!AnnounceChangeMade(m_impl->m_notify, node, alive))
         {
-            m_impl->m_notify->AfterPropertyModified(node);
-            m_impl->m_notify->SealUndoStack();
+            return;
         }
         const VQ::Edit::ElementData* edit = node->GetElementEditMetadata();
         InstanceDataNode* parent = node->GetParent();
@@ -753,17 +819,21 @@ namespace VqToolsFramework
                     const std::size_t count = i < sizes.size() ? sizes[i] : 0;
                     if (auto* plain = AsFunction<void()>(attribute.second))
                     {
-                        for (std::size_t n = 0; n < count; ++n)
+                        for (std::size_t n = 0; n < count && alive; ++n)
                         {
                             plain->Invoke(parent->GetInstance(i));
                         }
                     }
                     else if (auto* indexed = AsFunction<void(std::size_t)>(attribute.second))
                     {
-                        for (std::size_t n = count; n-- > 0;)
+                        for (std::size_t n = count; alive && n-- > 0;)
                         {
                             indexed->Invoke(parent->GetInstance(i), n);
                         }
+                    }
+                    if (!alive)
+                    {
+                        return;
                     }
                 }
             }
@@ -771,6 +841,10 @@ namespace VqToolsFramework
         if (widget)
         {
             widget->DoPropertyNotify(0);
+        }
+        if (!alive)
+        {
+            return;
         }
         QueueInvalidation(RefreshEntireTree);
         BroadcastInvalidation(RefreshEntireTree);
@@ -801,9 +875,14 @@ namespace VqToolsFramework
         const auto at = [&](int index) { return data->GetElementByIndex(instance, element, static_cast<std::size_t>(index)); };
 
         const PropertyRowWidget::NotificationScope holdRebuilds; // as for a removal
+        const QPointer<ReflectedPropertyEditor> alive(this); // the owner may close the editor, as at a removal
         if (m_impl->m_notify)
         {
             m_impl->m_notify->BeforePropertyModified(containerNode);
+        }
+        if (!alive)
+        {
+            return;
         }
         if (element->m_flags & VQ::Serialize::ClassElement::FLG_POINTER)
         {
@@ -826,10 +905,9 @@ namespace VqToolsFramework
             }
             context->CloneObjectInplace(at(toIndex), temporary, type);
         }
-        if (m_impl->m_notify)
+        if (!AnnounceChangeMade(m_impl->m_notify, containerNode, alive))
         {
-            m_impl->m_notify->AfterPropertyModified(containerNode);
-            m_impl->m_notify->SealUndoStack();
+            return;
         }
         QueueInvalidation(RefreshValues);
         BroadcastInvalidation(RefreshValues);
