@@ -1343,4 +1343,52 @@ namespace
         EXPECT_EQ(m_archive.FClose(after), 0);
     }
 
+    // OpenPack and ClosePack again, with the pack file's nested archive also held by a caller of
+    // OpenArchive, so that it outlives the close; the use between the rounds makes the pack
+    // inaccessible. The next open is a first open all the same: its files are served.
+    TEST_F(ArchiveTests, APackOpenedAgainWhileItsArchiveIsHeldElsewhereStartsAsAFirstOpen)
+    {
+        struct HeldPack
+        {
+            std::unique_ptr<VQ::IO::Archive> m_archive = std::make_unique<VQ::IO::Archive>();
+            // Declared after the archive: let go before it.
+            VQ::IO::NestedArchivePtr m_held;
+        };
+        const std::string root = m_temp.Path("other");
+        const std::string pack = m_temp.Path("packs/a.pak");
+        VqTest::LifecycleCalls<HeldPack> calls;
+        calls.make = [&]
+        {
+            auto held = std::make_unique<HeldPack>();
+            EXPECT_TRUE(held->m_archive->OpenPack(root.c_str(), m_temp.Path("packs/b.pak").c_str()));
+            held->m_held = held->m_archive->OpenArchive(pack.c_str(), {}, VQ::IO::INestedArchive::OpenExistingReadOnly);
+            EXPECT_TRUE(held->m_held);
+            return held;
+        };
+        calls.start = [&](HeldPack& held) { return held.m_archive->OpenPack(root.c_str(), pack.c_str()); };
+        calls.stop = [&](HeldPack& held) { held.m_archive->ClosePack(pack.c_str()); };
+        calls.use = [&](HeldPack& held) { held.m_archive->SetPackAccessible(false, pack.c_str()); };
+        calls.state = [&](HeldPack& held) { return PackState(*held.m_archive, m_temp); };
+        calls.failingStart = [&](HeldPack& held)
+        {
+            VqTest::RecordingTrace trace;
+            return held.m_archive->OpenPack(root.c_str(), m_temp.Path("packs/missing.pak").c_str());
+        };
+        calls.launchWork = [&](HeldPack& held)
+        {
+            const HandleType handle = held.m_archive->FOpen((root + "/textures/t.png").c_str(), "rb");
+            ASSERT_NE(handle, 0u);
+            char first = 0;
+            EXPECT_EQ(held.m_archive->FRead(&first, 1, handle), 1u);
+        };
+        VqTest::RunLifecycleMatrix(calls);
+
+        // A second binding of a pack still open elsewhere keeps the pack file's accessibility, which its
+        // bindings share.
+        VqTest::RecordingTrace trace;
+        ASSERT_TRUE(m_archive.SetPackAccessible(false, pack.c_str()));
+        ASSERT_TRUE(m_archive.OpenPack(root.c_str(), pack.c_str()));
+        EXPECT_FALSE(m_archive.IsFileExist((root + "/textures/t.png").c_str(), VQ::IO::eFileLocation_InPak));
+        EXPECT_FALSE(m_archive.IsFileExist(Game("textures/t.png").c_str(), VQ::IO::eFileLocation_InPak));
+    }
 } // namespace
