@@ -509,4 +509,58 @@ namespace
         EXPECT_EQ(heard, (std::vector<std::string>{ "first", "second" }));
         EXPECT_TRUE(trace.Asserts().empty()) << ::testing::PrintToString(trace.Asserts());
     }
+
+    // Enabling a tag is the start and disabling it the inverse, by the console commands and by the
+    // helpers: twice, without the other, again afterwards. A second tag on another filter bit shows a
+    // disable that reached too far.
+    TEST(LoggerLifecycle, EnablingATagHoldsThroughEveryOrderOfTheLifecycleMatrix)
+    {
+        VqTest::RecordingTrace trace;
+        const auto hash = [](const std::string& tag) { return VQ::TypeHash32(reinterpret_cast<const VQ::u8*>(tag.data()), tag.size()); };
+        const std::string tag = "NET_Rtt";
+        std::string neighbour;
+        for (int i = 0; neighbour.empty(); ++i)
+        {
+            const std::string candidate = "other" + std::to_string(i);
+            if ((hash(candidate) & 1023) != (hash(tag) & 1023))
+            {
+                neighbour = candidate;
+            }
+        }
+        const struct
+        {
+            const char* m_name;
+            std::function<void(VQ::LoggerSystemComponent&)> m_enable;
+            std::function<void(VQ::LoggerSystemComponent&)> m_disable;
+        } rows[] = {
+            { "the console commands", [&](VQ::LoggerSystemComponent& logger) { logger.EnableLog({ tag }); },
+                [&](VQ::LoggerSystemComponent& logger) { logger.DisableLog({ tag }); } },
+            { "the helpers", [&](VQ::LoggerSystemComponent& logger) { logger.EnableLogHelper(hash(tag)); },
+                [&](VQ::LoggerSystemComponent& logger) { logger.DisableLogHelper(hash(tag)); } },
+        };
+        for (const auto& row : rows)
+        {
+            SCOPED_TRACE(row.m_name);
+            VqTest::LifecycleCalls<VQ::LoggerSystemComponent> calls;
+            calls.make = [&]
+            {
+                auto logger = std::make_unique<VQ::LoggerSystemComponent>();
+                logger->EnableLog({ neighbour });
+                return logger;
+            };
+            calls.start = [&](VQ::LoggerSystemComponent& logger)
+            {
+                row.m_enable(logger);
+                return logger.IsTagEnabled(hash(tag));
+            };
+            calls.stop = row.m_disable;
+            calls.state = [&](VQ::LoggerSystemComponent& logger)
+            {
+                return std::string(logger.IsTagEnabled(hash(tag)) ? "on" : "off") + "/" +
+                    (logger.IsTagEnabledHelper(hash(tag)) ? "listed" : "unlisted") + "/" + (logger.IsTagEnabled(hash(neighbour)) ? "on" : "off");
+            };
+            VqTest::RunLifecycleMatrix(calls);
+        }
+        EXPECT_TRUE(trace.Asserts().empty()) << ::testing::PrintToString(trace.Asserts());
+    }
 } // namespace
