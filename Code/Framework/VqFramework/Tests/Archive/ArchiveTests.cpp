@@ -1391,4 +1391,41 @@ namespace
         EXPECT_FALSE(m_archive.IsFileExist((root + "/textures/t.png").c_str(), VQ::IO::eFileLocation_InPak));
         EXPECT_FALSE(m_archive.IsFileExist(Game("textures/t.png").c_str(), VQ::IO::eFileLocation_InPak));
     }
+
+    // Each archive connects to the compression bus for its lifetime: archives made and destroyed
+    // in turn beside the fixture's leave the bus answering from the live ones alone.
+    TEST_F(ArchiveTests, TheCompressionBusAnswersFromTheArchivesAliveInEveryOrderOfTheirLifetimes)
+    {
+        const std::string root = m_temp.Path("other");
+        const auto answers = [&]
+        {
+            std::string text;
+            for (const std::string& file : { Game("models/robot.xml"), root + "/level.txt" })
+            {
+                VQ::IO::CompressionInfo info;
+                text += VQ::IO::CompressionUtils::FindCompressionInfo(info, file.c_str())
+                    ? std::string(VQ::IO::PathView(info.m_archiveFilename.GetAbsolutePathCStr()).Filename().Native()) + ";"
+                    : std::string("none;");
+            }
+            return text;
+        };
+        const auto make = [&]
+        {
+            auto archive = std::make_unique<VQ::IO::Archive>();
+            EXPECT_TRUE(archive->OpenPack(root.c_str(), m_temp.Path("packs/c.pak").c_str()));
+            return archive;
+        };
+        EXPECT_EQ(answers(), "a.pak;none;");
+        auto first = make();
+        auto second = make();
+        EXPECT_EQ(answers(), "a.pak;c.pak;");
+        first.reset();
+        EXPECT_EQ(answers(), "a.pak;c.pak;") << "the second archive lost its connection with the first";
+        second.reset();
+        EXPECT_EQ(answers(), "a.pak;none;");
+        auto again = make();
+        EXPECT_EQ(answers(), "a.pak;c.pak;") << "an archive made after the others were destroyed";
+        again.reset();
+        EXPECT_EQ(answers(), "a.pak;none;");
+    }
 } // namespace
