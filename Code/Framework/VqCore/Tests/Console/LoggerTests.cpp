@@ -563,4 +563,23 @@ namespace
         }
         EXPECT_TRUE(trace.Asserts().empty()) << ::testing::PrintToString(trace.Asserts());
     }
+
+    // The logger's commands are registered with the console for the logger's lifetime, and the
+    // console may go first: the commands then wait for the next console, which reaches the logger,
+    // and the logger going before that console withdraws them from it.
+    TEST(LoggerLifecycle, TheCommandsOfALoggerThatOutlivesItsConsoleReachItFromTheNext)
+    {
+        VqTest::RecordingTrace trace;
+        std::unique_ptr<VQ::Console> console = VqTests::CreateRegisteredConsole();
+        auto logger = std::make_unique<VQ::LoggerSystemComponent>();
+        VqTests::DestroyRegisteredConsole(console);
+        console = VqTests::CreateRegisteredConsole();
+        EXPECT_TRUE(console->PerformCommand("LoggerSystemComponent.SetLevel 5", VQ::ConsoleSilentMode::Silent).IsSuccess());
+        EXPECT_EQ(logger->GetLogLevel(), VQ::LogLevel::Warn);
+        logger.reset();
+        EXPECT_FALSE(console->PerformCommand("LoggerSystemComponent.SetLevel 6", VQ::ConsoleSilentMode::Silent).IsSuccess())
+            << "a command of the logger gone is still registered";
+        VqTests::DestroyRegisteredConsole(console);
+        EXPECT_TRUE(trace.Asserts().empty()) << ::testing::PrintToString(trace.Asserts());
+    }
 } // namespace
