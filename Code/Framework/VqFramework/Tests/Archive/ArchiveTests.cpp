@@ -1369,11 +1369,7 @@ namespace
         calls.stop = [&](HeldPack& held) { held.m_archive->ClosePack(pack.c_str()); };
         calls.use = [&](HeldPack& held) { held.m_archive->SetPackAccessible(false, pack.c_str()); };
         calls.state = [&](HeldPack& held) { return PackState(*held.m_archive, m_temp); };
-        calls.failingStart = [&](HeldPack& held)
-        {
-            VqTest::RecordingTrace trace;
-            return held.m_archive->OpenPack(root.c_str(), m_temp.Path("packs/missing.pak").c_str());
-        };
+        calls.failingStart = [&](HeldPack& held) { return held.m_archive->OpenPack(root.c_str(), m_temp.Path("packs/missing.pak").c_str()); };
         calls.launchWork = [&](HeldPack& held)
         {
             const HandleType handle = held.m_archive->FOpen((root + "/textures/t.png").c_str(), "rb");
@@ -1381,7 +1377,13 @@ namespace
             char first = 0;
             EXPECT_EQ(held.m_archive->FRead(&first, 1, handle), 1u);
         };
-        VqTest::RunLifecycleMatrix(calls);
+        {
+            VqTest::RecordingTrace trace;
+            VqTest::RunLifecycleMatrix(calls);
+            EXPECT_TRUE(trace.Asserts().empty()) << ::testing::PrintToString(trace.Asserts());
+            // The file left open by the work in flight, and nothing else.
+            EXPECT_EQ(trace.Warnings(), std::vector<std::string>{ "Archive: 1 files were forced to close" });
+        }
 
         // A second binding of a pack still open elsewhere keeps the pack file's accessibility, which its
         // bindings share.
