@@ -1,6 +1,7 @@
 #include "Console/ConsoleFixture.h"
 
 #include <Tests/Support/CallbackMatrix.h>
+#include <Tests/Support/LifecycleMatrix.h>
 
 #include <VqCore/Utils/TypeHash.h>
 
@@ -11,6 +12,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <functional>
 #include <memory>
 #include <string>
 #include <thread>
@@ -323,6 +325,261 @@ namespace
         { logger.LogFormatted(VQ::LogLevel::Warn, "%s", __FILE__, __func__, __LINE__, "matrix"); };
         calls.ask = [](VQ::LoggerSystemComponent& logger) { EXPECT_EQ(VQ::ILogger::Find(), &logger); };
         VqTest::RunCallbackMatrix(calls);
+        EXPECT_TRUE(trace.Asserts().empty()) << ::testing::PrintToString(trace.Asserts());
+    }
+
+    // The logger registers in its constructor and withdraws in its destructor; Activate and
+    // Deactivate change nothing. Through every order of those calls, with a refused second logger
+    // among them, the registry, the request bus and the console commands reach the one logger
+    // that is registered, and nothing once none is.
+    TEST(LoggerLifecycle, RegistrationFollowsEachLoggersLifetimeInEveryOrder)
+    {
+        VqTest::RecordingTrace trace;
+        std::unique_ptr<VQ::Console> console = VqTests::CreateRegisteredConsole();
+        // Which logger the registry, the bus and the SetLevel command reach, as "find/bus/command".
+        const auto served = [&](const std::vector<VQ::LoggerSystemComponent*>& loggers)
+        {
+            // Each as its ILogger, the registry's and the bus's pointer.
+            const auto name = [&](const void* logger) -> std::string
+            {
+                for (std::size_t i = 0; i < loggers.size(); ++i)
+                {
+                    if (static_cast<const void*>(static_cast<const VQ::ILogger*>(loggers[i])) == logger)
+                    {
+                        return std::to_string(i);
+                    }
+                }
+                return logger ? "?" : "none";
+            };
+            for (VQ::LoggerSystemComponent* logger : loggers)
+            {
+                logger->SetLogLevel(VQ::LogLevel::Info);
+            }
+            std::string text = name(VQ::ILogger::Find()) + "/";
+            VQ::ILoggerRequestBus::Broadcast(&VQ::ILogger::SetLogLevel, VQ::LogLevel::Warn);
+            const void* reachedByBus = nullptr;
+            const void* reachedByCommand = nullptr;
+            for (VQ::LoggerSystemComponent* logger : loggers)
+            {
+                if (logger->GetLogLevel() == VQ::LogLevel::Warn)
+                {
+                    reachedByBus = static_cast<const VQ::ILogger*>(logger);
+                }
+            }
+            text += name(reachedByBus) + "/";
+            const bool ran = console->PerformCommand("LoggerSystemComponent.SetLevel 6", VQ::ConsoleSilentMode::Silent).IsSuccess();
+            for (VQ::LoggerSystemComponent* logger : loggers)
+            {
+                if (logger->GetLogLevel() == VQ::LogLevel::Error)
+                {
+                    // Two loggers reached read as "?".
+                    reachedByCommand = reachedByCommand ? static_cast<const void*>(&text) : static_cast<const VQ::ILogger*>(logger);
+                }
+            }
+            return text + (ran ? name(reachedByCommand) : std::string("refused"));
+        };
+
+        auto first = std::make_unique<VQ::LoggerSystemComponent>();
+        EXPECT_EQ(served({ first.get() }), "0/0/0");
+        {
+            SCOPED_TRACE("a refused second logger, gone again");
+            auto second = std::make_unique<VQ::LoggerSystemComponent>();
+            EXPECT_EQ(trace.Asserts().size(), 1u) << "the second registration is refused";
+            EXPECT_EQ(VQ::ILogger::Find(), first.get());
+            second.reset();
+            EXPECT_EQ(served({ first.get() }), "0/0/0") << "the refused logger took the first one's place with it";
+        }
+        {
+            SCOPED_TRACE("Activate and Deactivate in every order");
+            const std::vector<std::vector<bool>> orders = {
+                { false }, { true, true }, { true, false, false }, { true, false, true }, { false, true },
+            };
+            for (const std::vector<bool>& order : orders)
+            {
+                for (const bool activate : order)
+                {
+                    activate ? first->Activate() : first->Deactivate();
+                }
+                EXPECT_EQ(served({ first.get() }), "0/0/0") << ::testing::PrintToString(order);
+            }
+        }
+        {
+            SCOPED_TRACE("the logger destroyed, then another made");
+            first.reset();
+            EXPECT_EQ(served({}), "none/none/refused");
+            auto next = std::make_unique<VQ::LoggerSystemComponent>();
+            EXPECT_EQ(served({ next.get() }), "0/0/0");
+            next.reset();
+            EXPECT_EQ(served({}), "none/none/refused");
+        }
+        {
+            SCOPED_TRACE("a refused logger that outlives the registered one");
+            trace.Clear();
+            auto registered = std::make_unique<VQ::LoggerSystemComponent>();
+            auto refused = std::make_unique<VQ::LoggerSystemComponent>();
+            EXPECT_EQ(trace.Asserts().size(), 1u);
+            registered.reset();
+            // The refused logger never registered: it is not found, and does not take the place now free.
+            EXPECT_EQ(VQ::ILogger::Find(), nullptr);
+            auto later = std::make_unique<VQ::LoggerSystemComponent>();
+            EXPECT_EQ(VQ::ILogger::Find(), later.get());
+            refused.reset();
+            EXPECT_EQ(served({ later.get() }), "0/0/0") << "the refused logger withdrew the later one's registration";
+            later.reset();
+            EXPECT_EQ(served({}), "none/none/refused");
+        }
+        EXPECT_EQ(trace.Asserts().size(), 1u) << ::testing::PrintToString(trace.Asserts());
+        VqTests::DestroyRegisteredConsole(console);
+    }
+
+    // BindLogHandler is the start and the handler's Disconnect its inverse; a handler without a
+    // callback is the bind that fails. The handler outlives its logger: the destructor rows destroy
+    // the logger with it bound.
+    TEST(LoggerLifecycle, BindingAHandlerHoldsThroughEveryOrderOfTheLifecycleMatrix)
+    {
+        VqTest::RecordingTrace trace;
+        struct Bound
+        {
+            // Declared before the logger, so destroyed after it.
+            VQ::LogEvent::Handler m_handler;
+            VQ::LogEvent::Handler m_withoutCallback;
+            int m_heard = 0;
+            std::unique_ptr<VQ::LoggerSystemComponent> m_logger = std::make_unique<VQ::LoggerSystemComponent>();
+        };
+        VqTest::LifecycleCalls<Bound> calls;
+        calls.make = []
+        {
+            auto bound = std::make_unique<Bound>();
+            Bound* const raw = bound.get();
+            bound->m_handler = VQ::LogEvent::Handler([raw](VQ::LogLevel, const char*, const char*, const char*, int32_t) { ++raw->m_heard; });
+            return bound;
+        };
+        calls.start = [](Bound& bound)
+        {
+            bound.m_logger->BindLogHandler(bound.m_handler);
+            return bound.m_handler.IsConnected();
+        };
+        calls.stop = [](Bound& bound) { bound.m_handler.Disconnect(); };
+        calls.failingStart = [](Bound& bound)
+        {
+            bound.m_logger->BindLogHandler(bound.m_withoutCallback);
+            return bound.m_withoutCallback.IsConnected();
+        };
+        calls.state = [](Bound& bound)
+        {
+            const int before = bound.m_heard;
+            bound.m_logger->LogFormatted(VQ::LogLevel::Info, "%s", __FILE__, "State", __LINE__, "probe");
+            return std::string("bound=") + (bound.m_handler.IsConnected() ? "yes" : "no") + ";heard=" +
+                std::to_string(bound.m_heard - before) + ";other=" + (bound.m_withoutCallback.IsConnected() ? "bound" : "unbound");
+        };
+        VqTest::RunLifecycleMatrix(calls);
+        // One refusal of the second bind, and one of each bind without a callback.
+        EXPECT_EQ(trace.Asserts(),
+            (std::vector<std::string>{ "Handler is already registered to an event, binding a handler to multiple events is unsupported",
+                "Handler callback is null", "Handler callback is null" }));
+    }
+
+    // A handler bound when its logger goes is left unbound, not pointing into the freed logger: it
+    // disconnects and is destroyed safely, and binds to the next logger, which alone it then hears.
+    TEST(LoggerLifecycle, AHandlerBoundWhenItsLoggerGoesIsUnboundAndBindsToTheNext)
+    {
+        VqTest::RecordingTrace trace;
+        std::vector<std::string> heard;
+        auto handler = std::make_unique<VQ::LogEvent::Handler>(
+            [&heard](VQ::LogLevel, const char* message, const char*, const char*, int32_t) { heard.emplace_back(message); });
+        auto bystander = std::make_unique<VQ::LogEvent::Handler>([](VQ::LogLevel, const char*, const char*, const char*, int32_t) {});
+        {
+            VQ::LoggerSystemComponent logger;
+            logger.BindLogHandler(*handler);
+            logger.BindLogHandler(*bystander);
+            logger.LogFormatted(VQ::LogLevel::Info, "%s", __FILE__, "Test", __LINE__, "first");
+        }
+        EXPECT_FALSE(handler->IsConnected());
+        EXPECT_FALSE(bystander->IsConnected());
+        handler->Disconnect(); // the stop after the logger took the connection with it
+        bystander.reset();     // destroying a handler of a logger already gone
+        {
+            VQ::LoggerSystemComponent next;
+            next.BindLogHandler(*handler);
+            EXPECT_TRUE(handler->IsConnected());
+            next.LogFormatted(VQ::LogLevel::Info, "%s", __FILE__, "Test", __LINE__, "second");
+        }
+        EXPECT_FALSE(handler->IsConnected());
+        handler.reset();
+        EXPECT_EQ(heard, (std::vector<std::string>{ "first", "second" }));
+        EXPECT_TRUE(trace.Asserts().empty()) << ::testing::PrintToString(trace.Asserts());
+    }
+
+    // Enabling a tag is the start and disabling it the inverse, by the console commands and by the
+    // helpers: twice, without the other, again afterwards. A second tag on another filter bit shows a
+    // disable that reached too far.
+    TEST(LoggerLifecycle, EnablingATagHoldsThroughEveryOrderOfTheLifecycleMatrix)
+    {
+        VqTest::RecordingTrace trace;
+        const auto hash = [](const std::string& tag) { return VQ::TypeHash32(reinterpret_cast<const VQ::u8*>(tag.data()), tag.size()); };
+        const std::string tag = "NET_Rtt";
+        std::string neighbour;
+        for (int i = 0; neighbour.empty(); ++i)
+        {
+            const std::string candidate = "other" + std::to_string(i);
+            if ((hash(candidate) & 1023) != (hash(tag) & 1023))
+            {
+                neighbour = candidate;
+            }
+        }
+        const struct
+        {
+            const char* m_name;
+            std::function<void(VQ::LoggerSystemComponent&)> m_enable;
+            std::function<void(VQ::LoggerSystemComponent&)> m_disable;
+        } rows[] = {
+            { "the console commands", [&](VQ::LoggerSystemComponent& logger) { logger.EnableLog({ tag }); },
+                [&](VQ::LoggerSystemComponent& logger) { logger.DisableLog({ tag }); } },
+            { "the helpers", [&](VQ::LoggerSystemComponent& logger) { logger.EnableLogHelper(hash(tag)); },
+                [&](VQ::LoggerSystemComponent& logger) { logger.DisableLogHelper(hash(tag)); } },
+        };
+        for (const auto& row : rows)
+        {
+            SCOPED_TRACE(row.m_name);
+            VqTest::LifecycleCalls<VQ::LoggerSystemComponent> calls;
+            calls.make = [&]
+            {
+                auto logger = std::make_unique<VQ::LoggerSystemComponent>();
+                logger->EnableLog({ neighbour });
+                return logger;
+            };
+            calls.start = [&](VQ::LoggerSystemComponent& logger)
+            {
+                row.m_enable(logger);
+                return logger.IsTagEnabled(hash(tag));
+            };
+            calls.stop = row.m_disable;
+            calls.state = [&](VQ::LoggerSystemComponent& logger)
+            {
+                return std::string(logger.IsTagEnabled(hash(tag)) ? "on" : "off") + "/" +
+                    (logger.IsTagEnabledHelper(hash(tag)) ? "listed" : "unlisted") + "/" + (logger.IsTagEnabled(hash(neighbour)) ? "on" : "off");
+            };
+            VqTest::RunLifecycleMatrix(calls);
+        }
+        EXPECT_TRUE(trace.Asserts().empty()) << ::testing::PrintToString(trace.Asserts());
+    }
+
+    // The logger's commands are registered with the console for the logger's lifetime, and the
+    // console may go first: the commands then wait for the next console, which reaches the logger,
+    // and the logger going before that console withdraws them from it.
+    TEST(LoggerLifecycle, TheCommandsOfALoggerThatOutlivesItsConsoleReachItFromTheNext)
+    {
+        VqTest::RecordingTrace trace;
+        std::unique_ptr<VQ::Console> console = VqTests::CreateRegisteredConsole();
+        auto logger = std::make_unique<VQ::LoggerSystemComponent>();
+        VqTests::DestroyRegisteredConsole(console);
+        console = VqTests::CreateRegisteredConsole();
+        EXPECT_TRUE(console->PerformCommand("LoggerSystemComponent.SetLevel 5", VQ::ConsoleSilentMode::Silent).IsSuccess());
+        EXPECT_EQ(logger->GetLogLevel(), VQ::LogLevel::Warn);
+        logger.reset();
+        EXPECT_FALSE(console->PerformCommand("LoggerSystemComponent.SetLevel 6", VQ::ConsoleSilentMode::Silent).IsSuccess())
+            << "a command of the logger gone is still registered";
+        VqTests::DestroyRegisteredConsole(console);
         EXPECT_TRUE(trace.Asserts().empty()) << ::testing::PrintToString(trace.Asserts());
     }
 } // namespace

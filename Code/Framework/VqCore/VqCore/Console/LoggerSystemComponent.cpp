@@ -216,8 +216,12 @@ namespace VQ
 
     void LoggerSystemComponent::EnableLogHelper(HashValue32 hash)
     {
+        // As EnableLog: a tag already enabled is not listed again, so that one disable ends it.
         std::scoped_lock lock(m_tagMutex);
-        EnableLocked(hash);
+        if (!IsListedLocked(hash))
+        {
+            EnableLocked(hash);
+        }
     }
 
     void LoggerSystemComponent::DisableLogHelper(HashValue32 hash)

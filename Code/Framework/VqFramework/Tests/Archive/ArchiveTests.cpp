@@ -1153,4 +1153,311 @@ namespace
         calls.clear = [&](VQ::IO::Archive& archive) { EXPECT_TRUE(archive.ClosePacks(m_temp.Path("packs/*.pak").c_str())); };
         VqTest::RunCallbackMatrix(calls);
     }
+
+    // FOpen is the start and FClose its inverse, in the orders the lifecycle matrix asks for that
+    // the slot-reuse test above leaves out: a close of a handle never opened, an open after its own
+    // failure, an open after a close. The handle held alongside shows a close that reached the wrong
+    // slot or an open that took a slot in use.
+    TEST_F(ArchiveTests, PackEntryHandlesHoldThroughTheOpenAndCloseOrdersOfTheLifecycleMatrix)
+    {
+        const std::string robot = std::string(400, 'r') + "<pack/>";
+        const struct
+        {
+            const char* m_name;
+            std::function<std::string()> m_run;
+            std::string m_expected;
+        } rows[] = {
+            { "the close of a handle never opened",
+                [&]
+                {
+                    VqTest::RecordingTrace trace;
+                    std::string text;
+                    // No handle, a pack slot never made, a disk handle never issued.
+                    for (const HandleType handle : { VQ::IO::InvalidHandle, HandleType{ 2 }, VQ::IO::LocalFileIO::FirstHandle + 77 })
+                    {
+                        text += m_archive.FClose(handle) != 0 ? "refused," : "closed,";
+                    }
+                    return text + " asserts " + std::to_string(trace.Asserts().size());
+                },
+                "refused,refused,refused, asserts 0" },
+            { "the open after its own failure",
+                [&]
+                {
+                    VqTest::RecordingTrace trace;
+                    const HandleType failed = m_archive.FOpen(Game("models/none.xml").c_str(), "rb");
+                    const HandleType handle = m_archive.FOpen(Game("textures/t.png").c_str(), "rb");
+                    std::string text = std::to_string(failed) + "," + std::to_string(handle) + "=" + ReadAll(handle);
+                    EXPECT_EQ(m_archive.FClose(handle), 0);
+                    return text;
+                },
+                "0,2=png" },
+            { "the open after the close of a half-read handle",
+                [&]
+                {
+                    const HandleType first = m_archive.FOpen(Game("models/mesh.obj").c_str(), "rb");
+                    char head[2] = {};
+                    EXPECT_EQ(m_archive.FRead(head, sizeof(head), first), sizeof(head));
+                    EXPECT_EQ(m_archive.FClose(first), 0);
+                    const HandleType again = m_archive.FOpen(Game("textures/t.png").c_str(), "rb");
+                    std::size_t size = 0;
+                    const char* cached = static_cast<const char*>(m_archive.FGetCachedFileData(again, size));
+                    std::string text = std::to_string(first) + "," + std::to_string(again) + "=" + std::string(cached, size);
+                    EXPECT_EQ(m_archive.FClose(again), 0);
+                    return text;
+                },
+                "2,2=png" },
+        };
+        const HandleType held = m_archive.FOpen(Game("models/robot.xml").c_str(), "rb");
+        ASSERT_EQ(held, 1u);
+        for (const auto& row : rows)
+        {
+            SCOPED_TRACE(row.m_name);
+            EXPECT_EQ(row.m_run(), row.m_expected);
+            m_archive.FSeek(held, 0, 0);
+            EXPECT_EQ(ReadAll(held), robot) << "the handle held alongside";
+        }
+        EXPECT_EQ(m_archive.FClose(held), 0);
+    }
+
+    // The archive destroyed with work in flight, each row on an archive of its own: a pack entry
+    // whose whole content was handed out, a disk file whose content it holds, the content of an
+    // entry shared with the caller, a find half walked. The archive tells of what it let go; what
+    // the caller holds of its own stays readable.
+    TEST_F(ArchiveTests, AnArchiveDestroyedWithWorkInFlightLetsGoOfItAndLeavesTheCallersPartReadable)
+    {
+        m_temp.Write("other/disk.txt", "on disk");
+        const std::string root = m_temp.Path("other");
+        const struct
+        {
+            const char* m_name;
+            //! Runs on the started archive; what it returns runs after the archive is gone.
+            std::function<std::function<std::string()>(VQ::IO::Archive&)> m_launch;
+            std::string m_after;
+            std::vector<std::string> m_reports;
+        } rows[] = {
+            { "a pack entry whose whole content was handed out",
+                [&](VQ::IO::Archive& archive) -> std::function<std::string()>
+                {
+                    const HandleType handle = archive.FOpen((root + "/models/robot.xml").c_str(), "rb");
+                    std::size_t size = 0;
+                    EXPECT_NE(archive.FGetCachedFileData(handle, size), nullptr);
+                    return [] { return std::string(); };
+                },
+                "", { "warning: 1 files were forced to close" } },
+            { "a disk file whose content the archive holds",
+                [&](VQ::IO::Archive& archive) -> std::function<std::string()>
+                {
+                    const HandleType handle = archive.FOpen((root + "/disk.txt").c_str(), "rb");
+                    EXPECT_GE(handle, VQ::IO::LocalFileIO::FirstHandle);
+                    std::size_t size = 0;
+                    const char* content = static_cast<const char*>(archive.FGetCachedFileData(handle, size));
+                    EXPECT_EQ(std::string(content, size), "on disk");
+                    return [this, handle]
+                    {
+                        // The disk file is the direct file IO's: it is still open there, and closes.
+                        char text[16] = {};
+                        VQ::u64 read = 0;
+                        m_localFileIO.Seek(handle, 0, VQ::IO::SeekType::SeekFromStart);
+                        m_localFileIO.Read(handle, text, sizeof(text), false, &read);
+                        const bool closed = m_localFileIO.Close(handle).GetResultCode() == VQ::IO::ResultCode::Success;
+                        return std::string(text, read) + (closed ? ", closed" : ", not closed");
+                    };
+                },
+                "on disk, closed", { "assert: All Archive file cached raw data instances not closed" } },
+            { "the content of an entry shared with the caller",
+                [&](VQ::IO::Archive& archive) -> std::function<std::string()>
+                {
+                    const HandleType handle = archive.FOpen((root + "/models/mesh.obj").c_str(), "rb");
+                    VQ::IO::CCachedFileDataPtr shared = archive.GetOpenedFileDataInZip(handle);
+                    EXPECT_EQ(archive.FClose(handle), 0);
+                    return [shared]
+                    {
+                        char text[16] = {};
+                        const VQ::s64 read = shared->ReadData(text, 0, 7);
+                        return read < 0 ? std::string("unreadable") : std::string(text, static_cast<std::size_t>(read));
+                    };
+                },
+                "v 1 1 1", {} },
+            { "a find half walked",
+                [&](VQ::IO::Archive& archive) -> std::function<std::string()>
+                {
+                    auto found = std::make_shared<VQ::IO::ArchiveFileIterator>(archive.FindFirst((root + "/models/*").c_str()));
+                    EXPECT_TRUE(*found);
+                    return [found]
+                    {
+                        std::vector<std::string> names{ found->m_filename.c_str() };
+                        for (VQ::IO::ArchiveFileIterator next = ++*found; next; next = ++next)
+                        {
+                            names.emplace_back(next.m_filename.c_str());
+                        }
+                        std::sort(names.begin(), names.end());
+                        return ::testing::PrintToString(names);
+                    };
+                },
+                "{ \"mesh.obj\", \"robot.xml\" }", {} },
+        };
+        for (const auto& row : rows)
+        {
+            SCOPED_TRACE(row.m_name);
+            VqTest::RecordingTrace trace;
+            auto archive = std::make_unique<VQ::IO::Archive>();
+            ASSERT_TRUE(archive->OpenPack(root.c_str(), m_temp.Path("packs/b.pak").c_str()));
+            ASSERT_TRUE(archive->OpenPack(root.c_str(), m_temp.Path("packs/a.pak").c_str()));
+            const std::function<std::string()> after = row.m_launch(*archive);
+            archive.reset();
+            EXPECT_EQ(after(), row.m_after);
+            std::vector<std::string> reports;
+            for (const VqTest::RecordingTrace::Report& report : trace.Reports())
+            {
+                if (report.m_kind != "printf")
+                {
+                    reports.push_back(report.m_kind + ": " + report.m_message);
+                }
+            }
+            EXPECT_EQ(reports, row.m_reports);
+        }
+    }
+
+    // A read in progress on other threads while the main thread closes the pack its file came from
+    // and opens it again: every read of the open handle returns the entry's bytes, and handles
+    // opened meanwhile read what the pack then holds.
+    TEST_F(ArchiveTests, ReadsInProgressHoldWhileTheirPackIsClosedAndOpenedAgain)
+    {
+        const std::string root = m_temp.Path("other");
+        const std::string pack = m_temp.Path("packs/a.pak");
+        ASSERT_TRUE(m_archive.OpenPack(root.c_str(), pack.c_str()));
+        const std::string robot = std::string(400, 'r') + "<pack/>";
+        std::atomic<bool> done{ false };
+        std::atomic<int> wrong{ 0 };
+        std::atomic<int> reads{ 0 };
+        VqTest::RecordingTrace trace; // the close and open of each round are printed
+        std::vector<std::thread> readers;
+        for (int t = 0; t < 3; ++t)
+        {
+            const HandleType handle = m_archive.FOpen((root + "/models/robot.xml").c_str(), "rb");
+            ASSERT_NE(handle, VQ::IO::InvalidHandle);
+            readers.emplace_back(
+                [&, handle]
+                {
+                    while (!done.load())
+                    {
+                        std::string text(robot.size(), '\0');
+                        m_archive.FSeek(handle, 0, 0);
+                        text.resize(m_archive.FRead(text.data(), text.size(), handle));
+                        wrong += text != robot;
+                        ++reads;
+                    }
+                    wrong += m_archive.FClose(handle) != 0;
+                });
+        }
+        const auto start = std::chrono::steady_clock::now();
+        int rounds = 0;
+        // A second of rounds, longer on a slow machine until the readers have read a few times.
+        while (std::chrono::steady_clock::now() < start + std::chrono::seconds(1) ||
+            (reads.load() < 30 && std::chrono::steady_clock::now() < start + std::chrono::seconds(20)))
+        {
+            EXPECT_TRUE(m_archive.ClosePack(pack.c_str()));
+            EXPECT_TRUE(m_archive.OpenPack(root.c_str(), pack.c_str()));
+            ++rounds;
+        }
+        done.store(true);
+        for (std::thread& reader : readers)
+        {
+            reader.join();
+        }
+        EXPECT_EQ(wrong.load(), 0);
+        EXPECT_GE(reads.load(), 30);
+        EXPECT_GT(rounds, 0);
+        const HandleType after = m_archive.FOpen((root + "/textures/t.png").c_str(), "rb");
+        EXPECT_EQ(ReadAll(after), "png");
+        EXPECT_EQ(m_archive.FClose(after), 0);
+    }
+
+    // OpenPack and ClosePack again, with the pack file's nested archive also held by a caller of
+    // OpenArchive, so that it outlives the close; the use between the rounds makes the pack
+    // inaccessible. The next open is a first open all the same: its files are served.
+    TEST_F(ArchiveTests, APackOpenedAgainWhileItsArchiveIsHeldElsewhereStartsAsAFirstOpen)
+    {
+        struct HeldPack
+        {
+            std::unique_ptr<VQ::IO::Archive> m_archive = std::make_unique<VQ::IO::Archive>();
+            // Declared after the archive: let go before it.
+            VQ::IO::NestedArchivePtr m_held;
+        };
+        const std::string root = m_temp.Path("other");
+        const std::string pack = m_temp.Path("packs/a.pak");
+        VqTest::LifecycleCalls<HeldPack> calls;
+        calls.make = [&]
+        {
+            auto held = std::make_unique<HeldPack>();
+            EXPECT_TRUE(held->m_archive->OpenPack(root.c_str(), m_temp.Path("packs/b.pak").c_str()));
+            held->m_held = held->m_archive->OpenArchive(pack.c_str(), {}, VQ::IO::INestedArchive::OpenExistingReadOnly);
+            EXPECT_TRUE(held->m_held);
+            return held;
+        };
+        calls.start = [&](HeldPack& held) { return held.m_archive->OpenPack(root.c_str(), pack.c_str()); };
+        calls.stop = [&](HeldPack& held) { held.m_archive->ClosePack(pack.c_str()); };
+        calls.use = [&](HeldPack& held) { held.m_archive->SetPackAccessible(false, pack.c_str()); };
+        calls.state = [&](HeldPack& held) { return PackState(*held.m_archive, m_temp); };
+        calls.failingStart = [&](HeldPack& held) { return held.m_archive->OpenPack(root.c_str(), m_temp.Path("packs/missing.pak").c_str()); };
+        calls.launchWork = [&](HeldPack& held)
+        {
+            const HandleType handle = held.m_archive->FOpen((root + "/textures/t.png").c_str(), "rb");
+            ASSERT_NE(handle, 0u);
+            char first = 0;
+            EXPECT_EQ(held.m_archive->FRead(&first, 1, handle), 1u);
+        };
+        {
+            VqTest::RecordingTrace trace;
+            VqTest::RunLifecycleMatrix(calls);
+            EXPECT_TRUE(trace.Asserts().empty()) << ::testing::PrintToString(trace.Asserts());
+            // The file left open by the work in flight, and nothing else.
+            EXPECT_EQ(trace.Warnings(), std::vector<std::string>{ "Archive: 1 files were forced to close" });
+        }
+
+        // A second binding of a pack still open elsewhere keeps the pack file's accessibility, which its
+        // bindings share.
+        VqTest::RecordingTrace trace;
+        ASSERT_TRUE(m_archive.SetPackAccessible(false, pack.c_str()));
+        ASSERT_TRUE(m_archive.OpenPack(root.c_str(), pack.c_str()));
+        EXPECT_FALSE(m_archive.IsFileExist((root + "/textures/t.png").c_str(), VQ::IO::eFileLocation_InPak));
+        EXPECT_FALSE(m_archive.IsFileExist(Game("textures/t.png").c_str(), VQ::IO::eFileLocation_InPak));
+    }
+
+    // Each archive connects to the compression bus for its lifetime: archives made and destroyed
+    // in turn beside the fixture's leave the bus answering from the live ones alone.
+    TEST_F(ArchiveTests, TheCompressionBusAnswersFromTheArchivesAliveInEveryOrderOfTheirLifetimes)
+    {
+        const std::string root = m_temp.Path("other");
+        const auto answers = [&]
+        {
+            std::string text;
+            for (const std::string& file : { Game("models/robot.xml"), root + "/level.txt" })
+            {
+                VQ::IO::CompressionInfo info;
+                text += VQ::IO::CompressionUtils::FindCompressionInfo(info, file.c_str())
+                    ? std::string(VQ::IO::PathView(info.m_archiveFilename.GetAbsolutePathCStr()).Filename().Native()) + ";"
+                    : std::string("none;");
+            }
+            return text;
+        };
+        const auto make = [&]
+        {
+            auto archive = std::make_unique<VQ::IO::Archive>();
+            EXPECT_TRUE(archive->OpenPack(root.c_str(), m_temp.Path("packs/c.pak").c_str()));
+            return archive;
+        };
+        EXPECT_EQ(answers(), "a.pak;none;");
+        auto first = make();
+        auto second = make();
+        EXPECT_EQ(answers(), "a.pak;c.pak;");
+        first.reset();
+        EXPECT_EQ(answers(), "a.pak;c.pak;") << "the second archive lost its connection with the first";
+        second.reset();
+        EXPECT_EQ(answers(), "a.pak;none;");
+        auto again = make();
+        EXPECT_EQ(answers(), "a.pak;c.pak;") << "an archive made after the others were destroyed";
+        again.reset();
+        EXPECT_EQ(answers(), "a.pak;none;");
+    }
 } // namespace

@@ -156,6 +156,16 @@ namespace VQ::IO
             --position;
         }
 
+        // The nested archive outlives a close while anyone else holds it, and so would what was set on it then: a
+        // pack file with no binding open is opened afresh and serves its files. Its bindings share its
+        // accessibility, so a further binding of a pack still open keeps it.
+        const bool boundElsewhere = std::any_of(
+            m_arrZips.begin(), m_arrZips.end(), [&](const PackEntry& pack) { return pack.m_pArchive == nestedArchive; });
+        if (!boundElsewhere)
+        {
+            nestedArchive->SetPackAccessible(true);
+        }
+
         VQStd::shared_ptr<VqFramework::AssetBundleManifest> manifest = GetBundleManifest(zip);
         VQStd::shared_ptr<VqFramework::AssetRegistry> catalog = manifest ? GetBundleCatalog(zip, manifest->m_catalogName) : nullptr;
         if (!manifest || !catalog)
