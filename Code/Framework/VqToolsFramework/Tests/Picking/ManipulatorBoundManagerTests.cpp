@@ -205,6 +205,13 @@ namespace
               VQ::Vector3(0, 0, -5), -Down, true, 5.0f },
             { "cone mantle", Make<BoundShapeCone>([](auto& c) {
                   c.m_axis = VQ::Vector3::CreateAxisZ(); c.m_height = 2; c.m_radius = 1; }), VQ::Vector3(0.5f, 0, 10), Down, true, 9.0f },
+            // A bound behind the ray's origin is not in front of the press: reported at a negative distance it would
+            // sort before every bound the ray does meet.
+            { "cone behind, seen from beyond its base", Make<BoundShapeCone>([](auto& c) {
+                  c.m_axis = VQ::Vector3::CreateAxisZ(); c.m_base = VQ::Vector3(0, 0, 0); c.m_height = 2; c.m_radius = 1; }),
+              VQ::Vector3(0, 0, -5), Down, false, 0.0f },
+            { "cone mantle behind, seen from beyond its base", Make<BoundShapeCone>([](auto& c) {
+                  c.m_axis = VQ::Vector3::CreateAxisZ(); c.m_height = 2; c.m_radius = 1; }), VQ::Vector3(0.5f, 0, -10), Down, false, 0.0f },
             { "quad", Make<BoundShapeQuad>([](auto& q) {
                   q.m_corner0 = VQ::Vector3(-1, -1, 0); q.m_corner1 = VQ::Vector3(1, -1, 0);
                   q.m_corner2 = VQ::Vector3(1, 1, 0); q.m_corner3 = VQ::Vector3(-1, 1, 0); }), VQ::Vector3(0.5f, 0.5f, 3), Down, true, 3.0f },
