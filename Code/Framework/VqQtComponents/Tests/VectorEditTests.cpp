@@ -11,6 +11,8 @@
 
 #include <gtest/gtest.h>
 
+#include <limits>
+
 namespace
 {
     using VqQtComponents::VectorEdit;
@@ -37,6 +39,25 @@ namespace
         edit.setVector(1.0f, 2.0f, 3.5f);
         EXPECT_EQ(changed.count(), 2);
         EXPECT_EQ(edit.vector(), QVector3D(1.0f, 2.0f, 3.5f));
+    }
+
+    TEST_F(VectorEditTest, SettingTheShownInfiniteOrNotANumberAgainEmitsNothing)
+    {
+        // A value the fields already show is no change, also where the difference of the two is not a number.
+        const float infinity = std::numeric_limits<float>::infinity();
+        const float notANumber = std::numeric_limits<float>::quiet_NaN();
+        const QVector3D cases[] = { { infinity, 0.0f, 0.0f }, { 1.0f, -infinity, 2.0f }, { notANumber, 1.0f, 2.0f } };
+        for (const QVector3D& c : cases)
+        {
+            VectorEdit edit;
+            QSignalSpy changed(&edit, &VectorEdit::vectorChanged);
+            edit.setVector(c);
+            EXPECT_EQ(changed.count(), 1);
+            edit.setVector(c);
+            EXPECT_EQ(changed.count(), 1) << fields(edit)[0]->text().toStdString() << ' ' << fields(edit)[1]->text().toStdString();
+            edit.setVector(0.0f, 0.0f, 0.0f);
+            EXPECT_EQ(changed.count(), 2);
+        }
     }
 
     TEST_F(VectorEditTest, SingleAxesShowSixSignificantDigits)

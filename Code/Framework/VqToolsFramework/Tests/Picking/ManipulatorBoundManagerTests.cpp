@@ -107,6 +107,39 @@ namespace
         EXPECT_EQ(manager.UpdateOrRegisterBound(Sphere(VQ::Vector3(0, 0, 0), 1), RegisteredBoundId()).Value(), 4u);
     }
 
+    TEST(ManipulatorBoundManager, NeverIssuesAnIdThatACallerAlreadyRegistered)
+    {
+        // A view that brings its own id (one handed out by another manager, say) must not later have its
+        // bound taken over by a fresh registration that the counter gives the same id.
+        ManipulatorBoundManager manager;
+        const RegisteredBoundId given(3);
+        EXPECT_EQ(manager.UpdateOrRegisterBound(Sphere(VQ::Vector3(0, 0, 0), 1), given), given);
+
+        std::vector<std::uint64_t> issued;
+        for (int i = 0; i < 4; ++i)
+        {
+            issued.push_back(manager.UpdateOrRegisterBound(Sphere(VQ::Vector3(10.0f * (i + 1), 0, 0), 1), RegisteredBoundId()).Value());
+        }
+        for (std::size_t i = 0; i < issued.size(); ++i)
+        {
+            EXPECT_NE(issued[i], given.Value()) << i;
+            for (std::size_t j = 0; j < i; ++j)
+            {
+                EXPECT_NE(issued[i], issued[j]) << i << ' ' << j;
+            }
+        }
+
+        const auto hits = Hits(manager, VQ::Vector3(0, 0, 10), Down);
+        ASSERT_EQ(hits.size(), 1u);
+        EXPECT_EQ(hits[0].first, given.Value());
+        for (int i = 0; i < 4; ++i)
+        {
+            const auto own = Hits(manager, VQ::Vector3(10.0f * (i + 1), 0, 10), Down);
+            ASSERT_EQ(own.size(), 1u) << i;
+            EXPECT_EQ(own[0].first, issued[i]) << i;
+        }
+    }
+
     TEST(ManipulatorBoundManager, SkipsInvalidBoundsUntilUpdatedAndAppendsToExistingHits)
     {
         ManipulatorBoundManager manager;
@@ -172,6 +205,13 @@ namespace
               VQ::Vector3(0, 0, -5), -Down, true, 5.0f },
             { "cone mantle", Make<BoundShapeCone>([](auto& c) {
                   c.m_axis = VQ::Vector3::CreateAxisZ(); c.m_height = 2; c.m_radius = 1; }), VQ::Vector3(0.5f, 0, 10), Down, true, 9.0f },
+            // A bound behind the ray's origin is not in front of the press: reported at a negative distance it would
+            // sort before every bound the ray does meet.
+            { "cone behind, seen from beyond its base", Make<BoundShapeCone>([](auto& c) {
+                  c.m_axis = VQ::Vector3::CreateAxisZ(); c.m_base = VQ::Vector3(0, 0, 0); c.m_height = 2; c.m_radius = 1; }),
+              VQ::Vector3(0, 0, -5), Down, false, 0.0f },
+            { "cone mantle behind, seen from beyond its base", Make<BoundShapeCone>([](auto& c) {
+                  c.m_axis = VQ::Vector3::CreateAxisZ(); c.m_height = 2; c.m_radius = 1; }), VQ::Vector3(0.5f, 0, -10), Down, false, 0.0f },
             { "quad", Make<BoundShapeQuad>([](auto& q) {
                   q.m_corner0 = VQ::Vector3(-1, -1, 0); q.m_corner1 = VQ::Vector3(1, -1, 0);
                   q.m_corner2 = VQ::Vector3(1, 1, 0); q.m_corner3 = VQ::Vector3(-1, 1, 0); }), VQ::Vector3(0.5f, 0.5f, 3), Down, true, 3.0f },

@@ -500,6 +500,35 @@ namespace LocalFileSCComponentTests
         EXPECT_TRUE(m_trace.Errors().back().starts_with("LocalFileSCComponent: Wildcard cannot match across directory levels."));
     }
 
+    TEST_F(WildcardTest, AFileFoundWhateverTheCaseOfItsLettersHasADestination)
+    {
+        // The listing ignores the case of every letter, not only of ASCII ones; a file it finds that the
+        // destination could not be worked out for would be renamed to a name holding a literal '*'.
+        m_temp.Write("data/u/\xC3\x84" "b.txt", "x"); // "Äb.txt"
+        m_temp.Write("data/u/\xC3\xA9t\xC3\xA9/f.txt", "x"); // "été/f.txt"
+        EXPECT_EQ(Files("data/u/\xC3\xA4*.txt"), (std::vector<std::string>{ "u/\xC3\x84" "b.txt" })); // "ä*.txt"
+        EXPECT_EQ(Files("data/u/\xC3\x89*/*.txt"), (std::vector<std::string>{ "u/\xC3\xA9t\xC3\xA9/f.txt" })); // "É*/*.txt"
+        struct Case
+        {
+            std::string m_file;
+            std::string m_source;
+            std::string m_destination;
+            std::string m_expected;
+        };
+        const Case cases[] = {
+            { "data/u/\xC3\x84" "b.txt", "data/u/\xC3\xA4*.txt", "data/r/*.bak", "data/r/b.bak" },
+            { "data/u/\xC3\xA9t\xC3\xA9/f.txt", "data/u/\xC3\x89*/*.txt", "data/r/*/*.bak", "data/r/t\xC3\xA9/f.bak" },
+        };
+        for (const Case& c : cases)
+        {
+            EXPECT_EQ(std::string(LocalFileSCComponent::ResolveWildcardDestination(
+                                      m_temp.Path(c.m_file).c_str(), m_temp.Path(c.m_source).c_str(), m_temp.Path(c.m_destination).c_str())
+                                      .c_str()),
+                m_temp.Path(c.m_expected))
+                << c.m_file;
+        }
+    }
+
     TEST_F(WildcardTest, NamesFoundOnDiskAreTakenAsTheyAre)
     {
         // '*', "..." and '\\' are legal in names here; a folder found by one level is not a pattern for the next.

@@ -9,6 +9,7 @@
 
 #include <QDir>
 #include <QDirIterator>
+#include <QRegularExpression>
 #include <QVector>
 
 #include <regex>
@@ -156,18 +157,24 @@ namespace VqToolsFramework
         // as well, so that a folder name holding it cannot turn the pattern into an alternation.
         const std::string escaped = std::regex_replace(std::string(source.c_str()), std::regex(R"([\\.?^$+(){}[\]|-])"), R"(\$0)");
         const std::string expression = std::regex_replace(escaped, std::regex(R"(\*)"), "(.*)");
-        const std::regex pattern(expression, std::regex::ECMAScript | std::regex::icase);
-        const std::string file(filePath);
-        std::smatch match;
-        if (!std::regex_search(file, match, pattern))
+        // The files come from listings whose name filters ignore the case of every letter, not only of ASCII
+        // ones; a search that folded ASCII alone would miss such a file and leave it the destination pattern,
+        // '*' and all, as its new name. The expression is matched over the text's characters, not its bytes.
+        const QRegularExpression pattern(QString::fromUtf8(expression.data(), static_cast<int>(expression.size())),
+            QRegularExpression::CaseInsensitiveOption);
+        const QRegularExpressionMatch match =
+            pattern.match(QString::fromUtf8(filePath.data(), static_cast<int>(filePath.size())));
+        if (!match.hasMatch())
         {
             return destinationPattern;
         }
         VQStd::string::size_type searchFrom = 0;
-        for (std::size_t group = 1; group < match.size(); ++group)
+        const int groups = pattern.captureCount();
+        for (int group = 1; group <= groups; ++group)
         {
-            const std::string text = match[group].matched ? match[group].str() : std::string();
-            if (text.find('/') != std::string::npos && group + 1 < match.size())
+            const QByteArray captured = match.captured(group).toUtf8(); // an unmatched group is empty text
+            const std::string text(captured.constData(), static_cast<std::size_t>(captured.size()));
+            if (text.find('/') != std::string::npos && group < groups)
             {
                 VQ_Error(Window, false,
                     "Wildcard cannot match across directory levels.  Please simplify your search or put a wildcard at the end of the search to "

@@ -16,6 +16,12 @@ namespace VqQtComponents
     {
         bool nearlyEqual(float a, float b)
         {
+            // The difference of two equal infinities, or of anything with a NaN, is NaN and equal to nothing:
+            // the value a field already shows would otherwise count as a change every time it is set again.
+            if (a == b || (std::isnan(a) && std::isnan(b)))
+            {
+                return true;
+            }
             return std::fabs(a - b) * 100000.0f <= std::min(std::fabs(a), std::fabs(b));
         }
     } // namespace

@@ -393,6 +393,28 @@ namespace
         EXPECT_EQ(form.m_entityDetailsLabel->text(), QStringLiteral("Common components shown"));
     }
 
+    TEST_F(EntityPropertyEditorTest, AnEmptyComponentFilterGivesTheChoiceBackToTheSelection)
+    {
+        // A filter that is no function would be called by every refresh that offers or copies components.
+        MakeEntity(1, { new LampComponent(), new BatteryComponent() });
+        EntityPropertyEditor& panel = MakePanel();
+        EntityPropertyEditorUI& form = *panel.GetForm();
+        panel.SetAddComponentMenuFilter([](const VQ::Serialize::ClassData&) { return false; });
+        Select({ VQ::EntityId(1) }, { VQ::EntityId(1) }, {});
+        QCoreApplication::processEvents();
+        EXPECT_TRUE(form.m_addComponentButton->isHidden()) << "the caller's filter offers nothing";
+
+        panel.SetAddComponentMenuFilter({});
+        panel.UpdateContents();
+        EXPECT_EQ(Sorted(Titles(panel)), (std::vector<std::string>{ "Battery", "Lamp" }));
+        EXPECT_FALSE(form.m_addComponentButton->isHidden()) << "ordinary entities are offered the game components again";
+        for (ComponentEditor* editor : VisibleEditors(panel))
+        {
+            const bool lamp = editor->GetHeader()->titleLabel()->text() == QStringLiteral("Lamp");
+            EXPECT_EQ(panel.AreComponentsCopyable(editor->GetComponents()), lamp) << "only the lamp is in the game menu";
+        }
+    }
+
     TEST_F(EntityPropertyEditorTest, ComponentsOfOneTypePairInOrderAndAMissingPartnerDropsTheGroup)
     {
         VQ::Entity& first = MakeEntity(1, { new LampComponent(), new LampComponent() });

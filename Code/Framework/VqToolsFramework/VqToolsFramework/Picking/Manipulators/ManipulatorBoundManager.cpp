@@ -1,6 +1,7 @@
 #include <VqToolsFramework/Picking/Manipulators/ManipulatorBoundManager.h>
 
 #include <algorithm>
+#include <limits>
 
 namespace VqToolsFramework::Picking
 {
@@ -9,6 +10,12 @@ namespace VqToolsFramework::Picking
         if (id == RegisteredBoundId())
         {
             id = m_nextBoundId++;
+        }
+        else if (id.Value() >= m_nextBoundId.Value() && id.Value() != std::numeric_limits<std::uint64_t>::max())
+        {
+            // An id the caller brings (one handed out by another manager, say) is never issued again: a later
+            // registration under it would take over this bound, and the two views would share one shape.
+            m_nextBoundId = RegisteredBoundId(id.Value() + 1);
         }
 
         if (const auto found = m_boundsById.find(id); found != m_boundsById.end())

@@ -2,7 +2,8 @@
 // The picking bounds of one manipulator manager: hands out their ids, marks
 // them valid or invalid and answers which valid bounds a ray hits, nearest
 // first. Among bounds hit at the same distance the later-made one comes first.
-// Ids only grow; an unregistered id passed back in brings its bound back.
+// Ids only grow, past any id a caller brings; an unregistered id passed back
+// in brings its bound back.
 
 #include <VqToolsFramework/Picking/Manipulators/BoundRequestShapes.h>
 

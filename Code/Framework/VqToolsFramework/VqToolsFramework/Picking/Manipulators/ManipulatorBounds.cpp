@@ -263,17 +263,18 @@ namespace VqToolsFramework::Picking
         const VQ::Vector3 axis = baseCenter - coneApex;
         const float radiusSq = coneBaseRadius * coneBaseRadius;
 
-        // The base disc, seen from beyond the base plane.
+        // The base disc, seen from beyond the base plane. Only a ray heading towards the plane meets it: one heading
+        // away would be given the disc behind its origin, at a negative distance that sorts before every real hit.
         const float g = (rayOrigin - baseCenter).Dot(axis);
         const float l = rayDir.Dot(axis);
         const VQ::Vector3 w = (rayOrigin - baseCenter) * l - rayDir * g;
-        if (g > 0.0f && radiusSq * l * l > w.Dot(w))
+        if (g > 0.0f && l < 0.0f && radiusSq * l * l > w.Dot(w))
         {
             t = -g / l;
             return true;
         }
 
-        // The mantle between the apex and the base plane.
+        // The mantle between the apex and the base plane, ahead of the origin only.
         const VQ::Vector3 c = rayOrigin - coneApex;
         const float s = axis.Dot(axis);
         const float r = axis.Dot(c);
@@ -287,7 +288,7 @@ namespace VqToolsFramework::Picking
         }
         const float hit = (-u - std::sqrt(discriminant)) / v;
         const float alongAxis = hit * l + r;
-        if (alongAxis >= 0.0f && alongAxis < s)
+        if (hit >= 0.0f && alongAxis >= 0.0f && alongAxis < s)
         {
             t = hit;
             return true;

@@ -280,6 +280,14 @@ InitToolsFrameworkResources();
 
     void EntityPropertyEditor::SetAddComponentMenuFilter(ComponentFilter componentFilter)
     {
+        // No function is no filter of the caller's: every refresh, copy and paste calls the filter, so the panel
+        // goes back to choosing one by the kind of selection, as it does before any filter is set.
+        if (!componentFilter)
+        {
+            m_componentFilter = &AppearsInGameComponentMenu;
+            m_isComponentFilterOverridden = false;
+            return;
+        }
         m_componentFilter = std::move(componentFilter);
         m_isComponentFilterOverridden = true;
     }

@@ -170,6 +170,7 @@ namespace VqToolsFramework
         //! Hides the pin button, the id and the status rows.
         void SetSystemEntityEditor(bool isSystemEntityEditor);
         //! From now on the refresh keeps this filter instead of choosing one by the kind of entity shown.
+        //! An empty filter gives the choice back to the panel, which picks one by the kind of selection.
         void SetAddComponentMenuFilter(ComponentFilter componentFilter);
 
         //! Entities in the shown order; the first one's components decide the order of the groups.
