@@ -111,6 +111,33 @@ namespace
         EXPECT_EQ(m_registry.GetType("/fromB").m_type, Registry::Type::NoType);
     }
 
+    // A gem callback may write to the registry (activate gems, drop one): it is told of the gems active when the
+    // walk began, and its writes neither trip the registry's guard against writes during a walk nor are lost.
+    TEST_F(SettingsRegistryMergeOrder, AnActiveGemCallbackMayChangeTheActiveGems)
+    {
+        VqTest::RecordingTrace trace;
+        ASSERT_TRUE(m_registry.MergeSettings(R"({"ZENO": {"Gems": {"A": {}, "B": true}}})", Registry::Format::JsonMergePatch));
+        SetPath("/ZENO/Runtime/Manifest/Gems/A/Path", "gems/a");
+        SetPath("/ZENO/Runtime/Manifest/Gems/B/Path", "gems/b");
+        std::vector<std::string> visited;
+        MergeUtils::VisitActiveGems(m_registry, [this, &visited](VQStd::string_view name, VQStd::string_view path)
+        {
+            visited.push_back(std::string(name) + "=" + std::string(path));
+            if (name == "A")
+            {
+                for (int i = 0; i < 64; ++i)
+                {
+                    m_registry.Set("/ZENO/Gems/N" + std::to_string(i), true);
+                }
+                m_registry.Remove("/ZENO/Gems/B");
+            }
+        });
+        EXPECT_EQ(visited, (std::vector<std::string>{ "A=" + m_root + "/gems/a", "B=" + m_root + "/gems/b" }));
+        EXPECT_TRUE(trace.Asserts().empty()) << trace.Asserts().front();
+        EXPECT_EQ(m_registry.GetType("/ZENO/Gems/N63").m_type, Registry::Type::Boolean);
+        EXPECT_EQ(m_registry.GetType("/ZENO/Gems/B").m_type, Registry::Type::NoType);
+    }
+
     // A gem whose registry folder is longer than a path holds is refused with an error: cut, the folder would
     // be another one (the gem's "Reg" beside its "Registry"), whose settings would merge in the gem's place.
     TEST_F(SettingsRegistryMergeOrder, AGemWhoseRegistryFolderIsLongerThanAPathIsRefusedNotCut)

@@ -291,16 +291,23 @@ namespace VQ::SettingsRegistryMergeUtils
 
     void VisitActiveGems(SettingsRegistryInterface& registry, const ActiveGemCallback& callback)
     {
+        // The callbacks run after the walk: the registry refuses writes while it is walked, and a callback
+        // that activates or drops gems (or defines anything else) would otherwise lose its writes.
+        VQStd::vector<VQStd::pair<VQStd::string, VQStd::string>> activeGems;
         SettingsRegistryVisitorUtils::VisitObject(registry,
-            [&registry, &callback](const Registry::VisitArgs& args)
+            [&registry, &activeGems](const Registry::VisitArgs& args)
             {
                 VQStd::string gemPath;
                 if (registry.Get(gemPath, MemberKey(GemPathsKey, args.m_fieldName, "/Path")))
                 {
-                    callback(args.m_fieldName, gemPath);
+                    activeGems.emplace_back(VQStd::string(args.m_fieldName), std::move(gemPath));
                 }
                 return Registry::VisitResponse::Continue;
             },
             "/ZENO/Gems");
+        for (const auto& [gemName, gemPath] : activeGems)
+        {
+            callback(gemName, gemPath);
+        }
     }
 } // namespace VQ::SettingsRegistryMergeUtils

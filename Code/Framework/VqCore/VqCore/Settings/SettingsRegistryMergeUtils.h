@@ -118,7 +118,7 @@ namespace VQ::SettingsRegistryMergeUtils
     bool VisitAllManifestGems(SettingsRegistryInterface& registry, const GemManifestCallback& callback);
     //! Writes "/ZENO/Runtime/Manifest/Gems/<name>/Path" for every gem the manifests name; later manifests win.
     void MergeSettingsToRegistry_ManifestGemsPaths(SettingsRegistryInterface& registry);
-    //! Each member of "/ZENO/Gems" whose path is known.
+    //! Each member of "/ZENO/Gems" whose path is known, told after the walk: the callback may write to the registry.
     void VisitActiveGems(SettingsRegistryInterface& registry, const ActiveGemCallback& callback);
 } // namespace VQ::SettingsRegistryMergeUtils
 

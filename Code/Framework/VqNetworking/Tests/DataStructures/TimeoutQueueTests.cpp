@@ -3,11 +3,20 @@
 #include "Console/ConsoleFixture.h"
 #include "ManualClock.h"
 
+#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <limits>
 #include <thread>
 #include <vector>
+
+namespace VqNetworking
+{
+    struct TimeoutQueueTestAccess
+    {
+        static void SetNextId(TimeoutQueue& queue, TimeoutId id) { queue.m_nextTimeoutId = id; }
+    };
+} // namespace VqNetworking
 
 namespace
 {
@@ -193,6 +202,42 @@ namespace
         finder.join();
         EXPECT_TRUE(foundWhileHandling);
         EXPECT_EQ(m_queue.GetItemCount(), 1u);
+    }
+
+    TEST_F(TimeoutQueueTest, IdsThatWrapPassOverTimersStillRegistered)
+    {
+        // A connection's idle timer lives for the connection's life while packet timers come and go.
+        const TimeoutId connection = m_queue.RegisterItem(1, TimeMs{ 1000 });
+        const TimeoutId handled = m_queue.RegisterItem(2, TimeMs{ 10 });
+        TimeoutQueueTestAccess::SetNextId(m_queue, 0xFFFFFFFFu);
+        const TimeoutId last = m_queue.RegisterItem(3, TimeMs{ 1000 });
+        EXPECT_EQ(last, 0xFFFFFFFFu);
+        // Also from a handler, while the timer it handles is still registered.
+        TimeoutId fromHandler = 0;
+        m_clock.SetMs(20);
+        m_queue.UpdateTimeouts(
+            [&](TimeoutQueue::TimeoutItem&)
+            {
+                fromHandler = m_queue.RegisterItem(4, TimeMs{ 1000 });
+                return TimeoutResult::Remove;
+            });
+        const TimeoutId ids[] = { connection, last, fromHandler };
+        for (const TimeoutId id : ids)
+        {
+            EXPECT_EQ(std::count(std::begin(ids), std::end(ids), id), 1) << id;
+        }
+        EXPECT_NE(fromHandler, handled);
+        EXPECT_EQ(m_queue.GetItemCount(), 3u);
+        const std::pair<TimeoutId, VQ::u64> kept[] = { { connection, 1 }, { last, 3 }, { fromHandler, 4 } };
+        for (const auto& [id, userData] : kept)
+        {
+            ASSERT_NE(m_queue.FindItem(id), nullptr) << id;
+            EXPECT_EQ(m_queue.FindItem(id)->m_userData, userData) << id;
+        }
+        m_clock.SetMs(2000);
+        std::vector<VQ::u64> expired = Update(TimeoutResult::Remove);
+        std::sort(expired.begin(), expired.end());
+        EXPECT_EQ(expired, (std::vector<VQ::u64>{ 1, 3, 4 })) << "each timer fires once";
     }
 
     TEST_F(TimeoutQueueTest, ManyTimersComeOutInExpiryOrder)

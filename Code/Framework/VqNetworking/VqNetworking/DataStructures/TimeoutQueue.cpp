@@ -25,6 +25,12 @@ namespace VqNetworking
     TimeoutId TimeoutQueue::RegisterItem(VQ::u64 userData, VQ::TimeMs timeoutMs)
     {
         std::scoped_lock lock(m_timeoutItemMutex);
+        // Once the counter has wrapped, an id may still name a live timer (a connection's idle timer outlives
+        // billions of packet timers): taking it would drop that timer and hand its heap entry to the new one.
+        while (m_timeoutItemMap.count(m_nextTimeoutId) != 0)
+        {
+            ++m_nextTimeoutId;
+        }
         const TimeoutId id = m_nextTimeoutId;
         const VQ::TimeMs expiry = ExpiryAfter(Now(), timeoutMs);
         VQ_NET_LOG_TAGGED("TimeoutQueue", "Pushing timeoutid %u with user data %lu to expire at time %u", id,

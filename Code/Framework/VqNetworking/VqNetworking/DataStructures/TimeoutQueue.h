@@ -42,7 +42,7 @@ namespace VqNetworking
         TimeoutQueue() = default;
         ~TimeoutQueue();
 
-        //! A timer that first expires timeoutMs after now; ids count up from 0.
+        //! A timer that first expires timeoutMs after now; ids count up from 0 and, after they wrap, pass over live timers.
         TimeoutId RegisterItem(VQ::u64 userData, VQ::TimeMs timeoutMs);
         //! The stored timer, valid until it is removed, or null.
         TimeoutItem* FindItem(TimeoutId timeoutId);
@@ -55,6 +55,9 @@ namespace VqNetworking
         static VQ::TimeMs ExpiryAfter(VQ::TimeMs now, VQ::TimeMs interval);
 
     private:
+        // Tests bring the id counter to its wrap without registering four billion timers.
+        friend struct TimeoutQueueTestAccess;
+
         struct TimeoutQueueItem
         {
             TimeoutId m_timeoutId = 0;

@@ -323,6 +323,53 @@ namespace AssetImportRequestTests
         EXPECT_EQ(runs, 1);
     }
 
+    // A loader's worker is not loading itself: the function it hands over is still run, at once and only once,
+    // also while another thread loads and its scope hears the broadcast too.
+    TEST_F(SceneLoadingTest, ARunAfterImportBroadcastFromALoadersWorkerRunsItsFunctionOnce)
+    {
+        for (const bool anotherThreadLoads : { false, true })
+        {
+            std::promise<void> entered;
+            std::promise<void> release;
+            std::thread other;
+            if (anotherThreadLoads)
+            {
+                other = std::thread(
+                    [&]
+                    {
+                        VQ::SceneAPI::Events::ImportScope scope;
+                        entered.set_value();
+                        release.get_future().wait();
+                    });
+                entered.get_future().wait();
+            }
+
+            ScriptedLoader loader(m_log, "l");
+            loader.m_load = LoadingResult::AssetLoaded;
+            std::atomic<int> runs{ 0 };
+            int runsWhenTheWorkerReturned = -1;
+            loader.m_onLoad = [&](VQ::SceneAPI::Containers::Scene&)
+            {
+                std::thread worker(
+                    [&]
+                    {
+                        const VQStd::function<void()> function = [&runs] { ++runs; };
+                        AssetPostImportRequestBus::Broadcast(&AssetPostImportRequest::RunAfterImport, function);
+                        runsWhenTheWorkerReturned = runs;
+                    });
+                worker.join();
+            };
+            EXPECT_TRUE(Load());
+            if (anotherThreadLoads)
+            {
+                release.set_value();
+                other.join();
+            }
+            EXPECT_EQ(runsWhenTheWorkerReturned, 1) << "another thread loads: " << anotherThreadLoads;
+            EXPECT_EQ(runs, 1) << "another thread loads: " << anotherThreadLoads;
+        }
+    }
+
     // A loading runs on its caller's thread: what is queued on a thread while it loads waits for that loading's end,
     // even when a loading on another thread ends first. A call from a thread that is not loading (a loader's worker)
     // has no loading of its own and runs when the next one ends.

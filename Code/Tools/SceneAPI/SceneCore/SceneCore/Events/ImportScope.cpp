@@ -160,9 +160,25 @@ namespace VQ::SceneAPI::Events
 
     void ImportScope::RunAfterImport(const VQStd::function<void()>& function)
     {
-        // Scopes of loadings on other threads are connected too; only the calling
-        // thread's own scope runs the function, so it runs once.
-        if (t_outermost != this)
+        // Scopes of loadings on other threads are connected too; the calling thread's own scope runs the
+        // function, so it runs once. A thread that is not loading (a loader's worker) has no scope of its own:
+        // the first scope the broadcast reaches runs it for that thread. The broadcast holds the bus's lock,
+        // so no scope joins or leaves while the first one is looked for.
+        if (t_outermost == nullptr)
+        {
+            AssetPostImportRequest* first = nullptr;
+            AssetPostImportRequestBus::EnumerateHandlers(
+                [&first](AssetPostImportRequest* handler)
+                {
+                    first = handler;
+                    return false;
+                });
+            if (first != this)
+            {
+                return;
+            }
+        }
+        else if (t_outermost != this)
         {
             return;
         }

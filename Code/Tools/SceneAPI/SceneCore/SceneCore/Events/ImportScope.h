@@ -4,7 +4,8 @@
 // QueueFunction); the loading's ImportScope runs the queue when it ends, after
 // the loaders are gone, in the order queued. A loading started inside another
 // on the same thread leaves the queue to the outer one, and a RunAfterImport
-// broadcast runs its function once, in the calling thread's outermost scope.
+// broadcast runs its function once, in the calling thread's outermost scope,
+// or, from a thread that is not loading, in the first scope the bus reaches.
 // A call queued on a thread that is loading belongs to that loading: another
 // thread's loading that ends first leaves it waiting. A call queued on a thread
 // that is not loading (a worker of a loader) runs when the next loading ends.
