@@ -167,6 +167,43 @@ namespace ShaderProductRecordsTests
         }
     }
 
+    TEST_F(ShaderProductRecordsTest, AStoredLayoutFindsOnlyTheCommandsItHolds)
+    {
+        // A stored layout is outside input: its positions may name no command, or another command than asked for.
+        IndirectBufferLayout::Reflect(&m_serialize);
+        IndirectBufferLayout two;
+        two.AddIndirectCommand(VertexView(2));
+        two.AddIndirectCommand(IndirectCommandDescriptor(IndirectCommandType::Dispatch));
+        ASSERT_TRUE(two.Finalize());
+        IndirectBufferLayout three;
+        three.AddIndirectCommand(VertexView(2));
+        three.AddIndirectCommand(VertexView(3));
+        three.AddIndirectCommand(IndirectCommandDescriptor(IndirectCommandType::Dispatch));
+        ASSERT_TRUE(three.Finalize());
+
+        // The commands of the first layout with the positions of the second.
+        const auto positions = [](const std::string& json)
+        {
+            const size_t begin = json.find("\"m_idReflectionForCommands\"");
+            const size_t end = json.find("\"m_type\"", begin);
+            return std::make_pair(begin, end);
+        };
+        std::string json = StoreJson(two);
+        const std::string other = StoreJson(three);
+        const auto [begin, end] = positions(json);
+        const auto [otherBegin, otherEnd] = positions(other);
+        ASSERT_NE(begin, std::string::npos);
+        ASSERT_NE(otherBegin, std::string::npos);
+        json.replace(begin, end - begin, other.substr(otherBegin, otherEnd - otherBegin));
+
+        IndirectBufferLayout loaded;
+        ASSERT_TRUE(LoadJson(json, loaded));
+        ASSERT_TRUE(loaded.IsFinalized());
+        EXPECT_TRUE(loaded.FindCommandIndex(IndirectCommandDescriptor(IndirectCommandType::Dispatch)).IsNull());
+        EXPECT_TRUE(loaded.FindCommandIndex(VertexView(3)).IsNull());
+        EXPECT_EQ(loaded.FindCommandIndex(VertexView(2)).GetIndex(), 0u);
+    }
+
     TEST_F(ShaderProductRecordsTest, ShaderStageFunctionsNeedAStageAndAHash)
     {
         TestFunction unknown(ShaderStage::Unknown, ResultCode::Success, 5);

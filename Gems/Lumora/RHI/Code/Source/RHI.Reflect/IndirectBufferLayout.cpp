@@ -130,7 +130,19 @@ namespace VQ::RHI
     IndirectCommandIndex IndirectBufferLayout::FindCommandIndex(const IndirectCommandDescriptor& command) const
     {
         const auto found = m_idReflectionForCommands.find(command.GetHash(0));
-        return found == m_idReflectionForCommands.end() ? IndirectCommandIndex() : found->second;
+        if (found == m_idReflectionForCommands.end() || found->second.IsNull())
+        {
+            return IndirectCommandIndex();
+        }
+        // A stored layout is read back as it was written: a position past its commands, or at another command, would
+        // have that command's arguments written where the layout has none or has something else.
+        const uint32_t index = found->second.GetIndex();
+        if (index >= m_commands.size() || m_commands[index].m_type != command.m_type ||
+            m_commands[index].m_vertexBufferArgs.m_slot != command.m_vertexBufferArgs.m_slot)
+        {
+            return IndirectCommandIndex();
+        }
+        return found->second;
     }
 
     bool IndirectBufferLayout::ValidateCommand(const IndirectCommandDescriptor& command) const

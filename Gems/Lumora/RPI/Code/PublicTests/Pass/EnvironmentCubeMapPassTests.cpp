@@ -209,6 +209,41 @@ namespace RpiTest
         EXPECT_EQ(pass.GetTextureData(0)[0], 8u);
     }
 
+    // A frame whose graph never runs (its compile failed, say) never copies the face, and its readback never calls
+    // back: the pass must not wait for it for good.
+    TEST_F(EnvironmentCubeMapPassTest, AReadbackWhoseResultNeverComesIsGivenUpAndTheFaceReadAgain)
+    {
+        EnvironmentCubeMapPass& pass = MakePass();
+        for (int frame = 0; frame < 6; ++frame)
+        {
+            Frame();
+        }
+        const std::shared_ptr<AttachmentReadback> requested = pass.GetAttachmentReadback();
+        Frame();
+        ASSERT_EQ(requested->GetReadbackState(), AttachmentReadback::ReadbackState::Reading);
+
+        uint32_t frames = 1;
+        while (pass.GetAttachmentReadback() == requested && frames < 1000)
+        {
+            Frame();
+            ++frames;
+        }
+        EXPECT_NE(pass.GetAttachmentReadback().get(), requested.get()) << "the pass waits for good for a result that never comes";
+        // Given up at the frame end after its frames, and let go at the frame begin after that.
+        EXPECT_EQ(frames, EnvironmentCubeMapPass::MaxFramesForAReadback + 2);
+        EXPECT_EQ(pass.GetRenderFace(), 0u);
+
+        // The face is asked for again after the frames a face waits, and read when its result comes.
+        for (uint32_t frame = 0; frame < EnvironmentCubeMapPass::NumFramesToWait + 2; ++frame)
+        {
+            Frame();
+        }
+        EXPECT_EQ(pass.GetAttachmentReadback()->GetReadbackState(), AttachmentReadback::ReadbackState::Reading);
+        pass.AttachmentReadbackCallback(FaceResult(4));
+        EXPECT_EQ(pass.GetRenderFace(), 1u);
+        EXPECT_EQ(pass.GetTextureData(0)[0], 4u);
+    }
+
     // A readback made while its shader could not be loaded refuses the request: the face is requested again, with a
     // new readback, rather than waited for in vain.
     TEST_F(EnvironmentCubeMapPassTest, ARefusedReadbackRequestIsMadeAgainAfterTheFramesAFaceWaits)

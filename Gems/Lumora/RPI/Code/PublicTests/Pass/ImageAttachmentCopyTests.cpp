@@ -218,6 +218,50 @@ namespace RpiTest
         EXPECT_TRUE(m_trace.Warnings().empty());
     }
 
+    TEST_F(ImageAttachmentCopyTest, ADestinationIdTakenInTheFrameIsNotWrittenAndIsReported)
+    {
+        // The copy writes into whatever image the frame holds under the destination id: under the source's own id it
+        // would copy slice 3 over slice 0 of the source, under another attachment's id over that attachment.
+        const char* const takenIds[] = { "A", "B" };
+        for (const char* taken : takenIds)
+        {
+            m_trace.Clear();
+            auto copy = std::make_shared<ImageAttachmentCopy>();
+            auto frame = FrameWithSource(ImageDescriptor::Create2DArray(VQ::RHI::ImageBindFlags::Color, 64, 32, 6, Format::R8G8B8A8_UNORM));
+            const VQ::Data::Instance<VQ::RPI::AttachmentImage> other =
+                MakeImage(ImageDescriptor::Create2D(VQ::RHI::ImageBindFlags::Color, 64, 32, Format::R8G8B8A8_UNORM), "OtherImage");
+            frame->GetAttachmentDatabase().ImportImage(VQ::Name("B"), other->GetRHIImage());
+
+            copy->SetImageAttachment(VQ::Name("A"), VQ::Name(taken));
+            copy->SetSourceArraySlice(3);
+            copy->FrameBegin(Pass::FramePrepareParams(frame.get()));
+            EXPECT_TRUE(frame->Producers().empty()) << taken;
+            EXPECT_EQ(m_trace.Warnings(),
+                std::vector<std::string>{ std::string("ImageAttachmentCopy: The copy of attachment [A] cannot be imported as [") + taken +
+                    "], which the frame already holds" })
+                << taken;
+            const VQ::RHI::Image* held = taken == std::string("A") ? m_source->GetRHIImage() : other->GetRHIImage();
+            EXPECT_EQ(frame->GetAttachmentDatabase().FindAttachment(VQ::Name(taken))->GetResource(), held) << taken;
+
+            ASSERT_EQ(frame->Compile(), "") << taken;
+        }
+
+        // Declared by hand all the same, the scope records no copy into an image that is not its own.
+        m_trace.Clear();
+        auto copy = std::make_shared<ImageAttachmentCopy>();
+        auto frame = FrameWithSource(ImageDescriptor::Create2DArray(VQ::RHI::ImageBindFlags::Color, 64, 32, 6, Format::R8G8B8A8_UNORM));
+        const VQ::Data::Instance<VQ::RPI::AttachmentImage> other =
+            MakeImage(ImageDescriptor::Create2D(VQ::RHI::ImageBindFlags::Color, 64, 32, Format::R8G8B8A8_UNORM), "OtherImage");
+        frame->GetAttachmentDatabase().ImportImage(VQ::Name("B"), other->GetRHIImage());
+        copy->SetImageAttachment(VQ::Name("A"), VQ::Name("B"));
+        copy->SetSourceArraySlice(3);
+        copy->FrameBegin(Pass::FramePrepareParams(frame.get()));
+        frame->ImportScopeProducer(*copy);
+        ASSERT_EQ(frame->Compile(), "");
+        copy->CompileResources(frame->CompileContext(*copy));
+        EXPECT_EQ(copy->GetCopyItem().m_type, VQ::RHI::CopyItemType::Invalid);
+    }
+
     TEST_F(ImageAttachmentCopyTest, AnImageThatCannotBeMadeIsReportedAndResetsTheCopy)
     {
         auto frame = FrameWithSource(ImageDescriptor::Create2D(VQ::RHI::ImageBindFlags::Color, 8, 8, Format::R8G8B8A8_UNORM));

@@ -191,7 +191,16 @@ namespace VQ::RPI
             std::lock_guard<std::mutex> lock(m_readbackMutex);
             if (m_renderFace < NumCubeMapFaces)
             {
-                if (!m_readbackRequested)
+                if (m_readbackRequested && ++m_framesReading > MaxFramesForAReadback)
+                {
+                    // A frame whose graph never ran never copies the face, and its readback never calls back: the
+                    // face is asked for again, by a new readback, after the frames a face waits. The readback given
+                    // up is let go at the next frame begin, which stops its callback.
+                    m_readbackRequested = false;
+                    m_framesWaited = 0;
+                    m_framesReading = 0;
+                }
+                else if (!m_readbackRequested)
                 {
                     if (m_framesWaited < NumFramesToWait)
                     {
@@ -204,6 +213,7 @@ namespace VQ::RPI
                         // A refused request never calls back: waited for, it would hold the pass on this face for good.
                         // The face is asked for again, by a new readback, after the frames a face waits.
                         m_readbackRequested = m_attachmentReadback->ReadPassAttachment(m_outputAttachment.get(), readbackName, nullptr);
+                        m_framesReading = 0;
                         if (!m_readbackRequested)
                         {
                             m_framesWaited = 0;
@@ -241,6 +251,7 @@ namespace VQ::RPI
             std::lock_guard<std::mutex> lock(m_readbackMutex);
             m_readbackRequested = false;
             m_framesWaited = 0;
+            m_framesReading = 0;
             return;
         }
         const VQ::RHI::DeviceImageSubresourceLayout layout =
@@ -257,5 +268,6 @@ namespace VQ::RPI
         ++m_renderFace;
         m_readbackRequested = false;
         m_framesWaited = 0;
+        m_framesReading = 0;
     }
 } // namespace VQ::RPI

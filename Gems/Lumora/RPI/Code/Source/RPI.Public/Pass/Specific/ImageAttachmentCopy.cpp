@@ -84,8 +84,22 @@ namespace VQ::RPI
                 return;
             }
         }
+        // The scope writes whatever image the frame holds under the destination id: under the source's own id or
+        // another attachment's, the copy would be made over that image. It is left out of this frame instead.
+        if (const VQ::RHI::FrameAttachment* held = database.FindAttachment(m_destAttachmentId);
+            held && held->GetResource() != m_destImage->GetRHIImage())
+        {
+            VQ_Warning("ImageAttachmentCopy", false, "The copy of attachment [%s] cannot be imported as [%s], which the frame already holds",
+                m_srcAttachmentId.GetCStr(), m_destAttachmentId.GetCStr());
+            return;
+        }
         params.m_frameGraphBuilder->ImportScopeProducer(*this);
-        database.ImportImage(m_destAttachmentId, m_destImage->GetRHIImage());
+        if (database.ImportImage(m_destAttachmentId, m_destImage->GetRHIImage()) != VQ::RHI::ResultCode::Success)
+        {
+            // The scope is declared all the same; without its image under the id it records no copy.
+            VQ_Warning("ImageAttachmentCopy", false, "The copy of attachment [%s] could not be imported as [%s]", m_srcAttachmentId.GetCStr(),
+                m_destAttachmentId.GetCStr());
+        }
     }
 
     void ImageAttachmentCopy::SetupFrameGraphDependencies(VQ::RHI::FrameGraphInterface frameGraph)
@@ -99,7 +113,8 @@ namespace VQ::RPI
     {
         const VQ::RHI::Image* source = context.GetImage(m_srcAttachmentId);
         const VQ::RHI::Image* destination = context.GetImage(m_destAttachmentId);
-        if (!source || !destination)
+        // Only the copy's own image is written: under its id the frame may hold another (see FrameBegin).
+        if (!source || !destination || !m_destImage || destination != m_destImage->GetRHIImage())
         {
             // Without both images there is nothing to record; a stale copy must not reach the command list.
             m_copyItem = {};

@@ -43,6 +43,9 @@ namespace VQ::RPI
         static constexpr uint32_t CubeMapFaceSize = 1024;
         //! Frames rendered at a face before its readback is requested.
         static constexpr uint32_t NumFramesToWait = 5;
+        //! Frame ends a requested readback may take for its result; after them it is given up and the face asked for
+        //! again. Far more frames than are ever in flight: a result this late comes from a frame that never ran.
+        static constexpr uint32_t MaxFramesForAReadback = 120;
 
         static Ptr<EnvironmentCubeMapPass> Create(const PassDescriptor& descriptor);
         ~EnvironmentCubeMapPass() override;
@@ -91,6 +94,7 @@ namespace VQ::RPI
         std::array<VQStd::vector<uint8_t>, NumCubeMapFaces> m_textureData;
         VQ::RHI::Format m_textureFormat = VQ::RHI::Format::Unknown;
         uint32_t m_framesWaited = 0;
+        uint32_t m_framesReading = 0;
         mutable std::mutex m_readbackMutex;
     };
 } // namespace VQ::RPI
