@@ -11,6 +11,7 @@
 
 #include <gtest/gtest.h>
 
+#include <sys/resource.h>
 #include <sys/wait.h>
 
 #include <algorithm>
@@ -22,6 +23,24 @@
 
 namespace MujocoTest
 {
+    //! MuJoCo's compile recurses on node's own stack once or more per level of
+    //! nesting, and its optimised frames are larger than its first ones: the
+    //! deepest chains MuJoCo takes (bodies 496 deep) ran past V8's default of
+    //! 984 kB once the recursion had been optimised, so the checker failed on a
+    //! stage it reads well. It gets four times that, or what the main thread's
+    //! stack holds less a margin when that is smaller.
+    inline std::string CheckerStackSizeOption()
+    {
+        std::size_t kiloBytes = 4 * 984;
+        rlimit limit{};
+        if (getrlimit(RLIMIT_STACK, &limit) == 0 && limit.rlim_cur != RLIM_INFINITY)
+        {
+            const std::size_t room = static_cast<std::size_t>(limit.rlim_cur / 1024);
+            kiloBytes = std::min(kiloBytes, room > 1024 ? room - 512 : std::size_t{ 984 });
+        }
+        return "--stack-size=" + std::to_string(kiloBytes);
+    }
+
     //! The lines the checker prints for the operands (a mode and its files);
     //! the test fails when node cannot run it or the checker exits with a
     //! status not in okStatuses.
@@ -30,7 +49,7 @@ namespace MujocoTest
         std::vector<std::string> lines;
         const char* searchPath = std::getenv("PATH");
         const std::string node = mujoco::MujocoValidationWorker::FindOnPath("node", searchPath ? searchPath : "/usr/local/bin:/usr/bin:/bin");
-        std::vector<std::string> arguments{ "node", VQ_MUJOCO_CHECK_STAGE_PATH };
+        std::vector<std::string> arguments{ "node", CheckerStackSizeOption(), VQ_MUJOCO_CHECK_STAGE_PATH };
         arguments.insert(arguments.end(), operands.begin(), operands.end());
         mujoco::ChildProcess child;
         if (node.empty() || !child.Start(node, arguments))
