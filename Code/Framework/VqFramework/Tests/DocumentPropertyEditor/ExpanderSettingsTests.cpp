@@ -175,6 +175,26 @@ namespace ExpanderSettingsTests
         EXPECT_EQ(std::distance(std::filesystem::directory_iterator(m_project.Path() / "kept"), std::filesystem::directory_iterator()), 1);
     }
 
+    // A fixed path keeps only what fits: the part that would not is dropped, and what is left names another file.
+    TEST_F(SettingsRegistrarTest, APathTooLongForAFixedPathIsRefusedAndTouchesNoOtherFile)
+    {
+        const SettingsRegistrar registrar;
+        m_registry->Set("/Editor/Width", VQ::s64(3));
+        std::filesystem::create_directories(m_project.Path() / "one");
+        const std::string longPath = "one/two/" + std::string(1100, 'x') + ".setreg";
+        VqTest::RecordingTrace trace;
+        const auto saved = registrar.SaveSettingsToFile(VQ::IO::PathView(longPath.c_str()), {}, "/Editor");
+        ASSERT_FALSE(saved.has_value());
+        EXPECT_NE(saved.error().find("the path is too long"), std::string::npos) << saved.error();
+        EXPECT_TRUE(std::filesystem::is_empty(m_project.Path() / "one")) << "written under a cut path";
+
+        std::ofstream(m_project.Path() / "one" / "two") << R"({"Editor": {"Height": 5}})";
+        const auto loaded = registrar.LoadSettingsFromFile(VQ::IO::PathView(longPath.c_str()), "");
+        ASSERT_FALSE(loaded.has_value()) << "loaded " << *loaded;
+        EXPECT_NE(loaded.error().find("the path is too long"), std::string::npos) << loaded.error();
+        EXPECT_FALSE(m_registry->GetType("/Editor/Height").m_type != VQ::SettingsRegistryInterface::Type::NoType) << "merged a cut path";
+    }
+
     TEST(SettingsRegistrar, WithoutARegistryEveryOperationFails)
     {
         ASSERT_EQ(VQ::Interface<VQ::SettingsRegistryInterface>::Get(), nullptr);

@@ -1,12 +1,12 @@
 #include <VqFramework/DocumentPropertyEditor/SettingsRegistrar.h>
 
 #include <VqCore/IO/ByteContainerStream.h>
+#include <VqCore/IO/Path/FittingPath.h>
 #include <VqCore/IO/SystemFile.h>
 #include <VqCore/Interface/Interface.h>
 #include <VqCore/Utils/EnginePaths.h>
 
 #include <algorithm>
-#include <cstdio>
 
 namespace VQ::DocumentPropertyEditor
 {
@@ -17,16 +17,23 @@ namespace VQ::DocumentPropertyEditor
             return registry ? registry : Interface<SettingsRegistryInterface>::Get();
         }
 
-        IO::FixedMaxPath FullPath(IO::PathView relativeFilepath)
+        //! Nothing when the joined path does not fit a fixed path: cut short it would name another file, the project
+        //! folder itself at worst.
+        VQStd::optional<IO::FixedMaxPath> FullPath(IO::PathView relativeFilepath)
         {
-            return IO::FixedMaxPath(Utils::GetProjectPath().c_str(), '/') / relativeFilepath;
+            return IO::ToFixedMaxPath(IO::Path(Utils::GetProjectPath().c_str(), '/') / relativeFilepath);
         }
 
+        //! The text with the path in place of its one "%.*s", however long the path: a message cut to a buffer would lose
+        //! its reason, which follows the path.
         VQStd::string Formatted(const char* format, VQStd::string_view path)
         {
-            char text[IO::MaxPathLength + 128];
-            std::snprintf(text, sizeof(text), format, static_cast<int>(path.size()), path.data());
-            return VQStd::string(text);
+            const VQStd::string_view text(format);
+            const std::size_t at = text.find("%.*s");
+            VQStd::string formatted(text.substr(0, at));
+            formatted.append(path.data(), path.size());
+            formatted.append(text.substr(at + 4));
+            return formatted;
         }
     } // namespace
 
@@ -43,7 +50,12 @@ namespace VQ::DocumentPropertyEditor
             return VQStd::unexpected(
                 Formatted("Failed to save settings to file '%.*s': file must be of type '.setreg'", relativeFilepath.Native()));
         }
-        IO::FixedMaxPath fullPath = FullPath(relativeFilepath);
+        VQStd::optional<IO::FixedMaxPath> joined = FullPath(relativeFilepath);
+        if (!joined)
+        {
+            return VQStd::unexpected(Formatted("Failed to save settings to file '%.*s': the path is too long", relativeFilepath.Native()));
+        }
+        IO::FixedMaxPath& fullPath = *joined;
         std::replace(fullPath.Native().begin(), fullPath.Native().end(), '\\', '/');
 
         VQStd::string contents;
@@ -89,7 +101,12 @@ namespace VQ::DocumentPropertyEditor
             return VQStd::unexpected(VQStd::string("Failed to access global settings registry"));
         }
         // Separators as the save writes them: a file saved under a path loads back from the same path.
-        IO::FixedMaxPath fullPath = FullPath(relativeFilepath);
+        VQStd::optional<IO::FixedMaxPath> joined = FullPath(relativeFilepath);
+        if (!joined)
+        {
+            return VQStd::unexpected(Formatted("Failed to load settings from file '%.*s': the path is too long", relativeFilepath.Native()));
+        }
+        IO::FixedMaxPath& fullPath = *joined;
         std::replace(fullPath.Native().begin(), fullPath.Native().end(), '\\', '/');
         if (!IO::SystemFile::Exists(fullPath.c_str()))
         {

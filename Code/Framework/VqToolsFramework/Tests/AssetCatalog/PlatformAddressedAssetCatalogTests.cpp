@@ -89,6 +89,33 @@ namespace
         EXPECT_EQ(m_trace.Errors(), (std::vector<std::string>{ "PlatformAddressedAssetCatalog: Platform pc already has a catalog; this one is not reachable on its address." }));
     }
 
+    // Initialising again reloads the platform's file: the catalog already serving the address is not a rival for it.
+    TEST_F(PlatformAddressedCatalogs, InitialisingACatalogAgainReloadsItWithoutAComplaint)
+    {
+        WriteCatalog("pc", { "a.bin" });
+        PlatformAddressedAssetCatalog catalog(PlatformId::PC, false);
+        ASSERT_EQ(PathOnPlatform(PlatformId::PC, "a.bin"), "a.bin");
+        WriteCatalog("pc", { "b.bin" });
+        catalog.InitCatalog();
+        EXPECT_EQ(PathOnPlatform(PlatformId::PC, "b.bin"), "b.bin");
+        EXPECT_TRUE(m_trace.Errors().empty()) << m_trace.Errors().front();
+
+        // One whose file was missing at first is reachable once the file is there.
+        PlatformAddressedAssetCatalog late(PlatformId::LINUX_ID, false);
+        EXPECT_EQ(PathOnPlatform(PlatformId::LINUX_ID, "c.bin"), "");
+        WriteCatalog("linux", { "c.bin" });
+        m_trace.Clear();
+        late.InitCatalog();
+        EXPECT_EQ(PathOnPlatform(PlatformId::LINUX_ID, "c.bin"), "c.bin");
+        EXPECT_TRUE(m_trace.Errors().empty());
+
+        // One whose file is gone at the next load answers no more than one that never had it.
+        std::filesystem::remove(File("Cache/linux/assetcatalog.xml"));
+        late.InitCatalog();
+        EXPECT_EQ(m_trace.Errors(), std::vector<std::string>{ "PlatformAddressedAssetCatalog: Failed to load catalog." });
+        EXPECT_FALSE(Bus::HasHandlers(PlatformId::LINUX_ID));
+    }
+
     TEST_F(PlatformAddressedCatalogs, RoutesEachMessageOfABatchByItsOwnPlatform)
     {
         using Message = VqFramework::AssetSystem::AssetNotificationMessage;

@@ -233,6 +233,24 @@ namespace ManipulatorManagerTests
         EXPECT_FALSE(stray->Registered());
     }
 
+    // The manager's reference may be the only one: registering again must not let the first half free the manipulator.
+    TEST_F(ManipulatorManagerTest, AManipulatorOnlyItsManagerHoldsRegistersAgain)
+    {
+        auto held = VQStd::make_shared<SphereManipulator>(VQ::Vector3(0, 0, 0), true, false);
+        held->Register(TestManagerId);
+        const VQStd::weak_ptr<SphereManipulator> watched = held;
+        SphereManipulator* manipulator = held.get();
+        held.reset();
+        ASSERT_FALSE(watched.expired());
+
+        manipulator->Register(TestManagerId);
+        ASSERT_FALSE(watched.expired());
+        EXPECT_TRUE(manipulator->Registered());
+        EXPECT_EQ(manipulator->GetManipulatorId(), ManipulatorId(2));
+        manipulator->Unregister();
+        EXPECT_TRUE(watched.expired());
+    }
+
     TEST_F(ManipulatorManagerTest, ReportsNullRegistrationsAndForeignManipulators)
     {
         ManipulatorManager other(ManipulatorManagerId(77));

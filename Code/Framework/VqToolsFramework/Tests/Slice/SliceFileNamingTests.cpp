@@ -225,6 +225,39 @@ namespace
         EXPECT_EQ(retry, "unchanged");
     }
 
+    TEST_F(SliceFileNamingTest, SafeFoldersAreComparedAsTheFoldersTheyName)
+    {
+        // The asset system's folders come as it keeps them: empty, relative or not in their normal form.
+        struct Case
+        {
+            std::vector<std::string> safeFolders;
+            std::string chosen;
+            bool accepted;
+        };
+        const std::string project = m_temp.Path("Project");
+        const std::vector<Case> cases = {
+            { { "" }, m_temp.Path("Elsewhere/a.slice"), false },
+            { { "", project }, m_temp.Path("Elsewhere/a.slice"), false },
+            { { project + "/./Levels/.." }, project + "/a.slice", true },
+            { { project + "/" }, project + "/a.slice", true },
+            { { project }, project + "/../Elsewhere/a.slice", false },
+            { { project }, project + "Evil/a.slice", false },
+        };
+        for (const Case& c : cases)
+        {
+            m_assets.m_safeFolders.assign(c.safeFolders.begin(), c.safeFolders.end());
+            m_boxes.clear();
+            if (!c.accepted)
+            {
+                AnswerMessageBox(QMessageBox::Cancel);
+            }
+            VQStd::string retry = "unchanged";
+            const SliceSaveResult verdict = Internal::IsSlicePathValidForAssets(nullptr, QString::fromStdString(c.chosen), retry);
+            EXPECT_EQ(verdict, c.accepted ? SliceSaveResult::Continue : SliceSaveResult::Cancel) << c.chosen;
+            EXPECT_EQ(m_boxes.size(), c.accepted ? 0u : 1u) << c.chosen;
+        }
+    }
+
     TEST_F(SliceFileNamingTest, UnansweredSafeFolderRequestLetsThePathThroughWithAWarning)
     {
         m_assets.m_answerSafeFolders = false;

@@ -31,6 +31,11 @@ namespace VqToolsFramework
         const VQStd::string catalogPath = GetCatalogRegistryPath();
         if (VqFramework::AssetCatalog::LoadCatalog(catalogPath.c_str()))
         {
+            // Loaded again, a catalog that already serves its address keeps it: it is no rival of its own.
+            if (PlatformAddressedAssetCatalogRequestBus::Handler::BusIsConnectedId(m_platformId))
+            {
+                return;
+            }
             // The address holds one catalog. Taken over, it would be left empty once this one goes, while the
             // catalog that served it first is still alive.
             if (PlatformAddressedAssetCatalogRequestBus::HasHandlers(m_platformId))
@@ -43,6 +48,8 @@ namespace VqToolsFramework
         }
         else
         {
+            // Whatever it answered before came from a file it no longer holds.
+            PlatformAddressedAssetCatalogRequestBus::Handler::BusDisconnect();
             VQ_Error("PlatformAddressedAssetCatalog", false, "Failed to load catalog.");
         }
     }

@@ -114,12 +114,14 @@ namespace VqToolsFramework
 
     void BaseManipulator::Register(ManipulatorManagerId managerId)
     {
+        // Taken before the old registration goes: the manager's reference may be the only one, and leaving it would
+        // free this manipulator halfway through.
+        VQStd::shared_ptr<BaseManipulator> self = weak_from_this().lock();
         if (Registered())
         {
             ManipulatorManagerRequestBus::Event(m_manipulatorManagerId, &ManipulatorManagerRequests::UnregisterManipulator, this);
         }
         // Asked of an object no shared pointer owns, this reports instead of throwing.
-        VQStd::shared_ptr<BaseManipulator> self = weak_from_this().lock();
         if (!self)
         {
             VQ_Assert(false, "Bad weak pointer");

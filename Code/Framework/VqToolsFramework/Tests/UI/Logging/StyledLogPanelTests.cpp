@@ -123,6 +123,19 @@ namespace
         EXPECT_TRUE(panel.isNull());
     }
 
+    // The host answers a reset; one that closes the panel instead takes it away before the reset is done.
+    TEST_F(StyledLogPanelTest, ThePanelMayBeDestroyedByTheHostAnsweringAReset)
+    {
+        auto closing = std::make_unique<LP::StyledTracePrintFLogPanel>();
+        closing->AddLogTab(TabSettings("Log", "", ""));
+        QPointer<LP::StyledTracePrintFLogPanel> panel = closing.get();
+        int answered = 0;
+        QObject::connect(closing.get(), &LP::StyledLogPanel::TabsReset, [&]() { ++answered; closing.reset(); });
+        panel->onResetTriggered(false);
+        EXPECT_EQ(answered, 1);
+        EXPECT_TRUE(panel.isNull());
+    }
+
     TEST_F(StyledLogPanelTest, ATabShowsItsNameAsItIs)
     {
         m_panel.AddLogTab(TabSettings("R&D && QA", "", ""));

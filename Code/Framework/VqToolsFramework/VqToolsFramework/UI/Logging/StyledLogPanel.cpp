@@ -161,8 +161,13 @@ namespace VqToolsFramework::LogPanel
             removeTab(0);
             delete tab;
         }
+        // The host answers with its default tabs, or by closing the panel: then nothing is left to stand in for.
+        const QPointer<StyledLogPanel> self(this);
         Q_EMIT TabsReset();
-        insertBlankTabIfNeeded();
+        if (self)
+        {
+            insertBlankTabIfNeeded();
+        }
     }
 
     void StyledLogPanel::onAddTriggered(bool /*checked*/)
