@@ -273,6 +273,37 @@ namespace
         }
     }
 
+    TEST_F(ColorHandlerTest, AControlItsEditorDestroysAsAColourTypedInThePickerIsWrittenGoesOnlyAfterTheKeyIsHandled)
+    {
+        for (const bool deliveredInside : { false, true })
+        {
+            SCOPED_TRACE(deliveredInside ? "deleted inside the key press" : "deleted later");
+            Lamp lamp;
+            VqTest::ObjectTree tree(m_app.Serialize(), std::vector<Lamp*>{ &lamp });
+            InstanceDataNode* tint = tree.Field("tint");
+            QWidget host;
+            QPointer<QWidget> control = VqTest::ShownControl(m_handler, host, tint, 240);
+            ASSERT_TRUE(control);
+            auto* colorControl = static_cast<PropertyColorCtrl*>(control.data());
+            QTest::mouseClick(colorControl->GetSwatchButton(), Qt::LeftButton);
+            QPointer<VqQtComponents::ColorPicker> dialog = colorControl->GetDialog();
+            ASSERT_TRUE(dialog);
+            auto* hex = dialog->findChild<QLineEdit*>(QStringLiteral("colorhexedit"));
+            ASSERT_NE(hex, nullptr);
+            VqTest::HandlerOwningEditor editor(m_handler, control, tint);
+            editor.m_destroyWhenWritten = true;
+            editor.m_deletesDeliveredInside = deliveredInside;
+            hex->setFocus();
+            hex->selectAll();
+            // The hex field goes on with the key press after the picker has told of the new colour.
+            QTest::keyClick(hex, Qt::Key_0);
+            EXPECT_EQ(editor.m_writes, 1);
+            EXPECT_EQ(lamp.m_tint.GetR(), 0.0f);
+            VqTest::ExpectGoneOnceTheInputIsHandled(editor, control);
+            EXPECT_TRUE(dialog.isNull()) << "the picker went with its control";
+        }
+    }
+
     TEST_F(ColorHandlerTest, AConfigurationNamesItsSpacesAndDecidesAlpha)
     {
         ColorEditorConfiguration configuration;
