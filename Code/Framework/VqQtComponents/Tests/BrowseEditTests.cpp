@@ -1,7 +1,9 @@
 #include <VqQtComponents/Components/Style.h>
 #include <VqQtComponents/Components/Widgets/BrowseEdit.h>
 
+#include <Common/PoisonFreedMemory.h>
 #include <Editor/EditorTestHost.h>
+#include <Editor/HostedWidget.h>
 #include <Editor/ShowWidget.h>
 
 #include <QApplication>
@@ -9,6 +11,7 @@
 #include <QIntValidator>
 #include <QLineEdit>
 #include <QPainter>
+#include <QPointer>
 #include <QPushButton>
 #include <QStyleOptionFrame>
 #include <QSignalSpy>
@@ -18,6 +21,7 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <memory>
 
 namespace
@@ -162,5 +166,68 @@ namespace
         QWidget other;
         QPainter painter;
         EXPECT_FALSE(BrowseEdit::drawFrame(&style, &option, &painter, &other, BrowseEdit::defaultConfig()));
+    }
+
+    // The edit tells of its field's text, Return and end of an edit from inside the field's own key press or click,
+    // and whoever hears it may close the dialog or row the edit sits in.
+    TEST_F(BrowseEditTest, WhoeverHearsTheFieldMayCloseTheEditInsideTheInput)
+    {
+        const VqTest::ScopedFreedMemoryPoison poison;
+        struct Case
+        {
+            const char* m_what;
+            std::function<QMetaObject::Connection(BrowseEdit&, std::function<void()>)> m_listen;
+            std::function<void(BrowseEdit&)> m_input;
+        };
+        const auto typing = [](BrowseEdit& browse) { QTest::keyClick(browse.lineEdit(), Qt::Key_5); };
+        const auto returnKey = [](BrowseEdit& browse)
+        {
+            // The field ends an edit only on text its validator accepts.
+            QTest::keyClick(browse.lineEdit(), Qt::Key_7);
+            QTest::keyClick(browse.lineEdit(), Qt::Key_Return);
+        };
+        const Case cases[] = {
+            { "the text", [](BrowseEdit& b, std::function<void()> f) { return QObject::connect(&b, &BrowseEdit::textChanged, f); }, typing },
+            { "the edited text", [](BrowseEdit& b, std::function<void()> f) { return QObject::connect(&b, &BrowseEdit::textEdited, f); },
+                typing },
+            { "acceptable input",
+                [](BrowseEdit& b, std::function<void()> f) { return QObject::connect(&b, &BrowseEdit::hasAcceptableInputChanged, f); },
+                typing },
+            { "Return", [](BrowseEdit& b, std::function<void()> f) { return QObject::connect(&b, &BrowseEdit::returnPressed, f); },
+                returnKey },
+            { "the end of an edit",
+                [](BrowseEdit& b, std::function<void()> f) { return QObject::connect(&b, &BrowseEdit::editingFinished, f); }, returnKey },
+            { "a double click on a read-only field",
+                [](BrowseEdit& b, std::function<void()> f) { return QObject::connect(&b, &BrowseEdit::attachedButtonTriggered, f); },
+                [](BrowseEdit& browse)
+                {
+                    browse.setLineEditReadOnly(true);
+                    QTest::mouseDClick(browse.lineEdit(), Qt::LeftButton);
+                } },
+            { "a click on the button",
+                [](BrowseEdit& b, std::function<void()> f) { return QObject::connect(&b, &BrowseEdit::attachedButtonTriggered, f); },
+                [](BrowseEdit& browse) { QTest::mouseClick(browse.findChild<QPushButton*>(QStringLiteral("attached-button")), Qt::LeftButton); } },
+        };
+        QIntValidator validator(0, 100);
+        for (const Case& c : cases)
+        {
+            SCOPED_TRACE(c.m_what);
+            QWidget window;
+            window.resize(200, 26);
+            QPointer<BrowseEdit> browse = new BrowseEdit(&window);
+            browse->resize(200, 26);
+            browse->setText(QStringLiteral("x"));
+            browse->setValidator(&validator);
+            ASSERT_TRUE(VqTest::ShowActive(window));
+            browse->lineEdit()->setFocus();
+            browse->lineEdit()->selectAll();
+            int heard = 0;
+            c.m_listen(*browse, [&] { ++heard; delete browse.data(); });
+            c.m_input(*browse);
+            EXPECT_EQ(heard, 1);
+            EXPECT_TRUE(browse.isNull());
+            QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+            EXPECT_EQ(VqTest::OpenWindowsOf<QLineEdit>(), 0) << "the field outlived the edit";
+        }
     }
 } // namespace

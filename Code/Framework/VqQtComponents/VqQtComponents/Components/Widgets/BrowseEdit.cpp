@@ -2,6 +2,7 @@
 
 #include <VqQtComponents/Components/Style.h>
 #include <VqQtComponents/Components/StyleManager.h>
+#include <VqQtComponents/Components/Utilities/ClosedInCall.h>
 
 #include <QAction>
 #include <QEvent>
@@ -10,6 +11,7 @@
 #include <QLineEdit>
 #include <QPainter>
 #include <QPainterPath>
+#include <QPointer>
 #include <QPushButton>
 #include <QStyleOptionFrame>
 #include <QToolTip>
@@ -42,6 +44,8 @@ namespace VqQtComponents
         QPushButton* attachedButton = nullptr;
         QString errorToolTip;
         bool hasAcceptableInput = true;
+        //! The field or the button whose input is being told on.
+        ClosedInCall::FromChild telling;
     };
 
     BrowseEdit::BrowseEdit(QWidget* parent)
@@ -65,15 +69,22 @@ namespace VqQtComponents
         LineEdit::setEnableClearButtonWhenReadOnly(m_data->lineEdit, true);
         layout->addWidget(m_data->lineEdit);
 
-        connect(m_data->lineEdit, &QLineEdit::returnPressed, this, &BrowseEdit::returnPressed);
-        connect(m_data->lineEdit, &QLineEdit::editingFinished, this, &BrowseEdit::editingFinished);
-        connect(m_data->lineEdit, &QLineEdit::textChanged, this, &BrowseEdit::onTextChanged);
-        connect(m_data->lineEdit, &QLineEdit::textEdited, this, &BrowseEdit::textEdited);
+        // The field's text, Return and end of an edit are told from inside its own key press or loss of focus, and
+        // whoever hears them may close the dialog or row this edit sits in: the field outlives the edit until its
+        // input is done with it.
+        connect(m_data->lineEdit, &QLineEdit::returnPressed, this, [this] { m_data->telling.run(this, m_data->lineEdit, [this] { Q_EMIT returnPressed(); }); });
+        connect(m_data->lineEdit, &QLineEdit::editingFinished, this,
+            [this] { m_data->telling.run(this, m_data->lineEdit, [this] { Q_EMIT editingFinished(); }); });
+        connect(m_data->lineEdit, &QLineEdit::textChanged, this,
+            [this](const QString& text) { m_data->telling.run(this, m_data->lineEdit, [this, &text] { onTextChanged(text); }); });
+        connect(m_data->lineEdit, &QLineEdit::textEdited, this,
+            [this](const QString& text) { m_data->telling.run(this, m_data->lineEdit, [this, &text] { Q_EMIT textEdited(text); }); });
 
         m_data->attachedButton = new QPushButton(this);
         m_data->attachedButton->setObjectName(QStringLiteral("attached-button"));
         layout->addWidget(m_data->attachedButton);
-        connect(m_data->attachedButton, &QPushButton::clicked, this, &BrowseEdit::attachedButtonTriggered);
+        connect(m_data->attachedButton, &QPushButton::clicked, this,
+            [this] { m_data->telling.run(this, m_data->attachedButton, [this] { Q_EMIT attachedButtonTriggered(); }); });
 
         Style::initializeResources();
         setAttachedButtonIcon(QIcon(QStringLiteral(":/stylesheet/img/UI20/browse-edit.svg")));
@@ -85,6 +96,7 @@ namespace VqQtComponents
         // its edit as it loses the focus: that may not reach this control, whose own part is gone by then.
         m_data->lineEdit->disconnect(this);
         m_data->attachedButton->disconnect(this);
+        m_data->telling.releaseWithOwner(this);
     }
 
     void BrowseEdit::setAttachedButtonIcon(const QIcon& icon)
@@ -191,7 +203,12 @@ namespace VqQtComponents
         if (acceptable != m_data->hasAcceptableInput)
         {
             m_data->hasAcceptableInput = acceptable;
+            const QPointer<BrowseEdit> alive(this);
             Q_EMIT hasAcceptableInputChanged(acceptable);
+            if (!alive)
+            {
+                return;
+            }
             update();
         }
         Q_EMIT textChanged(text);
@@ -199,6 +216,10 @@ namespace VqQtComponents
 
     bool BrowseEdit::event(QEvent* event)
     {
+        if (ClosedInCall::hold(this, event))
+        {
+            return true;
+        }
         if (event->type() == QEvent::ToolTip)
         {
             const QString text = m_data->lineEdit->hasAcceptableInput() ? toolTip() : m_data->errorToolTip;
@@ -221,7 +242,7 @@ namespace VqQtComponents
             case QEvent::MouseButtonDblClick:
                 if (m_data->lineEdit->isReadOnly())
                 {
-                    Q_EMIT attachedButtonTriggered();
+                    m_data->telling.run(this, m_data->lineEdit, [this] { Q_EMIT attachedButtonTriggered(); });
                     return true;
                 }
                 break;

@@ -153,9 +153,11 @@ namespace AssetPropertyHandlerTests
                 } },
         };
         for (const Case& c : cases)
+        for (const bool whenWritten : { false, true })
         for (const bool deliveredInside : { false, true })
         {
             SCOPED_TRACE(c.m_what);
+            SCOPED_TRACE(whenWritten ? "destroyed as the asset is written" : "destroyed as the edit ends");
             SCOPED_TRACE(deliveredInside ? "deleted inside the input" : "deleted later");
             AssetIdPropertyHandlerDefault handler;
             Level level;
@@ -166,13 +168,15 @@ namespace AssetPropertyHandlerTests
             QPointer<QWidget> control = VqTest::ShownControl(handler, host, id, 300);
             ASSERT_TRUE(control);
             VqTest::HandlerOwningEditor editor(handler, control, id);
-            editor.m_destroyWhenFinished = true;
+            editor.m_destroyWhenFinished = !whenWritten;
+            editor.m_destroyWhenWritten = whenWritten;
             editor.m_deletesDeliveredInside = deliveredInside;
             // The control goes on with the click or key after it has told of the cleared asset.
             c.m_clear(*static_cast<PropertyAssetCtrl*>(control.data()));
             EXPECT_FALSE(level.m_id.IsValid());
             EXPECT_EQ(editor.m_writes, 1);
-            VqTest::ExpectGivenUpOnceTheInputIsHandled(editor, control);
+            EXPECT_EQ(editor.m_finished, whenWritten ? 0 : 1) << "an edit is ended only by the control still editing";
+            VqTest::ExpectGoneOnceTheInputIsHandled(editor, control);
             EXPECT_EQ(VqTest::OpenWindowsOf<QLineEdit>(), 0) << "the line of a control deleted during its input outlived it";
         }
     }

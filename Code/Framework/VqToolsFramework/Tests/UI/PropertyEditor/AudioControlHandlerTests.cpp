@@ -150,9 +150,11 @@ namespace
                 } },
         };
         for (const Case& c : cases)
+        for (const bool whenWritten : { false, true })
         for (const bool deliveredInside : { false, true })
         {
             SCOPED_TRACE(c.m_what);
+            SCOPED_TRACE(whenWritten ? "destroyed as the name is written" : "destroyed as the edit ends");
             SCOPED_TRACE(deliveredInside ? "deleted inside the input" : "deleted later");
             Sounds sounds;
             sounds.m_play.m_controlName = "Play_Music";
@@ -162,13 +164,15 @@ namespace
             QPointer<QWidget> widget = VqTest::ShownControl(m_handler, host, play, 240);
             ASSERT_TRUE(widget);
             VqTest::HandlerOwningEditor editor(m_handler, widget, play);
-            editor.m_destroyWhenFinished = true;
+            editor.m_destroyWhenFinished = !whenWritten;
+            editor.m_destroyWhenWritten = whenWritten;
             editor.m_deletesDeliveredInside = deliveredInside;
             // The line edit or its button goes on with the key or click after the widget has told of the new name.
             c.m_commit(*static_cast<AudioControlSelectorWidget*>(widget.data()));
             EXPECT_EQ(sounds.m_play.m_controlName, c.m_expected);
             EXPECT_EQ(editor.m_writes, 1);
-            VqTest::ExpectGivenUpOnceTheInputIsHandled(editor, widget);
+            EXPECT_EQ(editor.m_finished, whenWritten ? 0 : 1) << "an edit is ended only by the control still editing";
+            VqTest::ExpectGoneOnceTheInputIsHandled(editor, widget);
             EXPECT_EQ(VqTest::OpenWindowsOf<QLineEdit>(), 0) << "the line of a widget deleted during its input outlived it";
         }
     }

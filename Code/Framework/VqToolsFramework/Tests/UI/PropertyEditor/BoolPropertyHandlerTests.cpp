@@ -135,6 +135,33 @@ namespace
         }
     }
 
+    TEST_F(BoolHandlerTest, AnEditorItsOwnerDestroysAsTheNewValueIsWrittenGoesOnlyAfterTheInputIsHandled)
+    {
+        const VqTest::ScopedFreedMemoryPoison poison;
+        for (const EditorCase& c : BoolEditors())
+        for (const bool deliveredInside : { false, true })
+        {
+            SCOPED_TRACE(c.m_name);
+            SCOPED_TRACE(deliveredInside ? "deleted inside the input" : "deleted later");
+            std::unique_ptr<PropertyHandlerBase> handler(c.m_make());
+            QWidget host;
+            QPointer<QWidget> widget(handler->CreateGUI(&host));
+            Switches object;
+            VqTest::ObjectTree tree(m_app.Serialize(), std::vector<Switches*>{ &object });
+            InstanceDataNode* on = tree.Field("on");
+            handler->ReadValuesIntoGUI_Internal(widget, on);
+            VqTest::HandlerOwningEditor editor(*handler, widget, on);
+            editor.m_destroyWhenWritten = true;
+            editor.m_deletesDeliveredInside = deliveredInside;
+            Show(&host);
+            // The widget goes on with the key or click after it has told of the change.
+            c.m_turnOn(widget);
+            EXPECT_TRUE(object.m_on);
+            EXPECT_EQ(editor.m_writes, 1);
+            VqTest::ExpectGoneOnceTheInputIsHandled(editor, widget);
+        }
+    }
+
     TEST_F(BoolHandlerTest, BoolsGetTheSwitchAndOtherTypesNamingItGetTheUntypedOne)
     {
         VQ::DocumentPropertyEditor::PropertyEditorSystem system;

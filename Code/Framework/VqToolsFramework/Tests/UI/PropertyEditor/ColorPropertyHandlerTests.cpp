@@ -12,6 +12,7 @@
 
 
 #include <QApplication>
+#include <QDialogButtonBox>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPointer>
@@ -21,6 +22,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <functional>
 #include <limits>
 #include <memory>
 #include <string>
@@ -226,6 +228,80 @@ namespace
         EXPECT_NEAR(m_lamp.m_tint.GetG(), 0.5f, 1e-4f);
         EXPECT_EQ(m_control->GetDialog(), nullptr);
         EXPECT_GE(editor.m_finished, 1);
+    }
+
+    TEST_F(ColorHandlerTest, AControlItsEditorDestroysAsThePickerClosesGoesOnlyAfterThePickerIsDone)
+    {
+        struct Close
+        {
+            const char* m_name;
+            std::function<void(VqQtComponents::ColorPicker&)> m_close;
+        };
+        // The picker goes on with its own closing after it has told that it is finished.
+        const Close closes[] = {
+            { "Escape", [](VqQtComponents::ColorPicker& dialog) { QTest::keyClick(&dialog, Qt::Key_Escape); } },
+            { "a click on OK",
+                [](VqQtComponents::ColorPicker& dialog)
+                {
+                    QDialogButtonBox* buttons = dialog.findChild<QDialogButtonBox*>();
+                    ASSERT_NE(buttons, nullptr);
+                    QTest::mouseClick(buttons->button(QDialogButtonBox::Ok), Qt::LeftButton);
+                } },
+        };
+        for (const Close& close : closes)
+        for (const bool deliveredInside : { false, true })
+        {
+            SCOPED_TRACE(close.m_name);
+            SCOPED_TRACE(deliveredInside ? "deleted inside the closing" : "deleted later");
+            Lamp lamp;
+            VqTest::ObjectTree tree(m_app.Serialize(), std::vector<Lamp*>{ &lamp });
+            InstanceDataNode* tint = tree.Field("tint");
+            QWidget host;
+            QPointer<QWidget> control = VqTest::ShownControl(m_handler, host, tint, 240);
+            ASSERT_TRUE(control);
+            auto* colorControl = static_cast<PropertyColorCtrl*>(control.data());
+            QTest::mouseClick(colorControl->GetSwatchButton(), Qt::LeftButton);
+            QPointer<VqQtComponents::ColorPicker> dialog = colorControl->GetDialog();
+            ASSERT_TRUE(dialog);
+            VqTest::HandlerOwningEditor editor(m_handler, control, tint);
+            editor.m_destroyWhenFinished = true;
+            editor.m_deletesDeliveredInside = deliveredInside;
+            close.m_close(*dialog);
+            EXPECT_EQ(lamp.m_tint.GetG(), 0.5f) << "a picker closed without a change leaves the colour";
+            VqTest::ExpectGivenUpOnceTheInputIsHandled(editor, control);
+            EXPECT_TRUE(dialog.isNull()) << "the picker went with its control";
+        }
+    }
+
+    TEST_F(ColorHandlerTest, AControlItsEditorDestroysAsAColourTypedInThePickerIsWrittenGoesOnlyAfterTheKeyIsHandled)
+    {
+        for (const bool deliveredInside : { false, true })
+        {
+            SCOPED_TRACE(deliveredInside ? "deleted inside the key press" : "deleted later");
+            Lamp lamp;
+            VqTest::ObjectTree tree(m_app.Serialize(), std::vector<Lamp*>{ &lamp });
+            InstanceDataNode* tint = tree.Field("tint");
+            QWidget host;
+            QPointer<QWidget> control = VqTest::ShownControl(m_handler, host, tint, 240);
+            ASSERT_TRUE(control);
+            auto* colorControl = static_cast<PropertyColorCtrl*>(control.data());
+            QTest::mouseClick(colorControl->GetSwatchButton(), Qt::LeftButton);
+            QPointer<VqQtComponents::ColorPicker> dialog = colorControl->GetDialog();
+            ASSERT_TRUE(dialog);
+            auto* hex = dialog->findChild<QLineEdit*>(QStringLiteral("colorhexedit"));
+            ASSERT_NE(hex, nullptr);
+            VqTest::HandlerOwningEditor editor(m_handler, control, tint);
+            editor.m_destroyWhenWritten = true;
+            editor.m_deletesDeliveredInside = deliveredInside;
+            hex->setFocus();
+            hex->selectAll();
+            // The hex field goes on with the key press after the picker has told of the new colour.
+            QTest::keyClick(hex, Qt::Key_0);
+            EXPECT_EQ(editor.m_writes, 1);
+            EXPECT_EQ(lamp.m_tint.GetR(), 0.0f);
+            VqTest::ExpectGoneOnceTheInputIsHandled(editor, control);
+            EXPECT_TRUE(dialog.isNull()) << "the picker went with its control";
+        }
     }
 
     TEST_F(ColorHandlerTest, AConfigurationNamesItsSpacesAndDecidesAlpha)

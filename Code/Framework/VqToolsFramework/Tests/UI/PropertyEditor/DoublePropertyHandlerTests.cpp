@@ -340,6 +340,55 @@ namespace
         }
     }
 
+    TEST_F(DoubleHandlerTest, AControlItsEditorDestroysAsTheNewValueIsWrittenGoesOnlyAfterTheInputIsHandled)
+    {
+        const VqTest::ScopedFreedMemoryPoison poison;
+        struct Case
+        {
+            const char* m_name;
+            std::function<PropertyHandlerBase*()> m_make;
+        };
+        const Case cases[] = {
+            { "spin box", [] { return new doublePropertySpinboxHandler(); } },
+            { "slider", [] { return new doublePropertySliderHandler(); } },
+        };
+        struct Input
+        {
+            const char* m_name;
+            std::function<void(QAbstractSpinBox& field)> m_change;
+        };
+        // The spin box goes on with the key press after it has told of the new value.
+        const Input inputs[] = {
+            { "a step up from the keyboard", [](QAbstractSpinBox& field) { QTest::keyClick(&field, Qt::Key_Up); } },
+            { "a typed value and Return", [](QAbstractSpinBox& field) { VqTest::TypeAndCommit(field, "0.5"); } },
+        };
+        for (const Case& c : cases)
+        for (const Input& input : inputs)
+        for (const bool deliveredInside : { false, true })
+        {
+            SCOPED_TRACE(c.m_name);
+            SCOPED_TRACE(input.m_name);
+            SCOPED_TRACE(deliveredInside ? "deleted inside the input" : "deleted later");
+            Body body;
+            VqTest::ObjectTree tree(m_app.Serialize(), std::vector<Body*>{ &body });
+            InstanceDataNode* mass = tree.Field("mass");
+            std::unique_ptr<PropertyHandlerBase> handler(c.m_make());
+            QWidget host;
+            QPointer<QWidget> control = VqTest::ShownControl(*handler, host, mass, 200);
+            ASSERT_TRUE(control);
+            VqTest::HandlerOwningEditor editor(*handler, control, mass);
+            editor.m_destroyWhenWritten = true;
+            editor.m_deletesDeliveredInside = deliveredInside;
+            auto* field = control->findChild<QAbstractSpinBox*>();
+            field->setFocus();
+            input.m_change(*field);
+            EXPECT_EQ(editor.m_writes, 1);
+            EXPECT_GT(body.m_mass, 0.0) << "the new value was written";
+            VqTest::ExpectGoneOnceTheInputIsHandled(editor, control);
+            EXPECT_EQ(VqTest::OpenWindowsOf<QAbstractSpinBox>(), 0) << "the spin box of a control deleted during its input outlived it";
+        }
+    }
+
     TEST_F(DoubleHandlerTest, ASliderEditWritesTheComboValueAndFinishesOnce)
     {
         floatPropertySliderHandler handler;

@@ -455,8 +455,10 @@ namespace EntityIdPropertyTests
             { "a drop", VQ::EntityId(102), [](PropertyEntityIdCtrl& control) { Drop(control, *Mime({ 102 })); } },
         };
         for (const Case& c : cases)
+        for (const bool whenWritten : { false, true })
         {
             SCOPED_TRACE(c.m_what);
+            SCOPED_TRACE(whenWritten ? "destroyed as the entity is written" : "destroyed as the edit ends");
             EntityIdPropertyHandler handler;
             Pointer pointer;
             VqTest::ObjectTree tree(m_app.Serialize(), std::vector<Pointer*>{ &pointer });
@@ -465,12 +467,14 @@ namespace EntityIdPropertyTests
             QPointer<QWidget> control = VqTest::ShownControl(handler, host, target, 240);
             ASSERT_TRUE(control);
             VqTest::HandlerOwningEditor editor(handler, control, target);
-            editor.m_destroyWhenFinished = true;
+            editor.m_destroyWhenFinished = !whenWritten;
+            editor.m_destroyWhenWritten = whenWritten;
             // The button, the pick or the drop goes on after the control has told of the new entity.
             c.m_choose(*static_cast<PropertyEntityIdCtrl*>(control.data()));
             EXPECT_EQ(pointer.m_target, c.m_expected);
             EXPECT_EQ(editor.m_writes, 1);
-            VqTest::ExpectGivenUpOnceTheInputIsHandled(editor, control);
+            EXPECT_EQ(editor.m_finished, whenWritten ? 0 : 1) << "an edit is ended only by the control still editing";
+            VqTest::ExpectGoneOnceTheInputIsHandled(editor, control);
             EXPECT_EQ(QApplication::overrideCursor(), nullptr) << "no pick cursor is left behind";
             std::size_t pickers = 0;
             EditorPickModeRequestBus::EnumerateHandlers([&pickers](EditorPickModeRequests*) { ++pickers; return true; });

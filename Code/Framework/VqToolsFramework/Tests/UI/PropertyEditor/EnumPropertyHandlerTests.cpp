@@ -7,6 +7,7 @@
 #include <Common/RecordingTrace.h>
 #include <Common/ReflectionApplicationStub.h>
 #include <Editor/EditorTestHost.h>
+#include <Editor/HostedWidget.h>
 #include <Editor/ShowWidget.h>
 
 #include <VqFramework/DocumentPropertyEditor/PropertyEditorSystem.h>
@@ -217,6 +218,40 @@ namespace
         QTest::keyClick(combo, Qt::Key_Down);
         EXPECT_EQ(paint.m_shade, 2);
         VqTest::ExpectGivenUpOnceTheInputIsHandled(editor, control);
+    }
+
+    TEST_F(EnumHandlerTest, AControlItsEditorDestroysAsAKeyPicksAnEntryGoesOnlyAfterTheKeyIsHandled)
+    {
+        const VqTest::ScopedFreedMemoryPoison poison;
+        for (const bool whenWritten : { true, false })
+        for (const bool deliveredInside : { false, true })
+        {
+            SCOPED_TRACE(whenWritten ? "destroyed as the entry is written" : "destroyed as the edit ends");
+            SCOPED_TRACE(deliveredInside ? "deleted inside the key press" : "deleted later");
+            u8EnumPropertyComboBoxHandler handler;
+            QWidget host;
+            host.resize(200, 24);
+            QPointer<QWidget> control(handler.CreateGUI(&host));
+            handler.ConsumeAttribute(static_cast<GenericComboBoxCtrl<unsigned char>*>(control.data()), EnumValuesId,
+                ValueAttribute<Entries>({ { 1, "Light" }, { 2, "Dark" } }).Reader(), "Shade");
+            Paint paint;
+            VqTest::ObjectTree tree(m_app.Serialize(), std::vector<Paint*>{ &paint });
+            InstanceDataNode* shade = tree.Field("shade");
+            handler.ReadValuesIntoGUI_Internal(control, shade);
+            ASSERT_TRUE(VqTest::ShowActive(host));
+            VqTest::HandlerOwningEditor editor(handler, control, shade);
+            editor.m_destroyWhenWritten = whenWritten;
+            editor.m_destroyWhenFinished = !whenWritten;
+            editor.m_deletesDeliveredInside = deliveredInside;
+            QComboBox* combo = static_cast<GenericComboBoxCtrl<unsigned char>*>(control.data())->GetComboBox();
+            combo->setFocus();
+            // The combo box goes on with the key after it has told of the new entry.
+            QTest::keyClick(combo, Qt::Key_Down);
+            EXPECT_EQ(paint.m_shade, 2);
+            EXPECT_EQ(editor.m_writes, 1);
+            VqTest::ExpectGoneOnceTheInputIsHandled(editor, control);
+            EXPECT_EQ(VqTest::OpenWindowsOf<QComboBox>(), 0) << "the combo box of a control deleted during its key press outlived it";
+        }
     }
 
     TEST_F(EnumHandlerTest, TheStandaloneControlKeepsItsIndexForMissingValues)

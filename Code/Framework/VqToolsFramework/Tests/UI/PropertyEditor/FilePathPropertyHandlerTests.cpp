@@ -219,8 +219,12 @@ namespace
                 } },
         };
         for (const Case& c : cases)
+        for (const bool whenWritten : { false, true })
+        for (const bool deliveredInside : { false, true })
         {
             SCOPED_TRACE(c.m_what);
+            SCOPED_TRACE(whenWritten ? "destroyed as the path is written" : "destroyed as the edit ends");
+            SCOPED_TRACE(deliveredInside ? "deleted inside the input" : "deleted later");
             Exported object;
             object.m_file = "levels/b.lvl";
             VqTest::ObjectTree tree(m_app.Serialize(), std::vector<Exported*>{ &object });
@@ -229,12 +233,15 @@ namespace
             QPointer<QWidget> control = VqTest::ShownControl(m_handler, host, file, 300);
             ASSERT_TRUE(control);
             VqTest::HandlerOwningEditor editor(m_handler, control, file);
-            editor.m_destroyWhenFinished = true;
+            editor.m_destroyWhenFinished = !whenWritten;
+            editor.m_destroyWhenWritten = whenWritten;
+            editor.m_deletesDeliveredInside = deliveredInside;
             // The button goes on with the click after the control has told of the new path.
             c.m_choose(*static_cast<PropertyFilePathCtrl*>(control.data()));
             EXPECT_EQ(std::string(object.m_file.c_str()), c.m_expected);
             EXPECT_EQ(editor.m_writes, 1);
-            VqTest::ExpectGivenUpOnceTheInputIsHandled(editor, control);
+            EXPECT_EQ(editor.m_finished, whenWritten ? 0 : 1) << "an edit is ended only by the control still editing";
+            VqTest::ExpectGoneOnceTheInputIsHandled(editor, control);
         }
     }
 

@@ -50,6 +50,11 @@ namespace VqTest
                 {
                     m_handler.WriteGUIValuesIntoProperty_Internal(editorGUI, m_node);
                 }
+                if (m_destroyWhenWritten)
+                {
+                    // As an editor whose refresh after the write rebuilds its rows.
+                    GiveUp(editorGUI);
+                }
             }
         }
         void OnEditingFinished(QWidget* editorGUI) override
@@ -62,16 +67,22 @@ namespace VqTest
             ++m_finished;
             if (m_destroyWhenFinished)
             {
-                // As an editor that rebuilds its rows when an edit ends: the widget goes inside its own signal.
-                m_handler.DestroyGUI(editorGUI);
-                m_destroyed = editorGUI;
-                m_widget = nullptr;
-                if (m_deletesDeliveredInside)
-                {
-                    // As a rebuild in the event loop of a question the end of the edit asked: deferred deletes
-                    // posted there are delivered there.
-                    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-                }
+                // As an editor that rebuilds its rows when an edit ends.
+                GiveUp(editorGUI);
+            }
+        }
+
+        //! The widget goes inside its own signal.
+        void GiveUp(QWidget* editorGUI)
+        {
+            m_handler.DestroyGUI(editorGUI);
+            m_destroyed = editorGUI;
+            m_widget = nullptr;
+            if (m_deletesDeliveredInside)
+            {
+                // As a rebuild in the event loop of a question the edit asked: deferred deletes posted there are
+                // delivered there.
+                QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
             }
         }
 
@@ -81,6 +92,7 @@ namespace VqTest
         int m_writes = 0;
         int m_finished = 0;
         bool m_destroyWhenFinished = false;
+        bool m_destroyWhenWritten = false;
         bool m_deletesDeliveredInside = false;
         QWidget* m_destroyed = nullptr; //!< compared only, never used
         int m_heardFromDestroyed = 0; //!< requests from the widget after it was destroyed
@@ -96,19 +108,26 @@ namespace VqTest
         return ShowActive(host) ? control : QPointer<QWidget>();
     }
 
-    //! What an editor that destroys its widget as the edit ends must see of a widget that goes only once the input
-    //! that ended the edit is handled: the edit ended once, nothing more heard from the widget, the widget hidden at
-    //! once and deleted when deferred deletes run.
+    //! What an editor that destroys its widget from one of its signals must see of a widget that goes only once the
+    //! input that raised it is handled: nothing more heard from the widget, the widget hidden at once and deleted
+    //! when deferred deletes run.
     template<class Widget>
-    void ExpectGivenUpOnceTheInputIsHandled(const HandlerOwningEditor& editor, const QPointer<Widget>& widget)
+    void ExpectGoneOnceTheInputIsHandled(const HandlerOwningEditor& editor, const QPointer<Widget>& widget)
     {
-        EXPECT_EQ(editor.m_finished, 1);
         EXPECT_EQ(editor.m_heardFromDestroyed, 0) << "a widget given up says nothing more";
         EXPECT_TRUE(widget.isNull() || widget->isHidden()) << "the widget is gone from sight at once";
         // A delete held for the end of the input is made from the event loop.
         QCoreApplication::processEvents();
         QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
         EXPECT_TRUE(widget.isNull()) << "and deleted once deferred deletes run";
+    }
+
+    //! The same for an editor that destroys its widget as the edit ends: the edit ended once.
+    template<class Widget>
+    void ExpectGivenUpOnceTheInputIsHandled(const HandlerOwningEditor& editor, const QPointer<Widget>& widget)
+    {
+        EXPECT_EQ(editor.m_finished, 1);
+        ExpectGoneOnceTheInputIsHandled(editor, widget);
     }
 
     //! Objects of one reflected type as one hierarchy; fields are found by their reflected name.

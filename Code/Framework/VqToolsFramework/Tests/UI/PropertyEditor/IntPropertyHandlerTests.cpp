@@ -396,6 +396,57 @@ namespace
         }
     }
 
+    TEST_F(IntHandlerTest, AControlItsEditorDestroysAsTheNewValueIsWrittenGoesOnlyAfterTheInputIsHandled)
+    {
+        const VqTest::ScopedFreedMemoryPoison poison;
+        struct Case
+        {
+            const char* m_name;
+            std::function<PropertyHandlerBase*()> m_make;
+        };
+        const Case cases[] = {
+            { "spin box", [] { return new IntSpinBoxHandler<int>(); } },
+            { "slider", [] { return new IntSliderHandler<int>(); } },
+        };
+        struct Input
+        {
+            const char* m_name;
+            std::function<void(QAbstractSpinBox& field)> m_change;
+            int m_written;
+        };
+        // The spin box goes on with the key press after it has told of the new value.
+        const Input inputs[] = {
+            { "a step up from the keyboard", [](QAbstractSpinBox& field) { QTest::keyClick(&field, Qt::Key_Up); }, 4 },
+            { "a typed value and Return", [](QAbstractSpinBox& field) { VqTest::TypeAndCommit(field, "5"); }, 5 },
+        };
+        for (const Case& c : cases)
+        for (const Input& input : inputs)
+        for (const bool deliveredInside : { false, true })
+        {
+            SCOPED_TRACE(c.m_name);
+            SCOPED_TRACE(input.m_name);
+            SCOPED_TRACE(deliveredInside ? "deleted inside the input" : "deleted later");
+            Counts counts;
+            counts.m_count = 3;
+            VqTest::ObjectTree tree(m_app.Serialize(), std::vector<Counts*>{ &counts });
+            InstanceDataNode* count = tree.Field("count");
+            std::unique_ptr<PropertyHandlerBase> handler(c.m_make());
+            QWidget host;
+            QPointer<QWidget> control = VqTest::ShownControl(*handler, host, count, 200);
+            ASSERT_TRUE(control);
+            VqTest::HandlerOwningEditor editor(*handler, control, count);
+            editor.m_destroyWhenWritten = true;
+            editor.m_deletesDeliveredInside = deliveredInside;
+            auto* field = control->findChild<QAbstractSpinBox*>();
+            field->setFocus();
+            input.m_change(*field);
+            EXPECT_EQ(counts.m_count, input.m_written);
+            EXPECT_EQ(editor.m_writes, 1);
+            VqTest::ExpectGoneOnceTheInputIsHandled(editor, control);
+            EXPECT_EQ(VqTest::OpenWindowsOf<QAbstractSpinBox>(), 0) << "the spin box of a control deleted during its input outlived it";
+        }
+    }
+
     TEST_F(IntHandlerTest, TheTooltipEndsWithTheRange)
     {
         IntSpinBoxHandler<unsigned char> handler;

@@ -7,6 +7,7 @@
 #include <Common/RecordingTrace.h>
 #include <Common/ReflectionApplicationStub.h>
 #include <Editor/EditorTestHost.h>
+#include <Editor/HostedWidget.h>
 #include <Editor/ShowWidget.h>
 
 #include <VqCore/Serialization/EditContext.h>
@@ -183,5 +184,37 @@ namespace StringComboBoxHandlerTests
         EXPECT_TRUE(control.isNull() || control->isHidden()) << "the control is gone from sight at once";
         QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
         EXPECT_TRUE(control.isNull());
+    }
+
+    TEST_F(StringComboBoxHandlerTest, AControlItsEditorDestroysAsAKeyPicksAChoiceGoesOnlyAfterTheKeyIsHandled)
+    {
+        const VqTest::ScopedFreedMemoryPoison poison;
+        Named object;
+        InstanceDataNode* node = Build({ &object });
+        for (const bool whenWritten : { true, false })
+        for (const bool deliveredInside : { false, true })
+        {
+            SCOPED_TRACE(whenWritten ? "destroyed as the choice is written" : "destroyed as the edit ends");
+            SCOPED_TRACE(deliveredInside ? "deleted inside the key press" : "deleted later");
+            object.m_name = "A";
+            QWidget host;
+            host.resize(240, 24);
+            QPointer<QWidget> control(m_handler.CreateGUI(&host));
+            m_handler.ConsumeAttributes_Internal(control, node);
+            m_handler.ReadValuesIntoGUI_Internal(control, node);
+            ASSERT_TRUE(VqTest::ShowActive(host));
+            VqTest::HandlerOwningEditor editor(m_handler, control, node);
+            editor.m_destroyWhenWritten = whenWritten;
+            editor.m_destroyWhenFinished = !whenWritten;
+            editor.m_deletesDeliveredInside = deliveredInside;
+            QComboBox* combo = static_cast<PropertyStringComboBoxCtrl*>(control.data())->GetComboBox();
+            combo->setFocus();
+            // The combo box goes on with the key after it has told of the new choice.
+            QTest::keyClick(combo, Qt::Key_Down);
+            EXPECT_EQ(object.m_name, "B");
+            EXPECT_EQ(editor.m_writes, 1);
+            VqTest::ExpectGoneOnceTheInputIsHandled(editor, control);
+            EXPECT_EQ(VqTest::OpenWindowsOf<QComboBox>(), 0) << "the combo box of a control deleted during its key press outlived it";
+        }
     }
 } // namespace StringComboBoxHandlerTests

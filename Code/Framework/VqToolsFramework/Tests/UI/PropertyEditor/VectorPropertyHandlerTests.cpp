@@ -7,6 +7,7 @@
 #include <Common/RecordingTrace.h>
 #include <Common/ReflectionApplicationStub.h>
 #include <Editor/EditorTestHost.h>
+#include <Editor/HostedWidget.h>
 #include <Editor/ShowWidget.h>
 
 #include <VqQtComponents/Components/Widgets/SpinBox.h>
@@ -234,6 +235,35 @@ namespace VectorPropertyHandlerTests
             VqTest::TypeAndCommit(*static_cast<VectorInput*>(input.data())->getElements()[0]->getSpinBox(), "0.5");
             EXPECT_NEAR(c.m_typed(shape), 0.5f, 1e-4f);
             VqTest::ExpectGivenUpOnceTheInputIsHandled(editor, input);
+        }
+    }
+
+    TEST_F(VectorPropertyHandlerTest, AnInputItsEditorDestroysAsTheNewValueIsWrittenGoesOnlyAfterTheInputIsHandled)
+    {
+        const VqTest::ScopedFreedMemoryPoison poison;
+        for (const bool deliveredInside : { false, true })
+        {
+            SCOPED_TRACE(deliveredInside ? "deleted inside the input" : "deleted later");
+            Vector3PropertyHandler handler;
+            QWidget host;
+            host.resize(300, 24);
+            QPointer<QWidget> input(handler.CreateGUI(&host));
+            Shape shape;
+            VqTest::ObjectTree tree(m_app.Serialize(), std::vector<Shape*>{ &shape });
+            InstanceDataNode* node = tree.Field("position");
+            handler.ConsumeAttributes_Internal(input, node);
+            handler.ReadValuesIntoGUI_Internal(input, node);
+            ASSERT_TRUE(VqTest::ShowActive(host));
+            VqTest::HandlerOwningEditor editor(handler, input, node);
+            editor.m_destroyWhenWritten = true;
+            editor.m_deletesDeliveredInside = deliveredInside;
+            auto* field = static_cast<VectorInput*>(input.data())->getElements()[0]->getSpinBox();
+            // The spin box goes on with the Return key after it has told of the new value.
+            VqTest::TypeAndCommit(*field, "0.5");
+            EXPECT_EQ(editor.m_writes, 1);
+            EXPECT_NEAR(float(shape.m_position.GetX()), 0.5f, 1e-4f);
+            VqTest::ExpectGoneOnceTheInputIsHandled(editor, input);
+            EXPECT_EQ(VqTest::OpenWindowsOf<QAbstractSpinBox>(), 0) << "a spin box of an input deleted during its key press outlived it";
         }
     }
 

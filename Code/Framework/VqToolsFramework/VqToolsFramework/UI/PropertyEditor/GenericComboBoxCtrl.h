@@ -11,6 +11,9 @@
 #include <VqToolsFramework/UI/PropertyEditor/DHQComboBox.h>
 #include <VqToolsFramework/UI/PropertyEditor/PropertyEditorAPI.h>
 #include <VqToolsFramework/UI/PropertyEditor/PropertyEditorAPI_Internals.h>
+#include <VqToolsFramework/UI/PropertyEditor/WriteThenFinish.h>
+
+#include <VqQtComponents/Components/Utilities/ClosedInCall.h>
 
 #include <VqFramework/DocumentPropertyEditor/DocumentSchema.h>
 #include <VqFramework/DocumentPropertyEditor/PropertyEditorSystemInterface.h>
@@ -110,9 +113,15 @@ namespace VqToolsFramework
             layout->addWidget(m_editButton);
             setFocusProxy(m_pComboBox);
             setFocusPolicy(m_pComboBox->focusPolicy());
-            QObject::connect(m_pComboBox, qOverload<int>(&QComboBox::currentIndexChanged), this, [this](int index) { onChildComboBoxValueChange(index); });
+            // Whoever hears the choice (the editor writing it, then ending the edit) may give this control up, in the
+            // event loop of a question even, while the combo box's key press is still being delivered: the combo box
+            // outlives this control until it is.
+            QObject::connect(m_pComboBox, qOverload<int>(&QComboBox::currentIndexChanged), this,
+                [this](int index) { VqQtComponents::ClosedInCall::run(this, m_pComboBox, [this, index] { onChildComboBoxValueChange(index); }); });
             QObject::connect(m_editButton, &QToolButton::clicked, this, [this]() { OnEditButtonClicked(); });
         }
+
+        ~GenericComboBoxCtrl() override { VqQtComponents::ClosedInCall::releaseWithOwner(this, m_pComboBox); }
 
         const T& value() const
         {
@@ -271,6 +280,7 @@ namespace VqToolsFramework
 
     protected:
         void ClearEntries() { m_values.clear(); }
+        bool event(QEvent* event) override { return VqQtComponents::ClosedInCall::hold(this, event) || QWidget::event(event); }
 
     private:
 
@@ -307,11 +317,7 @@ namespace VqToolsFramework
         {
             auto* control = new Control(parent);
             QObject::connect(control, &GenericComboBoxCtrlBase::valueChanged, this,
-                [control](const VQStd::string&)
-                {
-                    PropertyEditorGUIMessagesBus::Broadcast(&PropertyEditorGUIMessages::RequestWrite, control);
-                    PropertyEditorGUIMessagesBus::Broadcast(&PropertyEditorGUIMessages::OnEditingFinished, control);
-                });
+                [control](const VQStd::string&) { PropertyEditorDetail::WriteThenFinish(control); });
             return control;
         }
 

@@ -1,4 +1,5 @@
 #include <VqToolsFramework/UI/PropertyEditor/PropertyAssetCtrl.h>
+#include <VqToolsFramework/UI/PropertyEditor/WriteThenFinish.h>
 
 #include <VqToolsFramework/Resources/ToolsFrameworkResources.h>
 #include <VqToolsFramework/API/AssetEditorBus.h>
@@ -1293,11 +1294,7 @@ namespace VqToolsFramework
         {
             auto* control = new PropertyAssetCtrl(parent, QString());
             QObject::connect(control, &PropertyAssetCtrl::OnAssetIDChanged, handler,
-                [control]()
-                {
-                    PropertyEditorGUIMessagesBus::Broadcast(&PropertyEditorGUIMessages::RequestWrite, control);
-                    PropertyEditorGUIMessagesBus::Broadcast(&PropertyEditorGUIMessages::OnEditingFinished, control);
-                });
+                [control]() { PropertyEditorDetail::WriteThenFinish(control); });
             return control;
         }
 

@@ -1,4 +1,5 @@
 #include <VqToolsFramework/UI/PropertyEditor/PropertyAudioCtrl.h>
+#include <VqToolsFramework/UI/PropertyEditor/WriteThenFinish.h>
 
 #include <VqQtComponents/Components/Utilities/ClosedInCall.h>
 #include <VqQtComponents/Components/Widgets/BrowseEdit.h>
@@ -204,11 +205,7 @@ namespace VqToolsFramework
     {
         auto* widget = new AudioControlSelectorWidget(parent);
         connect(widget, &AudioControlSelectorWidget::ControlNameChanged, this,
-            [widget]()
-            {
-                PropertyEditorGUIMessagesBus::Broadcast(&PropertyEditorGUIMessages::RequestWrite, widget);
-                PropertyEditorGUIMessagesBus::Broadcast(&PropertyEditorGUIMessages::OnEditingFinished, widget);
-            });
+            [widget]() { PropertyEditorDetail::WriteThenFinish(widget); });
         return widget;
     }
 

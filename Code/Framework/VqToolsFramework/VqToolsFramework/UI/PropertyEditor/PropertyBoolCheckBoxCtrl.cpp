@@ -1,5 +1,7 @@
 #include <VqToolsFramework/UI/PropertyEditor/PropertyBoolCheckBoxCtrl.h>
 
+#include <VqToolsFramework/UI/PropertyEditor/WriteThenFinish.h>
+
 #include <VqQtComponents/Components/Widgets/CheckBox.h>
 
 #include <QCheckBox>
@@ -62,11 +64,7 @@ namespace VqToolsFramework
     {
         auto* control = new PropertyCheckBoxCtrl(parent);
         connect(control, &PropertyCheckBoxCtrl::valueChanged, this,
-            [control]()
-            {
-                PropertyEditorGUIMessagesBus::Broadcast(&PropertyEditorGUIMessages::RequestWrite, control);
-                PropertyEditorGUIMessagesBus::Broadcast(&PropertyEditorGUIMessages::OnEditingFinished, control);
-            });
+            [control]() { PropertyEditorDetail::WriteThenFinish(control); });
         return control;
     }
 

@@ -1,5 +1,7 @@
 #include <VqToolsFramework/UI/PropertyEditor/PropertyBoolComboBoxCtrl.h>
 
+#include <VqToolsFramework/UI/PropertyEditor/WriteThenFinish.h>
+
 namespace VqToolsFramework
 {
     namespace
@@ -28,11 +30,7 @@ namespace VqToolsFramework
     {
         auto* control = new PropertyBoolComboBoxCtrl(parent);
         connect(control, &GenericComboBoxCtrlBase::valueChanged, this,
-            [control](const VQStd::string&)
-            {
-                PropertyEditorGUIMessagesBus::Broadcast(&PropertyEditorGUIMessages::RequestWrite, control);
-                PropertyEditorGUIMessagesBus::Broadcast(&PropertyEditorGUIMessages::OnEditingFinished, control);
-            });
+            [control](const VQStd::string&) { PropertyEditorDetail::WriteThenFinish(control); });
         return control;
     }
 

@@ -1,5 +1,7 @@
 #include <VqToolsFramework/UI/PropertyEditor/PropertyBoolRadioButtonsCtrl.h>
 
+#include <VqToolsFramework/UI/PropertyEditor/WriteThenFinish.h>
+
 #include <QButtonGroup>
 #include <QHBoxLayout>
 #include <QRadioButton>
@@ -63,11 +65,7 @@ namespace VqToolsFramework
     {
         auto* control = new PropertyBoolRadioButtonsCtrl(parent);
         connect(control, &PropertyBoolRadioButtonsCtrl::valueChanged, this,
-            [control]()
-            {
-                PropertyEditorGUIMessagesBus::Broadcast(&PropertyEditorGUIMessages::RequestWrite, control);
-                PropertyEditorGUIMessagesBus::Broadcast(&PropertyEditorGUIMessages::OnEditingFinished, control);
-            });
+            [control]() { PropertyEditorDetail::WriteThenFinish(control); });
         return control;
     }
 

@@ -18,6 +18,7 @@
 #include <QToolButton>
 
 #include <cmath>
+#include <utility>
 
 namespace VqToolsFramework
 {
@@ -52,7 +53,7 @@ namespace VqToolsFramework
 
     PropertyColorCtrl::~PropertyColorCtrl()
     {
-        VqQtComponents::ClosedInCall::releaseWithOwner(this, m_textEdit);
+        m_telling.releaseWithOwner(this);
         // The text field, swatch and dialog go after this destructor, in QWidget's, and the field finishes
         // its edit as it loses the focus: none of it may reach this control, whose own part is gone by then.
         m_textEdit->disconnect(this);
@@ -177,7 +178,7 @@ namespace VqToolsFramework
     {
         // The editor may rebuild its rows as the edit ends, in the event loop of a question even, while the text
         // field's key press or focus change is still being delivered: the field outlives this control until it is.
-        VqQtComponents::ClosedInCall::run(this, m_textEdit,
+        m_telling.run(this, m_textEdit,
             [this]
             {
                 const QPointer<PropertyColorCtrl> self(this);
@@ -283,6 +284,10 @@ namespace VqToolsFramework
         }
     }
 
+    // The picker is this control's child and tells of its colour and its closing from inside its own input; the
+    // editor may give the control up on either, in the event loop of a question even: the picker outlives the
+    // control until its input is done.
+
     void PropertyColorCtrl::OnDialogColorChanged(const VQ::Color& color)
     {
         const VQ::Color value = TransformColor(color, m_configuration.m_colorPickerDialogColorSpaceId, m_configuration.m_propertyColorSpaceId);
@@ -294,7 +299,7 @@ namespace VqToolsFramework
         if (shown != m_color)
         {
             SetColor(shown, false);
-            emit valueChanged(m_color);
+            m_telling.run(this, m_dialog, [this] { emit valueChanged(m_color); });
         }
     }
 
@@ -303,14 +308,15 @@ namespace VqToolsFramework
         if (m_color != m_colorAtDialogOpen)
         {
             SetColor(m_colorAtDialogOpen, false);
-            emit valueChanged(m_color);
+            m_telling.run(this, m_dialog, [this] { emit valueChanged(m_color); });
         }
     }
 
     void PropertyColorCtrl::OnDialogFinished()
     {
-        emit editingFinished();
-        m_dialog = nullptr;
+        // Closed, the picker deletes itself.
+        VqQtComponents::ColorPicker* dialog = std::exchange(m_dialog, nullptr);
+        m_telling.run(this, dialog, [this] { emit editingFinished(); });
     }
 
     void VQColorPropertyHandler::ConsumeAttribute(PropertyColorCtrl* widget, VQ::u32 attrib, PropertyAttributeReader* attrValue, const char* debugName)

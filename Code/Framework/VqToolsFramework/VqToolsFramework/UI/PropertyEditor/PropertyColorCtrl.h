@@ -10,6 +10,8 @@
 #include <VqToolsFramework/UI/PropertyEditor/PropertyEditorAPI.h>
 #include <VqToolsFramework/UI/PropertyEditor/PropertyEditorAPI_Internals.h>
 
+#include <VqQtComponents/Components/Utilities/ClosedInCall.h>
+
 #include <VqCore/Math/Color.h>
 #include <VqCore/Math/Vector3.h>
 #include <VqCore/Memory/SystemAllocator.h>
@@ -89,6 +91,8 @@ namespace VqToolsFramework
         QLineEdit* m_textEdit = nullptr;
         QColor m_color;
         bool m_alphaChannelEnabled = false;
+        //! The text field or the picker whose input is being told on.
+        VqQtComponents::ClosedInCall::FromChild m_telling;
     };
 
     template<class ValueType>

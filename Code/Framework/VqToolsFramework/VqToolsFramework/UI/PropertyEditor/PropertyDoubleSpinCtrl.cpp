@@ -126,9 +126,11 @@ namespace VqToolsFramework
         m_spinBox->setKeyboardTracking(false);
         setFocusProxy(m_spinBox);
         setFocusPolicy(m_spinBox->focusPolicy());
-        connect(m_spinBox, SIGNAL(valueChanged(double)), this, SLOT(onChildSpinboxValueChange(double)));
-        // The editor may rebuild its rows as the edit ends, in the event loop of a question even, while the spin
-        // box's key press is still being delivered: the spin box outlives this control until it is.
+        // The editor may rebuild its rows as the new value is written or the edit ends, in the event loop of a
+        // question even, while the spin box's key press is still being delivered: the spin box outlives this control
+        // until it is.
+        connect(m_spinBox, QOverload<double>::of(&QDoubleSpinBox::valueChanged), this,
+            [this](double value) { VqQtComponents::ClosedInCall::run(this, m_spinBox, [this, value] { onChildSpinboxValueChange(value); }); });
         VqQtComponents::ClosedInCall::passOn(m_spinBox, &QAbstractSpinBox::editingFinished, this, &PropertyDoubleSpinCtrl::editingFinished);
         m_defaultDecimals = m_spinBox->decimals();
         m_defaultDisplayDecimals = m_spinBox->displayDecimals();

@@ -1,4 +1,5 @@
 #include <VqToolsFramework/UI/PropertyEditor/PropertyEntityIdCtrl.h>
+#include <VqToolsFramework/UI/PropertyEditor/WriteThenFinish.h>
 
 #include <VqToolsFramework/Resources/ToolsFrameworkResources.h>
 #include <VqToolsFramework/ComponentMode/ComponentModeSystemRequestBus.h>
@@ -415,11 +416,7 @@ namespace VqToolsFramework
     {
         auto* control = new PropertyEntityIdCtrl(parent);
         connect(control, &PropertyEntityIdCtrl::OnEntityIdChanged, this,
-            [control](VQ::EntityId)
-            {
-                PropertyEditorGUIMessagesBus::Broadcast(&PropertyEditorGUIMessages::RequestWrite, control);
-                PropertyEditorGUIMessagesBus::Broadcast(&PropertyEditorGUIMessages::OnEditingFinished, control);
-            });
+            [control](VQ::EntityId) { PropertyEditorDetail::WriteThenFinish(control); });
         return control;
     }
 

@@ -1,4 +1,5 @@
 #include <VqToolsFramework/UI/PropertyEditor/PropertyFilePathCtrl.h>
+#include <VqToolsFramework/UI/PropertyEditor/WriteThenFinish.h>
 
 #include <VqToolsFramework/AssetSystem/AssetSystemRequestBus.h>
 
@@ -172,11 +173,7 @@ namespace VqToolsFramework
     {
         auto* control = new PropertyFilePathCtrl(parent);
         connect(control, &PropertyFilePathCtrl::FilePathChanged, this,
-            [control]()
-            {
-                PropertyEditorGUIMessagesBus::Broadcast(&PropertyEditorGUIMessages::RequestWrite, control);
-                PropertyEditorGUIMessagesBus::Broadcast(&PropertyEditorGUIMessages::OnEditingFinished, control);
-            });
+            [control]() { PropertyEditorDetail::WriteThenFinish(control); });
         return control;
     }
 

@@ -23,9 +23,11 @@ namespace VqToolsFramework
         m_spinBox->setKeyboardTracking(false);
         m_spinBox->setFocusPolicy(Qt::StrongFocus);
         layout->addWidget(m_spinBox);
-        connect(m_spinBox, SIGNAL(valueChanged(int)), this, SLOT(onChildSpinboxValueChange(int)));
-        // The editor may rebuild its rows as the edit ends, in the event loop of a question even, while the spin
-        // box's key press or loss of focus is still being delivered: the spin box outlives this control until it is.
+        // The editor may rebuild its rows as the new value is written or the edit ends, in the event loop of a
+        // question even, while the spin box's key press or loss of focus is still being delivered: the spin box
+        // outlives this control until it is.
+        connect(m_spinBox, QOverload<int>::of(&QSpinBox::valueChanged), this,
+            [this](int value) { VqQtComponents::ClosedInCall::run(this, m_spinBox, [this, value] { onChildSpinboxValueChange(value); }); });
         VqQtComponents::ClosedInCall::passOn(m_spinBox, &QAbstractSpinBox::editingFinished, this, &PropertyIntSpinCtrl::editingFinished);
     }
 

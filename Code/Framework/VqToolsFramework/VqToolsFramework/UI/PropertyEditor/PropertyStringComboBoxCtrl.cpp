@@ -1,5 +1,7 @@
 #include <VqToolsFramework/UI/PropertyEditor/PropertyStringComboBoxCtrl.h>
 
+#include <VqToolsFramework/UI/PropertyEditor/WriteThenFinish.h>
+
 #include <VqCore/Debug/Report.h>
 
 namespace VqToolsFramework
@@ -133,11 +135,7 @@ namespace VqToolsFramework
     {
         auto* control = new PropertyStringComboBoxCtrl(parent);
         connect(control, &GenericComboBoxCtrlBase::valueChanged, this,
-            [control](const VQStd::string&)
-            {
-                PropertyEditorGUIMessagesBus::Broadcast(&PropertyEditorGUIMessages::RequestWrite, control);
-                PropertyEditorGUIMessagesBus::Broadcast(&PropertyEditorGUIMessages::OnEditingFinished, control);
-            });
+            [control](const VQStd::string&) { PropertyEditorDetail::WriteThenFinish(control); });
         return control;
     }
 
