@@ -209,6 +209,43 @@ namespace VqTest
         EXPECT_TRUE(Ask(2, &EditorEntityInfoRequests::IsSelected));
     }
 
+    // An entry taken out of the model and back keeps its object; what it read the first time must not outlive
+    // the ones that answered it, or it shows a selection, a lock or a hidden state nobody holds any more.
+    TEST_F(EditorEntityModelEntryTest, AReconnectedEntryWithNothingToAskKeepsNoOldState)
+    {
+        m_host.m_selected = { 1 };
+        m_flags.Serve(1);
+        m_flags.m_hidden = { 1 };
+        m_flags.m_locked = { 1 };
+        AddAll({ { 1, 0 } });
+        ASSERT_TRUE(Ask(1, &EditorEntityInfoRequests::IsSelected));
+        ASSERT_TRUE(Ask(1, &EditorEntityInfoRequests::IsLocked));
+        ASSERT_FALSE(Ask(1, &EditorEntityInfoRequests::IsVisible));
+
+        VqToolsFramework::ToolsApplicationEventBus::Broadcast(&VqToolsFramework::ToolsApplicationEvents::EntityDeregistered, VQ::EntityId(1));
+        m_host.VqToolsFramework::ToolsApplicationRequestBus::Handler::BusDisconnect();
+        m_flags.VqToolsFramework::EditorLockComponentRequestBus::MultiHandler::BusDisconnect(VQ::EntityId(1));
+        m_flags.VqToolsFramework::EditorVisibilityRequestBus::MultiHandler::BusDisconnect(VQ::EntityId(1));
+        m_entities.at(1)->Deactivate();
+        Register(1);
+        Activate(1);
+        const bool selected = Ask(1, &EditorEntityInfoRequests::IsSelected);
+        m_host.VqToolsFramework::ToolsApplicationRequestBus::Handler::BusConnect();
+
+        ASSERT_TRUE(m_entities.at(1)->GetState() == VQ::Entity::State::Active);
+        EXPECT_EQ(ChildrenOf(VQ::EntityId()), Ids({ 1 })) << "the entry is back in the model";
+        EXPECT_FALSE(selected);
+        EXPECT_FALSE(Ask(1, &EditorEntityInfoRequests::IsLocked));
+        EXPECT_TRUE(Ask(1, &EditorEntityInfoRequests::IsVisible));
+
+        // Connected again through a host that answers, it takes the host's word once more.
+        VqToolsFramework::ToolsApplicationEventBus::Broadcast(&VqToolsFramework::ToolsApplicationEvents::EntityDeregistered, VQ::EntityId(1));
+        m_entities.at(1)->Deactivate();
+        Register(1);
+        Activate(1);
+        EXPECT_TRUE(Ask(1, &EditorEntityInfoRequests::IsSelected));
+    }
+
     TEST_F(EditorEntityModelEntryTest, OnlyFoldedComponentsAreRemembered)
     {
         AddAll({ { 1, 0 } });

@@ -69,6 +69,8 @@ namespace VqToolsFramework
         m_componentExpanded.max_load_factor(MaxHashLoadFactor);
 
         EntityInfoRequestConnect();
+        // Nor the selection: with no host to answer, a reconnected entry is not selected.
+        m_isSelected = false;
         ToolsApplicationRequestBus::BroadcastResult(m_isSelected, &ToolsApplicationRequests::IsSelected, m_id);
 
         m_entity = nullptr;
@@ -111,6 +113,9 @@ namespace VqToolsFramework
     {
         m_parentId = VQ::EntityId();
         VQ::TransformBus::EventResult(m_parentId, m_id, &VQ::TransformInterface::GetParentId);
+        // Unanswered, the flags are those of an entity without these components, not the ones read last time.
+        m_isVisible = true;
+        m_isLocked = false;
         EditorVisibilityRequestBus::EventResult(m_isVisible, m_id, &EditorVisibilityRequests::GetVisibilityFlag);
         EditorLockComponentRequestBus::EventResult(m_isLocked, m_id, &EditorLockComponentRequests::GetLocked);
         EditorEntityInfoRequestBus::Handler::BusConnect(m_id);

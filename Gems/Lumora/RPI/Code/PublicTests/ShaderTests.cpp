@@ -21,6 +21,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <atomic>
 #include <functional>
 
 #include <string>
@@ -185,8 +186,49 @@ namespace
         const VQ::Data::Asset<ShaderVariantAsset> baked = Baked(5, 1);
         AnnounceVariant(asset, baked, false);
         EXPECT_EQ(listener.m_variants, std::vector<uint32_t>{ 5 });
-        EXPECT_EQ(&shader->GetVariant(ShaderVariantStableId(5)), &stand); // the same entry, re-initialised
-        EXPECT_EQ(stand.GetShaderVariantAsset().Get(), baked.Get());
+        // A new entry: the stand-in handed out before is left as it was for whoever still reads it.
+        EXPECT_EQ(shader->GetVariant(ShaderVariantStableId(5)).GetShaderVariantAsset().Get(), baked.Get());
+        EXPECT_EQ(stand.GetShaderVariantAsset().Get(), asset->GetRootVariantAsset(noMsaa).Get());
+    }
+
+    // A render thread reads a variant GetVariant handed out, without the cache lock, while the variant baked
+    // anew becomes ready on another thread: what it reads must not change under it.
+    TEST_F(ShaderTest, AVariantHandedOutIsNotRewrittenWhileAnotherThreadReadsIt)
+    {
+        VQ::Data::Asset<ShaderAsset> asset = Shader(Layout({ Bool("o_fog", 0, 0) }));
+        auto shader = VQ::RPI::Shader::FindOrCreate(asset);
+        ASSERT_TRUE(shader);
+        const VQ::Data::Asset<ShaderVariantAsset> first = Baked(5);
+        AnnounceVariant(asset, first, false);
+        const ShaderVariant& held = shader->GetVariant(ShaderVariantStableId(5));
+        ASSERT_EQ(held.GetShaderVariantAsset().Get(), first.Get());
+
+        std::atomic<bool> announced{ false };
+        std::vector<const ShaderVariantAsset*> changed;
+        std::thread reader(
+            [&]
+            {
+                // One read after the announcement at least, so a rewrite cannot slip past unseen.
+                bool last = false;
+                while (!last)
+                {
+                    last = announced.load(std::memory_order_acquire);
+                    const ShaderVariantAsset* seen = held.GetShaderVariantAsset().Get();
+                    if (seen != first.Get() && changed.size() < 4)
+                    {
+                        changed.push_back(seen);
+                    }
+                }
+            });
+        const VQ::Data::Asset<ShaderVariantAsset> rebaked = Baked(5);
+        AnnounceVariant(asset, rebaked, false);
+        announced.store(true, std::memory_order_release);
+        reader.join();
+
+        EXPECT_EQ(changed, std::vector<const ShaderVariantAsset*>{});
+        EXPECT_EQ(held.GetStableId(), ShaderVariantStableId(5));
+        EXPECT_EQ(shader->GetVariant(ShaderVariantStableId(5)).GetShaderVariantAsset().Get(), rebaked.Get());
+        EXPECT_EQ(m_trace.Asserts(), std::vector<std::string>{});
     }
 
     TEST_F(ShaderTest, AVariantLoadedMeanwhileIsBuiltOnceAndKept)

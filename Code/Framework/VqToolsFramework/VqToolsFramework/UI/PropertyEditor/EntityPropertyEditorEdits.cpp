@@ -80,7 +80,8 @@ namespace VqToolsFramework
         }
         for (const VQ::EntityId& entityId : selected)
         {
-            bool entityEditable = true;
+            // Unanswered, the entity is not editable, as every other place of the editor that asks takes it.
+            bool entityEditable = false;
             ToolsApplicationRequestBus::BroadcastResult(entityEditable, &ToolsApplicationRequests::CanEditEntity, entityId);
             if (!entityEditable)
             {

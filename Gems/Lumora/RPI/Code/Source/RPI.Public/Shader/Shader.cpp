@@ -434,18 +434,15 @@ namespace VQ::RPI
         else
         {
             VQ_Assert(stableId != RootShaderVariantStableId, "The root variant is expected to be updated by the ShaderAsset.");
+            announced.Init(m_asset, shaderVariantAsset, m_supervariantIndex);
             std::unique_lock<VQ::IO::RWSpinLock> lock(m_variantCacheLock);
-            const auto found = m_variantCache.find(stableId);
-            if (found != m_variantCache.end())
+            // A render thread may still read the cached variant through the reference GetVariant gave it, without
+            // the lock: the new variant takes a new entry, and the old one is kept unchanged until the shader goes.
+            if (auto retired = m_variantCache.extract(stableId))
             {
-                found->second.Init(m_asset, shaderVariantAsset, m_supervariantIndex);
-                announced = found->second;
+                m_retiredVariants.push_back(std::move(retired));
             }
-            else
-            {
-                announced.Init(m_asset, shaderVariantAsset, m_supervariantIndex);
-                m_variantCache.emplace(stableId, announced);
-            }
+            m_variantCache.emplace(stableId, announced);
         }
         ShaderReloadNotificationBus::Event(m_asset.GetId(), &ShaderReloadNotifications::OnShaderVariantReinitialized, announced);
     }
