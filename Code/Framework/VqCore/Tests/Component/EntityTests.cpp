@@ -730,4 +730,81 @@ namespace
         }
         descriptor->ReleaseDescriptor();
     }
+
+    // A listener of a rename may rename the entity again from inside: every listener, at its id and on the
+    // system bus, ends told the name the entity has, never the older one that was still being told.
+    TEST_F(EntityTest, ANameSetByAListenerOfARenameIsTheLastEveryListenerHears)
+    {
+        struct NameAtId : VQ::EntityBus::Handler
+        {
+            std::function<void(const VQStd::string&)> m_heard;
+            void OnEntityNameChanged(const VQStd::string& name) override { m_heard(name); }
+        };
+        struct NameOnSystem : VQ::EntitySystemBus::Handler
+        {
+            std::function<void(const VQStd::string&)> m_heard;
+            void OnEntityNameChanged(const VQ::EntityId&, const VQStd::string& name) override { m_heard(name); }
+        };
+        struct Case
+        {
+            const char* m_row;
+            bool m_actOnSystem; // else at the entity's id
+        };
+        const Case cases[] = {
+            { "renamed by a listener at its id", false },
+            { "renamed by a listener on the system bus", true },
+        };
+        for (const Case& c : cases)
+        {
+            SCOPED_TRACE(c.m_row);
+            VQ::Entity entity("first");
+            entity.Init();
+            entity.Activate();
+            bool acted = false;
+            const auto act = [&](bool onSystem)
+            {
+                if (onSystem == c.m_actOnSystem && !std::exchange(acted, true))
+                {
+                    entity.SetName("third");
+                }
+            };
+            // Listeners on both sides of the acting one, whichever order each bus tells them in.
+            std::vector<std::string> heard[4];
+            NameAtId atIdBefore;
+            NameOnSystem onSystemBefore;
+            NameAtId actingAtId;
+            NameOnSystem actingOnSystem;
+            NameAtId atIdAfter;
+            NameOnSystem onSystemAfter;
+            atIdBefore.m_heard = [&](const VQStd::string& name) { heard[0].emplace_back(name); };
+            onSystemBefore.m_heard = [&](const VQStd::string& name) { heard[1].emplace_back(name); };
+            actingAtId.m_heard = [&](const VQStd::string&) { act(false); };
+            actingOnSystem.m_heard = [&](const VQStd::string&) { act(true); };
+            atIdAfter.m_heard = [&](const VQStd::string& name) { heard[2].emplace_back(name); };
+            onSystemAfter.m_heard = [&](const VQStd::string& name) { heard[3].emplace_back(name); };
+            atIdBefore.BusConnect(entity.GetId());
+            onSystemBefore.BusConnect();
+            actingAtId.BusConnect(entity.GetId());
+            actingOnSystem.BusConnect();
+            atIdAfter.BusConnect(entity.GetId());
+            onSystemAfter.BusConnect();
+
+            entity.SetName("second");
+            ASSERT_TRUE(acted);
+            EXPECT_EQ(entity.GetName(), "third");
+            for (const std::vector<std::string>& names : heard)
+            {
+                ASSERT_FALSE(names.empty());
+                EXPECT_EQ(names.back(), "third");
+                // The newer name is told once, and the older one never after it.
+                EXPECT_EQ(std::count(names.begin(), names.end(), "third"), 1);
+            }
+            atIdBefore.BusDisconnect();
+            onSystemBefore.BusDisconnect();
+            actingAtId.BusDisconnect();
+            actingOnSystem.BusDisconnect();
+            atIdAfter.BusDisconnect();
+            onSystemAfter.BusDisconnect();
+        }
+    }
 } // namespace

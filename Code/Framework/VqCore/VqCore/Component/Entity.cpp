@@ -36,12 +36,14 @@ namespace VQ
         class LifecycleCall
         {
         public:
-            //! What the call does to the components: Activate and Deactivate switch them on and off.
+            //! What the call does to the components: Activate and Deactivate switch them on and off. A rename
+            //! switches none, but its news is overtaken by a later rename all the same.
             enum class Switch
             {
                 None,
                 On,
                 Off,
+                Rename,
             };
 
             explicit LifecycleCall(const Entity* entity, Switch switches = Switch::None)
@@ -54,9 +56,11 @@ namespace VQ
                     // A listener that stops or restarts the entity from inside an activation or a deactivation
                     // has told everyone the newer news already: the older call's news, told afterwards, would
                     // leave them believing a state the entity is no longer in, and would stop its components twice.
+                    // A rename from inside a rename likewise leaves the older name untold to those still waiting.
                     for (LifecycleCall* call = t_innermost; call; call = call->m_outer)
                     {
-                        if (call->m_entity == entity && call->m_switches != Switch::None)
+                        if (call->m_entity == entity && !call->m_destroyed && call->m_switches != Switch::None
+                            && (call->m_switches == Switch::Rename) == (switches == Switch::Rename))
                         {
                             call->m_overtaken = true;
                         }
@@ -71,6 +75,8 @@ namespace VQ
             bool EntityDestroyed() const { return m_destroyed; }
             //! Destroyed, or a later activation or deactivation began from inside this one.
             bool Ended() const { return m_destroyed || m_overtaken; }
+            //! A later call of the same kind began from inside this one.
+            bool Overtaken() const { return m_overtaken; }
 
             //! Whether a call that switches the entity so, and that nothing overtook, is under way on this thread.
             static bool UnderWay(const Entity* entity, Switch switches)
@@ -751,10 +757,26 @@ namespace VQ
         {
             return;
         }
-        // A listener of the entity may delete it: the system-wide announcement uses copies, not this entity.
+        // A listener of the entity may delete it: the announcement goes on from copies, not this entity. One that
+        // renames it again has had everyone told the newer name already: this one reaches nobody after that.
+        const LifecycleCall call(this, LifecycleCall::Switch::Rename);
         const EntityId id = m_id;
         const VQStd::string name = m_name;
-        EntityBus::Event(id, &EntityEvents::OnEntityNameChanged, name);
-        EntitySystemBus::Broadcast(&EntitySystemEvents::OnEntityNameChanged, id, name);
+        EntityBus::Event(id,
+            [&call, &name](EntityEvents* handler)
+            {
+                if (!call.Overtaken())
+                {
+                    handler->OnEntityNameChanged(name);
+                }
+            });
+        EntitySystemBus::Broadcast(
+            [&call, &id, &name](EntitySystemEvents* handler)
+            {
+                if (!call.Overtaken())
+                {
+                    handler->OnEntityNameChanged(id, name);
+                }
+            });
     }
 } // namespace VQ

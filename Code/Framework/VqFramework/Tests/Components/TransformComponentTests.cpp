@@ -796,3 +796,63 @@ TEST_F(TransformComponentTest, ALongChainActivatesInTimeAndItsLoopIsDroppedOnce)
         }
     }
 }
+
+// A listener of a move may move the entity again from inside: every listener, at the id and through the changed
+// event, ends told where the entity is, never the older place that was still being told.
+TEST_F(TransformComponentTest, APlaceSetByAListenerOfAMoveIsTheLastEveryoneHears)
+{
+    class Mover : public VQ::TransformNotificationBus::Handler
+    {
+    public:
+        Mover(VQ::u64 id, std::function<void(float)> heard)
+            : m_heard(std::move(heard))
+        {
+            BusConnect(VQ::EntityId(id));
+        }
+        ~Mover() override { BusDisconnect(); }
+        void OnTransformChanged(const VQ::Transform&, const VQ::Transform& world) override { m_heard(world.GetTranslation().GetX()); }
+
+    private:
+        std::function<void(float)> m_heard;
+    };
+    const struct
+    {
+        const char* m_row;
+        VQ::u64 m_id;
+        bool m_byEvent; // else by a listener at the id
+    } rows[] = { { "moved again by a listener at the id", 1, false }, { "moved again by a changed event handler", 2, true } };
+    for (const auto& row : rows)
+    {
+        SCOPED_TRACE(row.m_row);
+        TransformComponent* transform = Make(row.m_id, At(0, 0, 0));
+        EntityOf(row.m_id).Activate();
+        bool acted = false;
+        const auto act = [&](bool byEvent)
+        {
+            if (byEvent == row.m_byEvent && !std::exchange(acted, true))
+            {
+                transform->SetWorldTM(At(3, 0, 0));
+            }
+        };
+        // Listeners on both sides of the acting one, whichever order each way of telling uses.
+        std::vector<float> heard[4];
+        Mover before(row.m_id, [&](float x) { heard[0].push_back(x); });
+        Mover acting(row.m_id, [&](float) { act(false); });
+        Mover after(row.m_id, [&](float x) { heard[1].push_back(x); });
+        VQ::TransformChangedEventHandler eventBefore([&](const VQ::Transform&, const VQ::Transform& world) { heard[2].push_back(world.GetTranslation().GetX()); });
+        VQ::TransformChangedEventHandler eventActing([&](const VQ::Transform&, const VQ::Transform&) { act(true); });
+        VQ::TransformChangedEventHandler eventAfter([&](const VQ::Transform&, const VQ::Transform& world) { heard[3].push_back(world.GetTranslation().GetX()); });
+        transform->BindTransformChangedEventHandler(eventBefore);
+        transform->BindTransformChangedEventHandler(eventActing);
+        transform->BindTransformChangedEventHandler(eventAfter);
+
+        transform->SetWorldTM(At(2, 0, 0));
+        ASSERT_TRUE(acted);
+        EXPECT_EQ(transform->GetWorldTM().GetTranslation().GetX(), 3.0f);
+        for (const std::vector<float>& places : heard)
+        {
+            ASSERT_FALSE(places.empty());
+            EXPECT_EQ(places.back(), 3.0f);
+        }
+    }
+}

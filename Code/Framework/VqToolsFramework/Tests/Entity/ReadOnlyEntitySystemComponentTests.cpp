@@ -8,6 +8,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <iterator>
 #include <memory>
 #include <set>
 #include <utility>
@@ -153,6 +155,61 @@ namespace
         m_component.RefreshReadOnlyState({ VQ::EntityId(7) });
         EXPECT_EQ(m_listener.m_changes, (std::vector<std::pair<VQ::u64, bool>>{ { 7, true } }));
         EXPECT_TRUE(m_component.IsReadOnly(VQ::EntityId(7)));
+    }
+
+    // A listener of a change may refresh the entity again from inside, its decider having changed its mind: every
+    // listener hears the newer state last, and the older one, still being told, reaches nobody after it. A refresh
+    // of another entity from inside overtakes nothing.
+    TEST_F(ReadOnlyEntitySystemComponentTest, AStateRefreshedByAListenerOfItsChangeIsTheLastEveryoneHears)
+    {
+        using Change = std::pair<VQ::u64, bool>;
+        const struct
+        {
+            const char* m_row;
+            VQ::u64 m_refreshed; // the entity the acting listener makes read-only and refreshes
+            std::vector<Change> m_last; // the last news of each entity every listener must have heard
+        } rows[] = {
+            { "the same entity", 5, { { 5, true } } },
+            { "another entity", 6, { { 5, false }, { 6, true } } },
+        };
+        for (const auto& row : rows)
+        {
+            SCOPED_TRACE(row.m_row);
+            EditorEntityContextNotificationBus::Broadcast(&EditorEntityContextNotification::OnPrepareForContextReset);
+            m_decider.m_readOnly = { 5 };
+            ASSERT_TRUE(m_component.IsReadOnly(VQ::EntityId(5)));
+            ASSERT_FALSE(m_component.IsReadOnly(VQ::EntityId(6)));
+            m_decider.m_readOnly.clear();
+            // Listeners on both sides of the one that refreshes it, whichever order the bus tells them in.
+            Listener before(ContextA);
+            Listener acting(ContextA);
+            Listener after(ContextA);
+            bool acted = false;
+            acting.m_onChange = [&](const VQ::EntityId&)
+            {
+                if (!std::exchange(acted, true))
+                {
+                    m_decider.m_readOnly = { row.m_refreshed };
+                    m_component.RefreshReadOnlyState({ VQ::EntityId(row.m_refreshed) });
+                }
+            };
+
+            m_component.RefreshReadOnlyState({ VQ::EntityId(5) });
+            ASSERT_TRUE(acted);
+            for (const Listener* listener : { &before, &after })
+            {
+                for (const Change& last : row.m_last)
+                {
+                    std::vector<Change> ofEntity;
+                    std::copy_if(listener->m_changes.begin(), listener->m_changes.end(), std::back_inserter(ofEntity),
+                        [&last](const Change& change) { return change.first == last.first; });
+                    ASSERT_FALSE(ofEntity.empty());
+                    EXPECT_EQ(ofEntity.back(), last);
+                    EXPECT_EQ(std::count(ofEntity.begin(), ofEntity.end(), last), 1);
+                    EXPECT_EQ(m_component.IsReadOnly(VQ::EntityId(last.first)), last.second);
+                }
+            }
+        }
     }
 
     TEST_F(ReadOnlyEntitySystemComponentTest, RefreshingAllVisitsTheCachedEntitiesAndAnnouncesThoseThatFlipped)

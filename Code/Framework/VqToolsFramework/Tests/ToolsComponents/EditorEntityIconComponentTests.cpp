@@ -16,9 +16,12 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <functional>
 #include <map>
 #include <memory>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace
@@ -369,6 +372,52 @@ namespace
             EXPECT_TRUE(m_tools.m_log.empty()) << "nothing is reported of the destroyed entity: " << m_tools.m_log.front();
         }
         m_app.m_findEntity = [this](const VQ::EntityId& id) { return id == m_entity.GetId() ? &m_entity : nullptr; };
+    }
+
+    // A listener of an icon change may change the icon again from inside: every listener hears the newer icon last,
+    // and the older one, still being told, reaches nobody after it.
+    TEST_F(EntityIconTest, AnIconSetByAListenerOfItsChangeIsTheLastEveryoneHears)
+    {
+        class Acting : public EditorEntityIconComponentNotificationBus::Handler
+        {
+        public:
+            Acting(VQ::EntityId id, std::function<void()> act)
+                : m_act(std::move(act))
+            {
+                BusConnect(id);
+            }
+            ~Acting() override { BusDisconnect(); }
+            void OnEntityIconChanged(const VQ::Data::AssetId&) override { m_act(); }
+
+        private:
+            std::function<void()> m_act;
+        };
+        Add<TransformComponent>();
+        auto* icon = Add<EditorEntityIconComponent>();
+        Start();
+        // Listeners on both sides of the one that changes it, whichever order the bus tells them in.
+        LaterIconListener before(m_entity.GetId());
+        bool acted = false;
+        Acting acting(m_entity.GetId(),
+            [&]
+            {
+                if (!std::exchange(acted, true))
+                {
+                    icon->SetEntityIconAsset(VQ::Data::AssetId());
+                }
+            });
+        LaterIconListener after(m_entity.GetId());
+
+        icon->SetEntityIconAsset(m_world.m_knownIcon);
+        ASSERT_TRUE(acted);
+        EXPECT_FALSE(icon->GetEntityIconAssetId().IsValid());
+        EXPECT_EQ(Path(), "Transform.svg");
+        for (const LaterIconListener* listener : { &before, &after })
+        {
+            ASSERT_FALSE(listener->m_heard.empty());
+            EXPECT_FALSE(listener->m_heard.back().IsValid());
+            EXPECT_EQ(std::count(listener->m_heard.begin(), listener->m_heard.end(), VQ::Data::AssetId()), 1);
+        }
     }
 
     // Components may be added and removed while the entity is inactive: the next activation derives the default

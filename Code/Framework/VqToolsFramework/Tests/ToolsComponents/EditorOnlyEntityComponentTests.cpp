@@ -10,8 +10,11 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <functional>
 #include <memory>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace
@@ -103,6 +106,49 @@ namespace
         EXPECT_EQ(entity, nullptr);
         EXPECT_EQ(m_recorder.m_log, (std::vector<std::string>{"begin Set IsEditorOnly", "changed 14 on", "end"}))
             << "the undo step still closes, and the gone entity is not reported dirty";
+    }
+
+    // A listener of a change may change the flag again from inside: every listener hears the newer value last,
+    // and the older one, still being told, reaches nobody after it.
+    TEST_F(EditorOnlyEntityTest, AFlagSetByAListenerOfItsChangeIsTheLastEveryoneHears)
+    {
+        struct Listener : EditorOnlyEntityComponentNotificationBus::Handler
+        {
+            explicit Listener(std::function<void(bool)> heard)
+                : m_heard(std::move(heard))
+            {
+                BusConnect();
+            }
+            ~Listener() override { BusDisconnect(); }
+            void OnEditorOnlyChanged(VQ::EntityId, bool isEditorOnly) override { m_heard(isEditorOnly); }
+            std::function<void(bool)> m_heard;
+        };
+        VQ::Entity entity{ VQ::EntityId(15) };
+        EditorOnlyEntityComponent* component = entity.CreateComponent<EditorOnlyEntityComponent>();
+        entity.Init();
+        // Listeners on both sides of the one that changes it, whichever order the bus tells them in.
+        std::vector<bool> heard[2];
+        Listener before([&](bool value) { heard[0].push_back(value); });
+        bool acted = false;
+        Listener acting(
+            [&](bool)
+            {
+                if (!std::exchange(acted, true))
+                {
+                    component->SetIsEditorOnlyEntity(false);
+                }
+            });
+        Listener after([&](bool value) { heard[1].push_back(value); });
+
+        component->SetIsEditorOnlyEntity(true);
+        ASSERT_TRUE(acted);
+        EXPECT_FALSE(component->IsEditorOnlyEntity());
+        for (const std::vector<bool>& values : heard)
+        {
+            ASSERT_FALSE(values.empty());
+            EXPECT_FALSE(values.back());
+            EXPECT_EQ(std::count(values.begin(), values.end(), false), 1);
+        }
     }
 
     TEST_F(EditorOnlyEntityTest, LoadsTheFlagAndDefaultsToFalse)

@@ -26,11 +26,13 @@
 #include <cstdio>
 #include <cstring>
 #include <functional>
+#include <iterator>
 #include <limits>
 #include <map>
 #include <memory>
 #include <string>
 #include <type_traits>
+#include <utility>
 #include <vector>
 
 namespace
@@ -332,6 +334,68 @@ namespace
                 std::_Exit(sound && m_trace.Asserts().empty() ? 0 : 4);
             };
             EXPECT_EXIT(run(), testing::ExitedWithCode(0), "") << "exit code 4: told further, or not told; a signal: freed memory used";
+        }
+    }
+
+    // A listener of a parent change may change the parent again from inside, on any of the three ways it is told:
+    // every listener hears the changes in order, and the last it hears is the parent the entity has.
+    TEST_F(EditorTransformTest, AParentSetByAListenerOfAParentChangeIsTheLastEveryoneHears)
+    {
+        const std::string none = Text(VQ::EntityId());
+        const struct
+        {
+            const char* m_on; // the way of telling the acting listener acts on
+        } rows[] = { { "host" }, { "parent" }, { "event" } };
+        for (const auto& row : rows)
+        {
+            SCOPED_TRACE(row.m_on);
+            m_entities.clear();
+            Make(10);
+            Make(12);
+            TransformComponent* child = Make(11);
+            // Listeners on both sides of the acting one, whichever order each bus tells them in.
+            Announcements before;
+            Announcements acting;
+            Announcements after;
+            std::vector<std::string> events[2];
+            VQ::ParentChangedEventHandler eventBefore(
+                [&](VQ::EntityId from, VQ::EntityId to) { events[0].push_back(Text(from) + ">" + Text(to)); });
+            bool acted = false;
+            const auto act = [&](const std::string& what)
+            {
+                if (what.rfind(row.m_on, 0) == 0 && !std::exchange(acted, true))
+                {
+                    child->SetParent(VQ::EntityId(12));
+                }
+            };
+            VQ::ParentChangedEventHandler eventActing([&](VQ::EntityId, VQ::EntityId) { act("event"); });
+            VQ::ParentChangedEventHandler eventAfter(
+                [&](VQ::EntityId from, VQ::EntityId to) { events[1].push_back(Text(from) + ">" + Text(to)); });
+            for (Announcements* heard : { &before, &acting, &after })
+            {
+                heard->Listen(VQ::EntityId(11));
+            }
+            acting.m_onHeard = act;
+            child->BindParentChangedEventHandler(eventBefore);
+            child->BindParentChangedEventHandler(eventActing);
+            child->BindParentChangedEventHandler(eventAfter);
+
+            child->SetParent(VQ::EntityId(10));
+            ASSERT_TRUE(acted);
+            EXPECT_EQ(child->GetParentId(), VQ::EntityId(12));
+            for (const Announcements* heard : { &before, &after })
+            {
+                std::vector<std::string> changes;
+                std::copy_if(heard->m_log.begin(), heard->m_log.end(), std::back_inserter(changes),
+                    [](const std::string& line) { return line.rfind("moved", 0) != 0; });
+                EXPECT_EQ(changes,
+                    (std::vector<std::string>{ "host 11:" + none + ">10", "parent " + none + ">10", "host 11:10>12", "parent 10>12" }));
+            }
+            for (const std::vector<std::string>& heard : events)
+            {
+                EXPECT_EQ(heard, (std::vector<std::string>{ none + ">10", "10>12" }));
+            }
+            EXPECT_TRUE(m_trace.Asserts().empty());
         }
     }
 

@@ -44,10 +44,19 @@ namespace VqToolsFramework::Components
 
     bool EditorEntityIconComponent::AnnounceIconChanged()
     {
-        // A listener may delete the entity: the later ones are given a copy of the id, not this component's.
+        // A listener may delete the entity: the later ones are given a copy of the id, not this component's. One that
+        // changes the icon again has had everyone told the newer one already: this one reaches nobody after that.
         const VQ::DestroyedWhileCalling watch(m_destroyedWhileAnnouncing);
         const VQ::Data::AssetId announced = m_entityIconAssetId;
-        EditorEntityIconComponentNotificationBus::Event(GetEntityId(), &EditorEntityIconComponentNotifications::OnEntityIconChanged, announced);
+        const VQ::u64 told = ++m_iconsAnnounced;
+        EditorEntityIconComponentNotificationBus::Event(GetEntityId(),
+            [this, &watch, &announced, told](EditorEntityIconComponentNotifications* handler)
+            {
+                if (watch.Destroyed() || m_iconsAnnounced == told)
+                {
+                    handler->OnEntityIconChanged(announced);
+                }
+            });
         return !watch.Destroyed();
     }
 

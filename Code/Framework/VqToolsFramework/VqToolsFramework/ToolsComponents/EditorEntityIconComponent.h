@@ -73,5 +73,8 @@ namespace VqToolsFramework::Components
         bool m_needsRefresh = true;
         //! Set while a change is announced; the destructor marks it.
         bool* m_destroyedWhileAnnouncing = nullptr;
+        //! Counts the icons announced: a listener that changes the icon from inside has everyone told the newer
+        //! one, and the older one, still being told, must reach nobody after that.
+        VQ::u64 m_iconsAnnounced = 0;
     };
 } // namespace VqToolsFramework::Components

@@ -67,8 +67,19 @@ namespace VqToolsFramework::Components
         }
         ScopedUndoBatch undo("Set IsEditorOnly");
         m_isEditorOnly = isEditorOnly;
+        const VQ::u64 announced = ++m_changesAnnounced;
+        const VQ::EntityId id = GetEntityId();
         const VQ::DestroyedWhileCalling watch(m_destroyedWhileAnnouncing);
-        EditorOnlyEntityComponentNotificationBus::Broadcast(&EditorOnlyEntityComponentNotifications::OnEditorOnlyChanged, GetEntityId(), isEditorOnly);
+        EditorOnlyEntityComponentNotificationBus::Broadcast(
+            [this, &watch, id, isEditorOnly, announced](EditorOnlyEntityComponentNotifications* handler)
+            {
+                // A listener that changes the flag again from inside has had everyone told the newer value. One may
+                // also delete the entity: the rest are told from the copies, and nothing of the component is read.
+                if (watch.Destroyed() || m_changesAnnounced == announced)
+                {
+                    handler->OnEditorOnlyChanged(id, isEditorOnly);
+                }
+            });
         if (watch.Destroyed())
         {
             return; // a listener deleted the entity: there is nothing left to save

@@ -33,5 +33,8 @@ namespace VqToolsFramework::Components
         bool m_isEditorOnly = false;
         //! Set while a change is announced; the destructor marks it (a listener may delete the entity).
         bool* m_destroyedWhileAnnouncing = nullptr;
+        //! Counts the changes announced: a listener that changes the flag from inside has everyone told the newer
+        //! value, and the older one, still being told, must reach nobody after that.
+        VQ::u64 m_changesAnnounced = 0;
     };
 } // namespace VqToolsFramework::Components

@@ -300,7 +300,46 @@ namespace VqToolsFramework::Components
         SetParentImpl(id, true);
     }
 
+    struct TransformComponent::ParentRequest
+    {
+        VQ::EntityId m_parentId;
+        bool m_keepLocal = false;
+        ParentChange m_change = ParentChange::Request;
+        bool m_asked = false;
+    };
+
+    // GCC sees the watch's address left in the component on the way out after a listener destroyed it; it is gone
+    // then, and nothing reads it.
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Wdangling-pointer"
     void TransformComponent::SetParentImpl(VQ::EntityId parentId, bool keepLocal, ParentChange change)
+    {
+        if (m_parentAskedWhileTelling)
+        {
+            // Asked for by a listener while a change is told: made once that one has been told in full. Made at once,
+            // it would be told first, and the listeners still waiting for the older change would hear that one last
+            // and believe a parent the entity no longer has.
+            *m_parentAskedWhileTelling = ParentRequest{ parentId, keepLocal, change, true };
+            return;
+        }
+        const VQ::DestroyedWhileCalling watch(m_destroyedWhileTellingParent);
+        ParentRequest next{ parentId, keepLocal, change, true };
+        while (next.m_asked)
+        {
+            const ParentRequest now = next;
+            next.m_asked = false;
+            m_parentAskedWhileTelling = &next;
+            ChangeParent(now.m_parentId, now.m_keepLocal, now.m_change);
+            if (watch.Destroyed())
+            {
+                return; // nothing of the component is left to touch
+            }
+            m_parentAskedWhileTelling = nullptr;
+        }
+    }
+#pragma GCC diagnostic pop
+
+    void TransformComponent::ChangeParent(VQ::EntityId parentId, bool keepLocal, ParentChange change)
     {
         if (parentId == m_parentEntityId)
         {

@@ -192,6 +192,9 @@ namespace VqToolsFramework::Components
             Reset,
         };
         void SetParentImpl(VQ::EntityId parentId, bool keepLocal, ParentChange change = ParentChange::Request);
+        //! Makes one parent change and tells it.
+        void ChangeParent(VQ::EntityId parentId, bool keepLocal, ParentChange change);
+        struct ParentRequest;
         //! The hierarchy walk from the given component, looking for the id.
         static bool IsInHierarchyFrom(TransformComponent* start, VQ::EntityId entityId);
         //! Whether the parent taken up on its activation leads back here, asked before this entity registers with it.
@@ -226,6 +229,8 @@ namespace VqToolsFramework::Components
         bool m_keepLocalOnParentActivation = false;
         //! Raised by the destructor while a parent change or a move is told: a listener destroyed the component.
         bool* m_destroyedWhileTellingParent = nullptr;
+        //! Set while a parent change is made and told: where a listener's own parent change waits to be made next.
+        ParentRequest* m_parentAskedWhileTelling = nullptr;
         VQ::InterpolationMode m_interpolatePosition = VQ::InterpolationMode::NoInterpolation;
         VQ::InterpolationMode m_interpolateRotation = VQ::InterpolationMode::NoInterpolation;
     };

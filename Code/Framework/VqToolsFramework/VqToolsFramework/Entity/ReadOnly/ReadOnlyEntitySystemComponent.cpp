@@ -98,6 +98,13 @@ namespace VqToolsFramework
         RefreshReadOnlyState(cachedIds);
     }
 
+    struct ReadOnlyEntitySystemComponent::Announcement
+    {
+        VQ::EntityId m_entityId;
+        Announcement* m_outer = nullptr;
+        bool m_overtaken = false;
+    };
+
     void ReadOnlyEntitySystemComponent::RefreshEntity(const VQ::EntityId& entityId)
     {
         const bool wasReadOnly = m_readOnlyStates.try_emplace(entityId, false).first->second;
@@ -105,7 +112,21 @@ namespace VqToolsFramework
         const bool isReadOnly = QueryReadOnlyStateForEntity(entityId);
         if (m_resets == resets && isReadOnly != wasReadOnly)
         {
-            ReadOnlyEntityPublicNotificationBus::Broadcast(&ReadOnlyEntityPublicNotifications::OnReadOnlyEntityStatusChanged, entityId, isReadOnly);
+            Announcement announcement{ entityId, m_innermostAnnouncement };
+            for (Announcement* outer = m_innermostAnnouncement; outer; outer = outer->m_outer)
+            {
+                outer->m_overtaken = outer->m_overtaken || outer->m_entityId == entityId;
+            }
+            m_innermostAnnouncement = &announcement;
+            ReadOnlyEntityPublicNotificationBus::Broadcast(
+                [&announcement, isReadOnly](ReadOnlyEntityPublicNotifications* handler)
+                {
+                    if (!announcement.m_overtaken)
+                    {
+                        handler->OnReadOnlyEntityStatusChanged(announcement.m_entityId, isReadOnly);
+                    }
+                });
+            m_innermostAnnouncement = announcement.m_outer;
         }
     }
 

@@ -52,5 +52,9 @@ namespace VqToolsFramework
         VQStd::unordered_map<VQ::EntityId, bool> m_readOnlyStates;
         //! Counts the times the cache was emptied: a walk that sees it change stops, its ids being of the level that went.
         VQ::u64 m_resets = 0;
+        //! The changes being announced, innermost first: a listener that announces a newer state of the same entity
+        //! from inside has everyone told it, and the older one, still being told, must reach nobody after that.
+        struct Announcement;
+        Announcement* m_innermostAnnouncement = nullptr;
     };
 } // namespace VqToolsFramework
