@@ -561,4 +561,50 @@ namespace StdContainerAdapterTests
         }
         EXPECT_EQ(Counted::s_alive, 0);
     }
+
+    // An optional holding a pointer owns what it points at as a vector of pointers does: emptied with a context,
+    // whether a load gives its element back or the element is removed or cleared, the object goes with it.
+    TEST(StdContainerAdapters, AnOptionalPointerEmptiedWithAContextFreesWhatItPointsAt)
+    {
+        VQ::SerializeContext context;
+        context.Class<Counted>()->Field("value", &Counted::m_value);
+        IDataContainer* adapter = AdapterOf<VQStd::optional<Counted*>>();
+        ASSERT_NE(adapter, nullptr);
+        using Empty = void (*)(IDataContainer&, VQStd::optional<Counted*>&, void*, VQ::SerializeContext*);
+        const struct
+        {
+            const char* m_way;
+            Empty m_empty;
+        } ways[] = {
+            { "FreeReservedElement", [](IDataContainer& a, VQStd::optional<Counted*>& o, void* e, VQ::SerializeContext* c) { a.FreeReservedElement(&o, e, c); } },
+            { "RemoveElement", [](IDataContainer& a, VQStd::optional<Counted*>& o, void* e, VQ::SerializeContext* c) { a.RemoveElement(&o, e, c); } },
+            { "RemoveElements",
+                [](IDataContainer& a, VQStd::optional<Counted*>& o, void* e, VQ::SerializeContext* c)
+                {
+                    const void* elements[] = { e };
+                    a.RemoveElements(&o, elements, 1, c);
+                } },
+            { "ClearElements", [](IDataContainer& a, VQStd::optional<Counted*>& o, void*, VQ::SerializeContext* c) { a.ClearElements(&o, c); } },
+        };
+        for (const auto& way : ways)
+        {
+            SCOPED_TRACE(way.m_way);
+            VqTest::RecordingTrace trace;
+            VQStd::optional<Counted*> maybe;
+            void* slot = adapter->ReserveElement(&maybe, nullptr);
+            ASSERT_NE(slot, nullptr);
+            *static_cast<Counted**>(slot) = new Counted();
+            way.m_empty(*adapter, maybe, slot, &context);
+            EXPECT_FALSE(maybe.has_value());
+            EXPECT_EQ(Counted::s_alive, 0);
+            EXPECT_TRUE(trace.Warnings().empty()) << trace.Warnings()[0];
+
+            // Without a context the object is not the adapter's to free.
+            Counted kept;
+            maybe = &kept;
+            way.m_empty(*adapter, maybe, &*maybe, nullptr);
+            EXPECT_FALSE(maybe.has_value());
+            EXPECT_EQ(Counted::s_alive, 1);
+        }
+    }
 } // namespace StdContainerAdapterTests

@@ -798,6 +798,41 @@ namespace VQ
                 return optional.has_value() ? &*optional : nullptr;
             }
             void StoreElement(void*, void*) override {}
+            bool RemoveElement(void* instance, const void*, SerializeContext* context) override
+            {
+                Empty(instance, context);
+                return false;
+            }
+            std::size_t RemoveElements(void* instance, const void**, std::size_t, SerializeContext* context) override
+            {
+                Empty(instance, context);
+                return 0;
+            }
+            void ClearElements(void* instance, SerializeContext* context) override { Empty(instance, context); }
+
+        private:
+            //! The held value owns what it points at as a sequence's element does: with a context, that is freed
+            //! too. The value leaves the optional first, so nothing it owns is reached through it while it goes.
+            void Empty(void* instance, SerializeContext* context)
+            {
+                O& optional = Get(instance);
+                if (!context || !optional.has_value())
+                {
+                    optional.reset();
+                    return;
+                }
+                if constexpr (std::is_move_constructible_v<ValueType>)
+                {
+                    ValueType taken = std::move(*optional);
+                    optional.reset();
+                    Serialize::IDataContainer::DeletePointerData(context, &m_classElement, &taken);
+                }
+                else
+                {
+                    Serialize::IDataContainer::DeletePointerData(context, &m_classElement, &*optional);
+                    optional.reset();
+                }
+            }
         };
 
         //! Pairs and tuples: a fixed list of members, each with its description and two
