@@ -607,4 +607,48 @@ namespace StdContainerAdapterTests
             EXPECT_EQ(Counted::s_alive, 1);
         }
     }
+
+    // A variant that held a pointer freed with a context held on to it: freed a second time, or read, it was an
+    // object already gone. Freed, the variant holds a null pointer of that alternative.
+    TEST(StdContainerAdapters, AVariantPointerFreedWithAContextIsLeftNull)
+    {
+        VQ::SerializeContext context;
+        context.Class<Counted>()->Field("value", &Counted::m_value);
+        using Variant = VQStd::variant<int, Counted*>;
+        IDataContainer* adapter = AdapterOf<Variant>();
+        ASSERT_NE(adapter, nullptr);
+        ClassElement pointer;
+        pointer.m_typeId = VQ::VqTypeInfo<Counted>::Uuid();
+        pointer.m_flags = ClassElement::FLG_POINTER;
+        using Free = void (*)(IDataContainer&, Variant&, void*, VQ::SerializeContext&);
+        const struct
+        {
+            const char* m_way;
+            Free m_free;
+        } ways[] = {
+            { "FreeReservedElement", [](IDataContainer& a, Variant& v, void* e, VQ::SerializeContext& c) { a.FreeReservedElement(&v, e, &c); } },
+            { "RemoveElement", [](IDataContainer& a, Variant& v, void* e, VQ::SerializeContext& c) { a.RemoveElement(&v, e, &c); } },
+            { "RemoveElements",
+                [](IDataContainer& a, Variant& v, void* e, VQ::SerializeContext& c)
+                {
+                    const void* elements[] = { e };
+                    a.RemoveElements(&v, elements, 1, &c);
+                } },
+            { "ClearElements", [](IDataContainer& a, Variant& v, void*, VQ::SerializeContext& c) { a.ClearElements(&v, &c); } },
+        };
+        for (const auto& way : ways)
+        {
+            SCOPED_TRACE(way.m_way);
+            Variant held;
+            void* slot = adapter->ReserveElement(&held, &pointer);
+            ASSERT_NE(slot, nullptr);
+            *static_cast<Counted**>(slot) = new Counted();
+            way.m_free(*adapter, held, slot, context);
+            EXPECT_EQ(Counted::s_alive, 0);
+            ASSERT_EQ(held.index(), 1u);
+            ASSERT_EQ(std::get<Counted*>(held), nullptr) << "the variant still points at the freed object";
+            adapter->ClearElements(&held, &context);
+            EXPECT_EQ(Counted::s_alive, 0);
+        }
+    }
 } // namespace StdContainerAdapterTests
