@@ -651,4 +651,31 @@ namespace StdContainerAdapterTests
             EXPECT_EQ(Counted::s_alive, 0);
         }
     }
+
+    // The same holds for the wrapper of a key: a pointer it freed is not kept to be freed again.
+    TEST(StdContainerAdapters, AWrappedPointerFreedWithAContextIsLeftNull)
+    {
+        VQ::SerializeContext context;
+        context.Class<Counted>()->Field("value", &Counted::m_value);
+        using Wrapper = VQ::Internal::RValueToLValueWrapper<Counted*>;
+        IDataContainer* adapter = AdapterOf<Wrapper>();
+        ASSERT_NE(adapter, nullptr);
+        for (const bool clear : { false, true })
+        {
+            SCOPED_TRACE(clear ? "ClearElements" : "RemoveElement");
+            Wrapper wrapped;
+            wrapped.m_value = new Counted();
+            if (clear)
+            {
+                adapter->ClearElements(&wrapped, &context);
+            }
+            else
+            {
+                adapter->RemoveElement(&wrapped, &wrapped.m_value, &context);
+            }
+            EXPECT_EQ(Counted::s_alive, 0);
+            ASSERT_EQ(wrapped.m_value, nullptr) << "the wrapper still points at the freed object";
+            adapter->ClearElements(&wrapped, &context);
+        }
+    }
 } // namespace StdContainerAdapterTests

@@ -1025,7 +1025,7 @@ namespace VQ
             {
                 if (context && element == &Get(instance))
                 {
-                    DeletePointerData(context, &m_classElement, element);
+                    Release(instance, context);
                 }
                 return false;
             }
@@ -1044,12 +1044,22 @@ namespace VQ
             {
                 if (context)
                 {
-                    DeletePointerData(context, &m_classElement, &Get(instance));
+                    Release(instance, context);
                 }
             }
 
         private:
             static ValueType& Get(void* instance) { return static_cast<W*>(instance)->m_value; }
+            //! What the value owned is gone: it goes back to its default (a null pointer), or it would be freed
+            //! again, or read, through the wrapper.
+            void Release(void* instance, SerializeContext* context)
+            {
+                DeletePointerData(context, &m_classElement, &Get(instance));
+                if constexpr (std::is_move_assignable_v<ValueType>)
+                {
+                    Get(instance) = ValueType{};
+                }
+            }
         };
     } // namespace Internal
 } // namespace VQ
