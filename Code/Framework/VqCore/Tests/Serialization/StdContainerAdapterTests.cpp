@@ -561,4 +561,121 @@ namespace StdContainerAdapterTests
         }
         EXPECT_EQ(Counted::s_alive, 0);
     }
+
+    // An optional holding a pointer owns what it points at as a vector of pointers does: emptied with a context,
+    // whether a load gives its element back or the element is removed or cleared, the object goes with it.
+    TEST(StdContainerAdapters, AnOptionalPointerEmptiedWithAContextFreesWhatItPointsAt)
+    {
+        VQ::SerializeContext context;
+        context.Class<Counted>()->Field("value", &Counted::m_value);
+        IDataContainer* adapter = AdapterOf<VQStd::optional<Counted*>>();
+        ASSERT_NE(adapter, nullptr);
+        using Empty = void (*)(IDataContainer&, VQStd::optional<Counted*>&, void*, VQ::SerializeContext*);
+        const struct
+        {
+            const char* m_way;
+            Empty m_empty;
+        } ways[] = {
+            { "FreeReservedElement", [](IDataContainer& a, VQStd::optional<Counted*>& o, void* e, VQ::SerializeContext* c) { a.FreeReservedElement(&o, e, c); } },
+            { "RemoveElement", [](IDataContainer& a, VQStd::optional<Counted*>& o, void* e, VQ::SerializeContext* c) { a.RemoveElement(&o, e, c); } },
+            { "RemoveElements",
+                [](IDataContainer& a, VQStd::optional<Counted*>& o, void* e, VQ::SerializeContext* c)
+                {
+                    const void* elements[] = { e };
+                    a.RemoveElements(&o, elements, 1, c);
+                } },
+            { "ClearElements", [](IDataContainer& a, VQStd::optional<Counted*>& o, void*, VQ::SerializeContext* c) { a.ClearElements(&o, c); } },
+        };
+        for (const auto& way : ways)
+        {
+            SCOPED_TRACE(way.m_way);
+            VqTest::RecordingTrace trace;
+            VQStd::optional<Counted*> maybe;
+            void* slot = adapter->ReserveElement(&maybe, nullptr);
+            ASSERT_NE(slot, nullptr);
+            *static_cast<Counted**>(slot) = new Counted();
+            way.m_empty(*adapter, maybe, slot, &context);
+            EXPECT_FALSE(maybe.has_value());
+            EXPECT_EQ(Counted::s_alive, 0);
+            EXPECT_TRUE(trace.Warnings().empty()) << trace.Warnings()[0];
+
+            // Without a context the object is not the adapter's to free.
+            Counted kept;
+            maybe = &kept;
+            way.m_empty(*adapter, maybe, &*maybe, nullptr);
+            EXPECT_FALSE(maybe.has_value());
+            EXPECT_EQ(Counted::s_alive, 1);
+        }
+    }
+
+    // A variant that held a pointer freed with a context held on to it: freed a second time, or read, it was an
+    // object already gone. Freed, the variant holds a null pointer of that alternative.
+    TEST(StdContainerAdapters, AVariantPointerFreedWithAContextIsLeftNull)
+    {
+        VQ::SerializeContext context;
+        context.Class<Counted>()->Field("value", &Counted::m_value);
+        using Variant = VQStd::variant<int, Counted*>;
+        IDataContainer* adapter = AdapterOf<Variant>();
+        ASSERT_NE(adapter, nullptr);
+        ClassElement pointer;
+        pointer.m_typeId = VQ::VqTypeInfo<Counted>::Uuid();
+        pointer.m_flags = ClassElement::FLG_POINTER;
+        using Free = void (*)(IDataContainer&, Variant&, void*, VQ::SerializeContext&);
+        const struct
+        {
+            const char* m_way;
+            Free m_free;
+        } ways[] = {
+            { "FreeReservedElement", [](IDataContainer& a, Variant& v, void* e, VQ::SerializeContext& c) { a.FreeReservedElement(&v, e, &c); } },
+            { "RemoveElement", [](IDataContainer& a, Variant& v, void* e, VQ::SerializeContext& c) { a.RemoveElement(&v, e, &c); } },
+            { "RemoveElements",
+                [](IDataContainer& a, Variant& v, void* e, VQ::SerializeContext& c)
+                {
+                    const void* elements[] = { e };
+                    a.RemoveElements(&v, elements, 1, &c);
+                } },
+            { "ClearElements", [](IDataContainer& a, Variant& v, void*, VQ::SerializeContext& c) { a.ClearElements(&v, &c); } },
+        };
+        for (const auto& way : ways)
+        {
+            SCOPED_TRACE(way.m_way);
+            Variant held;
+            void* slot = adapter->ReserveElement(&held, &pointer);
+            ASSERT_NE(slot, nullptr);
+            *static_cast<Counted**>(slot) = new Counted();
+            way.m_free(*adapter, held, slot, context);
+            EXPECT_EQ(Counted::s_alive, 0);
+            ASSERT_EQ(held.index(), 1u);
+            ASSERT_EQ(std::get<Counted*>(held), nullptr) << "the variant still points at the freed object";
+            adapter->ClearElements(&held, &context);
+            EXPECT_EQ(Counted::s_alive, 0);
+        }
+    }
+
+    // The same holds for the wrapper of a key: a pointer it freed is not kept to be freed again.
+    TEST(StdContainerAdapters, AWrappedPointerFreedWithAContextIsLeftNull)
+    {
+        VQ::SerializeContext context;
+        context.Class<Counted>()->Field("value", &Counted::m_value);
+        using Wrapper = VQ::Internal::RValueToLValueWrapper<Counted*>;
+        IDataContainer* adapter = AdapterOf<Wrapper>();
+        ASSERT_NE(adapter, nullptr);
+        for (const bool clear : { false, true })
+        {
+            SCOPED_TRACE(clear ? "ClearElements" : "RemoveElement");
+            Wrapper wrapped;
+            wrapped.m_value = new Counted();
+            if (clear)
+            {
+                adapter->ClearElements(&wrapped, &context);
+            }
+            else
+            {
+                adapter->RemoveElement(&wrapped, &wrapped.m_value, &context);
+            }
+            EXPECT_EQ(Counted::s_alive, 0);
+            ASSERT_EQ(wrapped.m_value, nullptr) << "the wrapper still points at the freed object";
+            adapter->ClearElements(&wrapped, &context);
+        }
+    }
 } // namespace StdContainerAdapterTests

@@ -367,7 +367,10 @@ namespace VQ
             {
                 return false;
             }
+            // What the value pointed at is gone: the variant holds the alternative's default (a null pointer), or
+            // it would be freed again, or read, through the variant.
             DeletePointerData(context, &m_alternatives[held].m_element, element);
+            m_alternatives[held].m_emplace(instance);
             return true;
         }
 
@@ -389,6 +392,7 @@ namespace VQ
             if (context && held < m_alternatives.size())
             {
                 DeletePointerData(context, &m_alternatives[held].m_element, m_heldAddress(instance));
+                m_alternatives[held].m_emplace(instance);
             }
         }
     } // namespace VariantSerializationInternal

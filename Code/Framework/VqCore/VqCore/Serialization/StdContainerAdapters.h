@@ -798,6 +798,41 @@ namespace VQ
                 return optional.has_value() ? &*optional : nullptr;
             }
             void StoreElement(void*, void*) override {}
+            bool RemoveElement(void* instance, const void*, SerializeContext* context) override
+            {
+                Empty(instance, context);
+                return false;
+            }
+            std::size_t RemoveElements(void* instance, const void**, std::size_t, SerializeContext* context) override
+            {
+                Empty(instance, context);
+                return 0;
+            }
+            void ClearElements(void* instance, SerializeContext* context) override { Empty(instance, context); }
+
+        private:
+            //! The held value owns what it points at as a sequence's element does: with a context, that is freed
+            //! too. The value leaves the optional first, so nothing it owns is reached through it while it goes.
+            void Empty(void* instance, SerializeContext* context)
+            {
+                O& optional = Get(instance);
+                if (!context || !optional.has_value())
+                {
+                    optional.reset();
+                    return;
+                }
+                if constexpr (std::is_move_constructible_v<ValueType>)
+                {
+                    ValueType taken = std::move(*optional);
+                    optional.reset();
+                    Serialize::IDataContainer::DeletePointerData(context, &m_classElement, &taken);
+                }
+                else
+                {
+                    Serialize::IDataContainer::DeletePointerData(context, &m_classElement, &*optional);
+                    optional.reset();
+                }
+            }
         };
 
         //! Pairs and tuples: a fixed list of members, each with its description and two
@@ -990,7 +1025,7 @@ namespace VQ
             {
                 if (context && element == &Get(instance))
                 {
-                    DeletePointerData(context, &m_classElement, element);
+                    Release(instance, context);
                 }
                 return false;
             }
@@ -1009,12 +1044,22 @@ namespace VQ
             {
                 if (context)
                 {
-                    DeletePointerData(context, &m_classElement, &Get(instance));
+                    Release(instance, context);
                 }
             }
 
         private:
             static ValueType& Get(void* instance) { return static_cast<W*>(instance)->m_value; }
+            //! What the value owned is gone: it goes back to its default (a null pointer), or it would be freed
+            //! again, or read, through the wrapper.
+            void Release(void* instance, SerializeContext* context)
+            {
+                DeletePointerData(context, &m_classElement, &Get(instance));
+                if constexpr (std::is_move_assignable_v<ValueType>)
+                {
+                    Get(instance) = ValueType{};
+                }
+            }
         };
     } // namespace Internal
 } // namespace VQ

@@ -7,7 +7,13 @@
 #include "Physics/ObjectStreamText.h"
 #include "Physics/RegisteredPhysicsSystem.h"
 
+#include <VqFramework/Physics/PhysicsReflection.h>
+
+#include <VqCore/Component/Entity.h>
 #include <VqCore/Component/EntityId.h>
+#include <VqCore/Math/MathReflection.h>
+#include <VqCore/RTTI/BehaviorClass.h>
+#include <VqCore/RTTI/BehaviorContext.h>
 #include <VqCore/Serialization/EditContext.h>
 
 #include <gtest/gtest.h>
@@ -201,5 +207,75 @@ namespace
         }
         EXPECT_EQ(listedNames, names);
         EXPECT_EQ(groups.GetPresets().size(), 10u);
+    }
+
+    // Scripts hand the query type over as a plain integer; one that names no query type is refused, never narrowed
+    // into the byte of the enumeration, where 257 would read as Dynamic and -1 as a kind no back end knows.
+    TEST(SceneQuery, ScriptsCannotStoreAQueryTypeOutsideItsValues)
+    {
+        VqTest::RecordingTrace trace;
+        VQ::BehaviorContext behavior;
+        VQ::MathReflect(&behavior);
+        VQ::Entity::Reflect(&behavior);
+        Physics::ReflectionUtils::ReflectPhysicsApi(&behavior);
+        const VQ::BehaviorClass* requestClass = behavior.FindClassByReflectedName("SceneQueryRequest");
+        ASSERT_NE(requestClass, nullptr);
+        const VQ::BehaviorProperty* property = requestClass->FindPropertyByReflectedName("QueryType");
+        ASSERT_NE(property, nullptr);
+        ASSERT_NE(property->m_setter, nullptr);
+        VQ::BehaviorMethod* sphereCast = behavior.FindMethodByReflectedName("CreateSphereCastRequest");
+        ASSERT_NE(sphereCast, nullptr);
+
+        const struct
+        {
+            int m_given;
+            QueryType m_stored;
+            bool m_refused;
+        } cases[] = {
+            { 0, QueryType::Static, false },
+            { 1, QueryType::Dynamic, false },
+            { 2, QueryType::StaticAndDynamic, false },
+            { 3, QueryType::Dynamic, true },
+            { 257, QueryType::Dynamic, true },
+            { -1, QueryType::Dynamic, true },
+        };
+        for (const auto& c : cases)
+        {
+            trace.Clear();
+            SceneQueryRequest request;
+            request.m_queryType = QueryType::Dynamic;
+            VQ::BehaviorObject object(&request, SceneQueryRequest::RTTI_Type());
+            int given = c.m_given;
+            VQ::BehaviorArgument arguments[2];
+            arguments[0].Set(&object);
+            arguments[1].Set(*property->m_setter->GetArgument(1));
+            arguments[1].m_value = &given;
+            ASSERT_TRUE(property->m_setter->Call(arguments, 2)) << c.m_given;
+            EXPECT_EQ(request.m_queryType, c.m_stored) << c.m_given;
+            EXPECT_EQ(trace.Errors().size(), c.m_refused ? 1u : 0u) << c.m_given;
+
+            // A cast request made from such an integer keeps the default query type.
+            trace.Clear();
+            float radius = 0.5f;
+            VQ::Transform pose = VQ::Transform::CreateIdentity();
+            VQ::Vector3 direction = VQ::Vector3::CreateAxisX();
+            float distance = 10.0f;
+            CollisionGroup group = CollisionGroup::All;
+            void* values[] = { &radius, &pose, &direction, &distance, &given, &group };
+            ASSERT_EQ(sphereCast->GetNumArguments(), 6u);
+            VQ::BehaviorArgument castArguments[6];
+            for (size_t i = 0; i < 6; ++i)
+            {
+                castArguments[i].Set(*sphereCast->GetArgument(i));
+                castArguments[i].m_value = values[i];
+            }
+            ShapeCastRequest made;
+            VQ::BehaviorArgument result;
+            result.Set(*sphereCast->GetResult());
+            result.m_value = &made;
+            ASSERT_TRUE(sphereCast->Call(castArguments, 6, &result)) << c.m_given;
+            EXPECT_EQ(made.m_queryType, c.m_refused ? QueryType::StaticAndDynamic : c.m_stored) << c.m_given;
+            EXPECT_EQ(trace.Errors().size(), c.m_refused ? 1u : 0u) << c.m_given;
+        }
     }
 } // namespace

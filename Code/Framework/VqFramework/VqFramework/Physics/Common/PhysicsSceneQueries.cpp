@@ -2,6 +2,7 @@
 #include <VqFramework/Physics/PhysicsEditAttributes.h>
 #include <VqFramework/Physics/PhysicsSystem.h>
 
+#include <VqCore/Debug/Report.h>
 #include <VqCore/Interface/Interface.h>
 #include <VqCore/RTTI/BehaviorClassBuilder.h>
 #include <VqCore/RTTI/BehaviorContext.h>
@@ -44,6 +45,27 @@ namespace VqPhysics
             {
                 builder->Attribute(Attr::ExcludeFrom, Attr::ExcludeFlags::ListAndDocumentation);
             }
+        }
+
+        //! A script's integer as a query type: one that names none is refused, since narrowed into the enumeration's
+        //! byte it would pass for another kind (257 for Dynamic) or for a kind no back end knows.
+        bool ScriptQueryType(int type, SceneQuery::QueryType& out)
+        {
+            if (type < static_cast<int>(SceneQuery::QueryType::Static) || type > static_cast<int>(SceneQuery::QueryType::StaticAndDynamic))
+            {
+                VQ_Error("Physics", false, "Query type %d is not one of Static (0), Dynamic (1) or StaticAndDynamic (2).", type);
+                return false;
+            }
+            out = static_cast<SceneQuery::QueryType>(type);
+            return true;
+        }
+
+        //! The query type a script asks a helper for; a refused one leaves the request's default.
+        SceneQuery::QueryType ScriptQueryTypeOrDefault(int type)
+        {
+            SceneQuery::QueryType queryType = SceneQueryRequest().m_queryType;
+            ScriptQueryType(type, queryType);
+            return queryType;
         }
 
         RayCastRequest CreateRayCastRequest(const VQ::Vector3& start, const VQ::Vector3& direction, float distance, const VQStd::string& collisionGroupName)
@@ -154,7 +176,7 @@ namespace VqPhysics
             builder->Property("Collision", +[](const SceneQueryRequest* r) { return r->m_collisionGroup; },
                        +[](SceneQueryRequest* r, const CollisionGroup& group) { r->m_collisionGroup = group; })
                 ->Property("QueryType", +[](const SceneQueryRequest* r) { return static_cast<int>(r->m_queryType); },
-                    +[](SceneQueryRequest* r, int type) { r->m_queryType = static_cast<SceneQuery::QueryType>(type); });
+                    +[](SceneQueryRequest* r, int type) { ScriptQueryType(type, r->m_queryType); });
         }
     }
 
@@ -215,13 +237,13 @@ namespace VqPhysics
             // Scripts pass the query type as its integer value, as they read and write it on requests.
             behavior->Method("CreateSphereCastRequest", +[](float radius, const VQ::Transform& pose, const VQ::Vector3& direction, float distance,
                                                            int queryType, CollisionGroup group)
-                { return ShapeCastRequestHelpers::CreateSphereCastRequest(radius, pose, direction, distance, static_cast<SceneQuery::QueryType>(queryType), group); });
+                { return ShapeCastRequestHelpers::CreateSphereCastRequest(radius, pose, direction, distance, ScriptQueryTypeOrDefault(queryType), group); });
             behavior->Method("CreateBoxCastRequest", +[](const VQ::Vector3& box, const VQ::Transform& pose, const VQ::Vector3& direction, float distance,
                                                         int queryType, CollisionGroup group)
-                { return ShapeCastRequestHelpers::CreateBoxCastRequest(box, pose, direction, distance, static_cast<SceneQuery::QueryType>(queryType), group); });
+                { return ShapeCastRequestHelpers::CreateBoxCastRequest(box, pose, direction, distance, ScriptQueryTypeOrDefault(queryType), group); });
             behavior->Method("CreateCapsuleCastRequest", +[](float radius, float height, const VQ::Transform& pose, const VQ::Vector3& direction,
                                                             float distance, int queryType, CollisionGroup group)
-                { return ShapeCastRequestHelpers::CreateCapsuleCastRequest(radius, height, pose, direction, distance, static_cast<SceneQuery::QueryType>(queryType), group); });
+                { return ShapeCastRequestHelpers::CreateCapsuleCastRequest(radius, height, pose, direction, distance, ScriptQueryTypeOrDefault(queryType), group); });
         }
     }
 
