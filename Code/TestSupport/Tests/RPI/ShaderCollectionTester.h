@@ -28,5 +28,11 @@ namespace VQ::RPI
             }
             return item;
         }
+
+        //! Lists the tag at a position of the caller's choice, as a stored collection may, with or without an item there.
+        static void MapTag(ShaderCollection& collection, const char* tag, unsigned int position)
+        {
+            collection.m_shaderTagIndexMap.Insert(VQ::Name(tag), ShaderCollection::TagIndex(position));
+        }
     };
 } // namespace VQ::RPI

@@ -86,6 +86,34 @@ namespace
         EXPECT_EQ(m_trace.Printfs().back(), "ShaderReloadDebug:  after \n");
     }
 
+    TEST_F(ShaderReloadDebugTrackerTest, ASectionOutlivingShutdownLeavesLaterLinesAtTheMargin)
+    {
+        *m_enabled = true;
+        {
+            ShaderReloadDebugTracker::ScopedSection section("reload");
+            // The shader system stops and starts again while the section is open: the indent starts over at 0.
+            m_enabled.Reset();
+            m_indent.Reset();
+            ShaderReloadDebugTracker::Shutdown();
+            ShaderReloadDebugTracker::Init();
+        }
+        m_enabled = VQ::Environment::CreateVariable<bool>(0xBE8030EDu, false);
+        m_indent = VQ::Environment::CreateVariable<int>(0x999FE98Cu, 0);
+        *m_enabled = true;
+        ShaderReloadDebugTracker::EndSection("never begun");
+        EXPECT_EQ(ShaderReloadDebugTracker::GetIndent(), 0);
+        ShaderReloadDebugTracker::Printf("after");
+        {
+            ShaderReloadDebugTracker::ScopedSection section("next");
+            ShaderReloadDebugTracker::Printf("inside");
+        }
+        const std::vector<std::string> lines = m_trace.Printfs();
+        ASSERT_GE(lines.size(), 4u);
+        EXPECT_EQ(std::vector<std::string>(lines.end() - 4, lines.end()),
+            (std::vector<std::string>{ "ShaderReloadDebug:  after \n", "ShaderReloadDebug:  [BEGIN] next \n", "ShaderReloadDebug:      inside \n",
+                "ShaderReloadDebug:  [_END_] next \n" }));
+    }
+
     TEST_F(ShaderReloadDebugTrackerTest, LongSectionTextsAreCutAt1024Characters)
     {
         *m_enabled = true;

@@ -1,4 +1,5 @@
 #include <Tests/RPI/ShaderAssetTestFixture.h>
+#include <Tests/RPI/ShaderCollectionTester.h>
 
 #include <Lumora/RPI.Reflect/Material/ShaderCollection.h>
 
@@ -156,6 +157,25 @@ namespace
         ASSERT_NE(ready.GetShaderOptionGroup()->GetShaderOptionLayout(), nullptr);
         EXPECT_EQ(ready.GetShaderVariantId(), start.GetShaderVariantId());
         EXPECT_EQ(ready.GetShaderOptionGroup()->GetValue(VQ::Name("o_b")), ShaderOptionValue(2));
+    }
+
+    TEST_F(ShaderCollectionTest, AStoredTagPastTheItemsIsNotPresent)
+    {
+        ShaderCollection stored;
+        ShaderCollectionTester::Add(stored, m_shader, "forward");
+        ShaderCollectionTester::MapTag(stored, "stale", 1);
+        ShaderCollectionTester::MapTag(stored, "far", 4000000000u);
+        const ShaderCollection loaded = RoundTrip(stored);
+        ASSERT_EQ(loaded.size(), 1u);
+        EXPECT_TRUE(loaded.HasShaderTag(VQ::Name("forward")));
+        EXPECT_EQ(loaded[VQ::Name("forward")].GetShaderTag(), VQ::Name("forward"));
+        m_trace.Clear();
+        for (const char* tag : { "stale", "far" })
+        {
+            // A caller that tests first must never be handed an item that is not in the collection.
+            EXPECT_FALSE(loaded.HasShaderTag(VQ::Name(tag))) << tag;
+        }
+        EXPECT_EQ(m_trace.Asserts(), Calls{});
     }
 
     TEST_F(ShaderCollectionTest, OwnedOptionsAnswerFalseForOptionsTheMaterialDoesNotOwn)

@@ -48,7 +48,9 @@ namespace VQ::RPI
     void ShaderReloadDebugTracker::RemoveIndent()
     {
         MakeReady();
-        *s_indent -= IndentStep;
+        // A close with no open section left (one opened before the tracker was shut down and started again, or an
+        // unmatched EndSection) stays at the margin: a negative width would push every later line out of step.
+        *s_indent = *s_indent > IndentStep ? *s_indent - IndentStep : 0;
     }
 
     int ShaderReloadDebugTracker::GetIndent()

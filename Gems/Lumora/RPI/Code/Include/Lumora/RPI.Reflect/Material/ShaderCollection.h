@@ -121,7 +121,13 @@ namespace VQ::RPI
         //! The tag must be present: test with HasShaderTag first.
         Item& operator[](const VQ::Name& shaderTag) { return (*this)[static_cast<size_t>(m_shaderTagIndexMap.Find(shaderTag).GetIndex())]; }
         const Item& operator[](const VQ::Name& shaderTag) const { return (*this)[static_cast<size_t>(m_shaderTagIndexMap.Find(shaderTag).GetIndex())]; }
-        bool HasShaderTag(const VQ::Name& shaderTag) const { return m_shaderTagIndexMap.Find(shaderTag).IsValid(); }
+        //! A stored map may list a tag at a position past the items: such a tag is not present, so callers that test
+        //! first are never handed an item outside the collection.
+        bool HasShaderTag(const VQ::Name& shaderTag) const
+        {
+            const TagIndex index = m_shaderTagIndexMap.Find(shaderTag);
+            return index.IsValid() && index.GetIndex() < m_shaderItems.size();
+        }
 
         using iterator = VQStd::vector<Item>::iterator;
         using const_iterator = VQStd::vector<Item>::const_iterator;
