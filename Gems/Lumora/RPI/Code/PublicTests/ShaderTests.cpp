@@ -50,6 +50,19 @@ namespace
         std::vector<uint32_t> m_variants; //!< stable ids; all bits set for a variant in its default state
     };
 
+    //! Runs a function whenever a shader of the asset announces a variant.
+    struct VariantListener : ShaderReloadNotificationBus::Handler
+    {
+        VariantListener(const VQ::Data::AssetId& id, std::function<void()> onVariant)
+            : m_onVariant(std::move(onVariant))
+        {
+            BusConnect(id);
+        }
+        ~VariantListener() override { BusDisconnect(); }
+        void OnShaderVariantReinitialized(const ShaderVariant&) override { m_onVariant(); }
+        std::function<void()> m_onVariant;
+    };
+
     class ShaderTest : public RpiTest::ShaderRuntimeTest
     {
     protected:
@@ -228,6 +241,48 @@ namespace
         EXPECT_EQ(changed, std::vector<const ShaderVariantAsset*>{});
         EXPECT_EQ(held.GetStableId(), ShaderVariantStableId(5));
         EXPECT_EQ(shader->GetVariant(ShaderVariantStableId(5)).GetShaderVariantAsset().Get(), rebaked.Get());
+        EXPECT_EQ(m_trace.Asserts(), std::vector<std::string>{});
+    }
+
+    // A render thread reads the root variant GetVariant handed out while a reload re-initialises the shader: the
+    // reload brings a new root, and the one held keeps what it was.
+    TEST_F(ShaderTest, TheRootHandedOutIsNotRewrittenWhileAReloadRunsOnAnotherThread)
+    {
+        const VQ::Data::Asset<ShaderAsset> asset = Shader(Layout({ Bool("o_fog", 0, 0) }));
+        auto shader = VQ::RPI::Shader::FindOrCreate(asset);
+        ASSERT_TRUE(shader);
+        const ShaderVariant& held = shader->GetVariant(RootShaderVariantStableId);
+        const ShaderVariantAsset* first = held.GetShaderVariantAsset().Get();
+        ASSERT_EQ(first, asset->GetRootVariantAsset(DefaultSupervariantIndex).Get());
+        const VQ::Data::Asset<ShaderAsset> reloaded = RebuiltShader(asset);
+        ASSERT_TRUE(reloaded);
+        ASSERT_NE(reloaded->GetRootVariantAsset(DefaultSupervariantIndex).Get(), first);
+
+        std::atomic<bool> done{ false };
+        std::vector<const ShaderVariantAsset*> changed;
+        std::thread reader(
+            [&]
+            {
+                // One read after the reload at least, so a rewrite cannot slip past unseen.
+                bool last = false;
+                while (!last)
+                {
+                    last = done.load(std::memory_order_acquire);
+                    const ShaderVariantAsset* seen = held.GetShaderVariantAsset().Get();
+                    if (seen != first && changed.size() < 4)
+                    {
+                        changed.push_back(seen);
+                    }
+                }
+            });
+        ReloadShader(asset, reloaded);
+        done.store(true, std::memory_order_release);
+        reader.join();
+
+        EXPECT_EQ(changed, std::vector<const ShaderVariantAsset*>{});
+        ASSERT_EQ(shader->GetAsset()->GetName(), VQ::Name("reloaded"));
+        EXPECT_EQ(shader->GetRootVariant().GetShaderVariantAsset().Get(), reloaded->GetRootVariantAsset(DefaultSupervariantIndex).Get());
+        EXPECT_EQ(&shader->GetVariant(RootShaderVariantStableId), &shader->GetRootVariant());
         EXPECT_EQ(m_trace.Asserts(), std::vector<std::string>{});
     }
 
@@ -414,21 +469,10 @@ namespace
         {
             VQ::Data::Instance<VQ::RPI::Shader> m_shader;
         };
-        struct Listener : ShaderReloadNotificationBus::Handler
-        {
-            Listener(const VQ::Data::AssetId& id, std::function<void()> onVariant)
-                : m_onVariant(std::move(onVariant))
-            {
-                BusConnect(id);
-            }
-            ~Listener() override { BusDisconnect(); }
-            void OnShaderVariantReinitialized(const ShaderVariant&) override { m_onVariant(); }
-            std::function<void()> m_onVariant;
-        };
         VqTest::CallbackCalls<Held> calls;
         calls.make = [&] { return std::make_unique<Held>(Held{ VQ::RPI::Shader::FindOrCreate(asset) }); };
         calls.subscribe = [&](Held&, std::function<void()> callback) -> VqTest::CallbackCalls<Held>::Token
-        { return std::make_shared<Listener>(asset.GetId(), std::move(callback)); };
+        { return std::make_shared<VariantListener>(asset.GetId(), std::move(callback)); };
         calls.trigger = [&](Held&) { AnnounceVariant(asset, baked, false); };
         calls.ask = [](Held& held) { EXPECT_EQ(held.m_shader->GetVariant(ShaderVariantStableId(5)).GetStableId(), ShaderVariantStableId(5)); };
         calls.clear = [&](Held&) { AnnounceVariant(asset, baked, true); };
