@@ -11,7 +11,9 @@
 
 #include <Common/TempFolder.h>
 #include <Support/ReadBesideFifo.h>
+#include <Tests/Asset/AssetEventListener.h>
 #include <Tests/Support/CallbackMatrix.h>
+#include <Tests/Support/Deadline.h>
 
 #include <VqFramework/IO/LocalFileIO.h>
 
@@ -23,6 +25,7 @@
 #include <algorithm>
 #include <atomic>
 #include <functional>
+#include <latch>
 
 #include <string>
 #include <thread>
@@ -85,9 +88,12 @@ namespace
             return variant;
         }
 
+        //! Delivers the finder's news of a variant as the main thread's tick does: the event, then the asset
+        //! manager's dispatch of the calls queued meanwhile (a shader tells its listeners from there).
         static void AnnounceVariant(const VQ::Data::Asset<ShaderAsset>& shader, const VQ::Data::Asset<ShaderVariantAsset>& variant, bool isError)
         {
             ShaderVariantFinderNotificationBus::Event(shader.GetId(), &ShaderVariantFinderNotification::OnShaderVariantAssetReady, variant, isError);
+            VQ::Data::AssetBus::ExecuteQueuedEvents();
         }
 
         RpiTest::RecordingVariantFinder m_finder;
@@ -283,6 +289,70 @@ namespace
         ASSERT_EQ(shader->GetAsset()->GetName(), VQ::Name("reloaded"));
         EXPECT_EQ(shader->GetRootVariant().GetShaderVariantAsset().Get(), reloaded->GetRootVariantAsset(DefaultSupervariantIndex).Get());
         EXPECT_EQ(&shader->GetVariant(RootShaderVariantStableId), &shader->GetRootVariant());
+        EXPECT_EQ(m_trace.Asserts(), std::vector<std::string>{});
+    }
+
+    // A baked variant is announced on one thread while the shader reloads on another. The announcement's listener
+    // makes a shader, which connects to the asset events; the reload's walk of the asset events reaches the
+    // shader, which connects to the finder's notifications again. Neither may wait for a lock the other holds.
+    TEST_F(ShaderTest, AVariantAnnouncedWhileTheShaderReloadsOnAnotherThreadWaitsForNeither)
+    {
+        const VQ::Data::Asset<ShaderAsset> asset = Shader(Layout({ Bool("o_fog", 0, 0) }));
+        const VQ::Data::Asset<ShaderAsset> other = Shader(Layout({ Bool("o_fog", 0, 0) }));
+        const VQ::Data::Asset<ShaderAsset> reloaded = RebuiltShader(asset);
+        ASSERT_TRUE(reloaded);
+        std::latch announcing(1);
+        std::latch reloading(1);
+        std::atomic<bool> reloadArmed{ false };
+        std::atomic<bool> announceArmed{ false };
+        // Ahead of the shader in the walk of the shader's reload: the reload holds the asset events' lock here.
+        VqTest::AssetEventListener ahead(asset.GetId(),
+            [&]
+            {
+                if (reloadArmed.exchange(false))
+                {
+                    reloading.count_down();
+                    announcing.wait();
+                }
+            });
+        auto shader = VQ::RPI::Shader::FindOrCreate(asset);
+        ASSERT_TRUE(shader);
+        VQ::Data::Instance<VQ::RPI::Shader> made;
+        VariantListener maker(asset.GetId(),
+            [&]
+            {
+                if (announceArmed.exchange(false))
+                {
+                    announcing.count_down();
+                    reloading.wait();
+                    made = VQ::RPI::Shader::FindOrCreate(other);
+                }
+            });
+        ReloadListener listener(asset.GetId());
+
+        const VqTest::Deadline deadline("a variant announced while the shader reloads on another thread");
+        reloadArmed = true;
+        announceArmed = true;
+        // Only the asset events on the other thread: what they queue runs on this one, as the reload listeners
+        // are told on one thread only.
+        std::thread reload(
+            [&]
+            {
+                for (const VQ::Data::Asset<VQ::Data::AssetData>& arrived :
+                    { VQ::Data::Asset<VQ::Data::AssetData>(asset->GetRootVariantAsset(DefaultSupervariantIndex)),
+                        VQ::Data::Asset<VQ::Data::AssetData>(reloaded) })
+                {
+                    VQ::Data::AssetBus::Event(arrived.GetId(), &VQ::Data::AssetEvents::OnAssetReloaded, arrived);
+                }
+            });
+        AnnounceVariant(asset, Baked(5), false);
+        reload.join();
+        VQ::Data::AssetBus::ExecuteQueuedEvents();
+
+        EXPECT_TRUE(made);
+        EXPECT_EQ(listener.m_variants, std::vector<uint32_t>{ 5 });
+        EXPECT_EQ(listener.m_shaders, std::vector<const VQ::RPI::Shader*>{ shader.get() });
+        EXPECT_EQ(shader->GetAsset()->GetName(), VQ::Name("reloaded"));
         EXPECT_EQ(m_trace.Asserts(), std::vector<std::string>{});
     }
 

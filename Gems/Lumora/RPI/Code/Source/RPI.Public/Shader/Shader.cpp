@@ -454,7 +454,21 @@ namespace VQ::RPI
             }
             m_variantCache.emplace(stableId, announced);
         }
-        ShaderReloadNotificationBus::Event(m_asset.GetId(), &ShaderReloadNotifications::OnShaderVariantReinitialized, announced);
+        // Told once the finder's dispatch has given its lock back: the listeners make and drop shaders, which
+        // connect to and disconnect from the asset events, while a reload holds the asset events' lock and
+        // reconnects its shader to the finder's notifications. Told inside the dispatch, an announcement on one
+        // thread and a reload on another could each wait for the other. The queued call keeps the shader alive
+        // until it has run; a shader no instance holds (made outside the database) is told at once.
+        const VQ::Data::AssetId shaderId = m_asset.GetId();
+        const VQ::Data::Instance<Shader> keepAlive(GetUseCount() > 0 ? this : nullptr);
+        if (!keepAlive)
+        {
+            ShaderReloadNotificationBus::Event(shaderId, &ShaderReloadNotifications::OnShaderVariantReinitialized, announced);
+            return;
+        }
+        VQ::Data::AssetBus::QueueFunction(
+            [shader = keepAlive, shaderId, announced = std::move(announced)]()
+            { ShaderReloadNotificationBus::Event(shaderId, &ShaderReloadNotifications::OnShaderVariantReinitialized, announced); });
     }
 
     // ---- Reload -------------------------------------------------------------------------------------------------
