@@ -11,7 +11,9 @@
 
 #include <Common/TempFolder.h>
 #include <Support/ReadBesideFifo.h>
+#include <Tests/Asset/AssetEventListener.h>
 #include <Tests/Support/CallbackMatrix.h>
+#include <Tests/Support/Deadline.h>
 
 #include <VqFramework/IO/LocalFileIO.h>
 
@@ -23,6 +25,7 @@
 #include <algorithm>
 #include <atomic>
 #include <functional>
+#include <latch>
 
 #include <string>
 #include <thread>
@@ -50,6 +53,19 @@ namespace
         std::vector<uint32_t> m_variants; //!< stable ids; all bits set for a variant in its default state
     };
 
+    //! Runs a function whenever a shader of the asset announces a variant.
+    struct VariantListener : ShaderReloadNotificationBus::Handler
+    {
+        VariantListener(const VQ::Data::AssetId& id, std::function<void()> onVariant)
+            : m_onVariant(std::move(onVariant))
+        {
+            BusConnect(id);
+        }
+        ~VariantListener() override { BusDisconnect(); }
+        void OnShaderVariantReinitialized(const ShaderVariant&) override { m_onVariant(); }
+        std::function<void()> m_onVariant;
+    };
+
     class ShaderTest : public RpiTest::ShaderRuntimeTest
     {
     protected:
@@ -72,9 +88,12 @@ namespace
             return variant;
         }
 
+        //! Delivers the finder's news of a variant as the main thread's tick does: the event, then the asset
+        //! manager's dispatch of the calls queued meanwhile (a shader tells its listeners from there).
         static void AnnounceVariant(const VQ::Data::Asset<ShaderAsset>& shader, const VQ::Data::Asset<ShaderVariantAsset>& variant, bool isError)
         {
             ShaderVariantFinderNotificationBus::Event(shader.GetId(), &ShaderVariantFinderNotification::OnShaderVariantAssetReady, variant, isError);
+            VQ::Data::AssetBus::ExecuteQueuedEvents();
         }
 
         RpiTest::RecordingVariantFinder m_finder;
@@ -228,6 +247,112 @@ namespace
         EXPECT_EQ(changed, std::vector<const ShaderVariantAsset*>{});
         EXPECT_EQ(held.GetStableId(), ShaderVariantStableId(5));
         EXPECT_EQ(shader->GetVariant(ShaderVariantStableId(5)).GetShaderVariantAsset().Get(), rebaked.Get());
+        EXPECT_EQ(m_trace.Asserts(), std::vector<std::string>{});
+    }
+
+    // A render thread reads the root variant GetVariant handed out while a reload re-initialises the shader: the
+    // reload brings a new root, and the one held keeps what it was.
+    TEST_F(ShaderTest, TheRootHandedOutIsNotRewrittenWhileAReloadRunsOnAnotherThread)
+    {
+        const VQ::Data::Asset<ShaderAsset> asset = Shader(Layout({ Bool("o_fog", 0, 0) }));
+        auto shader = VQ::RPI::Shader::FindOrCreate(asset);
+        ASSERT_TRUE(shader);
+        const ShaderVariant& held = shader->GetVariant(RootShaderVariantStableId);
+        const ShaderVariantAsset* first = held.GetShaderVariantAsset().Get();
+        ASSERT_EQ(first, asset->GetRootVariantAsset(DefaultSupervariantIndex).Get());
+        const VQ::Data::Asset<ShaderAsset> reloaded = RebuiltShader(asset);
+        ASSERT_TRUE(reloaded);
+        ASSERT_NE(reloaded->GetRootVariantAsset(DefaultSupervariantIndex).Get(), first);
+
+        std::atomic<bool> done{ false };
+        std::vector<const ShaderVariantAsset*> changed;
+        std::thread reader(
+            [&]
+            {
+                // One read after the reload at least, so a rewrite cannot slip past unseen.
+                bool last = false;
+                while (!last)
+                {
+                    last = done.load(std::memory_order_acquire);
+                    const ShaderVariantAsset* seen = held.GetShaderVariantAsset().Get();
+                    if (seen != first && changed.size() < 4)
+                    {
+                        changed.push_back(seen);
+                    }
+                }
+            });
+        ReloadShader(asset, reloaded);
+        done.store(true, std::memory_order_release);
+        reader.join();
+
+        EXPECT_EQ(changed, std::vector<const ShaderVariantAsset*>{});
+        ASSERT_EQ(shader->GetAsset()->GetName(), VQ::Name("reloaded"));
+        EXPECT_EQ(shader->GetRootVariant().GetShaderVariantAsset().Get(), reloaded->GetRootVariantAsset(DefaultSupervariantIndex).Get());
+        EXPECT_EQ(&shader->GetVariant(RootShaderVariantStableId), &shader->GetRootVariant());
+        EXPECT_EQ(m_trace.Asserts(), std::vector<std::string>{});
+    }
+
+    // A baked variant is announced on one thread while the shader reloads on another. The announcement's listener
+    // makes a shader, which connects to the asset events; the reload's walk of the asset events reaches the
+    // shader, which connects to the finder's notifications again. Neither may wait for a lock the other holds.
+    TEST_F(ShaderTest, AVariantAnnouncedWhileTheShaderReloadsOnAnotherThreadWaitsForNeither)
+    {
+        const VQ::Data::Asset<ShaderAsset> asset = Shader(Layout({ Bool("o_fog", 0, 0) }));
+        const VQ::Data::Asset<ShaderAsset> other = Shader(Layout({ Bool("o_fog", 0, 0) }));
+        const VQ::Data::Asset<ShaderAsset> reloaded = RebuiltShader(asset);
+        ASSERT_TRUE(reloaded);
+        std::latch announcing(1);
+        std::latch reloading(1);
+        std::atomic<bool> reloadArmed{ false };
+        std::atomic<bool> announceArmed{ false };
+        // Ahead of the shader in the walk of the shader's reload: the reload holds the asset events' lock here.
+        VqTest::AssetEventListener ahead(asset.GetId(),
+            [&]
+            {
+                if (reloadArmed.exchange(false))
+                {
+                    reloading.count_down();
+                    announcing.wait();
+                }
+            });
+        auto shader = VQ::RPI::Shader::FindOrCreate(asset);
+        ASSERT_TRUE(shader);
+        VQ::Data::Instance<VQ::RPI::Shader> made;
+        VariantListener maker(asset.GetId(),
+            [&]
+            {
+                if (announceArmed.exchange(false))
+                {
+                    announcing.count_down();
+                    reloading.wait();
+                    made = VQ::RPI::Shader::FindOrCreate(other);
+                }
+            });
+        ReloadListener listener(asset.GetId());
+
+        const VqTest::Deadline deadline("a variant announced while the shader reloads on another thread");
+        reloadArmed = true;
+        announceArmed = true;
+        // Only the asset events on the other thread: what they queue runs on this one, as the reload listeners
+        // are told on one thread only.
+        std::thread reload(
+            [&]
+            {
+                for (const VQ::Data::Asset<VQ::Data::AssetData>& arrived :
+                    { VQ::Data::Asset<VQ::Data::AssetData>(asset->GetRootVariantAsset(DefaultSupervariantIndex)),
+                        VQ::Data::Asset<VQ::Data::AssetData>(reloaded) })
+                {
+                    VQ::Data::AssetBus::Event(arrived.GetId(), &VQ::Data::AssetEvents::OnAssetReloaded, arrived);
+                }
+            });
+        AnnounceVariant(asset, Baked(5), false);
+        reload.join();
+        VQ::Data::AssetBus::ExecuteQueuedEvents();
+
+        EXPECT_TRUE(made);
+        EXPECT_EQ(listener.m_variants, std::vector<uint32_t>{ 5 });
+        EXPECT_EQ(listener.m_shaders, std::vector<const VQ::RPI::Shader*>{ shader.get() });
+        EXPECT_EQ(shader->GetAsset()->GetName(), VQ::Name("reloaded"));
         EXPECT_EQ(m_trace.Asserts(), std::vector<std::string>{});
     }
 
@@ -414,21 +539,10 @@ namespace
         {
             VQ::Data::Instance<VQ::RPI::Shader> m_shader;
         };
-        struct Listener : ShaderReloadNotificationBus::Handler
-        {
-            Listener(const VQ::Data::AssetId& id, std::function<void()> onVariant)
-                : m_onVariant(std::move(onVariant))
-            {
-                BusConnect(id);
-            }
-            ~Listener() override { BusDisconnect(); }
-            void OnShaderVariantReinitialized(const ShaderVariant&) override { m_onVariant(); }
-            std::function<void()> m_onVariant;
-        };
         VqTest::CallbackCalls<Held> calls;
         calls.make = [&] { return std::make_unique<Held>(Held{ VQ::RPI::Shader::FindOrCreate(asset) }); };
         calls.subscribe = [&](Held&, std::function<void()> callback) -> VqTest::CallbackCalls<Held>::Token
-        { return std::make_shared<Listener>(asset.GetId(), std::move(callback)); };
+        { return std::make_shared<VariantListener>(asset.GetId(), std::move(callback)); };
         calls.trigger = [&](Held&) { AnnounceVariant(asset, baked, false); };
         calls.ask = [](Held& held) { EXPECT_EQ(held.m_shader->GetVariant(ShaderVariantStableId(5)).GetStableId(), ShaderVariantStableId(5)); };
         calls.clear = [&](Held&) { AnnounceVariant(asset, baked, true); };

@@ -184,7 +184,12 @@ namespace VQ::RPI
                 m_retiredVariants.push_back(m_variantCache.extract(m_variantCache.begin()));
             }
         }
-        m_rootVariant.Init(m_asset, m_asset->GetRootVariantAsset(m_supervariantIndex), m_supervariantIndex);
+        {
+            auto root = std::make_unique<ShaderVariant>();
+            root->Init(m_asset, m_asset->GetRootVariantAsset(m_supervariantIndex), m_supervariantIndex);
+            m_rootVariant.store(root.get(), std::memory_order_release);
+            m_rootVariants.push_back(std::move(root));
+        }
 
         if (!m_pipelineLibraryHandle.IsValid())
         {
@@ -344,6 +349,11 @@ namespace VQ::RPI
 
     // ---- Variants -----------------------------------------------------------------------------------------------
 
+    const ShaderVariant& Shader::GetRootVariant() const
+    {
+        return *m_rootVariant.load(std::memory_order_acquire);
+    }
+
     const ShaderVariant& Shader::GetVariant(const ShaderVariantId& shaderVariantId)
     {
         const VQ::Data::Asset<ShaderVariantAsset> variantAsset = m_asset->GetVariantAsset(shaderVariantId, m_supervariantIndex);
@@ -351,7 +361,7 @@ namespace VQ::RPI
         {
             return GetVariant(variantAsset->GetStableId());
         }
-        return m_rootVariant;
+        return GetRootVariant();
     }
 
     const ShaderVariant& Shader::GetVariant(ShaderVariantStableId shaderVariantStableId)
@@ -369,7 +379,7 @@ namespace VQ::RPI
     {
         if (!shaderVariantStableId.IsValid() || shaderVariantStableId == RootShaderVariantStableId)
         {
-            return m_rootVariant;
+            return GetRootVariant();
         }
         {
             std::shared_lock<VQ::IO::RWSpinLock> lock(m_variantCacheLock);
@@ -382,7 +392,7 @@ namespace VQ::RPI
         const VQ::Data::Asset<ShaderVariantAsset> variantAsset = m_asset->GetVariantAsset(shaderVariantStableId, m_supervariantIndex);
         if (!variantAsset || variantAsset.GetId() == m_asset->GetRootVariantAsset(DefaultSupervariantIndex).GetId())
         {
-            return m_rootVariant;
+            return GetRootVariant();
         }
         std::unique_lock<VQ::IO::RWSpinLock> lock(m_variantCacheLock);
         const auto found = m_variantCache.find(shaderVariantStableId);
@@ -444,7 +454,21 @@ namespace VQ::RPI
             }
             m_variantCache.emplace(stableId, announced);
         }
-        ShaderReloadNotificationBus::Event(m_asset.GetId(), &ShaderReloadNotifications::OnShaderVariantReinitialized, announced);
+        // Told once the finder's dispatch has given its lock back: the listeners make and drop shaders, which
+        // connect to and disconnect from the asset events, while a reload holds the asset events' lock and
+        // reconnects its shader to the finder's notifications. Told inside the dispatch, an announcement on one
+        // thread and a reload on another could each wait for the other. The queued call keeps the shader alive
+        // until it has run; a shader no instance holds (made outside the database) is told at once.
+        const VQ::Data::AssetId shaderId = m_asset.GetId();
+        const VQ::Data::Instance<Shader> keepAlive(GetUseCount() > 0 ? this : nullptr);
+        if (!keepAlive)
+        {
+            ShaderReloadNotificationBus::Event(shaderId, &ShaderReloadNotifications::OnShaderVariantReinitialized, announced);
+            return;
+        }
+        VQ::Data::AssetBus::QueueFunction(
+            [shader = keepAlive, shaderId, announced = std::move(announced)]()
+            { ShaderReloadNotificationBus::Event(shaderId, &ShaderReloadNotifications::OnShaderVariantReinitialized, announced); });
     }
 
     // ---- Reload -------------------------------------------------------------------------------------------------

@@ -28,6 +28,8 @@
 #include <VqCore/Asset/AssetManagerBus.h>
 #include <VqCore/std/containers.h>
 
+#include <atomic>
+#include <memory>
 #include <string>
 
 namespace VQ::RPI
@@ -52,7 +54,7 @@ namespace VQ::RPI
         //! Never fails: the root variant stands in for one that is missing or still loading.
         const ShaderVariant& GetVariant(const ShaderVariantId& shaderVariantId);
         const ShaderVariant& GetVariant(ShaderVariantStableId shaderVariantStableId);
-        const ShaderVariant& GetRootVariant() const { return m_rootVariant; }
+        const ShaderVariant& GetRootVariant() const;
         const ShaderVariant& GetDefaultVariant();
         ShaderVariantSearchResult FindVariantStableId(const ShaderVariantId& shaderVariantId) const;
 
@@ -113,7 +115,10 @@ namespace VQ::RPI
         VQStd::intrusive_ptr<VQ::RHI::PipelineStateCache> m_pipelineStateCache;
         VQ::RHI::PipelineLibraryHandle m_pipelineLibraryHandle;
         VQ::IO::RWSpinLock m_variantCacheLock;
-        ShaderVariant m_rootVariant;
+        //! The root variant in use. A reload builds the new one beside it: GetVariant hands out references to it
+        //! that another thread may still read, so every root this shader had lives as long as the shader.
+        std::atomic<const ShaderVariant*> m_rootVariant{ nullptr };
+        VQStd::vector<std::unique_ptr<const ShaderVariant>> m_rootVariants;
         using VariantCache = VQStd::unordered_map<ShaderVariantStableId, ShaderVariant, StableIdHash>;
         VariantCache m_variantCache;
         //! Variants taken out of the cache: GetVariant hands out references to them that another thread may still
