@@ -138,6 +138,24 @@ namespace
         EXPECT_EQ(ToolBar::getToolBarExpansionButton(nullptr), nullptr);
     }
 
+    TEST_F(ToolStylesTest, StylingNoBarOrLabelIsANoOp)
+    {
+        void (*const calls[])() = {
+            [] { ToolBar::addMainToolBarStyle(nullptr); },
+            [] { ToolBar::setToolBarIconSize(nullptr, ToolBar::ToolBarIconSize::IconLarge); },
+            [] { ToolBar::setToolBarIconSize(nullptr, ToolBar::ToolBarIconSize::IconNormal); },
+            [] { VqQtComponents::Text::addHeadlineStyle(nullptr); },
+            [] { VqQtComponents::Text::addBlackStyle(nullptr); },
+        };
+        for (auto* call : calls)
+        {
+            call();
+        }
+        QToolBar bar;
+        ToolBar::setToolBarIconSize(&bar, ToolBar::ToolBarIconSize::IconLarge);
+        EXPECT_TRUE(Style::hasClass(&bar, "IconLarge"));
+    }
+
     TEST_F(ToolStylesTest, ToolButtonSizeLeavesRoomForAnArrowOnlyWithoutAMenuPart)
     {
         QToolButton button;

@@ -71,6 +71,19 @@ namespace
         EXPECT_EQ(selector.GetFilter()->GetTag(), "AssetTypes");
     }
 
+    TEST_F(SearchStripTest, GroupsThatDifferOnlyInCaseShareOneBox)
+    {
+        // Each box already lists every type of its group whatever the case, so a second one would be a copy.
+        GroupedType upper{ "ANIMATION" };
+        GroupedType mixed{ "Animation" };
+        GroupedType lowerOther{ "other" };
+        SearchAssetTypeSelectorWidget selector;
+        const QStringList texts = BoxTexts(selector);
+        ASSERT_EQ(texts.size(), 3) << texts.join(',').toStdString();
+        EXPECT_EQ(texts[0].compare("animation", Qt::CaseInsensitive), 0);
+        EXPECT_EQ(texts.mid(1), (QStringList{ "Zebra", "Other" }));
+    }
+
     TEST_F(SearchStripTest, TickingBoxesBuildsTheOrFilterAndResetClearsIt)
     {
         SearchAssetTypeSelectorWidget selector;

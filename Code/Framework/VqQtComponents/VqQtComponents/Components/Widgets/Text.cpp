@@ -7,18 +7,30 @@
 
 namespace VqQtComponents
 {
-    void Text::addHeadlineStyle(QLabel* label) { Style::addClass(label, QStringLiteral("Headline")); }
-    void Text::addTitleStyle(QLabel* label) { Style::addClass(label, QStringLiteral("Title")); }
-    void Text::addSubtitleStyle(QLabel* label) { Style::addClass(label, QStringLiteral("Subtitle")); }
-    void Text::addMenuStyle(QLabel* label) { Style::addClass(label, QStringLiteral("Menu")); }
-    void Text::addLabelStyle(QLabel* label) { Style::addClass(label, QStringLiteral("Label")); }
-    void Text::addParagraphStyle(QLabel* label) { Style::addClass(label, QStringLiteral("Paragraph")); }
-    void Text::addTooltipStyle(QLabel* label) { Style::addClass(label, QStringLiteral("Tooltip")); }
-    void Text::addButtonStyle(QLabel* label) { Style::addClass(label, QStringLiteral("Button")); }
-    void Text::addPrimaryStyle(QLabel* label) { Style::addClass(label, QStringLiteral("primaryText")); }
-    void Text::addSecondaryStyle(QLabel* label) { Style::addClass(label, QStringLiteral("secondaryText")); }
-    void Text::addHighlightedStyle(QLabel* label) { Style::addClass(label, QStringLiteral("highlightedText")); }
-    void Text::addBlackStyle(QLabel* label) { Style::addClass(label, QStringLiteral("blackText")); }
+    namespace
+    {
+        // A label that is not there has no role to take, like a bar without an expansion button.
+        void addRole(QLabel* label, const QString& className)
+        {
+            if (label)
+            {
+                Style::addClass(label, className);
+            }
+        }
+    } // namespace
+
+    void Text::addHeadlineStyle(QLabel* label) { addRole(label, QStringLiteral("Headline")); }
+    void Text::addTitleStyle(QLabel* label) { addRole(label, QStringLiteral("Title")); }
+    void Text::addSubtitleStyle(QLabel* label) { addRole(label, QStringLiteral("Subtitle")); }
+    void Text::addMenuStyle(QLabel* label) { addRole(label, QStringLiteral("Menu")); }
+    void Text::addLabelStyle(QLabel* label) { addRole(label, QStringLiteral("Label")); }
+    void Text::addParagraphStyle(QLabel* label) { addRole(label, QStringLiteral("Paragraph")); }
+    void Text::addTooltipStyle(QLabel* label) { addRole(label, QStringLiteral("Tooltip")); }
+    void Text::addButtonStyle(QLabel* label) { addRole(label, QStringLiteral("Button")); }
+    void Text::addPrimaryStyle(QLabel* label) { addRole(label, QStringLiteral("primaryText")); }
+    void Text::addSecondaryStyle(QLabel* label) { addRole(label, QStringLiteral("secondaryText")); }
+    void Text::addHighlightedStyle(QLabel* label) { addRole(label, QStringLiteral("highlightedText")); }
+    void Text::addBlackStyle(QLabel* label) { addRole(label, QStringLiteral("blackText")); }
 
     Text::Config Text::defaultConfig()
     {

@@ -26,12 +26,21 @@ namespace VqQtComponents
 
     void ToolBar::addMainToolBarStyle(QToolBar* toolBar)
     {
+        // As for the expansion button: a bar that is not there has nothing to style.
+        if (!toolBar)
+        {
+            return;
+        }
         Style::addClass(toolBar, MainToolBarClass);
         sendStyleChange(toolBar);
     }
 
     void ToolBar::setToolBarIconSize(QToolBar* toolBar, ToolBarIconSize size)
     {
+        if (!toolBar)
+        {
+            return;
+        }
         Style::removeClass(toolBar, IconNormalClass);
         Style::removeClass(toolBar, IconLargeClass);
         const bool normal = size == ToolBarIconSize::IconNormal;

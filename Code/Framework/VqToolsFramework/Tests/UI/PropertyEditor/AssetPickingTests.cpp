@@ -260,6 +260,24 @@ namespace
         EXPECT_FALSE(m_control->GetSelectedAssetID().IsValid());
     }
 
+    TEST_F(AssetPickingTest, ADisabledFieldRefusesPastesAsItRefusesDrops)
+    {
+        QApplication::clipboard()->setMimeData(AssetsData({ { Barrel, ModelType } }));
+        m_control->SetBrowseButtonEnabled(false);
+        bool pasteEnabled = true;
+        ChooseFromMenu("Paste asset reference", &pasteEnabled);
+        m_control->ShowContextMenu(QPoint(5, 5));
+        EXPECT_FALSE(pasteEnabled);
+        EXPECT_FALSE(m_control->GetSelectedAssetID().IsValid());
+
+        // Hidden, the disabled field no longer stands in the way, as for a drop.
+        m_control->SetBrowseButtonVisible(false);
+        ChooseFromMenu("Paste asset reference", &pasteEnabled);
+        m_control->ShowContextMenu(QPoint(5, 5));
+        EXPECT_TRUE(pasteEnabled);
+        EXPECT_EQ(m_control->GetSelectedAssetID(), Barrel);
+    }
+
     TEST_F(AssetPickingTest, TheEditButtonRunsItsCallbackOrExplainsThatNothingCanEdit)
     {
         Owner owner;

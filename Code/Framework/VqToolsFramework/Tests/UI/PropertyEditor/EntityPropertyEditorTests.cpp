@@ -594,6 +594,34 @@ namespace
         EXPECT_EQ(visited, 1);
     }
 
+    TEST_F(EntityPropertyEditorTest, AVisitorThatRebuildsThePanelEndsTheWalkOverTheEditorsItBegan)
+    {
+        MakeEntity(1, { new LampComponent(), new BatteryComponent() });
+        MakeEntity(2, { new LampComponent(), new BatteryComponent(), new PlaylistComponent() });
+        EntityPropertyEditor& panel = MakePanel();
+        Select({ VQ::EntityId(1) }, { VQ::EntityId(1) }, {});
+        QCoreApplication::processEvents();
+        ASSERT_EQ(panel.GetComponentEditors().size(), 2u);
+
+        // A search typed from inside the visit rebuilds at once, and the new entity needs more editors.
+        std::vector<const ComponentEditor*> visited;
+        EntityPropertyEditorRequestBus::Broadcast(&EntityPropertyEditorRequests::VisitComponentEditors,
+            [&](const ComponentEditor* editor)
+            {
+                visited.push_back(editor);
+                if (visited.size() == 1)
+                {
+                    m_tools.m_selected = { VQ::EntityId(2) };
+                    panel.GetForm()->m_entitySearchBox->setText("a");
+                }
+                return true;
+            });
+        // The walk goes on over the editors it began with, none visited twice, none freed.
+        ASSERT_EQ(visited.size(), 2u);
+        EXPECT_NE(visited[0], visited[1]);
+        EXPECT_EQ(panel.GetComponentEditors().size(), 3u);
+    }
+
     TEST_F(EntityPropertyEditorTest, AnotherPanelsSelectionClearsThisOnesAndItsOwnDoesNot)
     {
         MakeEntity(1, { new LampComponent() });

@@ -73,7 +73,8 @@ namespace VqToolsFramework::AssetBrowser
         QStringList groups;
         VQ::AssetTypeInfoBus::EnumerateHandlers([&](VQ::AssetTypeInfo* handler) {
             const QString group = GroupOf(handler);
-            if (!groups.contains(group))
+            // A box lists the types of its group whatever their case: a name differing only in case would be a copy.
+            if (!groups.contains(group, Qt::CaseInsensitive))
             {
                 groups.append(group);
             }
@@ -82,7 +83,8 @@ namespace VqToolsFramework::AssetBrowser
         std::sort(groups.begin(), groups.end(), [](const QString& a, const QString& b) { return a.compare(b, Qt::CaseInsensitive) < 0; });
         for (const QString& group : groups)
         {
-            if (group != QLatin1String("Other") && group != QLatin1String("Hidden"))
+            // "Other" comes last in any case, and its box takes every spelling of the name.
+            if (group.compare(QLatin1String("Other"), Qt::CaseInsensitive) != 0 && group != QLatin1String("Hidden"))
             {
                 AddAssetTypeGroup(menu, group);
             }

@@ -261,7 +261,10 @@ namespace VqToolsFramework
 
     void EntityPropertyEditor::VisitComponentEditors(const VQStd::function<bool(const ComponentEditor*)>& visitor) const
     {
-        for (const ComponentEditor* editor : m_componentEditors)
+        // A visitor may rebuild the panel, which adds editors to the list and moves it: walk the editors
+        // there were when the visit began (rebuilds pool editors, never free them).
+        const VQStd::vector<ComponentEditor*> editors = m_componentEditors;
+        for (const ComponentEditor* editor : editors)
         {
             if (editor && !visitor(editor))
             {

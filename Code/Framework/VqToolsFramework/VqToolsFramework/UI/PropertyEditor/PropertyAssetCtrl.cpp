@@ -375,7 +375,9 @@ namespace VqToolsFramework
         copy->setEnabled(GetCurrentAssetID().IsValid());
         VQ::Data::AssetId pasted;
         const QMimeData* clipped = clipboard->mimeData(QClipboard::Clipboard);
-        paste->setEnabled(clipped && clipped->hasFormat(EditorAssetMimeDataContainer::GetMimeType()) && IsCorrectMimeData(clipped, &pasted)
+        // A shown but disabled field is read-only: a paste would change it as surely as a drop, which it refuses.
+        const bool readOnly = m_browseEdit->isVisible() && !m_browseEdit->isEnabled();
+        paste->setEnabled(!readOnly && clipped && clipped->hasFormat(EditorAssetMimeDataContainer::GetMimeType()) && IsCorrectMimeData(clipped, &pasted)
             && pasted.IsValid());
         // The inspector may rebuild its rows while the menu runs its event loop: a control gone by then does nothing.
         const QPointer<PropertyAssetCtrl> self(this);
