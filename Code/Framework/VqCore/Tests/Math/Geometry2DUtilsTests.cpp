@@ -32,6 +32,19 @@ namespace
         }
     }
 
+    // With no epsilon to stand for it, a segment of no length is still its start point: the projection onto it has
+    // nothing to divide by.
+    TEST(Geometry2DUtils, PointToASegmentOfNoLengthWithoutEpsilon)
+    {
+        const Vector2 point(3.0f, 4.0f);
+        const Vector2 start(0.0f, 0.0f);
+        for (const float epsilon : { 0.0f, -0.0f })
+        {
+            EXPECT_FLOAT_EQ(ShortestDistanceSqPointSegment(point, start, start, epsilon), 25.0f) << epsilon;
+            EXPECT_FLOAT_EQ(ShortestDistanceSqPointSegment(start, start, start, epsilon), 0.0f) << epsilon;
+        }
+    }
+
     TEST(Geometry2DUtils, SignedAreaAndSegmentDistance)
     {
         EXPECT_FLOAT_EQ(Signed2DTriangleArea(Vector2(0.0f, 0.0f), Vector2(1.0f, 0.0f), Vector2(0.0f, 1.0f)), 0.5f);

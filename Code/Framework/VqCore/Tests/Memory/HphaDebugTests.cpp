@@ -116,6 +116,40 @@ namespace
         }
     }
 
+    // A released block is no longer the caller's to resize: the heap reports it, as for a second release, and
+    // must not go on to hand the block out again while it lies among the free ones.
+    TEST_F(HphaDebug, ReallocatingAReleasedBlockIsReportedAndRefused)
+    {
+        struct Case
+        {
+            size_t size, newSize, alignment;
+        };
+        const Case cases[] = {
+            { 64, 64, 8 },     // element to the same element
+            { 64, 40, 8 },     // element to a smaller element
+            { 64, 64, 32 },    // aligned element
+            { 2000, 3000, 8 }, // tree block in place or moved
+            { 2000, 3000, 64 },
+        };
+        for (const Case& c : cases)
+        {
+            m_trace.Clear();
+            void* a = m_heap->allocate(c.size, c.alignment);
+            m_heap->deallocate(a);
+            const size_t before = m_heap->allocated();
+            const VQ::AllocateAddress moved = m_heap->reallocate(a, c.newSize, c.alignment);
+            EXPECT_EQ(static_cast<void*>(moved), nullptr) << c.size << " to " << c.newSize;
+            EXPECT_TRUE(m_trace.Saw(HphaExpression("it != this->end()"))) << c.size;
+            EXPECT_EQ(m_heap->allocated(), before) << c.size;
+            void* b = m_heap->allocate(c.size, c.alignment);
+            void* d = m_heap->allocate(c.size, c.alignment);
+            EXPECT_NE(b, d) << c.size;
+            EXPECT_NE(b, static_cast<void*>(moved)) << c.size;
+            m_heap->deallocate(b);
+            m_heap->deallocate(d);
+        }
+    }
+
     TEST_F(HphaDebug, ReleaseWithASmallerSizeThanRequestedIsReported)
     {
         void* a = m_heap->allocate(100, 8);

@@ -10,7 +10,8 @@ namespace VQ::Geometry2DUtils
         const Vector2 d = segmentEnd - segmentStart;
         const float lengthSq = d.Dot(d);
         const Vector2 toPoint = point - segmentStart;
-        if (epsilon * epsilon > lengthSq)
+        // A segment of no length has no direction to project on, whatever epsilon the caller chose.
+        if (epsilon * epsilon > lengthSq || !(lengthSq > 0.0f))
         {
             return toPoint.GetLengthSq();
         }

@@ -243,6 +243,64 @@ namespace
         EXPECT_EQ(manager.GetCatalogs().size(), 1u);
     }
 
+    // A catalog's own handling of a notification may reach code that changes the manager's catalogs on the same
+    // thread; the lock lets that thread in again, and a change then would free the catalog still being told and
+    // the list still being walked. Such a change is refused, and the notification goes on.
+    TEST_F(PlatformAddressedCatalogs, ChangingTheCatalogsFromInsideANotificationIsRefused)
+    {
+        static PlatformAddressedAssetCatalogManager* s_manager = nullptr;
+        static int s_change = 0;
+        static std::atomic<bool> s_destroyed{ false };
+        static bool s_toldAfterTheChange = false;
+        struct ChangingCatalog : PlatformAddressedAssetCatalog
+        {
+            ChangingCatalog()
+                : PlatformAddressedAssetCatalog(PlatformId::LINUX_ID, false)
+            {
+            }
+            ~ChangingCatalog() override { s_destroyed = true; }
+            void AssetChanged(const VQStd::vector<VqFramework::AssetSystem::AssetNotificationMessage>& messages, bool isCatalogInitialize) override
+            {
+                switch (s_change)
+                {
+                case 0: s_manager->LoadSingleCatalog(PlatformId::PC); break;
+                case 1: s_manager->LoadCatalogs(); break;
+                default: s_manager->TakeSingleCatalog(std::make_unique<PlatformAddressedAssetCatalog>(PlatformId::MAC_ID, false)); break;
+                }
+                if (s_destroyed)
+                {
+                    return;
+                }
+                s_toldAfterTheChange = true;
+                PlatformAddressedAssetCatalog::AssetChanged(messages, isCatalogInitialize);
+            }
+        };
+        WriteCatalog("pc", {});
+        WriteCatalog("linux", {});
+        WriteCatalog("mac", {});
+        VqFramework::AssetSystem::AssetNotificationMessage product("new.bin", VqFramework::AssetSystem::AssetNotificationMessage::NotificationType::AssetChanged,
+            VQ::Uuid::CreateName("Model"), "linux");
+        product.m_assetId = VqTest::ProductId("new.bin");
+        for (s_change = 0; s_change < 3; ++s_change)
+        {
+            PlatformAddressedAssetCatalogManager manager(PlatformId::PC);
+            s_manager = &manager;
+            s_destroyed = false;
+            s_toldAfterTheChange = false;
+            manager.TakeSingleCatalog(std::make_unique<ChangingCatalog>());
+            m_trace.Clear();
+            manager.AssetChanged({ product }, false);
+            EXPECT_FALSE(s_destroyed.load()) << s_change << ": the catalog was freed while it was told";
+            EXPECT_TRUE(s_toldAfterTheChange) << s_change;
+            EXPECT_EQ(manager.GetCatalogs().size(), 2u) << s_change;
+            EXPECT_EQ(PathOnPlatform(PlatformId::LINUX_ID, "new.bin"), "new.bin") << s_change;
+            EXPECT_EQ(m_trace.Errors(), (std::vector<std::string>{ "PlatformAddressedAssetCatalog: The catalogs cannot be changed while a "
+                                                                   "notification is applied to them." }))
+                << s_change;
+            s_manager = nullptr;
+        }
+    }
+
     // An empty handle handed over is no catalog: kept, every later notification would route through it.
     TEST_F(PlatformAddressedCatalogs, TakingNoCatalogIsRefusedAndRoutingGoesOn)
     {

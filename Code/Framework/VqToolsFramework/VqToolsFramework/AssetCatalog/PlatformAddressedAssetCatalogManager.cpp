@@ -53,9 +53,23 @@ namespace VqToolsFramework
         }
     }
 
+    bool PlatformAddressedAssetCatalogManager::RefuseChangeWhileRouting() const
+    {
+        if (m_routingDepth == 0)
+        {
+            return false;
+        }
+        VQ_Error("PlatformAddressedAssetCatalog", false, "The catalogs cannot be changed while a notification is applied to them.");
+        return true;
+    }
+
     void PlatformAddressedAssetCatalogManager::LoadCatalogs()
     {
         const std::lock_guard lock(m_catalogsMutex);
+        if (RefuseChangeWhileRouting())
+        {
+            return;
+        }
         m_catalogs.clear();
         for (VQ::PlatformDefaults::PlatformId platformId : GetEnabledPlatforms())
         {
@@ -66,6 +80,10 @@ namespace VqToolsFramework
     void PlatformAddressedAssetCatalogManager::LoadSingleCatalog(VQ::PlatformDefaults::PlatformId platformId)
     {
         const std::lock_guard lock(m_catalogsMutex);
+        if (RefuseChangeWhileRouting())
+        {
+            return;
+        }
         m_catalogs.clear();
         if (platformId != VQ::PlatformDefaults::PlatformId::Invalid)
         {
@@ -82,6 +100,10 @@ namespace VqToolsFramework
             return;
         }
         const std::lock_guard lock(m_catalogsMutex);
+        if (RefuseChangeWhileRouting())
+        {
+            return;
+        }
         m_catalogs.push_back(std::move(catalog));
     }
 
@@ -121,6 +143,12 @@ namespace VqToolsFramework
             platforms.push_back(VQ::PlatformDefaults::PlatformHelper::GetPlatformIndexFromName(message.m_platform));
         }
         const std::lock_guard lock(m_catalogsMutex);
+        ++m_routingDepth;
+        struct EndRouting
+        {
+            int& depth;
+            ~EndRouting() { --depth; }
+        } endRouting{ m_routingDepth };
         for (auto& catalog : m_catalogs)
         {
             const VQ::PlatformDefaults::PlatformId catalogPlatform = catalog->GetPlatformId();

@@ -41,6 +41,8 @@ namespace VqToolsFramework
 
     private:
         void RegisterAsUpdateInterface();
+        //! True, with an error reported, when the caller is inside a notification; the lock must be held.
+        bool RefuseChangeWhileRouting() const;
         template<class Apply>
         void RouteByPlatform(const VQStd::vector<VqFramework::AssetSystem::AssetNotificationMessage>& messages, const Apply& apply);
 
@@ -48,5 +50,8 @@ namespace VqToolsFramework
         //! list only between two of them.
         std::recursive_mutex m_catalogsMutex;
         VQStd::vector<std::unique_ptr<PlatformAddressedAssetCatalog>> m_catalogs;
+        //! Notifications being routed, under the lock: the lock admits the routing thread again, so a change of
+        //! the list made from inside a notification is told apart by this count and refused.
+        int m_routingDepth = 0;
     };
 } // namespace VqToolsFramework

@@ -345,13 +345,16 @@ namespace VQ
             //! False when the allocation stays without a record.
             bool add(void* ptr, size_t size, debug_source source, unsigned flags, debug_complaints& complaints);
             debug_info remove(void* ptr, size_t size, debug_source source, unsigned flags, debug_complaints& complaints);
-            void check(void* ptr, debug_complaints& complaints) const;
+            //! False when the pointer has no record: released already, or never handed out by this heap.
+            bool check(void* ptr, debug_complaints& complaints) const;
         };
 
         static void memory_fill(void* ptr, size_t size);
         void debug_add(void* ptr, size_t size, debug_source source, unsigned flags);
         debug_info debug_remove(void* ptr, size_t size, debug_source source, unsigned flags);
-        void debug_check(void* ptr) const;
+        //! Reports a missing record or a broken guard; false when the pointer has no record (the plain heap keeps none
+        //! and answers true).
+        bool debug_check(void* ptr) const;
 
         //////////////////////////////////////////////////////////////////////
         // The heap

@@ -182,7 +182,7 @@ namespace VQ
     }
 
     template<bool D>
-    void HphaSchemaBase<D>::HpAllocator::debug_record_map::check(void* ptr, debug_complaints& complaints) const
+    bool HphaSchemaBase<D>::HpAllocator::debug_record_map::check(void* ptr, debug_complaints& complaints) const
     {
         if constexpr (D)
         {
@@ -190,17 +190,19 @@ namespace VQ
             if (it == this->end())
             {
                 complaints.push_back({ "it != this->end()", nullptr, false, {} });
-                return;
+                return false;
             }
             if (!it->check_guard())
             {
                 complaints.push_back({ "it->check_guard()", "overflow", true, *it });
             }
+            return true;
         }
         else
         {
             VQ_UNUSED(ptr);
             VQ_UNUSED(complaints);
+            return true;
         }
     }
 
@@ -289,20 +291,23 @@ namespace VQ
     }
 
     template<bool D>
-    void HphaSchemaBase<D>::HpAllocator::debug_check(void* ptr) const
+    bool HphaSchemaBase<D>::HpAllocator::debug_check(void* ptr) const
     {
         if constexpr (D)
         {
             debug_complaints complaints;
+            bool known;
             {
                 std::lock_guard<std::mutex> lock(mDebugMutex);
-                mDebugMap.check(ptr, complaints);
+                known = mDebugMap.check(ptr, complaints);
             }
             debug_tell(complaints);
+            return known;
         }
         else
         {
             VQ_UNUSED(ptr);
+            return true;
         }
     }
 

@@ -287,6 +287,12 @@ namespace VQ
             free(ptr);
             return {};
         }
+        // A block without a record lies among the free ones (or is no block of ours): resizing it would hand it
+        // out a second time.
+        if (!debug_check(ptr))
+        {
+            return {};
+        }
         if ((reinterpret_cast<uintptr_t>(ptr) & (alignment - 1)) != 0)
         {
             const AllocateAddress moved = alloc(size, alignment);
@@ -298,7 +304,6 @@ namespace VQ
             free(ptr);
             return moved;
         }
-        debug_check(ptr);
         if (!ptr_in_bucket(ptr))
         {
             const size_t oldUsable = ptr_get_block_header(ptr)->size() - MEMORY_GUARD_SIZE;
@@ -359,7 +364,11 @@ namespace VQ
             free(ptr);
             return {};
         }
-        debug_check(ptr);
+        // As above: no record, no block to resize.
+        if (!debug_check(ptr))
+        {
+            return {};
+        }
         if (ptr_in_bucket(ptr))
         {
             const size_t elementUsable = ptr_get_page(ptr)->elem_size() - MEMORY_GUARD_SIZE;
