@@ -1,7 +1,9 @@
 #include <VqQtComponents/Components/Widgets/BreadCrumbs.h>
 
+#include <Common/PoisonFreedMemory.h>
 #include <Editor/AnswerModal.h>
 #include <Editor/EditorTestHost.h>
+#include <Editor/HostedWidget.h>
 #include <Editor/HostileNames.h>
 #include <Editor/ShowWidget.h>
 #include <Tests/Support/CallbackMatrix.h>
@@ -316,6 +318,44 @@ namespace
         EXPECT_EQ(edited.at(0).at(0).toString(), "c/d");
         EXPECT_FALSE(crumbs.isEditing());
         EXPECT_EQ(crumbs.currentPath(), "a/b");
+    }
+
+    TEST_F(BreadCrumbsTest, WhoeverHearsATypedPathMayCloseTheCrumbsUnderTheReturn)
+    {
+        // The owner answers a typed path by opening it, which may close the panel the crumbs are in: on the spot, or
+        // in a question's event loop where the deferred delete is delivered, while the field still handles Return.
+        VqTest::ScopedFreedMemoryPoison poison;
+        for (const bool deferred : { false, true })
+        {
+            SCOPED_TRACE(deferred ? "deferred delete delivered inside" : "deleted on the spot");
+            QPointer<BreadCrumbs> crumbs = new BreadCrumbs;
+            crumbs->pushPath("a/b");
+            crumbs->setEditable(true);
+            ASSERT_TRUE(VqTest::ShowActive(*crumbs));
+            crumbs->startEditing();
+            auto* edit = crumbs->findChild<QLineEdit*>();
+            edit->setText("c/d");
+            int heard = 0;
+            QObject::connect(crumbs, &BreadCrumbs::pathEdited, [&] {
+                ++heard;
+                if (deferred)
+                {
+                    crumbs->deleteLater();
+                    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+                }
+                else
+                {
+                    delete crumbs.data();
+                }
+            });
+            QTest::keyClick(edit, Qt::Key_Return);
+            QCoreApplication::sendPostedEvents();
+            QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+            EXPECT_EQ(heard, 1);
+            EXPECT_TRUE(crumbs.isNull());
+            EXPECT_EQ(VqTest::OpenWindowsOf<QLineEdit>(), 0) << "the path field outlived the crumbs";
+            delete crumbs.data();
+        }
     }
 
     TEST_F(BreadCrumbsTest, APathSetWhileTheUserTypesLeavesTheTypedPath)

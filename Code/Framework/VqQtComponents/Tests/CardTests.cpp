@@ -2,7 +2,9 @@
 #include <VqQtComponents/Components/Widgets/Card.h>
 #include <VqQtComponents/Components/Widgets/CardHeader.h>
 
+#include <Common/PoisonFreedMemory.h>
 #include <Editor/EditorTestHost.h>
+#include <Editor/ShowWidget.h>
 
 #include "OpenedUrls.h"
 
@@ -14,6 +16,7 @@
 #include <QSignalSpy>
 #include <QStyleFactory>
 #include <QStyleOption>
+#include <QCheckBox>
 #include <QTest>
 
 #include <gtest/gtest.h>
@@ -248,6 +251,49 @@ namespace
             const QPoint onLink(title->contentsRect().left() + 10, title->height() / 2);
             QTest::mouseClick(title, Qt::LeftButton, Qt::NoModifier, onLink);
             EXPECT_EQ(opened.m_urls.size(), c.opened ? 1 : 0) << c.url;
+        }
+    }
+
+    // Folding a card may lead its owner to close it: on the spot, or in a question's event loop where the deferred
+    // delete is delivered, while the header still handles the click.
+    TEST_F(CardTest, WhoeverHearsACardFoldMayCloseIt)
+    {
+        VqTest::ScopedFreedMemoryPoison poison;
+        for (const bool twice : { false, true })
+        for (const bool deferred : { false, true })
+        {
+            SCOPED_TRACE(twice ? "double click on the header" : "click on the expander");
+            SCOPED_TRACE(deferred ? "deferred delete delivered inside" : "deleted on the spot");
+            QPointer<VqQtComponents::Card> card = new VqQtComponents::Card;
+            card->setContentWidget(new QLabel("content"));
+            card->resize(300, 200);
+            ASSERT_TRUE(VqTest::ShowActive(*card));
+            int heard = 0;
+            QObject::connect(card, &VqQtComponents::Card::expandStateChanged, [&] {
+                ++heard;
+                if (deferred)
+                {
+                    card->deleteLater();
+                    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+                }
+                else
+                {
+                    delete card.data();
+                }
+            });
+            if (twice)
+            {
+                QTest::mouseDClick(card->header(), Qt::LeftButton);
+            }
+            else
+            {
+                QTest::mouseClick(card->header()->findChild<QCheckBox*>("Expander"), Qt::LeftButton);
+            }
+            QCoreApplication::sendPostedEvents();
+            QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+            EXPECT_EQ(heard, 1);
+            EXPECT_TRUE(card.isNull());
+            delete card.data();
         }
     }
 } // namespace

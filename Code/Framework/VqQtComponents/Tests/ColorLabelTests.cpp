@@ -225,4 +225,40 @@ namespace
             EXPECT_EQ(toQColor(taken), QColor(0x33, 0x66, 0x99)) << byReturn;
         }
     }
+
+    // A colour typed into the label's field may lead its owner to close the label: on the spot, or in a question's
+    // event loop where the deferred delete is delivered, while the field still handles Return.
+    TEST_F(ColorLabelTest, WhoeverHearsATypedColourMayCloseTheLabel)
+    {
+        VqTest::ScopedFreedMemoryPoison poison;
+        for (const bool deferred : { false, true })
+        {
+            SCOPED_TRACE(deferred ? "deferred delete delivered inside" : "deleted on the spot");
+            const QPointer<VqQtComponents::ColorLabel> label = new VqQtComponents::ColorLabel(VQ::Color(1.0f, 0.0f, 0.0f, 1.0f));
+            ASSERT_TRUE(VqTest::ShowActive(*label));
+            int heard = 0;
+            QObject::connect(label, &VqQtComponents::ColorLabel::colorChanged, [&] {
+                ++heard;
+                if (deferred)
+                {
+                    label->deleteLater();
+                    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+                }
+                else
+                {
+                    delete label.data();
+                }
+            });
+            auto* edit = label->findChild<VqQtComponents::ColorHexEdit*>()->findChild<QLineEdit*>();
+            edit->setFocus();
+            edit->selectAll();
+            QTest::keyClicks(edit, "00FF00");
+            QTest::keyClick(edit, Qt::Key_Return);
+            QCoreApplication::sendPostedEvents();
+            QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+            EXPECT_EQ(heard, 1);
+            EXPECT_TRUE(label.isNull());
+            delete label.data();
+        }
+    }
 } // namespace

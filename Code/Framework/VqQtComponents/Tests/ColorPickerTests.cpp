@@ -1,11 +1,14 @@
 #include <VqQtComponents/Components/Widgets/ColorPicker.h>
 #include <VqQtComponents/Components/Widgets/ColorPicker/ColorGrid.h>
+#include <VqQtComponents/Components/Widgets/ColorPicker/ColorHexEdit.h>
 #include <VqQtComponents/Components/Widgets/ColorPicker/ColorRGBAEdit.h>
 #include <VqQtComponents/Components/Widgets/ColorPicker/ColorWarning.h>
 #include <VqQtComponents/Components/Widgets/ColorPicker/PaletteCard.h>
+#include <VqQtComponents/Components/Widgets/ColorPicker/RGBSliders.h>
 #include <VqQtComponents/Components/Widgets/ColorPicker/QuickPaletteCard.h>
 #include <VqQtComponents/Components/Widgets/CardHeader.h>
 #include <VqQtComponents/Components/Widgets/GradientSlider.h>
+#include <VqQtComponents/Components/Widgets/SpinBox.h>
 #include <VqQtComponents/Components/Widgets/WindowDecorationWrapper.h>
 
 #include <Common/TempFolder.h>
@@ -593,6 +596,73 @@ namespace
             EXPECT_TRUE(watched.isNull());
             ASSERT_EQ(told.size(), 1u) << "the change is still told";
             EXPECT_TRUE(near(told[0], undo ? a : VQ::Color(0.7f, 0.6f, 0.5f, 1.0f)));
+        }
+    }
+
+    // A one-shot pick may close the picker as a typed colour arrives, from a field that is still handling its key:
+    // deleted on the spot, or in a question's event loop where the deferred delete is delivered.
+    TEST_F(ColorPickerTest, APickerClosedWhileAFieldHandlesItsKeyIsGoneSafely)
+    {
+        struct Field
+        {
+            const char* name;
+            std::function<QWidget*(ColorPicker&)> find;
+            std::function<void(QWidget*)> type;
+        };
+        const Field fields[] = {
+            { "hex digit", [](ColorPicker& p) { return p.findChild<VqQtComponents::ColorHexEdit*>()->findChild<QLineEdit*>(); },
+              [](QWidget* edit)
+              {
+                  static_cast<QLineEdit*>(edit)->selectAll();
+                  QTest::keyClick(edit, Qt::Key_F);
+              } },
+            { "red step", [](ColorPicker& p) { return p.findChild<VqQtComponents::ColorRGBAEdit*>()->findChild<VqQtComponents::DoubleSpinBox*>(); },
+              [](QWidget* box) { QTest::keyClick(box, Qt::Key_Up); } },
+            { "slider row step", [](ColorPicker& p) { return p.findChild<VqQtComponents::RGBSliders*>()->findChild<VqQtComponents::SpinBox*>(); },
+              [](QWidget* box) { QTest::keyClick(box, Qt::Key_Up); } },
+            { "hue slider key", [](ColorPicker& p) { return sliders(p)[1]; }, [](QWidget* slider) { QTest::keyClick(slider, Qt::Key_Up); } },
+        };
+        VqTest::ScopedFreedMemoryPoison poison;
+        for (const Field& field : fields)
+        for (const bool deferred : { false, true })
+        {
+            SCOPED_TRACE(field.name);
+            SCOPED_TRACE(deferred ? "deferred delete delivered inside" : "deleted on the spot");
+            auto* picker = new ColorPicker(ColorPicker::ConfigurationRGBA);
+            const QPointer<ColorPicker> watched(picker);
+            picker->setCurrentColor(VQ::Color(0.1f, 0.2f, 0.3f, 1.0f));
+            ASSERT_TRUE(VqTest::ShowActive(*picker));
+            QWidget* target = field.find(*picker);
+            ASSERT_NE(target, nullptr);
+            target->setFocus();
+            int heard = 0;
+            QObject listener;
+            QObject::connect(picker, &ColorPicker::currentColorChanged, &listener, [&] {
+                ++heard;
+                if (deferred)
+                {
+                    watched->deleteLater();
+                    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+                }
+                else
+                {
+                    delete watched.data();
+                }
+            });
+            field.type(target);
+            QCoreApplication::sendPostedEvents();
+            if (deferred)
+            {
+                // Held until the key is handled, the picker still tells the rest of the same colour (the hex field
+                // gives its channels one by one).
+                EXPECT_GE(heard, 1);
+            }
+            else
+            {
+                EXPECT_EQ(heard, 1);
+            }
+            EXPECT_TRUE(watched.isNull());
+            delete watched.data();
         }
     }
 } // namespace

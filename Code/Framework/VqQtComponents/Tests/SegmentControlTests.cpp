@@ -1,6 +1,7 @@
 #include <VqQtComponents/Components/Style.h>
 #include <VqQtComponents/Components/Widgets/SegmentControl.h>
 
+#include <Common/PoisonFreedMemory.h>
 #include <Editor/EditorTestHost.h>
 #include <Editor/ShowWidget.h>
 
@@ -296,6 +297,67 @@ namespace
             }
             EXPECT_GT(RedPixels(*bar.button(0)), 20) << c.state;
             EXPECT_EQ(RedPixels(*bar.button(1)), 0) << c.state;
+        }
+    }
+
+    // A page chosen by a click may lead its owner to close the control (or a bar used alone): on the spot, or in a
+    // question's event loop where the deferred delete is delivered, while the segment's button still handles the click.
+    TEST_F(SegmentControlTest, WhoeverHearsAClickedSegmentMayCloseTheControl)
+    {
+        VqTest::ScopedFreedMemoryPoison poison;
+        for (const bool alone : { false, true })
+        for (const bool current : { true, false })
+        for (const bool deferred : { false, true })
+        {
+            SCOPED_TRACE(alone ? "a bar alone" : "a control");
+            SCOPED_TRACE(current ? "currentChanged" : "tabBarClicked");
+            SCOPED_TRACE(deferred ? "deferred delete delivered inside" : "deleted on the spot");
+            QPointer<QWidget> doomed;
+            SegmentBar* bar = nullptr;
+            if (alone)
+            {
+                bar = new SegmentBar;
+                bar->addTab("One");
+                bar->addTab("Two");
+                doomed = bar;
+            }
+            else
+            {
+                auto* control = new SegmentControl;
+                control->addTab(new QLabel("one"), "One");
+                control->addTab(new QLabel("two"), "Two");
+                bar = control->tabBar();
+                doomed = control;
+            }
+            ASSERT_TRUE(VqTest::ShowActive(*doomed));
+            int heard = 0;
+            const auto close = [&] {
+                ++heard;
+                if (deferred)
+                {
+                    doomed->deleteLater();
+                    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+                }
+                else
+                {
+                    delete doomed.data();
+                }
+            };
+            if (alone)
+            {
+                QObject::connect(bar, current ? &SegmentBar::currentChanged : &SegmentBar::tabBarClicked, close);
+            }
+            else
+            {
+                auto* control = static_cast<SegmentControl*>(doomed.data());
+                QObject::connect(control, current ? &SegmentControl::currentChanged : &SegmentControl::tabBarClicked, close);
+            }
+            QTest::mouseClick(bar->button(1), Qt::LeftButton);
+            QCoreApplication::sendPostedEvents();
+            QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+            EXPECT_EQ(heard, 1);
+            EXPECT_TRUE(doomed.isNull());
+            delete doomed.data();
         }
     }
 } // namespace

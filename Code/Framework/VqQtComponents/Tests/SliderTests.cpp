@@ -1,10 +1,12 @@
 #include <VqQtComponents/Components/Style.h>
 #include <VqQtComponents/Components/Widgets/Slider.h>
 
+#include <Common/PoisonFreedMemory.h>
 #include <Editor/EditorTestHost.h>
 #include <Editor/ReleaseOverModal.h>
 #include <Editor/ShowWidget.h>
 
+#include <QPointer>
 #include <QSignalSpy>
 #include <QStyleFactory>
 #include <QTest>
@@ -383,5 +385,50 @@ namespace
         EXPECT_FALSE(Style::hasClass(&slider, Slider::HorizontalSliderClass));
         slider.setStyle(nullptr);
         inner->setStyle(nullptr);
+    }
+
+    // Whoever hears a value stepped from the keyboard may close the slider (an editor rebuilding its rows): on the
+    // spot, or in a question's event loop where the deferred delete is delivered, while the slider still handles the key.
+    TEST_F(SliderTest, WhoeverHearsAKeyedValueMayCloseTheSlider)
+    {
+        VqTest::ScopedFreedMemoryPoison poison;
+        for (const bool real : { false, true })
+        for (const bool deferred : { false, true })
+        {
+            SCOPED_TRACE(real ? "SliderDouble" : "SliderInt");
+            SCOPED_TRACE(deferred ? "deferred delete delivered inside" : "deleted on the spot");
+            Slider* made = real ? static_cast<Slider*>(new SliderDouble) : new SliderInt;
+            const QPointer<Slider> doomed(made);
+            styleAndShow(*made);
+            int heard = 0;
+            const auto close = [&] {
+                ++heard;
+                if (deferred)
+                {
+                    doomed->deleteLater();
+                    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+                }
+                else
+                {
+                    delete doomed.data();
+                }
+            };
+            if (real)
+            {
+                QObject::connect(static_cast<SliderDouble*>(made), &SliderDouble::valueChanged, close);
+            }
+            else
+            {
+                QObject::connect(static_cast<SliderInt*>(made), &SliderInt::valueChanged, close);
+            }
+            QSlider* inner = innerOf(*made);
+            inner->setFocus();
+            QTest::keyClick(inner, Qt::Key_Up);
+            QCoreApplication::sendPostedEvents();
+            QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+            EXPECT_EQ(heard, 1);
+            EXPECT_TRUE(doomed.isNull());
+            delete doomed.data();
+        }
     }
 } // namespace

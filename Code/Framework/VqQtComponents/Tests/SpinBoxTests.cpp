@@ -431,6 +431,57 @@ namespace
         }
     }
 
+    TEST_F(SpinBoxTest, AListenerMayCloseTheBoxWhenItsFieldReportsAnEditKey)
+    {
+        // The editor that hears an undo or redo the field passes on may rebuild its rows, closing the box in a question's event
+        // loop where the deferred delete is delivered, while the field and the box are still handling the key.
+        struct Key
+        {
+            const char* name;
+            QKeySequence::StandardKey key;
+            void (SpinBox::*spinSignal)();
+            void (DoubleSpinBox::*realSignal)();
+        };
+        const Key keys[] = {
+            { "undo", QKeySequence::Undo, &SpinBox::globalUndoTriggered, &DoubleSpinBox::globalUndoTriggered },
+            { "redo", QKeySequence::Redo, &SpinBox::globalRedoTriggered, &DoubleSpinBox::globalRedoTriggered },
+        };
+        VqTest::ScopedFreedMemoryPoison poison;
+        for (const Key& k : keys)
+        for (const bool real : { false, true })
+        {
+            SCOPED_TRACE(k.name);
+            SCOPED_TRACE(real ? "DoubleSpinBox" : "SpinBox");
+            QAbstractSpinBox* made = real ? static_cast<QAbstractSpinBox*>(new DoubleSpinBox(&window)) : new SpinBox(&window);
+            const QPointer<QAbstractSpinBox> doomed = made;
+            int heard = 0;
+            const auto close = [&doomed, &heard]
+            {
+                ++heard;
+                doomed->deleteLater();
+                QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+            };
+            if (real)
+            {
+                QObject::connect(static_cast<DoubleSpinBox*>(made), k.realSignal, close);
+            }
+            else
+            {
+                QObject::connect(static_cast<SpinBox*>(made), k.spinSignal, close);
+            }
+            doomed->setStyle(&style);
+            window.layout()->addWidget(doomed);
+            doomed->show();
+            doomed->setFocus();
+            QTest::keySequence(doomed, QKeySequence(k.key));
+            EXPECT_EQ(heard, 1);
+            // Closed once the key is handled.
+            QCoreApplication::sendPostedEvents();
+            EXPECT_TRUE(doomed.isNull());
+            delete doomed.data();
+        }
+    }
+
     TEST_F(SpinBoxTest, AWheelPauseEndingAfterTheFocusMovedOnLeavesTheNextBoxsGestureAlone)
     {
         // The wheel run on the first box is ended by its focus leaving; its pause timer still runs out

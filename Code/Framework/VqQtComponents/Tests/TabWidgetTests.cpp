@@ -8,6 +8,7 @@
 #include <Editor/AnswerModal.h>
 #include <Editor/EditorTestHost.h>
 #include <Editor/ReleaseOverModal.h>
+#include <Editor/ShowWidget.h>
 
 #include <QAction>
 #include <QApplication>
@@ -871,5 +872,65 @@ namespace
         EXPECT_TRUE(Style::hasClass(tabs.tabBar(), "Bordered"));
         EXPECT_TRUE(Style::hasClass(tabs.actionToolBar(), "Secondary"));
         EXPECT_FALSE(Style::hasClass(tabs.actionToolBar(), "Bordered"));
+    }
+
+    // A tab chosen or closed by a click may lead the owner to close the whole widget: on the spot, or in a
+    // question's event loop where the deferred delete is delivered, while the tab bar still handles the click.
+    TEST_F(TabWidgetTest, WhoeverHearsAClickOnATabMayCloseTheWidget)
+    {
+        VqTest::ScopedFreedMemoryPoison poison;
+        for (const bool closing : { false, true })
+        for (const bool deferred : { false, true })
+        {
+            SCOPED_TRACE(closing ? "tabCloseRequested" : "currentChanged");
+            SCOPED_TRACE(deferred ? "deferred delete delivered inside" : "deleted on the spot");
+            QPointer<TabWidget> tabs = new TabWidget;
+            makeTabs(*tabs, { "one", "two" });
+            tabs->setTabsClosable(closing);
+            tabs->resize(300, 200);
+            ASSERT_TRUE(VqTest::ShowActive(*tabs));
+            int heard = 0;
+            const auto close = [&] {
+                ++heard;
+                if (deferred)
+                {
+                    tabs->deleteLater();
+                    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+                }
+                else
+                {
+                    delete tabs.data();
+                }
+            };
+            QTabBar* bar = tabs->tabBar();
+            if (closing)
+            {
+                QObject::connect(tabs, &QTabWidget::tabCloseRequested, close);
+                QWidget* button = bar->tabButton(1, QTabBar::RightSide);
+                if (!button)
+                {
+                    button = bar->tabButton(1, QTabBar::LeftSide);
+                }
+                ASSERT_NE(button, nullptr);
+                button->show();
+                QTest::mouseClick(button, Qt::LeftButton);
+            }
+            else
+            {
+                QObject::connect(tabs, &QTabWidget::currentChanged, close);
+                // The tab is chosen as the button goes down; the release goes to the bar only while it is there.
+                const QPointer<QTabBar> pressed(bar);
+                QTest::mousePress(bar, Qt::LeftButton, {}, bar->tabRect(1).center());
+                if (pressed)
+                {
+                    QTest::mouseRelease(bar, Qt::LeftButton, {}, bar->tabRect(1).center());
+                }
+            }
+            QCoreApplication::sendPostedEvents();
+            QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+            EXPECT_EQ(heard, 1);
+            EXPECT_TRUE(tabs.isNull());
+            delete tabs.data();
+        }
     }
 } // namespace

@@ -2,6 +2,7 @@
 #include <VqQtComponents/Components/Widgets/InputDialog.h>
 #include <VqQtComponents/Components/Widgets/ToolButtonWithWidget.h>
 
+#include <Common/PoisonFreedMemory.h>
 #include <Editor/AnswerModal.h>
 #include <Editor/EditorTestHost.h>
 
@@ -221,5 +222,65 @@ namespace
         EXPECT_EQ(clicked.at(0).at(0).toInt(), 3);
         EXPECT_TRUE(buttons[3]->isChecked());
         EXPECT_FALSE(buttons[2]->isChecked());
+    }
+
+    // A click may lead the owner to close the widget that told of it: on the spot, or in a question's event loop
+    // where the deferred delete is delivered, while the widget's button still handles the click.
+    TEST_F(ToolWidgetsTest, WhoeverHearsAClickMayCloseTheWidget)
+    {
+        struct Case
+        {
+            const char* name;
+            // Makes the widget, connects `close` to its click and gives the button to click.
+            std::function<QWidget*(QWidget*&, std::function<void()>)> make;
+        };
+        const Case cases[] = {
+            { "tool button with a line edit",
+              [](QWidget*& button, std::function<void()> close) -> QWidget*
+              {
+                  auto* widget = new ToolButtonLineEdit;
+                  QObject::connect(widget, &ToolButtonWithWidget::clicked, close);
+                  button = widget->button();
+                  return widget;
+              } },
+            { "button stripe",
+              [](QWidget*& button, std::function<void()> close) -> QWidget*
+              {
+                  auto* stripe = new ButtonStripe;
+                  stripe->addButtons({ "A", "B" }, 0);
+                  QObject::connect(stripe, &ButtonStripe::buttonClicked, close);
+                  button = stripe->findChildren<QPushButton*>().at(1);
+                  return stripe;
+              } },
+        };
+        VqTest::ScopedFreedMemoryPoison poison;
+        for (const Case& c : cases)
+        for (const bool deferred : { false, true })
+        {
+            SCOPED_TRACE(c.name);
+            SCOPED_TRACE(deferred ? "deferred delete delivered inside" : "deleted on the spot");
+            QPointer<QWidget> doomed;
+            int heard = 0;
+            QWidget* button = nullptr;
+            doomed = c.make(button, [&] {
+                ++heard;
+                if (deferred)
+                {
+                    doomed->deleteLater();
+                    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+                }
+                else
+                {
+                    delete doomed.data();
+                }
+            });
+            doomed->show();
+            QTest::mouseClick(button, Qt::LeftButton);
+            QCoreApplication::sendPostedEvents();
+            QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+            EXPECT_EQ(heard, 1);
+            EXPECT_TRUE(doomed.isNull());
+            delete doomed.data();
+        }
     }
 } // namespace

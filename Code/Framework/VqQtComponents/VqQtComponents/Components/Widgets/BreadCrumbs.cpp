@@ -3,6 +3,7 @@
 #include <VqQtComponents/Components/ConfigReaders.h>
 #include <VqQtComponents/Components/Style.h>
 #include <VqQtComponents/Components/Utilities/ButtonInClick.h>
+#include <VqQtComponents/Components/Utilities/ClosedInCall.h>
 #include <VqQtComponents/Components/Utilities/MarkedText.h>
 
 #include <QEvent>
@@ -102,7 +103,9 @@ namespace VqQtComponents
         setMinimumWidth(25);
         connect(m_menuButton, &QToolButton::clicked, this,
             [this] { ButtonInClick::run(m_buttonInClick, m_menuButton, this, [this] { showTruncatedPathsMenu(); }); });
-        connect(m_lineEdit, &QLineEdit::returnPressed, this, &BreadCrumbs::confirmEdit);
+        // Whoever hears the typed path may close the panel the crumbs are in while the field still handles Return:
+        // the field outlives the crumbs until it is done.
+        connect(m_lineEdit, &QLineEdit::returnPressed, this, [this] { ClosedInCall::run(this, m_lineEdit, [this] { confirmEdit(); }); });
         connect(m_label, &QLabel::linkActivated, this, &BreadCrumbs::onLinkActivated);
     }
 
@@ -110,6 +113,12 @@ namespace VqQtComponents
     {
         // A handler of what a button of the crumbs did closed them; a tool bar placed elsewhere keeps its buttons.
         ButtonInClick::releaseWithOwner(m_buttonInClick, this);
+        ClosedInCall::releaseWithOwner(this, m_lineEdit);
+    }
+
+    bool BreadCrumbs::event(QEvent* event)
+    {
+        return ClosedInCall::hold(this, event) || QFrame::event(event);
     }
 
     bool BreadCrumbs::isBackAvailable() const { return !m_backPaths.isEmpty(); }

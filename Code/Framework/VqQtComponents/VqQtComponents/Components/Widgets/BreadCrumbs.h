@@ -77,6 +77,7 @@ namespace VqQtComponents
         QStringList truncatedPaths() const;
 
         QSize sizeHint() const override;
+        bool event(QEvent* event) override;
         bool eventFilter(QObject* watched, QEvent* event) override;
 
     Q_SIGNALS:

@@ -264,7 +264,9 @@ namespace VqQtComponents
         });
         m_alphaSlider->setRange(0, 255);
         m_alphaSlider->setValue(qRound(controller->alpha() * 255.0f));
-        connect(m_alphaSlider, &QSlider::valueChanged, controller, [controller](int value) { controller->setAlpha(value / 255.0f); });
+        connect(m_alphaSlider, &QSlider::valueChanged, controller, [this, controller](int value) {
+            m_fieldCall.run(this, m_alphaSlider, [controller, value] { controller->setAlpha(value / 255.0f); });
+        });
         connect(controller, &Internal::ColorController::colorChanged, m_alphaSlider, &GradientSlider::updateGradient);
         connect(controller, &Internal::ColorController::alphaChanged, m_alphaSlider,
                 [this](float alpha) { setSliderValueSilently(m_alphaSlider, qRound(alpha * 255.0f)); });
@@ -273,8 +275,9 @@ namespace VqQtComponents
         // Room for the whole ring when the colour lies on the plane's edge (full value is its top).
         m_colorGrid->setContentsMargins(ColorGrid::RingRadius, ColorGrid::RingRadius, ColorGrid::RingRadius, ColorGrid::RingRadius);
         m_colorGrid->setDefaultVForHsMode(m_defaultVForHsMode);
-        connect(m_colorGrid, &ColorGrid::hsvChanged, controller,
-                [controller](double hue, double saturation, double value) { controller->setHSV(float(hue), float(saturation), float(value)); });
+        connect(m_colorGrid, &ColorGrid::hsvChanged, controller, [this, controller](double hue, double saturation, double value) {
+            m_fieldCall.run(this, m_colorGrid, [=] { controller->setHSV(float(hue), float(saturation), float(value)); });
+        });
         connect(m_colorGrid, &ColorGrid::gridPressed, this, &ColorPicker::beginDynamicColorChange);
         connect(m_colorGrid, &ColorGrid::gridReleased, this, &ColorPicker::endDynamicColorChange);
 
@@ -287,7 +290,9 @@ namespace VqQtComponents
             return Internal::ColorTooltipText(tr("Hue: %0").arg(qRound(m_hueSlider->maximum() * position)), color);
         });
         m_hueSlider->setRange(0, 360);
-        connect(m_hueSlider, &QSlider::valueChanged, controller, [controller](int value) { controller->setHsvHue(value / 360.0f); });
+        connect(m_hueSlider, &QSlider::valueChanged, controller, [this, controller](int value) {
+            m_fieldCall.run(this, m_hueSlider, [controller, value] { controller->setHsvHue(value / 360.0f); });
+        });
         connect(m_hueSlider, &QSlider::sliderPressed, this, &ColorPicker::beginDynamicColorChange);
         connect(m_hueSlider, &QSlider::sliderReleased, this, &ColorPicker::endDynamicColorChange);
 
@@ -303,7 +308,9 @@ namespace VqQtComponents
             return Internal::ColorTooltipText(tr("V: %0").arg(qRound(m_valueSlider->maximum() * position)), color);
         });
         m_valueSlider->setRange(0, 255);
-        connect(m_valueSlider, &QSlider::valueChanged, controller, [controller](int value) { controller->setValue(value / 255.0f); });
+        connect(m_valueSlider, &QSlider::valueChanged, controller, [this, controller](int value) {
+            m_fieldCall.run(this, m_valueSlider, [controller, value] { controller->setValue(value / 255.0f); });
+        });
         connect(m_valueSlider, &QSlider::sliderPressed, this, &ColorPicker::beginDynamicColorChange);
         connect(m_valueSlider, &QSlider::sliderReleased, this, &ColorPicker::endDynamicColorChange);
 
@@ -362,17 +369,23 @@ namespace VqQtComponents
         connect(controller, &Internal::ColorController::redChanged, m_hexEdit, &ColorHexEdit::setRed);
         connect(controller, &Internal::ColorController::greenChanged, m_hexEdit, &ColorHexEdit::setGreen);
         connect(controller, &Internal::ColorController::blueChanged, m_hexEdit, &ColorHexEdit::setBlue);
-        const auto toController = [controller](auto setter) { return [controller, setter](double value) { (controller->*setter)(float(value)); }; };
-        connect(m_rgbaEdit, &ColorRGBAEdit::redChanged, controller, toController(&Internal::ColorController::setRed));
-        connect(m_rgbaEdit, &ColorRGBAEdit::greenChanged, controller, toController(&Internal::ColorController::setGreen));
-        connect(m_rgbaEdit, &ColorRGBAEdit::blueChanged, controller, toController(&Internal::ColorController::setBlue));
-        connect(m_rgbaEdit, &ColorRGBAEdit::alphaChanged, controller, toController(&Internal::ColorController::setAlpha));
+        // Whoever hears the new colour may close the picker (a one-shot pick) while the field that typed or stepped it
+        // is still handling its key: the field outlives the picker until it is done.
+        const auto toController = [this, controller](QWidget* field, auto setter) {
+            return [this, controller, field, setter](double value) {
+                m_fieldCall.run(this, field, [controller, setter, value] { (controller->*setter)(float(value)); });
+            };
+        };
+        connect(m_rgbaEdit, &ColorRGBAEdit::redChanged, controller, toController(m_rgbaEdit, &Internal::ColorController::setRed));
+        connect(m_rgbaEdit, &ColorRGBAEdit::greenChanged, controller, toController(m_rgbaEdit, &Internal::ColorController::setGreen));
+        connect(m_rgbaEdit, &ColorRGBAEdit::blueChanged, controller, toController(m_rgbaEdit, &Internal::ColorController::setBlue));
+        connect(m_rgbaEdit, &ColorRGBAEdit::alphaChanged, controller, toController(m_rgbaEdit, &Internal::ColorController::setAlpha));
         connect(m_rgbaEdit, &ColorRGBAEdit::valueChangeBegan, this, &ColorPicker::beginDynamicColorChange);
         connect(m_rgbaEdit, &ColorRGBAEdit::valueChangeEnded, this, &ColorPicker::endDynamicColorChange);
-        connect(m_hexEdit, &ColorHexEdit::redChanged, controller, toController(&Internal::ColorController::setRed));
-        connect(m_hexEdit, &ColorHexEdit::greenChanged, controller, toController(&Internal::ColorController::setGreen));
-        connect(m_hexEdit, &ColorHexEdit::blueChanged, controller, toController(&Internal::ColorController::setBlue));
-        connect(m_hexEdit, &ColorHexEdit::alphaChanged, controller, toController(&Internal::ColorController::setAlpha));
+        connect(m_hexEdit, &ColorHexEdit::redChanged, controller, toController(m_hexEdit, &Internal::ColorController::setRed));
+        connect(m_hexEdit, &ColorHexEdit::greenChanged, controller, toController(m_hexEdit, &Internal::ColorController::setGreen));
+        connect(m_hexEdit, &ColorHexEdit::blueChanged, controller, toController(m_hexEdit, &Internal::ColorController::setBlue));
+        connect(m_hexEdit, &ColorHexEdit::alphaChanged, controller, toController(m_hexEdit, &Internal::ColorController::setAlpha));
         connect(m_hexEdit, &ColorHexEdit::valueChangeBegan, this, &ColorPicker::beginDynamicColorChange);
         connect(m_hexEdit, &ColorHexEdit::valueChangeEnded, this, &ColorPicker::endDynamicColorChange);
 
@@ -393,15 +406,15 @@ namespace VqQtComponents
         connect(controller, &Internal::ColorController::hslHueChanged, m_hslSliders, &HSLSliders::setHue);
         connect(controller, &Internal::ColorController::hslSaturationChanged, m_hslSliders, &HSLSliders::setSaturation);
         connect(controller, &Internal::ColorController::lightnessChanged, m_hslSliders, &HSLSliders::setLightness);
-        connect(m_hslSliders, &HSLSliders::hueChanged, controller, toController(&Internal::ColorController::setHslHue));
-        connect(m_hslSliders, &HSLSliders::saturationChanged, controller, toController(&Internal::ColorController::setHslSaturation));
-        connect(m_hslSliders, &HSLSliders::lightnessChanged, controller, toController(&Internal::ColorController::setLightness));
-        connect(m_hsvSliders, &HSVSliders::hueChanged, controller, toController(&Internal::ColorController::setHsvHue));
-        connect(m_hsvSliders, &HSVSliders::saturationChanged, controller, toController(&Internal::ColorController::setHsvSaturation));
-        connect(m_hsvSliders, &HSVSliders::valueChanged, controller, toController(&Internal::ColorController::setValue));
-        connect(m_rgbSliders, &RGBSliders::redChanged, controller, toController(&Internal::ColorController::setRed));
-        connect(m_rgbSliders, &RGBSliders::greenChanged, controller, toController(&Internal::ColorController::setGreen));
-        connect(m_rgbSliders, &RGBSliders::blueChanged, controller, toController(&Internal::ColorController::setBlue));
+        connect(m_hslSliders, &HSLSliders::hueChanged, controller, toController(m_hslSliders, &Internal::ColorController::setHslHue));
+        connect(m_hslSliders, &HSLSliders::saturationChanged, controller, toController(m_hslSliders, &Internal::ColorController::setHslSaturation));
+        connect(m_hslSliders, &HSLSliders::lightnessChanged, controller, toController(m_hslSliders, &Internal::ColorController::setLightness));
+        connect(m_hsvSliders, &HSVSliders::hueChanged, controller, toController(m_hsvSliders, &Internal::ColorController::setHsvHue));
+        connect(m_hsvSliders, &HSVSliders::saturationChanged, controller, toController(m_hsvSliders, &Internal::ColorController::setHsvSaturation));
+        connect(m_hsvSliders, &HSVSliders::valueChanged, controller, toController(m_hsvSliders, &Internal::ColorController::setValue));
+        connect(m_rgbSliders, &RGBSliders::redChanged, controller, toController(m_rgbSliders, &Internal::ColorController::setRed));
+        connect(m_rgbSliders, &RGBSliders::greenChanged, controller, toController(m_rgbSliders, &Internal::ColorController::setGreen));
+        connect(m_rgbSliders, &RGBSliders::blueChanged, controller, toController(m_rgbSliders, &Internal::ColorController::setBlue));
         connect(m_hslSliders, &HSLSliders::valueChangeBegan, this, &ColorPicker::beginDynamicColorChange);
         connect(m_hslSliders, &HSLSliders::valueChangeEnded, this, &ColorPicker::endDynamicColorChange);
         connect(m_hsvSliders, &HSVSliders::valueChangeBegan, this, &ColorPicker::beginDynamicColorChange);
@@ -509,7 +522,15 @@ namespace VqQtComponents
         readSettings();
     }
 
-    ColorPicker::~ColorPicker() = default;
+    ColorPicker::~ColorPicker()
+    {
+        m_fieldCall.releaseWithOwner(this);
+    }
+
+    bool ColorPicker::event(QEvent* event)
+    {
+        return ClosedInCall::hold(this, event) || QDialog::event(event);
+    }
 
     VQ::Color ColorPicker::getColor(
         Configuration configuration, const VQ::Color& color, const QString& title, const QString& name, const QStringList& paletteFolders,

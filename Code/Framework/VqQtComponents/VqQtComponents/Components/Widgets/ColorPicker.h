@@ -13,6 +13,7 @@
 // GUI thread only.
 
 #include <VqQtComponents/Components/StyledDialog.h>
+#include <VqQtComponents/Components/Utilities/ClosedInCall.h>
 #include <VqQtComponents/Components/Utilities/ColorUtilities.h>
 #include <VqQtComponents/Components/Widgets/ColorPicker/ColorGrid.h>
 #include <VqQtComponents/Components/Widgets/LogicalTabOrderingWidget.h>
@@ -139,6 +140,7 @@ namespace VqQtComponents
         void removePaletteCardRequested(QSharedPointer<PaletteCard> card);
 
     protected:
+        bool event(QEvent* event) override;
         bool eventFilter(QObject* watched, QEvent* event) override;
         void contextMenuEvent(QContextMenuEvent* event) override;
         void hideEvent(QHideEvent* event) override;
@@ -202,6 +204,8 @@ namespace VqQtComponents
         QHash<QSharedPointer<PaletteCard>, ColorLibrary> m_colorLibraries;
         QUndoStack* m_undoStack = nullptr;
         QScrollArea* m_scrollArea = nullptr;
+        //! The field whose input is changing the colour, which outlives a picker closed by whoever hears the change.
+        ClosedInCall::FromChild m_fieldCall;
         QWidget* m_containerWidget = nullptr;
         QGridLayout* m_pickerGrid = nullptr;
         QHBoxLayout* m_rgbaLayout = nullptr;

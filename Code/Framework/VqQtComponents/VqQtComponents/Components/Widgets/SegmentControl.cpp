@@ -48,15 +48,31 @@ namespace VqQtComponents
         m_mainLayout->setSpacing(0);
         m_mainLayout->addWidget(container);
         setOrientation(orientation);
+        // Whoever hears a click or the new current segment may close the bar (or the control it is in) while the
+        // button is still handling the click: the button outlives the bar until it is done.
         connect(m_buttons, QOverload<QAbstractButton*>::of(&QButtonGroup::buttonClicked), this,
-                [this](QAbstractButton* button) { Q_EMIT tabBarClicked(indexOf(button)); });
+                [this](QAbstractButton* button) {
+                    const int index = indexOf(button);
+                    m_buttonCall.run(this, button, [this, index] { Q_EMIT tabBarClicked(index); });
+                });
         connect(m_buttons, QOverload<QAbstractButton*, bool>::of(&QButtonGroup::buttonToggled), this,
                 [this](QAbstractButton* button, bool checked) {
                     if (checked)
                     {
-                        Q_EMIT currentChanged(indexOf(button));
+                        const int index = indexOf(button);
+                        m_buttonCall.run(this, button, [this, index] { Q_EMIT currentChanged(index); });
                     }
                 });
+    }
+
+    SegmentBar::~SegmentBar()
+    {
+        m_buttonCall.releaseWithOwner(this);
+    }
+
+    bool SegmentBar::event(QEvent* event)
+    {
+        return ClosedInCall::hold(this, event) || QFrame::event(event);
     }
 
     Qt::Orientation SegmentBar::orientation() const
@@ -377,11 +393,23 @@ namespace VqQtComponents
         m_mainLayout->addWidget(m_tabBar);
         m_mainLayout->addLayout(m_stack);
         setTabPosition(position);
-        connect(m_tabBar, &SegmentBar::tabBarClicked, this, &SegmentControl::tabBarClicked);
+        // Whoever hears the control may close it under the bar's click: the bar outlives it until the click is done.
+        connect(m_tabBar, &SegmentBar::tabBarClicked, this,
+                [this](int index) { ClosedInCall::run(this, m_tabBar, [this, index] { Q_EMIT tabBarClicked(index); }); });
         connect(m_tabBar, &SegmentBar::currentChanged, this, [this](int index) {
             m_stack->setCurrentIndex(index);
-            Q_EMIT currentChanged(index);
+            ClosedInCall::run(this, m_tabBar, [this, index] { Q_EMIT currentChanged(index); });
         });
+    }
+
+    SegmentControl::~SegmentControl()
+    {
+        ClosedInCall::releaseWithOwner(this, m_tabBar);
+    }
+
+    bool SegmentControl::event(QEvent* event)
+    {
+        return ClosedInCall::hold(this, event) || QFrame::event(event);
     }
 
     int SegmentControl::addTab(QWidget* page, const QString& text) { return insertTab(-1, page, QIcon(), text); }

@@ -7,6 +7,8 @@
 // place in the row, for the style sheets, and all are as wide as the widest.
 // GUI thread only.
 
+#include <VqQtComponents/Components/Utilities/ClosedInCall.h>
+
 #include <QFrame>
 #include <QIcon>
 
@@ -27,6 +29,7 @@ namespace VqQtComponents
     public:
         explicit SegmentBar(QWidget* parent = nullptr);
         explicit SegmentBar(Qt::Orientation orientation, QWidget* parent = nullptr);
+        ~SegmentBar() override;
 
         Qt::Orientation orientation() const;
         void setOrientation(Qt::Orientation orientation);
@@ -66,6 +69,7 @@ namespace VqQtComponents
 
     protected:
         virtual QAbstractButton* createButton(const QIcon& icon, const QString& text);
+        bool event(QEvent* event) override;
         bool eventFilter(QObject* watched, QEvent* event) override;
 
     private:
@@ -75,6 +79,8 @@ namespace VqQtComponents
         QBoxLayout* m_mainLayout;
         QBoxLayout* m_buttonsLayout;
         QButtonGroup* m_buttons;
+        //! The button whose click or toggle is being told; it outlives a bar closed by whoever hears it.
+        ClosedInCall::FromChild m_buttonCall;
         QSize m_iconSize{ -1, -1 };
         bool m_updatingTabs = false;
         int m_widestButton = -1;
@@ -101,6 +107,7 @@ namespace VqQtComponents
         explicit SegmentControl(QWidget* parent = nullptr);
         explicit SegmentControl(TabPosition position, QWidget* parent = nullptr);
         SegmentControl(SegmentBar* bar, TabPosition position, QWidget* parent = nullptr);
+        ~SegmentControl() override;
 
         int addTab(QWidget* page, const QString& text);
         int addTab(QWidget* page, const QIcon& icon, const QString& text);
@@ -146,6 +153,9 @@ namespace VqQtComponents
     public Q_SLOTS:
         void setCurrentIndex(int index);
         void setCurrentWidget(QWidget* widget);
+
+    protected:
+        bool event(QEvent* event) override;
 
     private:
         QBoxLayout* m_mainLayout;

@@ -2,6 +2,7 @@
 
 #include <VqQtComponents/Components/ConfigReaders.h>
 #include <VqQtComponents/Components/Style.h>
+#include <VqQtComponents/Components/Utilities/ClosedInCall.h>
 #include <VqQtComponents/Components/Utilities/NumberFormatting.h>
 
 #include <QCommonStyle>
@@ -364,6 +365,23 @@ namespace VqQtComponents
     {
     }
 
+    Slider::~Slider()
+    {
+        ClosedInCall::releaseWithOwner(this, m_slider);
+    }
+
+    bool Slider::event(QEvent* event)
+    {
+        return ClosedInCall::hold(this, event) || QWidget::event(event);
+    }
+
+    bool Slider::tellValue(const std::function<void()>& tell)
+    {
+        // A value comes from inside the inner slider's key press, wheel or drag, and whoever hears it may close this
+        // slider (an editor rebuilding its rows): the inner one outlives it until its input is done.
+        return ClosedInCall::run(this, m_slider, tell);
+    }
+
     Slider::Slider(Qt::Orientation orientation, QWidget* parent)
         : QWidget(parent)
         , m_slider(new CustomSlider(orientation, this))
@@ -539,7 +557,10 @@ namespace VqQtComponents
         : Slider(orientation, parent)
     {
         connect(m_slider, &QSlider::valueChanged, this, [this](int value) {
-            Q_EMIT valueChanged(value);
+            if (!tellValue([this, value] { Q_EMIT valueChanged(value); }))
+            {
+                return;
+            }
             if (IsSliderBeingMoved())
             {
                 ShowValueToolTip(value);
@@ -598,7 +619,10 @@ namespace VqQtComponents
     {
         setRange(0.0, 1.0, 100);
         connect(m_slider, &QSlider::valueChanged, this, [this](int step) {
-            Q_EMIT valueChanged(calculateRealSliderValue(step));
+            if (!tellValue([this, step] { Q_EMIT valueChanged(calculateRealSliderValue(step)); }))
+            {
+                return;
+            }
             if (IsSliderBeingMoved())
             {
                 ShowValueToolTip(step);

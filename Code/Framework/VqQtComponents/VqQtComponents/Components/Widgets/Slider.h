@@ -17,6 +17,8 @@
 #include <QString>
 #include <QWidget>
 
+#include <functional>
+
 class QMouseEvent;
 class QSettings;
 class QStyleOption;
@@ -117,6 +119,7 @@ namespace VqQtComponents
 
         explicit Slider(QWidget* parent = nullptr);
         Slider(Qt::Orientation orientation, QWidget* parent = nullptr);
+        ~Slider() override;
 
         void setOrientation(Qt::Orientation orientation);
         Qt::Orientation orientation() const;
@@ -152,6 +155,11 @@ namespace VqQtComponents
         void actionTriggered(int action);
 
     protected:
+        bool event(QEvent* event) override;
+        //! Tells a value of the inner slider, which may close this one: false when it went, and then nothing of it
+        //! may be touched any more.
+        bool tellValue(const std::function<void()>& tell);
+
         CustomSlider* m_slider = nullptr;
 
     private:

@@ -3,6 +3,7 @@
 #include <VqQtComponents/Components/ConfigReaders.h>
 #include <VqQtComponents/Components/Style.h>
 #include <VqQtComponents/Components/Utilities/NumberFormatting.h>
+#include <VqQtComponents/Components/Utilities/ClosedInCall.h>
 #include <VqQtComponents/Components/Utilities/SharedWatcher.h>
 #include <VqQtComponents/Components/Widgets/LineEdit.h>
 #include <VqQtComponents/Components/Widgets/SpinBoxWatcher.h>
@@ -52,14 +53,37 @@ namespace VqQtComponents
             return style->baseStyle() ? style->baseStyle() : static_cast<const QStyle*>(style);
         }
 
+        // Holds a deferred delete of the box it watches while a call its line edit started is under way.
+        class DeleteHeldInCall : public QObject
+        {
+        public:
+            explicit DeleteHeldInCall(QWidget* box)
+                : QObject(box)
+                , m_box(box)
+            {
+                box->installEventFilter(this);
+            }
+
+            bool eventFilter(QObject* watched, QEvent* event) override
+            {
+                return watched == m_box && ClosedInCall::hold(m_box, event);
+            }
+
+        private:
+            QWidget* m_box;
+        };
+
         // The parts both number boxes share: the line edit's wiring, the suffix hidden while
         // focused and the context menu.
         template<class Box>
         void wireLineEdit(Box* box, internal::SpinBoxLineEdit* lineEdit)
         {
             lineEdit->setAttribute(Qt::WA_MouseTracking);
-            QObject::connect(lineEdit, &internal::SpinBoxLineEdit::globalUndoTriggered, box, &Box::globalUndoTriggered);
-            QObject::connect(lineEdit, &internal::SpinBoxLineEdit::globalRedoTriggered, box, &Box::globalRedoTriggered);
+            // An undo or redo passed on from the field's key press may close the box (an editor rebuilding its rows
+            // in a question's event loop) while the box and its field are still handling the key.
+            new DeleteHeldInCall(box);
+            ClosedInCall::passOn(lineEdit, &internal::SpinBoxLineEdit::globalUndoTriggered, box, &Box::globalUndoTriggered);
+            ClosedInCall::passOn(lineEdit, &internal::SpinBoxLineEdit::globalRedoTriggered, box, &Box::globalRedoTriggered);
             QObject::connect(box, &Box::cutTriggered, lineEdit, [lineEdit]() {
                 lineEdit->setProperty(InitializedProperty, true);
                 lineEdit->cut();
