@@ -112,7 +112,8 @@ namespace
             bool valid;
         };
         const NameCase names[] = { { "level_01.prefab", true }, { "a-b/c.d", true }, { "", true },
-                                   { "my level", false }, { QString::fromUtf8("caf\u00e9"), false } };
+                                   { "my level", false }, { QString::fromUtf8("caf\u00e9"), false },
+                                   { "level\n", false }, { "level\r\n", false } };
         for (const NameCase& c : names)
         {
             EXPECT_EQ(FileDialog::IsValidFileName(c.name), c.valid) << c.name.toStdString();

@@ -12,6 +12,7 @@
 
 #include <gtest/gtest.h>
 
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -234,6 +235,25 @@ namespace
         entity.Deactivate();
         EXPECT_FALSE(VqFramework::EntityDebugDisplayEventBus::HasHandlers(entity.GetId()));
         EXPECT_EQ(Hooked::s_log, (std::vector<std::string>{"init 21", "activate 21", "display 21", "asset 3", "deactivate 21"}));
+    }
+
+    TEST_F(GenericComponentWrapperTest, ReleasingTheTemplateWhileActiveStillLeavesTheViewportOnDeactivation)
+    {
+        VQ::Entity entity{VQ::EntityId(22)};
+        auto* wrapper = new GenericComponentWrapper(new Hooked());
+        entity.AddComponent(wrapper);
+        entity.Init();
+        entity.Activate();
+        std::unique_ptr<VQ::Component> released(wrapper->ReleaseTemplate());
+        entity.Deactivate();
+        EXPECT_FALSE(VqFramework::EntityDebugDisplayEventBus::HasHandlers(entity.GetId()));
+
+        // A template given to the inactive wrapper hears nothing until the entity is active again.
+        *wrapper = GenericComponentWrapper(new Hooked());
+        VqFramework::DebugDisplayRequests display;
+        VqFramework::EntityDebugDisplayEventBus::Event(entity.GetId(), &VqFramework::EntityDebugDisplayEvents::DisplayEntityViewport,
+                                                       VqFramework::ViewportInfo{}, display);
+        EXPECT_EQ(Hooked::s_log, (std::vector<std::string>{"init 22", "activate 22"}));
     }
 
     TEST_F(GenericComponentWrapperTest, ServiceQueriesAnswerWithTheWrappedTypesServices)

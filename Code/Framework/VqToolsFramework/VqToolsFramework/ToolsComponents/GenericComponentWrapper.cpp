@@ -240,9 +240,11 @@ namespace VqToolsFramework::Components
     void GenericComponentWrapper::Deactivate()
     {
         EditorComponentBase::Deactivate();
+        // Left whatever the hooks are now: the template that connected may have been released or replaced
+        // since, and an inactive wrapper still connected would hand viewport draws to a later template.
+        VqFramework::EntityDebugDisplayEventBus::Handler::BusDisconnect();
         if (m_hooks)
         {
-            VqFramework::EntityDebugDisplayEventBus::Handler::BusDisconnect();
             m_hooks->EditorDeactivate(GetEntityId());
         }
     }

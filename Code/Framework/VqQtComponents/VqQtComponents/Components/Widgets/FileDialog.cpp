@@ -12,7 +12,8 @@ namespace VqQtComponents
 {
     bool FileDialog::IsValidFileName(const QString& fileName)
     {
-        static const QRegularExpression allowed(QStringLiteral("^[a-zA-Z0-9_\\-./]*$"));
+        // \z, not $: a $ also matches before a final line break, which would let "level\n" through.
+        static const QRegularExpression allowed(QStringLiteral("\\A[a-zA-Z0-9_\\-./]*\\z"));
         return allowed.match(fileName).hasMatch();
     }
 

@@ -10,6 +10,7 @@
 #include <QMenu>
 #include <QTest>
 #include <QTimer>
+#include <QWidgetAction>
 
 #include <gtest/gtest.h>
 
@@ -140,6 +141,41 @@ namespace
         PopupAndChoose(button, QString::fromUtf8("断开"));
         EXPECT_EQ(remote.m_chosenIds, (std::vector<VQ::u32>{ 0x1A, 0 }));
         EXPECT_EQ(button.findChildren<QAction*>().size(), 0) << "no entries pile up on the button";
+    }
+
+    TEST_F(TargetSelectorButtonTest, ClickingOrEnteringOnTheNoteChoosesNothing)
+    {
+        FakeRemoteTools remote;
+        remote.m_desired = Target("Robot", 0x1A, 5);
+        TargetSelectorButton button{ VQ::Crc32(Key) };
+        button.show();
+        for (const bool byKey : { false, true })
+        {
+            VqTest::AnswerNextPopup([byKey](QWidget* window)
+            {
+                auto* menu = qobject_cast<QMenu*>(window);
+                ASSERT_NE(menu, nullptr);
+                auto* note = qobject_cast<QWidgetAction*>(menu->actions().value(0));
+                ASSERT_NE(note, nullptr);
+                if (byKey)
+                {
+                    menu->setActiveAction(note);
+                    QTest::keyClick(menu, Qt::Key_Return);
+                }
+                else
+                {
+                    QWidget* label = note->defaultWidget();
+                    ASSERT_NE(label, nullptr);
+                    QTest::mouseClick(label, Qt::LeftButton, {}, label->rect().center());
+                }
+                if (menu->isVisible())
+                {
+                    menu->close();
+                }
+            });
+            QTest::mouseClick(&button, Qt::LeftButton);
+            EXPECT_TRUE(remote.m_chosenIds.empty()) << (byKey ? "by key" : "by mouse") << ": the note is no target";
+        }
     }
 
     TEST_F(TargetSelectorButtonTest, AButtonDestroyedWhileItsMenuIsOpenLeavesAMenuThatStillWorks)

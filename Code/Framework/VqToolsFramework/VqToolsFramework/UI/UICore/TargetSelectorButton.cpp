@@ -154,9 +154,12 @@ namespace VqToolsFramework
         QAction* chosen = menu.exec(QCursor::pos());
         // The menu ran the event loop, in which the module providing the service may have gone: ask again.
         remoteTools = RemoteTools();
-        if (remoteTools && chosen)
+        // Only entries carry a target id: the note can be triggered too (Return on it), and its missing id
+        // would read as 0 and drop the chosen target.
+        const QVariant targetId = chosen ? chosen->property(TargetIdProperty) : QVariant();
+        if (remoteTools && targetId.isValid())
         {
-            remoteTools->SetDesiredTarget(key, chosen->property(TargetIdProperty).toUInt());
+            remoteTools->SetDesiredTarget(key, targetId.toUInt());
         }
     }
 
