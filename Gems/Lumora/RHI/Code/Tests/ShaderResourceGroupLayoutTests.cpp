@@ -5,7 +5,6 @@
 #include "ShaderInputReflection.h"
 
 #include <optional>
-#include <regex>
 
 namespace ShaderResourceGroupLayoutTests
 {
@@ -311,29 +310,6 @@ namespace ShaderResourceGroupLayoutTests
 
 namespace ShaderResourceGroupLayoutTests
 {
-    //! The stored layout with every position in one of its name maps (the text from the map's field to the next
-    //! field) set to the given one, as a damaged or mismatched file would give it.
-    std::string WithPositions(std::string json, const std::string& field, const std::string& nextField, uint32_t position)
-    {
-        const size_t begin = json.find("\"" + field + "\"");
-        const size_t end = json.find("\"" + nextField + "\"", begin);
-        if (begin == std::string::npos || end == std::string::npos)
-        {
-            return {};
-        }
-        static const std::regex s_index(R"(("Index"\s*:\s*(\{\s*"m_index"\s*:\s*)?)\d+)");
-        const std::string section = json.substr(begin, end - begin);
-        std::string damaged;
-        size_t kept = 0;
-        for (auto match = std::sregex_iterator(section.begin(), section.end(), s_index); match != std::sregex_iterator(); ++match)
-        {
-            damaged += section.substr(kept, static_cast<size_t>(match->position()) - kept) + match->str(1) + std::to_string(position);
-            kept = static_cast<size_t>(match->position() + match->length());
-        }
-        damaged += section.substr(kept);
-        return json.replace(begin, end - begin, damaged);
-    }
-
     TEST_F(ShaderResourceGroupLayoutTest, AStoredLayoutFindsOnlyTheInputsItHolds)
     {
         // A finder answers the name of the input it finds at the position, or nothing when it finds none there.
@@ -379,7 +355,7 @@ namespace ShaderResourceGroupLayoutTests
         stored.replace(constants, slot - constants, "\"m_constantsDataLayout\":null");
         for (const Case& c : cases)
         {
-            const std::string json = WithPositions(stored, c.m_field, c.m_nextField, c.m_position);
+            const std::string json = RhiTest::WithPositions(stored, c.m_field, c.m_nextField, c.m_position);
             ASSERT_FALSE(json.empty()) << c.m_field;
             ASSERT_NE(json, stored) << c.m_field;
             ShaderResourceGroupLayout loaded;
