@@ -8,6 +8,7 @@
 #include <VqCore/Serialization/ObjectStreamUtils.h>
 #include <VqCore/Serialization/SerializeContext.h>
 
+#include <regex>
 #include <string>
 #include <vector>
 
@@ -149,5 +150,57 @@ namespace
         ASSERT_EQ(m_trace.Errors().size(), 1u);
         EXPECT_NE(m_trace.Errors()[0].find("Serializer failed for VQStd::bitset<128> 'm_bitMask'"), std::string::npos);
         EXPECT_TRUE(loaded->GetBitMask().none());
+    }
+
+    TEST_F(ShaderOptionStreamTest, AStoredLayoutFindsOnlyTheOptionsItHolds)
+    {
+        // A stored layout is outside input: its name map may give a position past its options, or at another option.
+        const auto layout = Layout({ Enum("mode", 0, 0, { "A", "B", "C" }), Range("level", 2, 1, 10, 13), Bool("flag", 4, 2, 0) });
+        const std::string xml = Save(*layout, VQ::DataStream::StreamXml);
+        const size_t begin = xml.find("m_nameReflectionForOptions");
+        const size_t end = xml.find("m_hash", begin);
+        ASSERT_NE(end, std::string::npos);
+        struct Case
+        {
+            uint32_t m_position;
+            const char* m_name;
+            bool m_found;
+        };
+        for (const Case& c : { Case{ 3, "flag", false }, Case{ 4000000000u, "mode", false }, Case{ 1, "mode", false },
+                 Case{ 0, "flag", false }, Case{ 1, "level", true }, Case{ 2, "level", false }, Case{ 2, "flag", true } })
+        {
+            // Every position the map stores, set to the case's.
+            static const std::regex s_index(R"((field="m_index"[^>]*value=")\d+)");
+            std::string damaged = xml.substr(0, begin);
+            const std::string section = xml.substr(begin, end - begin);
+            size_t kept = 0;
+            for (auto match = std::sregex_iterator(section.begin(), section.end(), s_index); match != std::sregex_iterator(); ++match)
+            {
+                damaged += section.substr(kept, static_cast<size_t>(match->position()) - kept) + match->str(1) + std::to_string(c.m_position);
+                kept = static_cast<size_t>(match->position() + match->length());
+            }
+            ASSERT_NE(kept, 0u) << section;
+            damaged += section.substr(kept) + xml.substr(end);
+
+            auto loaded = ShaderOptionGroupLayout::Create();
+            ASSERT_TRUE(Load(damaged, *loaded));
+            ASSERT_TRUE(loaded->IsFinalized());
+            const ShaderOptionIndex index = loaded->FindShaderOptionIndex(VQ::Name(c.m_name));
+            const std::string at = c.m_name + std::string(" at ") + std::to_string(c.m_position);
+            if (!c.m_found)
+            {
+                EXPECT_TRUE(index.IsNull()) << at << " found at " << index.GetIndex();
+                // A name the layout does not hold at its position sets nothing, as an unknown name.
+                ShaderOptionGroup group(ShaderOptionGroup::LayoutPtr(loaded.get()));
+                m_trace.Clear();
+                EXPECT_FALSE(group.SetValue(VQ::Name(c.m_name), ShaderOptionValue(c.m_name == std::string("level") ? 11 : 1))) << at;
+                EXPECT_TRUE(group.GetShaderVariantKey().none()) << at;
+                EXPECT_TRUE(m_trace.Asserts().empty()) << at;
+                continue;
+            }
+            ASSERT_FALSE(index.IsNull()) << at;
+            EXPECT_EQ(index.GetIndex(), c.m_position) << at;
+            EXPECT_EQ(loaded->GetShaderOption(index).GetName(), VQ::Name(c.m_name)) << at;
+        }
     }
 } // namespace
