@@ -18,6 +18,7 @@
 #include <VqCore/Serialization/SerializeContextEnum.h>
 
 #include <Tests/Common/RecordingTrace.h>
+#include <Tests/Common/StoredPositions.h>
 
 #include <gtest/gtest.h>
 
@@ -56,25 +57,10 @@ namespace RhiTest
 
     //! The stored JSON with every position in one of its name maps (the text from the map's field to the next field)
     //! set to the given one, as a damaged or mismatched file would give it; empty when either field is missing.
-    inline std::string WithPositions(std::string json, const std::string& field, const std::string& nextField, uint32_t position)
+    inline std::string WithPositions(const std::string& json, const std::string& field, const std::string& nextField, uint32_t position)
     {
-        const size_t begin = json.find("\"" + field + "\"");
-        const size_t end = json.find("\"" + nextField + "\"", begin);
-        if (begin == std::string::npos || end == std::string::npos)
-        {
-            return {};
-        }
         static const std::regex s_index(R"(("Index"\s*:\s*(\{\s*"m_index"\s*:\s*)?)\d+)");
-        const std::string section = json.substr(begin, end - begin);
-        std::string damaged;
-        size_t kept = 0;
-        for (auto match = std::sregex_iterator(section.begin(), section.end(), s_index); match != std::sregex_iterator(); ++match)
-        {
-            damaged += section.substr(kept, static_cast<size_t>(match->position()) - kept) + match->str(1) + std::to_string(position);
-            kept = static_cast<size_t>(match->position() + match->length());
-        }
-        damaged += section.substr(kept);
-        return json.replace(begin, end - begin, damaged);
+        return VqTest::WithPositions(json, "\"" + field + "\"", "\"" + nextField + "\"", s_index, position);
     }
 
     class ReflectedRecordTest : public ::testing::Test

@@ -1,5 +1,6 @@
 #include <Lumora/RPI.Reflect/Shader/ShaderOptionGroupHints.h>
 
+#include <Tests/Common/StoredPositions.h>
 #include <Tests/RPI/ShaderOptionTestFixture.h>
 
 #include <VqCore/IO/ByteContainerStream.h>
@@ -157,9 +158,6 @@ namespace
         // A stored layout is outside input: its name map may give a position past its options, or at another option.
         const auto layout = Layout({ Enum("mode", 0, 0, { "A", "B", "C" }), Range("level", 2, 1, 10, 13), Bool("flag", 4, 2, 0) });
         const std::string xml = Save(*layout, VQ::DataStream::StreamXml);
-        const size_t begin = xml.find("m_nameReflectionForOptions");
-        const size_t end = xml.find("m_hash", begin);
-        ASSERT_NE(end, std::string::npos);
         struct Case
         {
             uint32_t m_position;
@@ -171,16 +169,8 @@ namespace
         {
             // Every position the map stores, set to the case's.
             static const std::regex s_index(R"((field="m_index"[^>]*value=")\d+)");
-            std::string damaged = xml.substr(0, begin);
-            const std::string section = xml.substr(begin, end - begin);
-            size_t kept = 0;
-            for (auto match = std::sregex_iterator(section.begin(), section.end(), s_index); match != std::sregex_iterator(); ++match)
-            {
-                damaged += section.substr(kept, static_cast<size_t>(match->position()) - kept) + match->str(1) + std::to_string(c.m_position);
-                kept = static_cast<size_t>(match->position() + match->length());
-            }
-            ASSERT_NE(kept, 0u) << section;
-            damaged += section.substr(kept) + xml.substr(end);
+            const std::string damaged = VqTest::WithPositions(xml, "m_nameReflectionForOptions", "m_hash", s_index, c.m_position);
+            ASSERT_FALSE(damaged.empty()) << xml;
 
             auto loaded = ShaderOptionGroupLayout::Create();
             ASSERT_TRUE(Load(damaged, *loaded));
