@@ -277,4 +277,40 @@ namespace ConstantsLayoutTests
             EXPECT_EQ(loaded.FindShaderInputIndex(VQ::Name("Time")).GetIndex(), 1u);
         }
     }
+
+    TEST_F(ConstantsLayoutTest, AStoredLayoutFindsOnlyTheConstantsItHolds)
+    {
+        // A stored layout is outside input: its map may give a position past its constants, or at another constant.
+        ConstantsLayout layout;
+        layout.AddShaderInput(Constant("Tint", 0, 12));
+        layout.AddShaderInput(Constant("Time", 12, 4));
+        ASSERT_TRUE(layout.Finalize());
+        const std::string stored = StoreJson(layout);
+        struct Case
+        {
+            uint32_t m_position;
+            const char* m_name;
+            bool m_found;
+        };
+        for (const Case& c : { Case{ 2, "Time", false }, Case{ 4000000000u, "Tint", false }, Case{ 1, "Tint", false },
+                 Case{ 1, "Time", true }, Case{ 0, "Time", false }, Case{ 0, "Tint", true } })
+        {
+            const std::string json = RhiTest::WithPositions(stored, "m_idReflection", "m_sizeInBytes", c.m_position);
+            ASSERT_FALSE(json.empty());
+            ConstantsLayout loaded;
+            ASSERT_TRUE(LoadJson(json, loaded)) << json;
+            const ShaderInputConstantIndex index = loaded.FindShaderInputIndex(VQ::Name(c.m_name));
+            const std::string at = c.m_name + std::string(" at ") + std::to_string(c.m_position);
+            if (!c.m_found)
+            {
+                EXPECT_FALSE(index.IsValid()) << at << " found at " << index.GetIndex() << ", which holds '"
+                                              << loaded.GetShaderInput(index).m_name.GetStringView() << "'";
+                continue;
+            }
+            ASSERT_TRUE(index.IsValid()) << at;
+            EXPECT_EQ(index.GetIndex(), c.m_position) << at;
+            EXPECT_EQ(loaded.GetShaderInput(index).m_name, VQ::Name(c.m_name)) << at;
+        }
+        EXPECT_TRUE(m_trace.Asserts().empty());
+    }
 } // namespace ConstantsLayoutTests

@@ -18,12 +18,14 @@
 #include <VqCore/Serialization/SerializeContextEnum.h>
 
 #include <Tests/Common/RecordingTrace.h>
+#include <Tests/Common/StoredPositions.h>
 
 #include <gtest/gtest.h>
 
 #include <rapidjson/stringbuffer.h>
 #include <rapidjson/writer.h>
 
+#include <regex>
 #include <string>
 #include <utility>
 #include <vector>
@@ -51,6 +53,14 @@ namespace RhiTest
             *os << " " << field;
         }
         *os << " ]";
+    }
+
+    //! The stored JSON with every position in one of its name maps (the text from the map's field to the next field)
+    //! set to the given one, as a damaged or mismatched file would give it; empty when either field is missing.
+    inline std::string WithPositions(const std::string& json, const std::string& field, const std::string& nextField, uint32_t position)
+    {
+        static const std::regex s_index(R"(("Index"\s*:\s*(\{\s*"m_index"\s*:\s*)?)\d+)");
+        return VqTest::WithPositions(json, "\"" + field + "\"", "\"" + nextField + "\"", s_index, position);
     }
 
     class ReflectedRecordTest : public ::testing::Test

@@ -4,6 +4,8 @@
 #include "ReflectedRecordTest.h"
 #include "ShaderInputReflection.h"
 
+#include <optional>
+
 namespace ShaderResourceGroupLayoutTests
 {
     using namespace VQ::RHI;
@@ -303,5 +305,64 @@ namespace ShaderResourceGroupLayoutTests
             loaded.SetBindingSlot(1);
             EXPECT_TRUE(loaded.Finalize()) << json;
         }
+    }
+} // namespace ShaderResourceGroupLayoutTests
+
+namespace ShaderResourceGroupLayoutTests
+{
+    TEST_F(ShaderResourceGroupLayoutTest, AStoredLayoutFindsOnlyTheInputsItHolds)
+    {
+        // A finder answers the name of the input it finds at the position, or nothing when it finds none there.
+        using Found = std::optional<std::string>;
+        using Finder = Found (*)(const ShaderResourceGroupLayout&, const char*, uint32_t);
+        struct Case
+        {
+            const char* m_field;
+            const char* m_nextField;
+            uint32_t m_position;
+            const char* m_name;
+            bool m_found;
+            Finder m_find;
+        };
+        const Finder buffer = [](const ShaderResourceGroupLayout& l, const char* n, uint32_t p)
+        { const auto i = l.FindShaderInputBufferIndex(VQ::Name(n)); return i.IsValid() && i.GetIndex() == p ? Found(l.GetShaderInput(i).m_name.GetStringView()) : Found(); };
+        const Finder image = [](const ShaderResourceGroupLayout& l, const char* n, uint32_t p)
+        { const auto i = l.FindShaderInputImageIndex(VQ::Name(n)); return i.IsValid() && i.GetIndex() == p ? Found(l.GetShaderInput(i).m_name.GetStringView()) : Found(); };
+        const Finder bufferArray = [](const ShaderResourceGroupLayout& l, const char* n, uint32_t p)
+        { const auto i = l.FindShaderInputBufferUnboundedArrayIndex(VQ::Name(n)); return i.IsValid() && i.GetIndex() == p ? Found(l.GetShaderInput(i).m_name.GetStringView()) : Found(); };
+        const Finder imageArray = [](const ShaderResourceGroupLayout& l, const char* n, uint32_t p)
+        { const auto i = l.FindShaderInputImageUnboundedArrayIndex(VQ::Name(n)); return i.IsValid() && i.GetIndex() == p ? Found(l.GetShaderInput(i).m_name.GetStringView()) : Found(); };
+        const Finder sampler = [](const ShaderResourceGroupLayout& l, const char* n, uint32_t p)
+        { const auto i = l.FindShaderInputSamplerIndex(VQ::Name(n)); return i.IsValid() && i.GetIndex() == p ? Found(l.GetShaderInput(i).m_name.GetStringView()) : Found(); };
+        const Case cases[] = {
+            // Past the inputs of its kind.
+            { "m_idReflectionForBuffers", "m_idReflectionForImages", 2, "Bones", false, buffer },
+            { "m_idReflectionForImages", "m_idReflectionForBufferUnboundedArrays", 4000000000u, "Albedo", false, image },
+            { "m_idReflectionForBufferUnboundedArrays", "m_idReflectionForImageUnboundedArrays", 1, "Meshes", false, bufferArray },
+            { "m_idReflectionForImageUnboundedArrays", "m_idReflectionForSamplers", 2, "Textures", false, imageArray },
+            { "m_idReflectionForSamplers", "m_constantsDataLayout", 1, "Samplers", false, sampler },
+            // At another input of its kind: only the input stored there is found there.
+            { "m_idReflectionForBuffers", "m_idReflectionForImages", 1, "Lights", false, buffer },
+            { "m_idReflectionForBuffers", "m_idReflectionForImages", 1, "Bones", true, buffer },
+            { "m_idReflectionForImageUnboundedArrays", "m_idReflectionForSamplers", 0, "Cubes", false, imageArray },
+            { "m_idReflectionForImageUnboundedArrays", "m_idReflectionForSamplers", 0, "Textures", true, imageArray },
+        };
+        // The constants have their own map and are not under test here: the layout is read without them.
+        std::string stored = StoreJson(*FullLayout());
+        const size_t constants = stored.find("\"m_constantsDataLayout\":{");
+        const size_t slot = stored.find(",\"m_bindingSlot\"", constants);
+        ASSERT_NE(slot, std::string::npos);
+        stored.replace(constants, slot - constants, "\"m_constantsDataLayout\":null");
+        for (const Case& c : cases)
+        {
+            const std::string json = RhiTest::WithPositions(stored, c.m_field, c.m_nextField, c.m_position);
+            ASSERT_FALSE(json.empty()) << c.m_field;
+            ASSERT_NE(json, stored) << c.m_field;
+            ShaderResourceGroupLayout loaded;
+            ASSERT_TRUE(LoadJson(json, loaded)) << c.m_field << " " << (m_trace.Reports().empty() ? std::string() : m_trace.Reports().back().m_message);
+            EXPECT_EQ(c.m_find(loaded, c.m_name, c.m_position), c.m_found ? Found(c.m_name) : Found())
+                << c.m_field << " " << c.m_name << " at " << c.m_position;
+        }
+        EXPECT_TRUE(m_trace.Asserts().empty());
     }
 } // namespace ShaderResourceGroupLayoutTests

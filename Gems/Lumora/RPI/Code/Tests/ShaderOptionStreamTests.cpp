@@ -1,5 +1,6 @@
 #include <Lumora/RPI.Reflect/Shader/ShaderOptionGroupHints.h>
 
+#include <Tests/Common/StoredPositions.h>
 #include <Tests/RPI/ShaderOptionTestFixture.h>
 
 #include <VqCore/IO/ByteContainerStream.h>
@@ -8,6 +9,7 @@
 #include <VqCore/Serialization/ObjectStreamUtils.h>
 #include <VqCore/Serialization/SerializeContext.h>
 
+#include <regex>
 #include <string>
 #include <vector>
 
@@ -149,5 +151,46 @@ namespace
         ASSERT_EQ(m_trace.Errors().size(), 1u);
         EXPECT_NE(m_trace.Errors()[0].find("Serializer failed for VQStd::bitset<128> 'm_bitMask'"), std::string::npos);
         EXPECT_TRUE(loaded->GetBitMask().none());
+    }
+
+    TEST_F(ShaderOptionStreamTest, AStoredLayoutFindsOnlyTheOptionsItHolds)
+    {
+        // A stored layout is outside input: its name map may give a position past its options, or at another option.
+        const auto layout = Layout({ Enum("mode", 0, 0, { "A", "B", "C" }), Range("level", 2, 1, 10, 13), Bool("flag", 4, 2, 0) });
+        const std::string xml = Save(*layout, VQ::DataStream::StreamXml);
+        struct Case
+        {
+            uint32_t m_position;
+            const char* m_name;
+            bool m_found;
+        };
+        for (const Case& c : { Case{ 3, "flag", false }, Case{ 4000000000u, "mode", false }, Case{ 1, "mode", false },
+                 Case{ 0, "flag", false }, Case{ 1, "level", true }, Case{ 2, "level", false }, Case{ 2, "flag", true } })
+        {
+            // Every position the map stores, set to the case's.
+            static const std::regex s_index(R"((field="m_index"[^>]*value=")\d+)");
+            const std::string damaged = VqTest::WithPositions(xml, "m_nameReflectionForOptions", "m_hash", s_index, c.m_position);
+            ASSERT_FALSE(damaged.empty()) << xml;
+
+            auto loaded = ShaderOptionGroupLayout::Create();
+            ASSERT_TRUE(Load(damaged, *loaded));
+            ASSERT_TRUE(loaded->IsFinalized());
+            const ShaderOptionIndex index = loaded->FindShaderOptionIndex(VQ::Name(c.m_name));
+            const std::string at = c.m_name + std::string(" at ") + std::to_string(c.m_position);
+            if (!c.m_found)
+            {
+                EXPECT_TRUE(index.IsNull()) << at << " found at " << index.GetIndex();
+                // A name the layout does not hold at its position sets nothing, as an unknown name.
+                ShaderOptionGroup group(ShaderOptionGroup::LayoutPtr(loaded.get()));
+                m_trace.Clear();
+                EXPECT_FALSE(group.SetValue(VQ::Name(c.m_name), ShaderOptionValue(c.m_name == std::string("level") ? 11 : 1))) << at;
+                EXPECT_TRUE(group.GetShaderVariantKey().none()) << at;
+                EXPECT_TRUE(m_trace.Asserts().empty()) << at;
+                continue;
+            }
+            ASSERT_FALSE(index.IsNull()) << at;
+            EXPECT_EQ(index.GetIndex(), c.m_position) << at;
+            EXPECT_EQ(loaded->GetShaderOption(index).GetName(), VQ::Name(c.m_name)) << at;
+        }
     }
 } // namespace

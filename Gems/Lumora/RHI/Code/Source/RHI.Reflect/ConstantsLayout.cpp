@@ -85,7 +85,12 @@ namespace VQ::RHI
 
     ShaderInputConstantIndex ConstantsLayout::FindShaderInputIndex(const VQ::Name& name) const
     {
-        return m_idReflection.Find(name);
+        // A stored layout is read back as it was written: a position past its constants, or at another constant,
+        // would have a value written outside the constant data or over another constant's bytes.
+        const ShaderInputConstantIndex index = m_idReflection.Find(name);
+        return index.IsValid() && index.GetIndex() < m_inputs.size() && m_inputs[index.GetIndex()].m_name == name
+            ? index
+            : ShaderInputConstantIndex();
     }
 
     const ShaderInputConstantDescriptor& ConstantsLayout::GetShaderInput(ShaderInputConstantIndex index) const

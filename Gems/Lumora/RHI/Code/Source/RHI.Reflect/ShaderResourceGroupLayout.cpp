@@ -24,6 +24,15 @@ namespace VQ::RHI
             return s_default;
         }
 
+        //! A stored layout is read back as it was written: its name maps may give a position past the inputs of their
+        //! kind, or at another input, where a group's data would be written for an input the layout does not hold.
+        template<class Index, class Descriptor>
+        Index FindHeld(const NameIdReflectionMap<Index>& map, const VQStd::vector<Descriptor>& inputs, const VQ::Name& name)
+        {
+            const Index index = map.Find(name);
+            return index.IsValid() && index.GetIndex() < inputs.size() && inputs[index.GetIndex()].m_name == name ? index : Index();
+        }
+
         template<class Descriptor>
         bool ValidateCountedAccess(const char* kind, const VQStd::vector<Descriptor>& inputs, uint32_t index, uint32_t arrayIndex)
         {
@@ -310,27 +319,27 @@ namespace VQ::RHI
 
     ShaderInputBufferIndex ShaderResourceGroupLayout::FindShaderInputBufferIndex(const VQ::Name& name) const
     {
-        return m_idReflectionForBuffers.Find(name);
+        return FindHeld(m_idReflectionForBuffers, m_inputsForBuffers, name);
     }
 
     ShaderInputImageIndex ShaderResourceGroupLayout::FindShaderInputImageIndex(const VQ::Name& name) const
     {
-        return m_idReflectionForImages.Find(name);
+        return FindHeld(m_idReflectionForImages, m_inputsForImages, name);
     }
 
     ShaderInputSamplerIndex ShaderResourceGroupLayout::FindShaderInputSamplerIndex(const VQ::Name& name) const
     {
-        return m_idReflectionForSamplers.Find(name);
+        return FindHeld(m_idReflectionForSamplers, m_inputsForSamplers, name);
     }
 
     ShaderInputBufferUnboundedArrayIndex ShaderResourceGroupLayout::FindShaderInputBufferUnboundedArrayIndex(const VQ::Name& name) const
     {
-        return m_idReflectionForBufferUnboundedArrays.Find(name);
+        return FindHeld(m_idReflectionForBufferUnboundedArrays, m_inputsForBufferUnboundedArrays, name);
     }
 
     ShaderInputImageUnboundedArrayIndex ShaderResourceGroupLayout::FindShaderInputImageUnboundedArrayIndex(const VQ::Name& name) const
     {
-        return m_idReflectionForImageUnboundedArrays.Find(name);
+        return FindHeld(m_idReflectionForImageUnboundedArrays, m_inputsForImageUnboundedArrays, name);
     }
 
     ShaderInputConstantIndex ShaderResourceGroupLayout::FindShaderInputConstantIndex(const VQ::Name& name) const

@@ -8,12 +8,14 @@
 
 #include <Tests/Common/NameDictionaryScope.h>
 #include <Tests/Common/RecordingTrace.h>
+#include <Tests/Common/StoredPositions.h>
 
 #include <gtest/gtest.h>
 
 #include <filesystem>
 #include <fstream>
 #include <memory>
+#include <regex>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -420,6 +422,50 @@ namespace
         EXPECT_EQ(loaded->GetParameterIndex("weights"), layout.GetParameterIndex("weights"));
         EXPECT_EQ(loaded->GetDescriptor(loaded->GetParameterIndex("weights"))->m_structuredBufferBinding.m_elementCount, 4u);
         EXPECT_EQ(loaded->GetDescriptor(loaded->GetParameterIndex("m_pad_matrix_0"))->m_structuredBufferBinding.m_offset, 40u);
+        EXPECT_TRUE(m_trace.Errors().empty());
+    }
+
+    TEST_F(MaterialShaderParameterLayoutTest, AStoredLayoutFindsOnlyTheParametersItHolds)
+    {
+        // A stored layout is outside input: its names may give a position past its members, or at another member.
+        Layout layout;
+        layout.AddMaterialParameter<float>("roughness");
+        layout.AddMaterialParameter<float>("metallic");
+        VQ::SerializeContext context(true, false);
+        VQ::Name::Reflect(&context);
+        VQ::RHI::ReflectSystemComponent::Reflect(&context);
+        Layout::Reflect(&context);
+        VQStd::vector<VQ::u8> bytes;
+        VQ::IO::ByteContainerStream out(&bytes);
+        ASSERT_TRUE(VQ::Utils::SaveObjectToStream(out, VQ::DataStream::StreamXml, &layout, VQ::VqTypeInfo<Layout>::Uuid(), &context));
+        const std::string xml(bytes.begin(), bytes.end());
+        struct Case
+        {
+            uint32_t m_position;
+            const char* m_name;
+            bool m_found;
+        };
+        for (const Case& c : { Case{ 2, "metallic", false }, Case{ 4000000000u, "roughness", false }, Case{ 1, "roughness", false },
+                 Case{ 1, "metallic", true }, Case{ 0, "metallic", false }, Case{ 0, "roughness", true } })
+        {
+            static const std::regex s_index(R"((field="m_index"[^>]*value=")\d+)");
+            const std::string damaged = VqTest::WithPositions(xml, "field=\"m_names\"", "field=\"m_descriptors\"", s_index, c.m_position);
+            ASSERT_FALSE(damaged.empty()) << xml;
+            VQ::IO::MemoryStream in(damaged.data(), damaged.size());
+            std::unique_ptr<Layout> loaded(VQ::Utils::LoadObjectFromStream<Layout>(in, &context));
+            ASSERT_TRUE(loaded);
+            const Layout::Index index = loaded->GetParameterIndex(c.m_name);
+            const std::string at = c.m_name + std::string(" at ") + std::to_string(c.m_position);
+            if (!c.m_found)
+            {
+                const MaterialShaderParameterDescriptor* there = loaded->GetDescriptor(index);
+                EXPECT_FALSE(index.IsValid()) << at << " found at " << index.GetIndex() << ", which holds '" << (there ? there->m_name.c_str() : "nothing") << "'";
+                continue;
+            }
+            ASSERT_TRUE(index.IsValid()) << at;
+            EXPECT_EQ(index.GetIndex(), c.m_position) << at;
+            EXPECT_EQ(loaded->GetDescriptor(index)->m_name, c.m_name) << at;
+        }
         EXPECT_TRUE(m_trace.Errors().empty());
     }
 } // namespace

@@ -332,7 +332,11 @@ namespace VQ::RPI
 
     MaterialShaderParameterLayout::Index MaterialShaderParameterLayout::GetParameterIndex(std::string_view name) const
     {
-        return m_names.Find(VQ::Name(name));
+        // A stored layout is read back as it was written: a position past its members, or at another member, would
+        // have a value written outside the parameter data or over another member's bytes.
+        const Index index = m_names.Find(VQ::Name(name));
+        const MaterialShaderParameterDescriptor* descriptor = GetDescriptor(index);
+        return descriptor && descriptor->m_name == name ? index : Index();
     }
 
     MaterialShaderParameterDescriptor* MaterialShaderParameterLayout::GetDescriptor(Index index)

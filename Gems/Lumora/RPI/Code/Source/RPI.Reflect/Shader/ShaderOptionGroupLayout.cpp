@@ -510,7 +510,12 @@ namespace VQ::RPI
         {
             return {};
         }
-        return m_nameReflectionForOptions.Find(optionName);
+        // A stored layout is read back as it was written: a position past its options, or at another option, would
+        // have a value set by name go into no option's bits or into another option's.
+        const ShaderOptionIndex index = m_nameReflectionForOptions.Find(optionName);
+        return index.IsValid() && index.GetIndex() < m_options.size() && m_options[index.GetIndex()].GetName() == optionName
+            ? index
+            : ShaderOptionIndex();
     }
 
     ShaderOptionValue ShaderOptionGroupLayout::FindValue(const VQ::Name& optionName, const VQ::Name& valueName) const
