@@ -343,6 +343,52 @@ namespace StdContainerAdapterTests
         EXPECT_TRUE(map.empty());
     }
 
+    // Two keys edited in place to the same value cannot both stay in a map or set: neither is dropped (with
+    // whatever its value owns), the collision is reported, and once a key is told apart the rebuild goes ahead.
+    template<class Map>
+    void ExpectCollidingKeysKeepTheirEntries()
+    {
+        VQ::SerializeContext context;
+        context.Class<Counted>()->Field("value", &Counted::m_value);
+        IDataContainer* adapter = AdapterOf<Map>();
+        const int aliveBefore = Counted::s_alive;
+        Map map;
+        map.emplace(1, new Counted());
+        map.emplace(2, new Counted());
+        for (auto& element : map)
+        {
+            const_cast<int&>(element.first) = 5;
+        }
+        VqTest::RecordingTrace trace;
+        adapter->ElementsUpdated(&map);
+        EXPECT_EQ(map.size(), 2u) << "no entry is dropped";
+        EXPECT_EQ(trace.Errors().size(), 1u) << "the collision is reported";
+        adapter->ElementsUpdated(&map);
+        EXPECT_EQ(trace.Errors().size(), 2u) << "again while the keys still collide";
+
+        const_cast<int&>(map.begin()->first) = 6;
+        adapter->ElementsUpdated(&map);
+        EXPECT_EQ(trace.Errors().size(), 2u);
+        ASSERT_EQ(map.size(), 2u);
+        EXPECT_EQ(map.count(5), 1u);
+        EXPECT_EQ(map.count(6), 1u);
+        adapter->ClearElements(&map, &context);
+        EXPECT_TRUE(map.empty());
+        EXPECT_EQ(Counted::s_alive, aliveBefore) << "every value's object is freed, none leaked";
+    }
+
+    TEST(StdContainerAdapters, KeysEditedToCollideKeepTheirEntries)
+    {
+        {
+            SCOPED_TRACE("map");
+            ExpectCollidingKeysKeepTheirEntries<VQStd::map<int, Counted*>>();
+        }
+        {
+            SCOPED_TRACE("unordered map");
+            ExpectCollidingKeysKeepTheirEntries<VQStd::unordered_map<int, Counted*>>();
+        }
+    }
+
     struct Holder
     {
         VQ_TYPE_INFO(Holder, "{3B6E1D20-8C4F-4A55-9E21-7D0C5A1B2C02}")

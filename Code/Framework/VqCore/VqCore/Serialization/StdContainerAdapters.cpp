@@ -127,6 +127,12 @@ namespace VQ
             return static_cast<unsigned char*>(first) + index * elementSize;
         }
 
+        void ReportCollidingKeys()
+        {
+            VQ_Error("Serialization", false,
+                "Keys changed in place in a map or set are now equal; the container is left as it was, with every element in it.");
+        }
+
         void ReleaseArraySlot(GenericClassInfo* arrayInfo, const ClassElement& element, void* first, const void* slot,
             std::size_t elementSize, std::size_t elementAlignment, std::size_t count, SerializeContext* context)
         {

@@ -408,6 +408,8 @@ namespace VQ
         //! Releases a slot's pointer data and steps the index back when it was the last one reserved.
         void ReleaseArraySlot(GenericClassInfo* arrayInfo, const Serialize::ClassElement& element, void* first, const void* slot,
             std::size_t elementSize, std::size_t elementAlignment, std::size_t count, SerializeContext* context);
+        //! Reports that keys changed in place collide, so the container could not be rebuilt.
+        void ReportCollidingKeys();
 
         template<class A>
         class VQStdArrayContainer : public SingleElementContainer
@@ -582,6 +584,13 @@ namespace VQ
                 // Keys changed in place: insert every element into a fresh container so that it is hashed or
                 // ordered again. Nodes cannot be extracted: finding a node's bucket would hash its new key.
                 C& container = Get(instance);
+                if (KeysCollide(container))
+                {
+                    // A rebuilt container would keep one of the entries and destroy the other without freeing what
+                    // it owns; left as it is, every entry stays for the caller, who set the keys, to tell apart.
+                    ReportCollidingKeys();
+                    return;
+                }
                 C rebuilt(container.get_allocator());
                 for (auto& element : container)
                 {
@@ -651,6 +660,54 @@ namespace VQ
 
         private:
             static C& Get(void* instance) { return *static_cast<C*>(instance); }
+            //! Whether two keys are now equal in a container whose keys must be unique.
+            static bool KeysCollide(const C& container)
+            {
+                if constexpr (Kind == AssociativeType::UnorderedMultiMap)
+                {
+                    return false;
+                }
+                else
+                {
+                    std::vector<const KeyType*> keys;
+                    keys.reserve(container.size());
+                    for (const auto& element : container)
+                    {
+                        keys.push_back(&KeyOf(&element));
+                    }
+                    if constexpr (requires { container.key_comp(); })
+                    {
+                        const auto less = container.key_comp();
+                        std::sort(keys.begin(), keys.end(), [&less](const KeyType* a, const KeyType* b) { return less(*a, *b); });
+                        return std::adjacent_find(keys.begin(), keys.end(),
+                                   [&less](const KeyType* a, const KeyType* b) { return !less(*a, *b) && !less(*b, *a); }) != keys.end();
+                    }
+                    else
+                    {
+                        // Equal keys hash alike: only keys of one hash are compared with each other.
+                        const auto hash = container.hash_function();
+                        const auto equal = container.key_eq();
+                        std::vector<std::pair<std::size_t, const KeyType*>> hashed;
+                        hashed.reserve(keys.size());
+                        for (const KeyType* key : keys)
+                        {
+                            hashed.emplace_back(hash(*key), key);
+                        }
+                        std::sort(hashed.begin(), hashed.end(), [](const auto& a, const auto& b) { return a.first < b.first; });
+                        for (std::size_t first = 0; first < hashed.size(); ++first)
+                        {
+                            for (std::size_t other = first + 1; other < hashed.size() && hashed[other].first == hashed[first].first; ++other)
+                            {
+                                if (equal(*hashed[first].second, *hashed[other].second))
+                                {
+                                    return true;
+                                }
+                            }
+                        }
+                        return false;
+                    }
+                }
+            }
             static const KeyType& KeyOf(const void* element)
             {
                 if constexpr (IsMap)

@@ -131,13 +131,35 @@ namespace
         scene.SetSubsystem(&render);
 
         scene.RemoveSubsystem(1, VQ::VqTypeInfo<Audio>::Uuid());
-        VQStd::any* atOne = scene.FindSubsystemInScene(VQ::VqTypeInfo<Render>::Uuid());
-        VQStd::any* atZero = scene.FindSubsystemInScene(VQ::VqTypeInfo<Physics>::Uuid());
-        ASSERT_NE(atOne, nullptr);
-        ASSERT_NE(atZero, nullptr);
-        EXPECT_EQ(atOne - atZero, 1) << "the former last entry sits at the freed index";
         EXPECT_EQ(scene.FindSubsystem<Audio*>(), nullptr);
         EXPECT_EQ(scene.FindSubsystem<Render*>(), &render);
+        // The former last entry sits at the freed index: removing index 1 again takes it, and index 2 is gone.
+        scene.RemoveSubsystem(2, VQ::VqTypeInfo<Physics>::Uuid());
+        EXPECT_EQ(scene.FindSubsystem<Physics*>(), &physics);
+        scene.RemoveSubsystem(1, VQ::VqTypeInfo<Render>::Uuid());
+        EXPECT_EQ(scene.FindSubsystem<Render*>(), nullptr);
+        EXPECT_EQ(scene.FindSubsystem<Physics*>(), &physics);
+    }
+
+    // A value subsystem is found by address and kept by its user: adding and removing others leaves it where it is.
+    TEST(Scene, AValueSubsystemKeepsItsAddressWhileOthersComeAndGo)
+    {
+        Scene scene("Main");
+        Physics physics;
+        Audio audio;
+        scene.SetSubsystem(&physics);
+        scene.SetSubsystem(Settings{ 7 });
+        Settings* const found = scene.FindSubsystemInScene<Settings>();
+        ASSERT_NE(found, nullptr);
+        scene.SetSubsystem(&audio);
+        EXPECT_EQ(scene.FindSubsystemInScene<Settings>(), found) << "adding";
+        ASSERT_TRUE(scene.UnsetSubsystem(&audio));
+        // Settings is the last entry now: removing the first moves it into the freed index.
+        scene.RemoveSubsystem(0, VQ::VqTypeInfo<Physics>::Uuid());
+        EXPECT_EQ(scene.FindSubsystem<Physics*>(), nullptr);
+        EXPECT_EQ(scene.FindSubsystemInScene<Settings>(), found) << "removing";
+        ASSERT_EQ(scene.FindSubsystemInScene<Settings>(), found);
+        EXPECT_EQ(found->m_value, 7);
     }
 
     TEST(Scene, AChildFindsItsAncestorsSubsystemsOnlyThroughTheNonLocalLookup)

@@ -44,7 +44,7 @@ namespace VqFramework
     {
         const std::ptrdiff_t index = IndexOf(typeId);
         // A key without its object (the vectors out of step) finds nothing.
-        return index >= 0 && static_cast<size_t>(index) < m_systemObjects.size() ? &m_systemObjects[static_cast<size_t>(index)] : nullptr;
+        return index >= 0 && static_cast<size_t>(index) < m_systemObjects.size() ? m_systemObjects[static_cast<size_t>(index)].get() : nullptr;
     }
 
     const VQStd::any* Scene::FindSubsystemInScene(const VQ::Uuid& typeId) const
@@ -96,6 +96,8 @@ namespace VqFramework
         {
             return;
         }
+        // The value is let go only once the table is whole again: its destructor may look at the scene.
+        const VQStd::unique_ptr<VQStd::any> removed = std::move(m_systemObjects[index]);
         m_systemKeys[index] = m_systemKeys.back();
         m_systemObjects[index] = std::move(m_systemObjects.back());
         m_systemKeys.pop_back();

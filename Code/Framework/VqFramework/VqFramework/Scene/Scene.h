@@ -8,7 +8,9 @@
 // The subsystem table does not own what it stores: pointers are stored as
 // pointers. A pointer type is keyed by its pointee's type id. A key occurs at
 // most once and a second SetSubsystem never replaces the first value; removal
-// moves the last entry into the freed index, so the table has no order.
+// moves the last entry into the freed index, so the table has no order. Each
+// value lives in a block of its own: the address FindSubsystemInScene gives
+// stays good while other subsystems are added and removed.
 // Nothing here is locked: a scene belongs to the main thread.
 
 #include <VqCore/EBus/Event.h>
@@ -122,7 +124,7 @@ namespace VqFramework
         RemovalEvent m_removalEvent;
         SubsystemEvent m_subsystemEvent;
         VQStd::vector<VQ::Uuid> m_systemKeys;
-        VQStd::vector<VQStd::any> m_systemObjects;
+        VQStd::vector<VQStd::unique_ptr<VQStd::any>> m_systemObjects;
         VQStd::string m_name;
         VQStd::shared_ptr<Scene> m_parent;
         bool m_isAlive = true;
@@ -137,7 +139,7 @@ namespace VqFramework
             return false;
         }
         m_systemKeys.push_back(key);
-        m_systemObjects.emplace_back(std::in_place_type<std::decay_t<T>>, std::move(value));
+        m_systemObjects.push_back(VQStd::make_unique<VQStd::any>(std::in_place_type<std::decay_t<T>>, std::move(value)));
         Added(key);
         return true;
     }
@@ -151,7 +153,7 @@ namespace VqFramework
         {
             return false;
         }
-        const auto* held = VQStd::any_cast<std::decay_t<T>>(&m_systemObjects[static_cast<size_t>(index)]);
+        const auto* held = VQStd::any_cast<std::decay_t<T>>(m_systemObjects[static_cast<size_t>(index)].get());
         bool same = false;
         if constexpr (requires { bool(*held == value); })
         {

@@ -420,6 +420,51 @@ namespace
         }
     }
 
+    // A listener of an order change may restart the entity with other components: the default is then derived from
+    // the components present after it, not from the ones the outer change had seen.
+    TEST_F(EntityIconTest, AListenerOfAnOrderChangeThatRestartsTheEntityLeavesTheIconToBeDerivedAfresh)
+    {
+        class Acting : public EditorEntityIconComponentNotificationBus::Handler
+        {
+        public:
+            Acting(VQ::EntityId id, std::function<void()> act)
+                : m_act(std::move(act))
+            {
+                BusConnect(id);
+            }
+            ~Acting() override { BusDisconnect(); }
+            void OnEntityIconChanged(const VQ::Data::AssetId&) override { m_act(); }
+
+        private:
+            std::function<void()> m_act;
+        };
+        auto* transform = Add<TransformComponent>();
+        auto* icon = Add<EditorEntityIconComponent>();
+        auto* light = Add<Light>();
+        auto* mesh = Add<Mesh>();
+        m_world.m_order = { transform->GetId(), light->GetId(), mesh->GetId() };
+        Start();
+        ASSERT_EQ(Path(), "Light.svg");
+        bool acted = false;
+        Acting acting(m_entity.GetId(),
+            [&]
+            {
+                if (!std::exchange(acted, true))
+                {
+                    m_entity.Deactivate();
+                    m_entity.RemoveComponent(mesh);
+                    delete mesh;
+                    m_world.m_order = { transform->GetId(), light->GetId() };
+                    m_entity.Activate();
+                }
+            });
+
+        m_world.m_order = { transform->GetId(), mesh->GetId(), light->GetId() };
+        icon->OnComponentOrderChanged();
+        ASSERT_TRUE(acted);
+        EXPECT_EQ(Path(), "Light.svg");
+    }
+
     // Components may be added and removed while the entity is inactive: the next activation derives the default
     // icon and the viewport flag from the components present then, not from the ones seen before.
     TEST_F(EntityIconTest, ReactivationDerivesTheDefaultFromTheComponentsPresentThen)

@@ -152,11 +152,13 @@ namespace VqToolsFramework::Components
             m_entityIconCache.m_path = GetDefaultEntityIconPath();
             m_entityIconCache.m_iconId = 0;
         }
-        if ((firstChanged || preferChanged) && !AnnounceIconChanged())
-        {
-            return;
-        }
+        // The caches are current from here on. A listener told below may make them stale again (restart the
+        // entity, clear a chosen icon): its mark must outlive this call.
         m_needsRefresh = false;
+        if (firstChanged || preferChanged)
+        {
+            AnnounceIconChanged();
+        }
     }
 
     void EditorEntityIconComponent::RefreshCachesIfNecessary()
