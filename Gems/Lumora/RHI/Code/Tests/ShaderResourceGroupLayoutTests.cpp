@@ -366,3 +366,27 @@ namespace ShaderResourceGroupLayoutTests
         EXPECT_TRUE(m_trace.Asserts().empty());
     }
 } // namespace ShaderResourceGroupLayoutTests
+
+namespace ShaderResourceGroupLayoutTests
+{
+    TEST_F(ShaderResourceGroupLayoutTest, AJsonStoredLayoutLoadsBackWithItsConstants)
+    {
+        const auto layout = FullLayout(5);
+        const std::string json = StoreJson(*layout);
+        ShaderResourceGroupLayout loaded;
+        ASSERT_TRUE(LoadJson(json, loaded)) << (m_trace.Reports().empty() ? json : m_trace.Reports().back().m_message);
+        EXPECT_TRUE(loaded.IsFinalized());
+        EXPECT_EQ(loaded.GetHash(), layout->GetHash());
+        ASSERT_NE(loaded.GetConstantsLayout(), nullptr);
+        EXPECT_TRUE(loaded.GetConstantsLayout()->IsFinalized());
+        EXPECT_EQ(loaded.GetConstantsLayout()->GetHash(), layout->GetConstantsLayout()->GetHash());
+        EXPECT_EQ(loaded.GetConstantDataSize(), 20u);
+        ASSERT_EQ(loaded.GetShaderInputListForConstants().size(), 2u);
+        EXPECT_EQ(loaded.FindShaderInputConstantIndex(VQ::Name("VariantFallback")).GetIndex(), 1u);
+        EXPECT_EQ(loaded.GetConstantInterval(ShaderInputConstantIndex(1)), Interval(16, 20));
+        EXPECT_EQ(loaded.GetShaderVariantKeyFallbackConstantIndex().GetIndex(), 1u);
+        EXPECT_EQ(loaded.FindShaderInputBufferIndex(VQ::Name("Bones")).GetIndex(), 1u);
+        EXPECT_EQ(StoreJson(loaded), json);
+        EXPECT_TRUE(m_trace.Reports().empty());
+    }
+} // namespace ShaderResourceGroupLayoutTests

@@ -183,6 +183,20 @@ namespace PointerSerializerTests
         EXPECT_EQ(nullptr, other.m_extent);
     }
 
+    TEST_F(JsonPointerSerializerTest, ASmartPointerHoldingAPlainRecordLoadsIntoIt)
+    {
+        // The held record is the declared class whether or not the text names it, so it is loaded in place.
+        for (const char* json : { R"({"extent":{"width":7}})", R"({"extent":{"$type":"Extent","width":7}})" })
+        {
+            ExtentOwner owner;
+            owner.m_extent = VQStd::make_shared<Extent>();
+            const Extent* held = owner.m_extent.get();
+            EXPECT_EQ(Processing::Completed, Load(owner, json).GetProcessing()) << json;
+            EXPECT_EQ(held, owner.m_extent.get()) << json;
+            EXPECT_EQ(7, held->m_width) << json;
+        }
+    }
+
     struct Chain : Shape
     {
         VQ_RTTI(Chain, "{9A4C2E71-0B3D-4F86-A5E7-6C1D8B2F4E05}", Shape)

@@ -11,6 +11,7 @@
 
 #include <cctype>
 #include <cstdio>
+#include <optional>
 
 namespace VQ
 {
@@ -548,12 +549,22 @@ namespace VQ
     Result JsonDeserializer::LoadTypeId(Uuid& typeId, const rapidjson::Value& value, JsonDeserializerContext& context, const Uuid* baseTypeId,
                                         bool* isExplicit)
     {
+        // A base without its own run-time type information still names the type its pointers hold, as it does when
+        // such a pointer is read as a field: a smart pointer to a plain record read back must find it too.
         const IRttiHelper* baseRtti = nullptr;
+        std::optional<JsonInternal::DeclaredTypeRtti> declaredOnly;
         if (baseTypeId)
         {
             if (const ClassData* baseClass = FindClassData(*baseTypeId, context))
             {
-                baseRtti = baseClass->m_azRtti;
+                if (baseClass->m_azRtti)
+                {
+                    baseRtti = baseClass->m_azRtti;
+                }
+                else
+                {
+                    baseRtti = &declaredOnly.emplace(*baseClass);
+                }
             }
         }
         TypeIdLookup lookup;
