@@ -12,11 +12,14 @@
 #include <QTest>
 #include <QToolTip>
 #include <QWheelEvent>
+#include <QWindow>
 
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <functional>
 #include <limits>
+#include <string_view>
 
 namespace
 {
@@ -428,6 +431,86 @@ namespace
             QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
             EXPECT_EQ(heard, 1);
             EXPECT_TRUE(doomed.isNull());
+            delete doomed.data();
+        }
+    }
+
+    // Whoever hears the handle pressed, dragged or let go, or a step taken from the keyboard, may close the slider too,
+    // while the inner slider still handles that press, move, release or key.
+    TEST_F(SliderTest, WhoeverHearsTheHandleOrAStepMayCloseTheSlider)
+    {
+        struct Row
+        {
+            const char* name;
+            void (*listen)(Slider*, const std::function<void()>&);
+        };
+        const Row rows[] = {
+            { "pressed", [](Slider* s, const std::function<void()>& f) { QObject::connect(s, &Slider::sliderPressed, f); } },
+            { "moved", [](Slider* s, const std::function<void()>& f) { QObject::connect(s, &Slider::sliderMoved, f); } },
+            { "released", [](Slider* s, const std::function<void()>& f) { QObject::connect(s, &Slider::sliderReleased, f); } },
+            { "action", [](Slider* s, const std::function<void()>& f) { QObject::connect(s, &Slider::actionTriggered, f); } },
+        };
+        VqTest::ScopedFreedMemoryPoison poison;
+        for (const Row& row : rows)
+        for (const bool real : { false, true })
+        for (const bool deferred : { false, true })
+        {
+            SCOPED_TRACE(row.name);
+            SCOPED_TRACE(real ? "SliderDouble" : "SliderInt");
+            SCOPED_TRACE(deferred ? "deferred delete delivered inside" : "deleted on the spot");
+            // In a row of an editor, whose window stays.
+            QWidget host;
+            host.resize(200, 24);
+            Slider* made = real ? static_cast<Slider*>(new SliderDouble) : new SliderInt;
+            made->setParent(&host);
+            made->setGeometry(0, 0, 200, 24);
+            QSlider* inner = innerOf(*made);
+            made->setStyle(&style);
+            inner->setStyle(&style);
+            ASSERT_TRUE(VqTest::ShowExposed(host));
+            const QPointer<Slider> doomed(made);
+            int heard = 0;
+            row.listen(made, [&] {
+                if (++heard > 1)
+                {
+                    return;
+                }
+                if (deferred)
+                {
+                    doomed->deleteLater();
+                    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+                }
+                else
+                {
+                    delete doomed.data();
+                }
+            });
+            const QPointer<QSlider> innerAlive(inner);
+            if (std::string_view(row.name) == "action")
+            {
+                inner->setFocus();
+                QTest::keyClick(inner, Qt::Key_PageUp);
+            }
+            else
+            {
+                // On the handle, dragged a third of the way along, let go there.
+                QWindow* window = host.windowHandle();
+                const int middle = inner->height() / 2;
+                const QPoint from = inner->mapTo(&host, QPoint(inner->width() / 2, middle));
+                const QPoint to = inner->mapTo(&host, QPoint(inner->width() * 5 / 6, middle));
+                QTest::mousePress(window, Qt::LeftButton, {}, from);
+                for (int step = 1; step <= 4 && doomed; ++step)
+                {
+                    QTest::mouseMove(window, from + (to - from) * step / 4);
+                }
+                // Let go over the row even when the slider is gone, as the hand would.
+                QTest::mouseRelease(window, Qt::LeftButton, {}, to);
+            }
+            QCoreApplication::sendPostedEvents();
+            QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+            EXPECT_GE(heard, 1);
+            EXPECT_TRUE(doomed.isNull());
+            EXPECT_TRUE(innerAlive.isNull()) << "the inner slider outlived its input";
             delete doomed.data();
         }
     }

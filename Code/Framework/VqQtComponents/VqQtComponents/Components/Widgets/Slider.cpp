@@ -394,10 +394,16 @@ namespace VqQtComponents
         // the drag ends with the handle, or every later change of the value would show the drag's tip.
         connect(m_slider, &QSlider::sliderReleased, this, [this] { sliderIsInMoving(false); });
         m_slider->installEventFilter(this);
+        // The inner slider still works with its drag after it tells a move, a release or a step, from inside its own
+        // mouse or key event: whoever hears them may close this slider. The press is told last of its event.
         connect(m_slider, &QSlider::sliderPressed, this, &Slider::sliderPressed);
-        connect(m_slider, &QSlider::sliderMoved, this, &Slider::sliderMoved);
-        connect(m_slider, &QSlider::sliderReleased, this, &Slider::sliderReleased);
-        connect(m_slider, &QSlider::actionTriggered, this, &Slider::actionTriggered);
+        ClosedInCall::passOn(m_slider, &QSlider::sliderReleased, this, &Slider::sliderReleased);
+        connect(m_slider, &QSlider::sliderMoved, this, [this](int position) {
+            tellValue([this, position] { Q_EMIT sliderMoved(position); });
+        });
+        connect(m_slider, &QSlider::actionTriggered, this, [this](int action) {
+            tellValue([this, action] { Q_EMIT actionTriggered(action); });
+        });
         m_slider->setAttribute(Qt::WA_MouseTracking);
     }
 
