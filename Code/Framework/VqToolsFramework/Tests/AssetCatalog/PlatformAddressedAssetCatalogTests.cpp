@@ -7,12 +7,16 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <atomic>
 #include <chrono>
+#include <cstring>
 #include <future>
 #include <memory>
+#include <new>
 #include <string>
 #include <thread>
+#include <utility>
 #include <vector>
 
 namespace
@@ -318,6 +322,72 @@ namespace
         EXPECT_EQ(PathOnPlatform(PlatformId::PC, "new.bin"), "new.bin");
         manager.AssetRemoved({ product });
         EXPECT_EQ(PathOnPlatform(PlatformId::PC, "new.bin"), "");
+    }
+
+    // A catalog's own handling of a notification may reach code that destroys the manager on the same thread.
+    // The manager lives in storage the test owns and wipes once it is destroyed: the routing must leave it as
+    // wiped, neither walking the freed list nor giving back the lock or the count of the freed manager.
+    TEST_F(PlatformAddressedCatalogs, DestroyingTheManagerFromInsideANotificationEndsTheRouting)
+    {
+        struct Storage
+        {
+            alignas(PlatformAddressedAssetCatalogManager) unsigned char bytes[sizeof(PlatformAddressedAssetCatalogManager)];
+        };
+        static Storage s_storage;
+        static PlatformAddressedAssetCatalogManager* s_manager = nullptr;
+        static int s_told = 0;
+        struct DestroyingCatalog : PlatformAddressedAssetCatalog
+        {
+            DestroyingCatalog()
+                : PlatformAddressedAssetCatalog(PlatformId::LINUX_ID, false)
+            {
+            }
+            void DestroyManager()
+            {
+                ++s_told;
+                // Destroys this catalog too: nothing of it is touched after.
+                std::exchange(s_manager, nullptr)->~PlatformAddressedAssetCatalogManager();
+                std::memset(s_storage.bytes, 0, sizeof(s_storage.bytes));
+            }
+            void AssetChanged(const VQStd::vector<VqFramework::AssetSystem::AssetNotificationMessage>&, bool) override { DestroyManager(); }
+            void AssetRemoved(const VQStd::vector<VqFramework::AssetSystem::AssetNotificationMessage>&) override { DestroyManager(); }
+        };
+        WriteCatalog("pc", {});
+        WriteCatalog("linux", {});
+        VqFramework::AssetSystem::AssetNotificationMessage product("new.bin", VqFramework::AssetSystem::AssetNotificationMessage::NotificationType::AssetChanged,
+            VQ::Uuid::CreateName("Model"), "linux");
+        product.m_assetId = VqTest::ProductId("new.bin");
+        using Notify = void (*)(VqFramework::AssetSystem::NetworkAssetUpdateInterface&, const VqFramework::AssetSystem::AssetNotificationMessage&);
+        const std::pair<const char*, Notify> notices[] = {
+            { "changed", [](VqFramework::AssetSystem::NetworkAssetUpdateInterface& updates, const VqFramework::AssetSystem::AssetNotificationMessage& message)
+                { updates.AssetChanged({ message }, false); } },
+            { "removed", [](VqFramework::AssetSystem::NetworkAssetUpdateInterface& updates, const VqFramework::AssetSystem::AssetNotificationMessage& message)
+                { updates.AssetRemoved({ message }); } },
+        };
+        for (const auto& [name, notify] : notices)
+        {
+            s_told = 0;
+            s_manager = new (s_storage.bytes) PlatformAddressedAssetCatalogManager(PlatformId::PC);
+            ASSERT_EQ(VQ::Interface<VqFramework::AssetSystem::NetworkAssetUpdateInterface>::Get(), s_manager) << name;
+            s_manager->TakeSingleCatalog(std::make_unique<DestroyingCatalog>());
+            s_manager->TakeSingleCatalog(std::make_unique<DestroyingCatalog>());
+            m_trace.Clear();
+            VqFramework::AssetSystem::CallNetworkAssetUpdates(
+                [&, notify = notify](VqFramework::AssetSystem::NetworkAssetUpdateInterface& updates) { notify(updates, product); });
+            EXPECT_EQ(s_manager, nullptr) << name;
+            EXPECT_EQ(s_told, 1) << name << ": the routing went on through the freed list";
+            const unsigned char* const first = s_storage.bytes;
+            EXPECT_EQ(std::count(first, first + sizeof(s_storage.bytes), 0), static_cast<std::ptrdiff_t>(sizeof(s_storage.bytes)))
+                << name << ": the routing wrote into the freed manager";
+            EXPECT_EQ(VQ::Interface<VqFramework::AssetSystem::NetworkAssetUpdateInterface>::Get(), nullptr) << name;
+            EXPECT_TRUE(m_trace.Errors().empty()) << name;
+        }
+
+        // The next manager follows the notifications again.
+        PlatformAddressedAssetCatalogManager manager(PlatformId::LINUX_ID);
+        VqFramework::AssetSystem::CallNetworkAssetUpdates(
+            [&product](VqFramework::AssetSystem::NetworkAssetUpdateInterface& updates) { updates.AssetChanged({ product }, false); });
+        EXPECT_EQ(PathOnPlatform(PlatformId::LINUX_ID, "new.bin"), "new.bin");
     }
 
     TEST_F(PlatformAddressedCatalogs, WithoutTheCacheSettingTheCatalogIsTheBareFileName)

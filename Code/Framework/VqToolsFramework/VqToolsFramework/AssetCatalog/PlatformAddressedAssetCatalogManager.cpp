@@ -5,6 +5,7 @@
 
 #include <VqCore/Debug/Report.h>
 #include <VqCore/Interface/Interface.h>
+#include <VqCore/Utils/DestroyedWhileCalling.h>
 
 namespace VqToolsFramework
 {
@@ -29,6 +30,7 @@ namespace VqToolsFramework
 
     PlatformAddressedAssetCatalogManager::~PlatformAddressedAssetCatalogManager()
     {
+        VQ::DestroyedWhileCalling::MarkDestroyed(m_destroyedWhileRouting);
         if (UpdateInterface::Get() == this)
         {
             // Waits for a notification the receive thread is applying to these catalogs: none may go on
@@ -142,16 +144,30 @@ namespace VqToolsFramework
         {
             platforms.push_back(VQ::PlatformDefaults::PlatformHelper::GetPlatformIndexFromName(message.m_platform));
         }
-        const std::lock_guard lock(m_catalogsMutex);
+        std::unique_lock lock(m_catalogsMutex);
         ++m_routingDepth;
+        // A catalog's handling of its messages may destroy this manager on the same thread: its list, its count
+        // and its lock are gone then, and the routing leaves without touching any of them.
+        const VQ::DestroyedWhileCalling watch(m_destroyedWhileRouting);
         struct EndRouting
         {
             int& depth;
-            ~EndRouting() { --depth; }
-        } endRouting{ m_routingDepth };
-        for (auto& catalog : m_catalogs)
+            std::unique_lock<std::recursive_mutex>& lock;
+            const VQ::DestroyedWhileCalling& watch;
+            ~EndRouting()
+            {
+                if (watch.Destroyed())
+                {
+                    lock.release();
+                    return;
+                }
+                --depth;
+            }
+        } endRouting{ m_routingDepth, lock, watch };
+        for (std::size_t at = 0; at < m_catalogs.size(); ++at)
         {
-            const VQ::PlatformDefaults::PlatformId catalogPlatform = catalog->GetPlatformId();
+            PlatformAddressedAssetCatalog& catalog = *m_catalogs[at];
+            const VQ::PlatformDefaults::PlatformId catalogPlatform = catalog.GetPlatformId();
             if (catalogPlatform == VQ::PlatformDefaults::PlatformId::Invalid)
             {
                 continue;
@@ -166,7 +182,11 @@ namespace VqToolsFramework
             }
             if (!own.empty())
             {
-                apply(*catalog, own);
+                apply(catalog, own);
+                if (watch.Destroyed())
+                {
+                    return;
+                }
             }
         }
     }

@@ -53,5 +53,7 @@ namespace VqToolsFramework
         //! Notifications being routed, under the lock: the lock admits the routing thread again, so a change of
         //! the list made from inside a notification is told apart by this count and refused.
         int m_routingDepth = 0;
+        //! Set while a notification is routed: a catalog's own handling of it may destroy the manager.
+        bool* m_destroyedWhileRouting = nullptr;
     };
 } // namespace VqToolsFramework
