@@ -37,6 +37,14 @@ namespace VqQtComponents
         setColor(color);
     }
 
+    ColorLabel::~ColorLabel()
+    {
+        // The hex field ends its edit when it loses the focus as the label goes: by then this is no longer a
+        // label whose slots may run.
+        QObject::disconnect(m_hexEdit, nullptr, this, nullptr);
+        QObject::disconnect(m_swatch, nullptr, this, nullptr);
+    }
+
     VQ::Color ColorLabel::color() const
     {
         return m_color;

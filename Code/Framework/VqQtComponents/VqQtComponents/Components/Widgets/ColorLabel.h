@@ -20,6 +20,7 @@ namespace VqQtComponents
     public:
         explicit ColorLabel(QWidget* parent = nullptr);
         explicit ColorLabel(const VQ::Color& color, QWidget* parent = nullptr);
+        ~ColorLabel() override;
 
         VQ::Color color() const;
         //! Shows or hides the code; the swatch stays.

@@ -524,6 +524,12 @@ namespace VqQtComponents
 
     ColorPicker::~ColorPicker()
     {
+        // The fields outlive this part of the picker: one that loses its focus as the dialog goes (the hex field
+        // ends its edit then) must not reach a slot of a picker that is no longer one.
+        for (QObject* child : findChildren<QObject*>())
+        {
+            QObject::disconnect(child, nullptr, this, nullptr);
+        }
         m_fieldCall.releaseWithOwner(this);
     }
 

@@ -930,7 +930,13 @@ namespace VQ::RHI
         {
             auto* groupJob = new FrameJob(true, false);
             groupJob->SetWork([this, remains = m_remains, executer = m_frameGraphExecuter, groupJob, groupIndex]
-                { ExecuteGroupInternal(remains, *executer, groupJob, groupIndex); });
+                {
+                    // A scheduler another recording destroyed is not called into at all, not even to find that out.
+                    if (remains->m_alive)
+                    {
+                        ExecuteGroupInternal(remains, *executer, groupJob, groupIndex);
+                    }
+                });
             groupJob->SetDependent(&completion);
             groupJob->Start();
         }
@@ -952,7 +958,14 @@ namespace VQ::RHI
             for (uint32_t contextIndex = 0; contextIndex < contextCount; ++contextIndex)
             {
                 auto* contextJob = new FrameJob(true, false);
-                contextJob->SetWork([this, remains, group, contextIndex] { ExecuteContextInternal(remains, *group, contextIndex); });
+                contextJob->SetWork(
+                    [this, remains, group, contextIndex]
+                    {
+                        if (remains->m_alive)
+                        {
+                            ExecuteContextInternal(remains, *group, contextIndex);
+                        }
+                    });
                 parentJob->StartAsChild(contextJob);
             }
             VQ_PROFILE_SCOPE(RHI, "FrameScheduler: ExecuteGroupInternal: WaitForChildren");
@@ -1077,6 +1090,13 @@ namespace VQ::RHI
                     return;
                 }
                 device.EndFrame();
+                if (!callOut.Alive())
+                {
+                    // Destroyed by the device's own end of frame: nothing of the scheduler is left to gather into.
+                    device.UpdateCpuTimingStatistics();
+                    FrameEventBus::Event(&device, &FrameEventInterface::OnFrameEnd);
+                    return;
+                }
                 device.CompileMemoryStatistics(m_memoryStatistics, reportFlags);
                 m_memoryStatistics.m_detailLevel = reportFlags;
                 device.UpdateCpuTimingStatistics();
