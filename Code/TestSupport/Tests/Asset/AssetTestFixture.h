@@ -594,6 +594,28 @@ namespace VqAssetTest
             m_handler = nullptr;
         }
 
+        //! What a manager destroyed with `work` unfinished leaves: every asset settled, the one loaded before the
+        //! shut-down ready, the references kept past it reporting their late release, and no text data lost or
+        //! destroyed twice against `liveBefore`.
+        static void ExpectTheWorkSettledPastItsManager(UnfinishedWork& work, int liveBefore)
+        {
+            ASSERT_EQ(work.m_assets.size(), 2u);
+            EXPECT_EQ(work.Unsettled(), std::vector<std::string>{}) << "by a manager that is gone";
+            const std::vector<std::vector<std::string>> heard = work.Heard();
+            ASSERT_EQ(heard.size(), 3u);
+            ASSERT_FALSE(heard[0].empty());
+            EXPECT_EQ(heard[0].front(), "ready") << "the asset loaded before the shut-down";
+            {
+                // A reference let go after its manager is a holder's mistake, reported; its data still goes.
+                VqTest::RecordingTrace trace;
+                work.Release();
+                EXPECT_EQ(trace.Asserts(), std::vector<std::string>(4, "Attempting to release asset after AssetManager has been destroyed!"))
+                    << "a strong and a weak release for each of the two references";
+            }
+            AssetManager::DispatchEvents();
+            EXPECT_EQ(TextAsset::s_live.load(), liveBefore) << "text data lost or destroyed twice";
+        }
+
         //! Gives the current manager a text handler of its own (the manager deletes it when it goes) and the
         //! fixture's catalog, as the components of an application do once the manager is made.
         static TextAssetHandler* Equip(TestCatalog* catalog)

@@ -452,21 +452,7 @@ namespace
                 EXPECT_NE(error.find("is still loaded"), std::string::npos) << "only the data kept past the manager is reported: " << error;
             }
         }
-        ASSERT_EQ(work.m_assets.size(), 2u);
-        EXPECT_EQ(work.Unsettled(), std::vector<std::string>{}) << "by a manager that is gone";
-        const std::vector<std::vector<std::string>> heard = work.Heard();
-        ASSERT_EQ(heard.size(), 3u);
-        ASSERT_FALSE(heard[0].empty());
-        EXPECT_EQ(heard[0].front(), "ready") << "the asset loaded before the shut-down";
-        {
-            // A reference let go after its manager is a holder's mistake, reported; its data still goes.
-            VqTest::RecordingTrace trace;
-            work.Release();
-            EXPECT_EQ(trace.Asserts(), std::vector<std::string>(4, "Attempting to release asset after AssetManager has been destroyed!"))
-                << "a strong and a weak release for each of the two references";
-        }
-        AssetManager::DispatchEvents();
-        EXPECT_EQ(TextAsset::s_live.load(), liveBefore) << "text data lost or destroyed twice";
+        ExpectTheWorkSettledPastItsManager(work, liveBefore);
     }
 } // namespace
 
