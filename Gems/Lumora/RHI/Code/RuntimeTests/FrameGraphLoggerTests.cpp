@@ -4,6 +4,7 @@
 
 #include <Common/RecordingTrace.h>
 #include <Common/TempFolder.h>
+#include <Support/ReadBesideFifo.h>
 
 #include <gtest/gtest.h>
 
@@ -128,6 +129,36 @@ namespace
         EXPECT_NE(raw.find("\t\"_M\\\"ap\" -> \"Sha\\\"dow\" [style=filled, color=indigo, fontcolor=indigo, label=\"[M\\\"ap]: ShaderRead\"];\n"),
             std::string::npos)
             << raw;
+        m_graph.Clear();
+    }
+
+    TEST_F(FrameGraphLoggerTest, AGraphFileThatIsNoRegularFileIsLeftAloneAndTheOthersAreWritten)
+    {
+        // The working directory is outside the program's hands: a FIFO standing where a graph file goes would keep
+        // the frame thread waiting for a reader, and a folder there cannot be written. Either is reported and passed.
+        BuildTwoScopes();
+        VqTest::TempFolder folder("graphlogfifo");
+        InFolder inFolder(folder.Path());
+        std::filesystem::create_directory("Logs");
+        std::filesystem::create_directory("Logs/FrameSchedulerGraph.gv");
+        VqTest::RecordingTrace trace;
+        const bool dumped = VqTest::ReadBesideFifo("Logs/FrameSchedulerGraphRaw.gv",
+            [this]()
+            {
+                FrameGraphLogger::DumpGraphVis(m_graph);
+                return true;
+            });
+        EXPECT_TRUE(dumped);
+        EXPECT_EQ(std::filesystem::status("Logs/FrameSchedulerGraphRaw.gv").type(), std::filesystem::file_type::fifo);
+        EXPECT_TRUE(std::filesystem::is_directory("Logs/FrameSchedulerGraph.gv"));
+        EXPECT_EQ(ReadFile("Logs/FrameSchedulerGraphFlat.gv").rfind("digraph {\nrankdir=LR;\n", 0), 0u);
+        std::string warnings;
+        for (const std::string& warning : trace.Warnings())
+        {
+            warnings += warning + "\n";
+        }
+        EXPECT_NE(warnings.find("Logs/FrameSchedulerGraphRaw.gv"), std::string::npos) << warnings;
+        EXPECT_NE(warnings.find("Logs/FrameSchedulerGraph.gv"), std::string::npos) << warnings;
         m_graph.Clear();
     }
 } // namespace

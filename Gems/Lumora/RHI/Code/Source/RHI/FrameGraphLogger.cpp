@@ -6,7 +6,9 @@
 
 #include <cstdarg>
 #include <cstdio>
+#include <filesystem>
 #include <string>
+#include <system_error>
 
 namespace VQ::RHI
 {
@@ -57,6 +59,15 @@ namespace VQ::RHI
 
         void WriteGraph(const char* path, const std::string& body)
         {
+            // The working directory is not the program's: opening a FIFO that stands at the path waits for a
+            // reader, which would stop the frame thread for good, and a folder or a device there is no graph file.
+            std::error_code statusError;
+            const std::filesystem::file_status status = std::filesystem::status(path, statusError);
+            if (std::filesystem::exists(status) && !std::filesystem::is_regular_file(status))
+            {
+                VQ_Warning("FrameGraph", false, "The frame graph is not written to '%s': it is not a regular file.", path);
+                return;
+            }
             const std::string text = "digraph {\nrankdir=LR;\n" + body + "}\n";
             VQ::IO::SystemFile file;
             if (file.Open(path, VQ::IO::SystemFile::OpenWriteOnly | VQ::IO::SystemFile::OpenCreate))
