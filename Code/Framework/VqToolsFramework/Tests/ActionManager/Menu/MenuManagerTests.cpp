@@ -10,6 +10,7 @@
 
 #include <VqCore/Serialization/Json/JsonSerialization.h>
 
+#include <QApplication>
 #include <QLabel>
 #include <QMainWindow>
 #include <QMenu>
@@ -584,6 +585,26 @@ namespace
         Tick();
         EXPECT_EQ(Listing(second->GetMenu("file")), std::vector<std::string>{ "a" });
         second.reset();
+    }
+
+    TEST_F(MenuManagerTest, WritingAMenuAsJsonLeavesNoQtMenuBehind)
+    {
+        Register("m", "Menu");
+        const auto countMenus = []
+        {
+            int menus = 0;
+            for (QWidget* widget : QApplication::allWidgets())
+            {
+                menus += qobject_cast<QMenu*>(widget) != nullptr ? 1 : 0;
+            }
+            return menus;
+        };
+        const int before = countMenus();
+        for (int i = 0; i < 3; ++i)
+        {
+            ASSERT_TRUE(m_manager->SerializeMenu("m").IsSuccess());
+        }
+        EXPECT_EQ(countMenus(), before);
     }
 
     TEST_F(MenuManagerTest, MenusAndMenuBarsAreWrittenAsJson)

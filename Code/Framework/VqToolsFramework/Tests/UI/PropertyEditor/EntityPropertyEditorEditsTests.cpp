@@ -259,7 +259,8 @@ namespace
     }
 
     // Without a tools application nobody can say an entity may be edited, and the rest of the editor then treats
-    // it as not editable: a value typed into a panel pinned to entities is refused like one the host refuses.
+    // it as not editable: a value typed into a panel, pinned to entities or following the selection, is refused like
+    // one the host refuses.
     TEST_F(EntityPropertyEditorEditsTest, AnEditTypedWithoutAToolsApplicationIsRefused)
     {
         // The rows need the real property handlers to be typed into; they go after the panel that uses them.
@@ -270,46 +271,58 @@ namespace
             ~PanelFirst() { m_panel.reset(); }
             std::unique_ptr<EntityPropertyEditor>& m_panel;
         } panelFirst{ m_panel };
-        m_panel->SetOverrideEntityIds({ VQ::EntityId(1), VQ::EntityId(2) });
-        m_panel->UpdateContents();
-        m_panel->show();
-        QCoreApplication::processEvents();
-        PropertyRowWidget* angle = nullptr;
-        for (PropertyRowWidget* row : m_panel->GetComponentEditors().at(0)->GetReflectedPropertyEditor()->GetWidgetsInDisplayOrder())
+        for (const bool pinned : { true, false })
         {
-            angle = row->label() == "Angle" ? row : angle;
+            SCOPED_TRACE(pinned ? "pinned" : "following the selection");
+            m_panel = std::make_unique<EntityPropertyEditor>();
+            if (pinned)
+            {
+                m_panel->SetOverrideEntityIds({ VQ::EntityId(1), VQ::EntityId(2) });
+            }
+            m_panel->UpdateContents();
+            m_panel->show();
+            QCoreApplication::processEvents();
+            PropertyRowWidget* angle = nullptr;
+            for (PropertyRowWidget* row : m_panel->GetComponentEditors().at(0)->GetReflectedPropertyEditor()->GetWidgetsInDisplayOrder())
+            {
+                angle = row->label() == "Angle" ? row : angle;
+            }
+            ASSERT_NE(angle, nullptr);
+            QWidget* control = angle->GetChildWidget();
+            ASSERT_NE(control, nullptr);
+            QLineEdit* text = control->findChild<QLineEdit*>();
+            ASSERT_NE(text, nullptr) << control->metaObject()->className();
+            m_services.m_pauseCalls.clear();
+            m_tools.m_log.clear();
+
+            m_tools.BusDisconnect();
+            text->setFocus();
+            text->selectAll();
+            QTest::keyClicks(text, "45");
+            QTest::keyClick(text, Qt::Key_Return);
+            QCoreApplication::processEvents();
+            m_tools.BusConnect();
+
+            EXPECT_EQ(m_dials[0]->m_angle, 45.0f) << "the typed value never reached the write";
+            EXPECT_EQ(std::count(m_services.m_pauseCalls.begin(), m_services.m_pauseCalls.end(), true), 0)
+                << "a refused edit paused prefab propagation";
+            EXPECT_TRUE(m_tools.m_log.empty()) << ::testing::PrintToString(m_tools.m_log);
+            EXPECT_TRUE(m_trace.Asserts().empty()) << ::testing::PrintToString(m_trace.Asserts());
+
+            // A host that answers again is asked again: the next typed value is recorded.
+            text->selectAll();
+            QTest::keyClicks(text, "30");
+            QTest::keyClick(text, Qt::Key_Return);
+            QCoreApplication::processEvents();
+            EXPECT_EQ(m_dials[0]->m_angle, 30.0f);
+            // The handlers' own batch is the outer one, so the inspector's is looked for among the batches.
+            const std::vector<std::string> batches = Batches();
+            EXPECT_EQ(std::count(batches.begin(), batches.end(), "begin Modify Entity Property"), 1)
+                << ::testing::PrintToString(m_tools.m_log);
+            EXPECT_EQ(std::count(m_services.m_pauseCalls.begin(), m_services.m_pauseCalls.end(), true), 1);
+            EXPECT_TRUE(m_trace.Asserts().empty()) << ::testing::PrintToString(m_trace.Asserts());
+            m_panel.reset();
         }
-        ASSERT_NE(angle, nullptr);
-        QWidget* control = angle->GetChildWidget();
-        ASSERT_NE(control, nullptr);
-        QLineEdit* text = control->findChild<QLineEdit*>();
-        ASSERT_NE(text, nullptr) << control->metaObject()->className();
-        m_services.m_pauseCalls.clear();
-
-        m_tools.BusDisconnect();
-        text->setFocus();
-        text->selectAll();
-        QTest::keyClicks(text, "45");
-        QTest::keyClick(text, Qt::Key_Return);
-        QCoreApplication::processEvents();
-        m_tools.BusConnect();
-
-        EXPECT_EQ(m_dials[0]->m_angle, 45.0f) << "the typed value never reached the write";
-        EXPECT_EQ(std::count(m_services.m_pauseCalls.begin(), m_services.m_pauseCalls.end(), true), 0)
-            << "a refused edit paused prefab propagation";
-        EXPECT_TRUE(m_tools.m_log.empty()) << ::testing::PrintToString(m_tools.m_log);
-        EXPECT_TRUE(m_trace.Asserts().empty()) << ::testing::PrintToString(m_trace.Asserts());
-
-        // A host that answers again is asked again: the next typed value is recorded.
-        text->selectAll();
-        QTest::keyClicks(text, "30");
-        QTest::keyClick(text, Qt::Key_Return);
-        QCoreApplication::processEvents();
-        EXPECT_EQ(m_dials[0]->m_angle, 30.0f);
-        ASSERT_FALSE(Batches().empty());
-        EXPECT_EQ(Batches().front(), "begin Modify Entity Property");
-        EXPECT_EQ(std::count(m_services.m_pauseCalls.begin(), m_services.m_pauseCalls.end(), true), 1);
-        EXPECT_TRUE(m_trace.Asserts().empty()) << ::testing::PrintToString(m_trace.Asserts());
     }
 
     TEST_F(EntityPropertyEditorEditsTest, UnbalancedEditEndsNeverQueueARefresh)

@@ -35,10 +35,9 @@ namespace VqToolsFramework
         }
     }
 
-    EditorMenu::EditorMenu()
-        : m_menu(new QMenu(QString()))
-    {
-    }
+    // A default-made menu is only a description (the serializer makes one to compare against and drops it):
+    // a Qt menu made here would have no owner.
+    EditorMenu::EditorMenu() = default;
 
     EditorMenu::EditorMenu(VQStd::string identifier, const VQStd::string& name)
         : m_menu(new QMenu(QString::fromUtf8(name.c_str())))
@@ -185,10 +184,16 @@ namespace VqToolsFramework
 
     QMenu* EditorMenu::GetMenu() { return m_menu; }
     const QMenu* EditorMenu::GetMenu() const { return m_menu; }
-    void EditorMenu::DisplayAtPosition(QPoint screenPosition) const { m_menu->popup(screenPosition); }
-    void EditorMenu::DisplayUnderCursor() const { m_menu->popup(QCursor::pos()); }
-    QPoint EditorMenu::GetMenuPosition() const { return m_menu->pos(); }
-    bool EditorMenu::IsMenuVisible() const { return m_menu->isVisible(); }
+    void EditorMenu::DisplayAtPosition(QPoint screenPosition) const
+    {
+        if (m_menu != nullptr)
+        {
+            m_menu->popup(screenPosition);
+        }
+    }
+    void EditorMenu::DisplayUnderCursor() const { DisplayAtPosition(QCursor::pos()); }
+    QPoint EditorMenu::GetMenuPosition() const { return m_menu != nullptr ? m_menu->pos() : QPoint(); }
+    bool EditorMenu::IsMenuVisible() const { return m_menu != nullptr && m_menu->isVisible(); }
 
     void EditorMenu::AddActionToQtMenu(const VQStd::string& actionIdentifier)
     {
@@ -213,6 +218,10 @@ namespace VqToolsFramework
 
     void EditorMenu::RefreshMenu()
     {
+        if (m_menu == nullptr)
+        {
+            return;
+        }
         m_menu->clear();
         // The manager found when the menus were set up may be gone since (another manager was made while it still
         // held the registry's place): sub-menus come from the one published now.

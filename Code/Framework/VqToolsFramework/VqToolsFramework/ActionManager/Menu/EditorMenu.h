@@ -53,6 +53,7 @@ namespace VqToolsFramework
             QWidgetAction* m_widgetAction = nullptr;
         };
 
+        //! A description only, with no Qt menu: what shows or lists a menu does nothing on it.
         EditorMenu();
         EditorMenu(VQStd::string identifier, const VQStd::string& name);
         virtual ~EditorMenu() = default;

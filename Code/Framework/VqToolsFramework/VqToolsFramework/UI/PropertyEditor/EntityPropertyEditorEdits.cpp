@@ -72,7 +72,9 @@ namespace VqToolsFramework
         }
         EntityIdList selected;
         GetSelectedEntities(selected);
-        bool editable = true;
+        // Unanswered, the entities are not editable, as each one is not below: with no tools application an unpinned
+        // panel asks about no entity, and a write let through would open no batch for its After to close.
+        bool editable = false;
         ToolsApplicationRequestBus::BroadcastResult(editable, &ToolsApplicationRequests::CanEditEntities, selected);
         if (!editable)
         {
