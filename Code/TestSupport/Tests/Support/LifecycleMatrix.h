@@ -3,8 +3,9 @@
 // through every order a caller can get them into. A test fills the table of
 // the class's calls once and runs every row over it:
 //   - the start twice, the stop twice, the stop without the start;
-//   - the start after its own failure, the start after the stop, and the
-//     start after a stop that followed real use;
+//   - the start after its own failure, that failure twice with the start
+//     twice after it, the start after the stop, and the start after a stop
+//     that followed real use;
 //   - the destructor while started and while work the start launched is in
 //     flight (what goes wrong there shows under the sanitizers).
 // Sound means a refusal or the same state as one call: what `state` shows of
@@ -134,6 +135,20 @@ namespace VqTest
             EXPECT_EQ(calls.state(*object), fresh) << "a failed start left something behind";
             EXPECT_TRUE(calls.start(*object));
             EXPECT_EQ(calls.state(*object), started);
+            calls.stop(*object);
+            EXPECT_EQ(calls.state(*object), stopped);
+        }
+        if (calls.failingStart)
+        {
+            // A failure that leaves a flag or a half-made part behind shows only when the next call meets it.
+            SCOPED_TRACE("the failing start twice, then the start twice");
+            std::unique_ptr<T> object = calls.make();
+            EXPECT_FALSE(calls.failingStart(*object));
+            EXPECT_FALSE(calls.failingStart(*object)) << "a second failing start succeeded";
+            EXPECT_EQ(calls.state(*object), fresh) << "two failed starts left something behind";
+            EXPECT_TRUE(calls.start(*object));
+            calls.start(*object);
+            EXPECT_EQ(calls.state(*object), started) << "two starts after a failure are not one";
             calls.stop(*object);
             EXPECT_EQ(calls.state(*object), stopped);
         }

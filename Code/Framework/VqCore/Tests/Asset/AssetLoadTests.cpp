@@ -325,8 +325,7 @@ namespace
         };
         VqTest::RunLifecycleMatrix(calls);
         EXPECT_EQ(AssetManager::Instance().GetHandler(type), nullptr);
-        EXPECT_EQ(trace.Errors(), (std::vector<std::string>{ "AssetDatabase: Attempting to register a null asset handler!",
-                                      "AssetDatabase: Attempting to register a null asset handler!" }))
+        EXPECT_EQ(trace.Errors(), std::vector<std::string>(4, "AssetDatabase: Attempting to register a null asset handler!"))
             << "only the null handlers are refused";
     }
 
@@ -372,8 +371,7 @@ namespace
             ASSERT_EQ(afterwards.Errors().size(), 1u);
             EXPECT_NE(afterwards.Errors().front().find("doesn't have a catalog"), std::string::npos) << afterwards.Errors().front();
         }
-        EXPECT_EQ(trace.Errors(), (std::vector<std::string>{ "AssetDatabase: Attempting to register a null catalog!",
-                                      "AssetDatabase: Attempting to register a null catalog!" }))
+        EXPECT_EQ(trace.Errors(), std::vector<std::string>(4, "AssetDatabase: Attempting to register a null catalog!"))
             << "only the null catalogs are refused";
     }
 

@@ -545,11 +545,11 @@ namespace
             VqTest::RunLifecycleMatrix(calls);
             EXPECT_FALSE(AssetManager::IsReady()) << "a component destroyed while active left its manager behind";
             EXPECT_EQ(trace.Asserts(), std::vector<std::string>{});
-            // One refused Activate (the failing start on a started component is only a second Activate); the rest
-            // report the data kept past the manager.
+            // A refused Activate for each failing start on an unstarted component (the one on a started component is
+            // only a second Activate); the rest report the data kept past the manager.
             const std::string refusal = "AssetManagerComponent: The asset manager was created by another owner; this component does not take it over.";
             const std::vector<std::string> errors = trace.Errors();
-            EXPECT_EQ(std::count(errors.begin(), errors.end(), refusal), 1);
+            EXPECT_EQ(std::count(errors.begin(), errors.end(), refusal), 3);
             for (const std::string& error : errors)
             {
                 EXPECT_TRUE(error == refusal || error.find("is still loaded") != std::string::npos) << error;

@@ -473,10 +473,10 @@ namespace
                 std::to_string(bound.m_heard - before) + ";other=" + (bound.m_withoutCallback.IsConnected() ? "bound" : "unbound");
         };
         VqTest::RunLifecycleMatrix(calls);
-        // One refusal of the second bind, and one of each bind without a callback.
-        EXPECT_EQ(trace.Asserts(),
-            (std::vector<std::string>{ "Handler is already registered to an event, binding a handler to multiple events is unsupported",
-                "Handler callback is null", "Handler callback is null" }));
+        // A refusal of each second bind, and one of each bind without a callback, in the order of the rows.
+        const std::string twice = "Handler is already registered to an event, binding a handler to multiple events is unsupported";
+        const std::string null = "Handler callback is null";
+        EXPECT_EQ(trace.Asserts(), (std::vector<std::string>{ twice, null, null, null, twice, null }));
     }
 
     // A handler bound when its logger goes is left unbound, not pointing into the freed logger: it

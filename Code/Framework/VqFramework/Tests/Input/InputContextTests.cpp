@@ -647,8 +647,8 @@ namespace
             return onEntity.m_component->GetInputContext() != nullptr;
         };
         VqTest::RunLifecycleMatrix(calls);
-        EXPECT_EQ(trace.Errors(), std::vector<std::string>{ "InputContextComponent: Cannot create input context with empty name." })
-            << "only the start that was meant to fail reports, once: a started component refuses the second quietly";
+        EXPECT_EQ(trace.Errors(), std::vector<std::string>(3, "InputContextComponent: Cannot create input context with empty name."))
+            << "only the starts that were meant to fail report, once each: a started component refuses the second quietly";
         EXPECT_EQ(trace.Asserts(), std::vector<std::string>{});
     }
 

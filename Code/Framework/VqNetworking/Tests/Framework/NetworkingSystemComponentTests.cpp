@@ -463,7 +463,7 @@ namespace
             VqTest::RunLifecycleMatrix(calls);
         }
         ::close(holder);
-        // Only the listens on an open UDP socket are refused aloud: the second start and the failing one, per row.
-        EXPECT_EQ(m_trace.Asserts(), std::vector<std::string>(4, "Listen cannot be invoked on an already opened network interface"));
+        // Only the listens on an open UDP socket are refused aloud: the two second starts and the failing one, per row.
+        EXPECT_EQ(m_trace.Asserts(), std::vector<std::string>(6, "Listen cannot be invoked on an already opened network interface"));
     }
 } // namespace

@@ -300,7 +300,7 @@ namespace
         // Queries leave nothing a reader could see (the logging switch is the caller's, kept over a close), so the
         // row of a restart after use has nothing to compare and is left out.
         VqTest::RunLifecycleMatrix(calls);
-        // Refused as opens of an open connection: the second start, and the failing one on a started connection.
-        EXPECT_EQ(trace.Asserts(), (std::vector<std::string>{ "Already open!", "Already open!" }));
+        // Refused as opens of an open connection: the two second starts, and the failing one on a started connection.
+        EXPECT_EQ(trace.Asserts(), std::vector<std::string>(3, "Already open!"));
     }
 } // namespace
