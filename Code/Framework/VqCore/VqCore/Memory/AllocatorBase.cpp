@@ -59,7 +59,9 @@ namespace VQ
 
     void AllocatorBase::PreDestroy()
     {
-        if (m_registrationEnabled && AllocatorManager::IsReady())
+        // Also without registration of its own: the manager lists whatever it is handed, and an
+        // allocator it still held after this one went would be read in every dump.
+        if (AllocatorManager::IsReady())
         {
             AllocatorManager& manager = AllocatorManager::Instance();
             std::lock_guard<std::mutex> lock(manager.m_allocatorListMutex);
