@@ -16,6 +16,7 @@
 #include <algorithm>
 #include <cstring>
 #include <functional>
+#include <memory>
 #include <optional>
 #include <string>
 #include <vector>
@@ -1489,6 +1490,60 @@ namespace
             const bool written = objectStream->WriteClass(&inner, VQ::VqTypeInfo<Inner>::Uuid());
             const bool finalized = objectStream->Finalize();
             EXPECT_FALSE(written && finalized) << "took " << limit << " of " << whole;
+        }
+    }
+} // namespace
+
+namespace
+{
+    //! A chain of the given number of links; each link nests one level below the one before it, and its
+    //! depth member one more.
+    std::unique_ptr<Chain> LongChain(unsigned int links)
+    {
+        auto root = std::make_unique<Chain>();
+        Chain* last = root.get();
+        for (unsigned int i = 1; i < links; ++i)
+        {
+            last->m_next = new Chain;
+            last = last->m_next;
+        }
+        return root;
+    }
+
+    // Whatever the writer answers true for must load back: a tree deeper than a load accepts was written as a
+    // success, and the object was lost to every later load.
+    TEST_P(ObjectStreamEncodingTest, ATreeTooDeepToLoadBackFailsTheSave)
+    {
+        struct Case
+        {
+            unsigned int m_links;
+            bool m_fits;
+        };
+        const Case cases[] = {
+            { ObjectStream::MaxElementDepth - 2, true }, // the deepest member at the last level a load takes
+            { ObjectStream::MaxElementDepth - 1, false },
+            { ObjectStream::MaxElementDepth + 50, false },
+        };
+        for (const Case& c : cases)
+        {
+            const std::unique_ptr<Chain> chain = LongChain(c.m_links);
+            Bytes bytes;
+            VQ::IO::ByteContainerStream stream(&bytes);
+            ObjectStream* objectStream = ObjectStream::Create(&stream, m_context, GetParam());
+            ASSERT_NE(objectStream, nullptr);
+            const bool written = objectStream->WriteClass(chain.get(), VQ::VqTypeInfo<Chain>::Uuid());
+            EXPECT_TRUE(objectStream->Finalize());
+            EXPECT_EQ(written, c.m_fits) << c.m_links;
+
+            const Loaded loaded = Load(m_context, bytes);
+            if (c.m_fits)
+            {
+                EXPECT_TRUE(loaded.m_result) << c.m_links;
+            }
+            for (const auto& root : loaded.m_roots)
+            {
+                delete static_cast<Chain*>(root.first);
+            }
         }
     }
 } // namespace

@@ -41,6 +41,7 @@ namespace VQ
         bool ObjectStreamImpl::WriteClass(const void* classPtr, const Uuid& classId, const ClassData* classData)
         {
             m_errorHandler.Reset();
+            m_depthReported = false;
             const char* className = classData && classData->m_name ? classData->m_name : "";
             if (!classData)
             {
@@ -102,6 +103,24 @@ namespace VQ
                 return WriteJsonElement(header);
             }
             return true;
+        }
+
+        bool ObjectStreamImpl::WithinLoadableDepth()
+        {
+            // A load refuses a stream whose elements nest to MaxElementDepth levels: written anyway, the
+            // object would be saved as a success and lost to every load. The element is left out with
+            // everything below it, and the save answers false.
+            if (m_openElements + 1 < MaxElementDepth)
+            {
+                return true;
+            }
+            if (!m_depthReported)
+            {
+                m_depthReported = true;
+                ReportError(Format("Object stream elements may nest at most %u levels; the element at the next level is left out.",
+                    MaxElementDepth - 1));
+            }
+            return false;
         }
 
         bool ObjectStreamImpl::WriteOverlay(const void* objectPtr, const ClassElement& classElement)
