@@ -946,6 +946,53 @@ namespace
         }
     }
 
+    ObjectStream* s_streamBeingWritten = nullptr;
+    bool s_nestedWriteResult = true;
+
+    //! Writes another root object into the stream that is walking this element, then lets the element be written.
+    ObjectStreamWriteOverrideResponse WriteAnotherRootFromInside(VQ::Serialize::EnumerateInstanceCallContext&, const void*,
+        const VQ::Serialize::ClassData&, const VQ::Serialize::ClassElement*)
+    {
+        static Inner another;
+        another.m_count = 5;
+        s_nestedWriteResult = s_streamBeingWritten->WriteClass(&another, VQ::VqTypeInfo<Inner>::Uuid());
+        return ObjectStreamWriteOverrideResponse::FallBack;
+    }
+
+    // A root object begun from inside the walk of another lands among that walk's elements, where no load takes it
+    // for a root, and it resets the count of the errors the outer walk had met: both writes are reported as done.
+    TEST_P(ObjectStreamEncodingTest, ARootWrittenFromInsideAWalkOfTheSameStreamIsRefused)
+    {
+        SerializeContext context{ true, false };
+        context.Class<Inner>()->Field("ratio", &Inner::m_ratio)->Field("count", &Inner::m_count);
+        context.Class<Overridden>()
+            ->Attribute(VQ::Crc32(VQ::SerializeContextAttributes::ObjectStreamWriteElementOverride), &WriteAnotherRootFromInside)
+            ->Field("value", &Overridden::m_value);
+        context.Class<OverrideHolder>()->Field("first", &OverrideHolder::m_first)->Field("overridden", &OverrideHolder::m_overridden);
+        OverrideHolder holder;
+        holder.m_overridden.m_value = 21;
+
+        Bytes bytes;
+        VQ::IO::ByteContainerStream stream(&bytes);
+        s_streamBeingWritten = ObjectStream::Create(&stream, context, GetParam());
+        ASSERT_NE(s_streamBeingWritten, nullptr);
+        s_nestedWriteResult = true;
+        const bool outer = s_streamBeingWritten->WriteClass(&holder, VQ::VqTypeInfo<OverrideHolder>::Uuid());
+        EXPECT_TRUE(s_streamBeingWritten->Finalize());
+        s_streamBeingWritten = nullptr;
+        EXPECT_TRUE(outer);
+        EXPECT_FALSE(s_nestedWriteResult) << "the nested root was reported as written";
+        const auto errors = m_trace.Errors();
+        EXPECT_TRUE(std::any_of(errors.begin(), errors.end(),
+            [](const std::string& error) { return error.find("cannot be written while the stream is writing class OverrideHolder") != std::string::npos; }));
+
+        const Loaded loaded = Load(context, bytes, ObjectStream::FilterStrict);
+        EXPECT_TRUE(loaded.m_result) << ToText(bytes);
+        ASSERT_EQ(loaded.m_roots.size(), 1u) << ToText(bytes);
+        EXPECT_EQ(static_cast<OverrideHolder*>(loaded.m_roots[0].first)->m_overridden.m_value, 21);
+        delete static_cast<OverrideHolder*>(loaded.m_roots[0].first);
+    }
+
     //! Claims the element at one address: its data lives with provider m_providerId (0: not claimed).
     class OverlayProvider : public VQ::DataOverlayInstanceMsgs::Handler
     {

@@ -40,6 +40,21 @@ namespace VQ
 
         bool ObjectStreamImpl::WriteClass(const void* classPtr, const Uuid& classId, const ClassData* classData)
         {
+            // Called from inside a walk of this stream (an override, a serializer, an event handler), the root
+            // would land among the elements being written, where no load takes it for a root, and the walk
+            // under way would lose the errors it had met.
+            if (m_walkingRoot)
+            {
+                VQ_Error("Serialize", false, "A root object cannot be written while the stream is writing class %s; it is left out.",
+                    m_writingClassName);
+                return false;
+            }
+            m_walkingRoot = true;
+            struct EndOfWalk
+            {
+                bool& m_flag;
+                ~EndOfWalk() { m_flag = false; }
+            } endOfWalk{ m_walkingRoot };
             m_errorHandler.Reset();
             m_depthReported = false;
             const char* className = classData && classData->m_name ? classData->m_name : "";

@@ -361,6 +361,8 @@ namespace VQ
             //! Elements written and not yet closed: the nesting level of the next one, less one.
             unsigned int m_openElements = 0;
             bool m_depthReported = false;
+            //! A root object's walk is under way.
+            bool m_walkingRoot = false;
             SerializeContext::BeginElemEnumCB m_beginCB;
             SerializeContext::EndElemEnumCB m_endCB;
             const char* m_writingClassName = "";
