@@ -993,6 +993,43 @@ namespace
         delete static_cast<OverrideHolder*>(loaded.m_roots[0].first);
     }
 
+    bool s_nestedFinalizeResult = true;
+
+    ObjectStreamWriteOverrideResponse FinalizeFromInside(VQ::Serialize::EnumerateInstanceCallContext&, const void*,
+        const VQ::Serialize::ClassData&, const VQ::Serialize::ClassElement*)
+    {
+        s_nestedFinalizeResult = s_streamBeingWritten->Finalize();
+        return ObjectStreamWriteOverrideResponse::FallBack;
+    }
+
+    // Finalize destroys the object stream; from inside its own walk the walk would go on in freed memory.
+    TEST_P(ObjectStreamEncodingTest, FinalizeFromInsideAWalkOfTheSameStreamIsRefused)
+    {
+        SerializeContext context{ true, false };
+        context.Class<Overridden>()
+            ->Attribute(VQ::Crc32(VQ::SerializeContextAttributes::ObjectStreamWriteElementOverride), &FinalizeFromInside)
+            ->Field("value", &Overridden::m_value);
+        context.Class<OverrideHolder>()->Field("first", &OverrideHolder::m_first)->Field("overridden", &OverrideHolder::m_overridden);
+        OverrideHolder holder;
+        holder.m_overridden.m_value = 21;
+
+        Bytes bytes;
+        VQ::IO::ByteContainerStream stream(&bytes);
+        s_streamBeingWritten = ObjectStream::Create(&stream, context, GetParam());
+        ASSERT_NE(s_streamBeingWritten, nullptr);
+        s_nestedFinalizeResult = true;
+        EXPECT_TRUE(s_streamBeingWritten->WriteClass(&holder, VQ::VqTypeInfo<OverrideHolder>::Uuid()));
+        EXPECT_FALSE(s_nestedFinalizeResult);
+        EXPECT_TRUE(s_streamBeingWritten->Finalize());
+        s_streamBeingWritten = nullptr;
+
+        const Loaded loaded = Load(context, bytes, ObjectStream::FilterStrict);
+        EXPECT_TRUE(loaded.m_result) << ToText(bytes);
+        ASSERT_EQ(loaded.m_roots.size(), 1u) << ToText(bytes);
+        EXPECT_EQ(static_cast<OverrideHolder*>(loaded.m_roots[0].first)->m_overridden.m_value, 21);
+        delete static_cast<OverrideHolder*>(loaded.m_roots[0].first);
+    }
+
     //! Claims the element at one address: its data lives with provider m_providerId (0: not claimed).
     class OverlayProvider : public VQ::DataOverlayInstanceMsgs::Handler
     {

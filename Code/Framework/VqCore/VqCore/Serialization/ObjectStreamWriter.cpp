@@ -411,6 +411,13 @@ namespace VQ
 
         bool ObjectStreamImpl::Finalize()
         {
+            // Destroyed from inside its own walk, the walk would go on in freed memory; the caller of
+            // WriteClass finalizes the stream once the walk is done.
+            if (m_walkingRoot)
+            {
+                VQ_Error("Serialize", false, "The object stream cannot be finalized while it is writing class %s.", m_writingClassName);
+                return false;
+            }
             bool result = true;
             if (m_flags & OpenedForWrite)
             {
