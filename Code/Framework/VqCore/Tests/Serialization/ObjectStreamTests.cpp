@@ -920,6 +920,9 @@ namespace
                 false, "field=\"first\"", "overridden" },
             { "replacement", [](auto& b) { b->Attribute(VQ::Crc32(VQ::SerializeContextAttributes::ObjectStreamWriteElementOverride), &WriteDoubled); },
                 true, "name=\"int\" field=\"overridden\" value=\"42\"", "Overridden" },
+            // The element is left out: a save that answered true would lose it unseen.
+            { "invalid response", [](auto& b) { b->Attribute(VQ::Crc32(VQ::SerializeContextAttributes::ObjectStreamWriteElementOverride), static_cast<ObjectStreamWriteOverrideResponse>(7)); },
+                false, "field=\"first\"", "overridden" },
         };
         for (const Case& c : cases)
         {

@@ -201,7 +201,8 @@ namespace VQ
                 ReportError(Format("ObjectStream Write Element Override callback has aborted the write for class data %s", OrText(classData.m_name, "")));
                 return false;
             default:
-                VQ_Error("Serialize", false, "Invalid Response %d returned from the ObjectStream Write Element Override callback", static_cast<int>(response));
+                // Counted as an error of the walk: the element is left out, and a save answering true would lose it unseen.
+                ReportError(Format("Invalid Response %d returned from the ObjectStream Write Element Override callback", static_cast<int>(response)));
                 return false;
             }
         }
