@@ -163,4 +163,22 @@ namespace
         VQ::AllocatorManager::Instance().UnRegisterAllocator(&allocator); // keeps the list clean should the check fail
         EXPECT_EQ(listedAfter, 0);
     }
+
+    // The manager lists whatever it is handed, an allocator that opted out of listing itself included:
+    // such an allocator must leave the list when it goes, or every later dump reads freed memory.
+    TEST(AllocatorBase, UnlistedAllocatorListedByHandLeavesTheListWhenDestroyed)
+    {
+        auto* allocator = new TestAllocator;
+        allocator->DisableRegistration();
+        allocator->PostCreate();
+        ASSERT_EQ(TimesListed(allocator), 0);
+        VQ::AllocatorManager::Instance().RegisterAllocator(allocator);
+        ASSERT_EQ(TimesListed(allocator), 1);
+
+        VQ::IAllocator* const address = allocator;
+        delete allocator;
+        const int listedAfter = TimesListed(address); // compares addresses only
+        VQ::AllocatorManager::Instance().UnRegisterAllocator(address); // keeps the list clean should the check fail
+        EXPECT_EQ(listedAfter, 0);
+    }
 } // namespace

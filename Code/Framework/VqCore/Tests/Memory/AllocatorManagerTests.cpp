@@ -630,6 +630,37 @@ namespace
         EXPECT_EQ(toldSize, 16u);
     }
 
+    // A listener that asks for memory itself (an emergency reserve, a report string) while the system has
+    // none runs out again from inside: told of that too, it would recurse until the stack ran out.
+    TEST(AllocatorManager, AnOutOfMemoryInsideTheListenerIsNotHandedToItAgain)
+    {
+        VqTest::RecordingTrace trace;
+        VQ::OSAllocator& os = VQ::AllocatorInstance<VQ::OSAllocator>::Get();
+        const std::size_t unobtainable = std::size_t(1) << 62;
+        int calls = 0;
+        bool nestedTold = true;
+        ASSERT_TRUE(Manager().AddOutOfMemoryListener(
+            [&](VQ::IAllocator*, std::size_t, std::size_t)
+            {
+                // Bounded here so that the recursion shows as a count rather than a crash.
+                if (++calls < 4)
+                {
+                    EXPECT_EQ(os.allocate(unobtainable, 16).GetAddress(), nullptr);
+                    NamedAllocator other("Other");
+                    nestedTold = other.OnOutOfMemory(16, 8);
+                }
+            }));
+        EXPECT_EQ(os.allocate(unobtainable, 16).GetAddress(), nullptr);
+        const int callsFromOne = calls;
+        NamedAllocator later("Later");
+        const bool laterTold = later.OnOutOfMemory(16, 8);
+        Manager().RemoveOutOfMemoryListener();
+        EXPECT_EQ(callsFromOne, 1);
+        EXPECT_FALSE(nestedTold);
+        EXPECT_TRUE(laterTold) << "the listener must hear of the next shortage once it has returned";
+        EXPECT_EQ(calls, 2);
+    }
+
     TEST(AllocatorManager, MemoryBreaksFireOnMatchingAllocations)
     {
         VqTest::RecordingTrace trace;

@@ -150,6 +150,28 @@ namespace
         EXPECT_NE(errors[1].find("Can't find valid serialize context"), std::string::npos);
     }
 
+    // A field whose object cannot be destroyed keeps it when asked to copy another: overwritten, the object
+    // would be lost to its owner (and leak with no one left to free it).
+    TEST_F(DynamicFieldTest, CopyOverAnObjectThatCannotBeDestroyedKeepsTheObject)
+    {
+        NoFactory object;
+        DynamicSerializableField field;
+        field.Set(&object);
+        DynamicSerializableField other;
+        other.Set(new Payload{ 3, 1.5f });
+        field.CopyDataFrom(other, &m_context);
+        EXPECT_EQ(field.m_data, &object);
+        EXPECT_EQ(field.m_typeId, VQ::VqTypeInfo<NoFactory>::Uuid());
+        const auto errors = m_trace.Errors();
+        ASSERT_EQ(errors.size(), 1u);
+        EXPECT_NE(errors[0].find("does not contain a valid destructor"), std::string::npos);
+        if (field.m_data != &object)
+        {
+            field.DestroyData(&m_context); // the copy, should the check above fail
+        }
+        other.DestroyData(&m_context);
+    }
+
     TEST_F(DynamicFieldTest, HeldObjectRoundTripsThroughEveryEncoding)
     {
         for (auto type : { DataStream::StreamBinary, DataStream::StreamXml, DataStream::StreamJson })

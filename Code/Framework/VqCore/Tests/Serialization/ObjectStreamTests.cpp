@@ -16,6 +16,7 @@
 #include <algorithm>
 #include <cstring>
 #include <functional>
+#include <memory>
 #include <optional>
 #include <string>
 #include <vector>
@@ -919,6 +920,9 @@ namespace
                 false, "field=\"first\"", "overridden" },
             { "replacement", [](auto& b) { b->Attribute(VQ::Crc32(VQ::SerializeContextAttributes::ObjectStreamWriteElementOverride), &WriteDoubled); },
                 true, "name=\"int\" field=\"overridden\" value=\"42\"", "Overridden" },
+            // The element is left out: a save that answered true would lose it unseen.
+            { "invalid response", [](auto& b) { b->Attribute(VQ::Crc32(VQ::SerializeContextAttributes::ObjectStreamWriteElementOverride), static_cast<ObjectStreamWriteOverrideResponse>(7)); },
+                false, "field=\"first\"", "overridden" },
         };
         for (const Case& c : cases)
         {
@@ -943,6 +947,90 @@ namespace
                 EXPECT_EQ(xml.find(c.m_absentFromXml), std::string::npos) << c.m_name << "\n" << xml;
             }
         }
+    }
+
+    ObjectStream* s_streamBeingWritten = nullptr;
+    bool s_nestedWriteResult = true;
+
+    //! Writes another root object into the stream that is walking this element, then lets the element be written.
+    ObjectStreamWriteOverrideResponse WriteAnotherRootFromInside(VQ::Serialize::EnumerateInstanceCallContext&, const void*,
+        const VQ::Serialize::ClassData&, const VQ::Serialize::ClassElement*)
+    {
+        static Inner another;
+        another.m_count = 5;
+        s_nestedWriteResult = s_streamBeingWritten->WriteClass(&another, VQ::VqTypeInfo<Inner>::Uuid());
+        return ObjectStreamWriteOverrideResponse::FallBack;
+    }
+
+    // A root object begun from inside the walk of another lands among that walk's elements, where no load takes it
+    // for a root, and it resets the count of the errors the outer walk had met: both writes are reported as done.
+    TEST_P(ObjectStreamEncodingTest, ARootWrittenFromInsideAWalkOfTheSameStreamIsRefused)
+    {
+        SerializeContext context{ true, false };
+        context.Class<Inner>()->Field("ratio", &Inner::m_ratio)->Field("count", &Inner::m_count);
+        context.Class<Overridden>()
+            ->Attribute(VQ::Crc32(VQ::SerializeContextAttributes::ObjectStreamWriteElementOverride), &WriteAnotherRootFromInside)
+            ->Field("value", &Overridden::m_value);
+        context.Class<OverrideHolder>()->Field("first", &OverrideHolder::m_first)->Field("overridden", &OverrideHolder::m_overridden);
+        OverrideHolder holder;
+        holder.m_overridden.m_value = 21;
+
+        Bytes bytes;
+        VQ::IO::ByteContainerStream stream(&bytes);
+        s_streamBeingWritten = ObjectStream::Create(&stream, context, GetParam());
+        ASSERT_NE(s_streamBeingWritten, nullptr);
+        s_nestedWriteResult = true;
+        const bool outer = s_streamBeingWritten->WriteClass(&holder, VQ::VqTypeInfo<OverrideHolder>::Uuid());
+        EXPECT_TRUE(s_streamBeingWritten->Finalize());
+        s_streamBeingWritten = nullptr;
+        EXPECT_TRUE(outer);
+        EXPECT_FALSE(s_nestedWriteResult) << "the nested root was reported as written";
+        const auto errors = m_trace.Errors();
+        EXPECT_TRUE(std::any_of(errors.begin(), errors.end(),
+            [](const std::string& error) { return error.find("cannot be written while the stream is writing class OverrideHolder") != std::string::npos; }));
+
+        const Loaded loaded = Load(context, bytes, ObjectStream::FilterStrict);
+        EXPECT_TRUE(loaded.m_result) << ToText(bytes);
+        ASSERT_EQ(loaded.m_roots.size(), 1u) << ToText(bytes);
+        EXPECT_EQ(static_cast<OverrideHolder*>(loaded.m_roots[0].first)->m_overridden.m_value, 21);
+        delete static_cast<OverrideHolder*>(loaded.m_roots[0].first);
+    }
+
+    bool s_nestedFinalizeResult = true;
+
+    ObjectStreamWriteOverrideResponse FinalizeFromInside(VQ::Serialize::EnumerateInstanceCallContext&, const void*,
+        const VQ::Serialize::ClassData&, const VQ::Serialize::ClassElement*)
+    {
+        s_nestedFinalizeResult = s_streamBeingWritten->Finalize();
+        return ObjectStreamWriteOverrideResponse::FallBack;
+    }
+
+    // Finalize destroys the object stream; from inside its own walk the walk would go on in freed memory.
+    TEST_P(ObjectStreamEncodingTest, FinalizeFromInsideAWalkOfTheSameStreamIsRefused)
+    {
+        SerializeContext context{ true, false };
+        context.Class<Overridden>()
+            ->Attribute(VQ::Crc32(VQ::SerializeContextAttributes::ObjectStreamWriteElementOverride), &FinalizeFromInside)
+            ->Field("value", &Overridden::m_value);
+        context.Class<OverrideHolder>()->Field("first", &OverrideHolder::m_first)->Field("overridden", &OverrideHolder::m_overridden);
+        OverrideHolder holder;
+        holder.m_overridden.m_value = 21;
+
+        Bytes bytes;
+        VQ::IO::ByteContainerStream stream(&bytes);
+        s_streamBeingWritten = ObjectStream::Create(&stream, context, GetParam());
+        ASSERT_NE(s_streamBeingWritten, nullptr);
+        s_nestedFinalizeResult = true;
+        EXPECT_TRUE(s_streamBeingWritten->WriteClass(&holder, VQ::VqTypeInfo<OverrideHolder>::Uuid()));
+        EXPECT_FALSE(s_nestedFinalizeResult);
+        EXPECT_TRUE(s_streamBeingWritten->Finalize());
+        s_streamBeingWritten = nullptr;
+
+        const Loaded loaded = Load(context, bytes, ObjectStream::FilterStrict);
+        EXPECT_TRUE(loaded.m_result) << ToText(bytes);
+        ASSERT_EQ(loaded.m_roots.size(), 1u) << ToText(bytes);
+        EXPECT_EQ(static_cast<OverrideHolder*>(loaded.m_roots[0].first)->m_overridden.m_value, 21);
+        delete static_cast<OverrideHolder*>(loaded.m_roots[0].first);
     }
 
     //! Claims the element at one address: its data lives with provider m_providerId (0: not claimed).
@@ -1489,6 +1577,60 @@ namespace
             const bool written = objectStream->WriteClass(&inner, VQ::VqTypeInfo<Inner>::Uuid());
             const bool finalized = objectStream->Finalize();
             EXPECT_FALSE(written && finalized) << "took " << limit << " of " << whole;
+        }
+    }
+} // namespace
+
+namespace
+{
+    //! A chain of the given number of links; each link nests one level below the one before it, and its
+    //! depth member one more.
+    std::unique_ptr<Chain> LongChain(unsigned int links)
+    {
+        auto root = std::make_unique<Chain>();
+        Chain* last = root.get();
+        for (unsigned int i = 1; i < links; ++i)
+        {
+            last->m_next = new Chain;
+            last = last->m_next;
+        }
+        return root;
+    }
+
+    // Whatever the writer answers true for must load back: a tree deeper than a load accepts was written as a
+    // success, and the object was lost to every later load.
+    TEST_P(ObjectStreamEncodingTest, ATreeTooDeepToLoadBackFailsTheSave)
+    {
+        struct Case
+        {
+            unsigned int m_links;
+            bool m_fits;
+        };
+        const Case cases[] = {
+            { ObjectStream::MaxElementDepth - 2, true }, // the deepest member at the last level a load takes
+            { ObjectStream::MaxElementDepth - 1, false },
+            { ObjectStream::MaxElementDepth + 50, false },
+        };
+        for (const Case& c : cases)
+        {
+            const std::unique_ptr<Chain> chain = LongChain(c.m_links);
+            Bytes bytes;
+            VQ::IO::ByteContainerStream stream(&bytes);
+            ObjectStream* objectStream = ObjectStream::Create(&stream, m_context, GetParam());
+            ASSERT_NE(objectStream, nullptr);
+            const bool written = objectStream->WriteClass(chain.get(), VQ::VqTypeInfo<Chain>::Uuid());
+            EXPECT_TRUE(objectStream->Finalize());
+            EXPECT_EQ(written, c.m_fits) << c.m_links;
+
+            const Loaded loaded = Load(m_context, bytes);
+            if (c.m_fits)
+            {
+                EXPECT_TRUE(loaded.m_result) << c.m_links;
+            }
+            for (const auto& root : loaded.m_roots)
+            {
+                delete static_cast<Chain*>(root.first);
+            }
         }
     }
 } // namespace

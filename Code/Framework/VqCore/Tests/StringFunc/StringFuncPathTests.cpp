@@ -229,6 +229,9 @@ namespace
             {"/a/c.txt", "/a", "a", "a", "c.txt", "c", "txt"},
             {"c.txt", "", "c.txt", "", "c.txt", "c", "txt"},
             {"/x/y/", "/x", "x", "x", "y", "y", ""},
+            // A backslash separates parts as a slash does, for the first folder as for the others.
+            {"a\\b\\c.txt", "a\\b", "a", "b", "c.txt", "c", "txt"},
+            {"/x\\y/z", "/x\\y", "x", "y", "z", "z", ""},
         };
         for (const Case& c : cases)
         {

@@ -59,7 +59,9 @@ namespace VQ
 
     void AllocatorBase::PreDestroy()
     {
-        if (m_registrationEnabled && AllocatorManager::IsReady())
+        // Also without registration of its own: the manager lists whatever it is handed, and an
+        // allocator it still held after this one went would be read in every dump.
+        if (AllocatorManager::IsReady())
         {
             AllocatorManager& manager = AllocatorManager::Instance();
             std::lock_guard<std::mutex> lock(manager.m_allocatorListMutex);
@@ -108,10 +110,19 @@ namespace VQ
 
     bool AllocatorBase::OnOutOfMemory(size_type byteSize, align_type alignment)
     {
-        if (!AllocatorManager::IsReady())
+        // A listener that needs memory while there is none runs out again from inside: handed that
+        // shortage too, it would recurse until the stack ran out. Nobody is told of the nested one.
+        thread_local bool listenerRunning = false;
+        if (!AllocatorManager::IsReady() || listenerRunning)
         {
             return false;
         }
+        listenerRunning = true;
+        struct Reset
+        {
+            bool& m_flag;
+            ~Reset() { m_flag = false; }
+        } reset{ listenerRunning };
         return AllocatorManager::Instance().NotifyOutOfMemory(this, byteSize, alignment);
     }
 } // namespace VQ

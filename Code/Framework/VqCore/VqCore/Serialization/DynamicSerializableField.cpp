@@ -79,6 +79,18 @@ namespace VQ
     {
         // The copy is made before this field's object goes: the other field may be this one, or a field
         // inside the object this one holds.
+        // An object that cannot be destroyed stays: overwritten, it would be lost to its owner. DestroyData
+        // reports why and keeps it; no copy is made that nothing would hold.
+        if (IsValid())
+        {
+            SerializeContext* sc = ResolveContext(context);
+            const Serialize::ClassData* classData = sc ? sc->FindClassData(m_typeId) : nullptr;
+            if (!classData || !classData->m_factory)
+            {
+                DestroyData(context);
+                return;
+            }
+        }
         const Uuid typeId = other.m_typeId;
         void* copy = other.CloneData(context);
         DestroyData(context);

@@ -40,7 +40,23 @@ namespace VQ
 
         bool ObjectStreamImpl::WriteClass(const void* classPtr, const Uuid& classId, const ClassData* classData)
         {
+            // Called from inside a walk of this stream (an override, a serializer, an event handler), the root
+            // would land among the elements being written, where no load takes it for a root, and the walk
+            // under way would lose the errors it had met.
+            if (m_walkingRoot)
+            {
+                VQ_Error("Serialize", false, "A root object cannot be written while the stream is writing class %s; it is left out.",
+                    m_writingClassName);
+                return false;
+            }
+            m_walkingRoot = true;
+            struct EndOfWalk
+            {
+                bool& m_flag;
+                ~EndOfWalk() { m_flag = false; }
+            } endOfWalk{ m_walkingRoot };
             m_errorHandler.Reset();
+            m_depthReported = false;
             const char* className = classData && classData->m_name ? classData->m_name : "";
             if (!classData)
             {
@@ -102,6 +118,24 @@ namespace VQ
                 return WriteJsonElement(header);
             }
             return true;
+        }
+
+        bool ObjectStreamImpl::WithinLoadableDepth()
+        {
+            // A load refuses a stream whose elements nest to MaxElementDepth levels: written anyway, the
+            // object would be saved as a success and lost to every load. The element is left out with
+            // everything below it, and the save answers false.
+            if (m_openElements + 1 < MaxElementDepth)
+            {
+                return true;
+            }
+            if (!m_depthReported)
+            {
+                m_depthReported = true;
+                ReportError(Format("Object stream elements may nest at most %u levels; the element at the next level is left out.",
+                    MaxElementDepth - 1));
+            }
+            return false;
         }
 
         bool ObjectStreamImpl::WriteOverlay(const void* objectPtr, const ClassElement& classElement)
@@ -167,7 +201,8 @@ namespace VQ
                 ReportError(Format("ObjectStream Write Element Override callback has aborted the write for class data %s", OrText(classData.m_name, "")));
                 return false;
             default:
-                VQ_Error("Serialize", false, "Invalid Response %d returned from the ObjectStream Write Element Override callback", static_cast<int>(response));
+                // Counted as an error of the walk: the element is left out, and a save answering true would lose it unseen.
+                ReportError(Format("Invalid Response %d returned from the ObjectStream Write Element Override callback", static_cast<int>(response)));
                 return false;
             }
         }
@@ -377,6 +412,13 @@ namespace VQ
 
         bool ObjectStreamImpl::Finalize()
         {
+            // Destroyed from inside its own walk, the walk would go on in freed memory; the caller of
+            // WriteClass finalizes the stream once the walk is done.
+            if (m_walkingRoot)
+            {
+                VQ_Error("Serialize", false, "The object stream cannot be finalized while it is writing class %s.", m_writingClassName);
+                return false;
+            }
             bool result = true;
             if (m_flags & OpenedForWrite)
             {

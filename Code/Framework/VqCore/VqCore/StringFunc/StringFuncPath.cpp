@@ -448,7 +448,8 @@ namespace VQ::StringFunc
             if (bFirst)
             {
                 const VQStd::string_view relative = path.RelativePath().Native();
-                const VQStd::string_view folder = relative.substr(0, relative.find('/'));
+                // A backslash ends the first part as a slash does; the parser splits on both.
+                const VQStd::string_view folder = relative.substr(0, relative.find_first_of("/\\"));
                 out.assign(folder.data(), folder.size());
             }
             else

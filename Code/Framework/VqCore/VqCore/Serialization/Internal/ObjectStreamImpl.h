@@ -206,8 +206,9 @@ namespace VQ
             {
                 m_beginCB = [this](void* ptr, const ClassData* elementClass, const ClassElement* classElement)
                 {
-                    const bool written = WriteElement(ptr, elementClass, classElement);
+                    const bool written = WithinLoadableDepth() && WriteElement(ptr, elementClass, classElement);
                     m_writtenStack.push_back(written);
+                    m_openElements += written ? 1 : 0;
                     return written;
                 };
                 m_endCB = [this]()
@@ -222,6 +223,7 @@ namespace VQ
                     if (m_writtenStack.back())
                     {
                         CloseElement();
+                        --m_openElements;
                     }
                     m_writtenStack.pop_back();
                     return true;
@@ -247,6 +249,8 @@ namespace VQ
         private:
             // Writing
             bool WriteElement(const void* objectPtr, const ClassData* classData, const ClassElement* classElement);
+            //! Whether an element opened now nests no deeper than a load accepts; reports the first refusal of a root object.
+            bool WithinLoadableDepth();
             //! True when an overlay provider claims the member and its description has been written in its place.
             bool WriteOverlay(const void* objectPtr, const ClassElement& classElement);
             //! False when the class's write override has written the element itself, or refused it.
@@ -354,6 +358,11 @@ namespace VQ
             IO::SizeType m_inputLength = 0;
 
             VQStd::vector<bool> m_writtenStack;
+            //! Elements written and not yet closed: the nesting level of the next one, less one.
+            unsigned int m_openElements = 0;
+            bool m_depthReported = false;
+            //! A root object's walk is under way.
+            bool m_walkingRoot = false;
             SerializeContext::BeginElemEnumCB m_beginCB;
             SerializeContext::EndElemEnumCB m_endCB;
             const char* m_writingClassName = "";
