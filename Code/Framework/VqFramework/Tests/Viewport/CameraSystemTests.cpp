@@ -209,6 +209,44 @@ namespace
         }
     }
 
+    TEST(Cameras, AnInputRemovedByAnEarlierStepDoesNotStepAfterItsEnd)
+    {
+        // A custom input whose step drops another ("this gesture cancels that one"): the dropped
+        // input has been ended and reset, and no longer belongs to the cameras.
+        struct Dropping : ScriptedInput
+        {
+            Dropping(VqFramework::Cameras& cameras) : ScriptedInput(1.0f), m_cameras(cameras) {}
+            Camera StepCamera(const Camera& target, const ScreenVector& cursorDelta, float scroll, float time) override
+            {
+                if (const auto victim = m_victim.lock())
+                {
+                    m_cameras.RemoveCamera(victim);
+                }
+                return ScriptedInput::StepCamera(target, cursorDelta, scroll, time);
+            }
+            VqFramework::Cameras& m_cameras;
+            std::weak_ptr<ScriptedInput> m_victim;
+        };
+        VqFramework::Cameras cameras;
+        auto dropping = std::make_shared<Dropping>(cameras);
+        auto victim = std::make_shared<ScriptedInput>(2.0f);
+        auto bystander = std::make_shared<ScriptedInput>(4.0f);
+        cameras.AddCameras({ dropping, victim, bystander });
+        dropping->Begin();
+        victim->Begin();
+        bystander->Begin();
+        EXPECT_FLOAT_EQ(Step(cameras), 7.0f);
+        ASSERT_EQ(cameras.GetActiveCameraInputs().front(), dropping);
+
+        dropping->m_victim = victim;
+        EXPECT_FLOAT_EQ(Step(cameras), 5.0f) << "the dropped input's step is not applied";
+        EXPECT_EQ(victim->m_steppedDeltas.size(), 1u) << "nor is it called after it was ended";
+        EXPECT_EQ(victim->m_ended, 1);
+        EXPECT_TRUE(victim->Idle());
+        EXPECT_EQ(bystander->m_steppedDeltas.size(), 2u);
+        EXPECT_TRUE(bystander->Active());
+    }
+
     TEST(Cameras, ActivationCallbacksMayRemoveOtherInputs)
     {
         // An owner's rule "when this input ends (or begins), drop that one" runs inside the

@@ -312,6 +312,11 @@ namespace VqFramework
             {
                 return nextCamera;
             }
+            // An earlier step may have removed (ended and reset) this input: it no longer moves the camera.
+            if (!Holds(m_activeCameraInputs, input))
+            {
+                continue;
+            }
             const Camera stepped = input->StepCamera(nextCamera, cursorDelta, scrollDelta, deltaTime);
             // A tuning value or an event beyond the numbers gives a camera of no numbers or at infinity. Each step
             // starts from the last camera, so it would stay there for good: that input's step is dropped instead.
