@@ -71,6 +71,20 @@ namespace
         EXPECT_FALSE(cameras.RemoveCamera(a));
     }
 
+    TEST(Cameras, AnEmptyInputIsRefused)
+    {
+        // Every pass calls into each held input: an empty one would be followed at the next event or frame.
+        VqFramework::Cameras cameras;
+        auto a = std::make_shared<ScriptedInput>(1.0f);
+        EXPECT_FALSE(cameras.AddCamera(nullptr));
+        EXPECT_FALSE(cameras.AddCameras({ a, nullptr }));
+        EXPECT_EQ(cameras.GetIdleCameraInputs().size(), 1u);
+        a->Begin();
+        EXPECT_FALSE(cameras.HandleEvents(InputState{}, {}, 0.0f));
+        EXPECT_FLOAT_EQ(Step(cameras), 1.0f);
+        EXPECT_FALSE(cameras.RemoveCamera(nullptr));
+    }
+
     TEST(Cameras, InputsStepInTheFramesTheyBeginAndEndAndCallbacksFollow)
     {
         VqFramework::Cameras cameras;

@@ -160,7 +160,8 @@ namespace VqFramework
 
     bool Cameras::AddCamera(std::shared_ptr<CameraInput> cameraInput)
     {
-        if (Holds(m_activeCameraInputs, cameraInput) || Holds(m_idleCameraInputs, cameraInput))
+        // Every pass calls into each held input, so an empty one is no input at all.
+        if (!cameraInput || Holds(m_activeCameraInputs, cameraInput) || Holds(m_idleCameraInputs, cameraInput))
         {
             return false;
         }
