@@ -12,6 +12,7 @@
 #include <utility>
 #include <vector>
 #include <limits>
+#include <memory>
 #include <numeric>
 
 namespace
@@ -400,6 +401,77 @@ namespace
                 EXPECT_TRUE(std::adjacent_find(later.m_events.begin(), later.m_events.end()) == later.m_events.end())
                     << ::testing::PrintToString(later.m_events);
             }
+            EXPECT_EQ(m_trace.Asserts(), std::vector<std::string>{});
+        }
+    }
+    TEST_F(PaintBrushTest, StampsAreHandedOnlyToListenersStillInTheStrokeTheyWereMadeIn)
+    {
+        // A paintable that ends the stroke (or the session, with the brush) when it is handed stamps: the
+        // listeners after it have heard the stroke finish, and stamps after that would be painted outside
+        // any stroke, past whatever they closed on its end.
+        struct Ender : VqFramework::PaintBrushNotificationBus::MultiHandler
+        {
+            Ender() { BusConnect(Owner); }
+            ~Ender() override { BusDisconnect(); }
+            void OnPaintStamps(const VQ::Color&, const VQ::Aabb&, PointsInStrokeFn&, BlendFn&) override { Act(); }
+            void OnSmoothStamps(const VQ::Color&, const VQ::Aabb&, PointsInStrokeFn&, VQStd::span<const VQ::Vector3>, SmoothingFn&) override
+            {
+                Act();
+            }
+            void Act()
+            {
+                if (m_act)
+                {
+                    std::exchange(m_act, nullptr)();
+                }
+            }
+            std::function<void()> m_act;
+        };
+        const struct
+        {
+            const char* m_row;
+            bool m_smooth;
+            int m_act; // 0 ends the stroke, 1 ends it and begins another, 2 destroys the brush
+            Events m_heard;
+        } rows[] = {
+            { "painting, the stroke ended", false, 0, { "entered", "started", "finished" } },
+            { "smoothing, the stroke ended", true, 0, { "entered", "started", "finished" } },
+            { "painting, another stroke begun", false, 1, { "entered", "started", "finished", "started" } },
+            { "smoothing, the brush destroyed", true, 2, { "entered", "started", "finished", "exited" } },
+        };
+        for (const auto& row : rows)
+        {
+            SCOPED_TRACE(row.m_row);
+            auto brush = std::make_unique<PaintBrush>(Owner);
+            Ender ender;
+            VqFrameworkTest::PaintableRecorder later(Owner);
+            brush->BeginPaintMode();
+            brush->BeginBrushStroke(m_settings);
+            ender.m_act = [&brush, &row, this]
+            {
+                if (row.m_act == 2)
+                {
+                    brush.reset();
+                    return;
+                }
+                brush->EndBrushStroke();
+                if (row.m_act == 1)
+                {
+                    brush->BeginBrushStroke(m_settings);
+                }
+            };
+            PaintBrush* const painting = brush.get();
+            if (row.m_smooth)
+            {
+                painting->SmoothToLocation(VQ::Vector3::CreateZero(), m_settings);
+            }
+            else
+            {
+                painting->PaintToLocation(VQ::Vector3::CreateZero(), m_settings);
+            }
+            EXPECT_EQ(ender.m_act, nullptr) << "the listener did not act";
+            EXPECT_EQ(later.m_events, row.m_heard);
+            brush.reset();
             EXPECT_EQ(m_trace.Asserts(), std::vector<std::string>{});
         }
     }

@@ -71,6 +71,20 @@ namespace
         EXPECT_FALSE(cameras.RemoveCamera(a));
     }
 
+    TEST(Cameras, AnEmptyInputIsRefused)
+    {
+        // Every pass calls into each held input: an empty one would be followed at the next event or frame.
+        VqFramework::Cameras cameras;
+        auto a = std::make_shared<ScriptedInput>(1.0f);
+        EXPECT_FALSE(cameras.AddCamera(nullptr));
+        EXPECT_FALSE(cameras.AddCameras({ a, nullptr }));
+        EXPECT_EQ(cameras.GetIdleCameraInputs().size(), 1u);
+        a->Begin();
+        EXPECT_FALSE(cameras.HandleEvents(InputState{}, {}, 0.0f));
+        EXPECT_FLOAT_EQ(Step(cameras), 1.0f);
+        EXPECT_FALSE(cameras.RemoveCamera(nullptr));
+    }
+
     TEST(Cameras, InputsStepInTheFramesTheyBeginAndEndAndCallbacksFollow)
     {
         VqFramework::Cameras cameras;
@@ -207,6 +221,44 @@ namespace
             }
             EXPECT_EQ(cameras.GetActiveCameraInputs().size() + cameras.GetIdleCameraInputs().size(), 2u) << onEvent;
         }
+    }
+
+    TEST(Cameras, AnInputRemovedByAnEarlierStepDoesNotStepAfterItsEnd)
+    {
+        // A custom input whose step drops another ("this gesture cancels that one"): the dropped
+        // input has been ended and reset, and no longer belongs to the cameras.
+        struct Dropping : ScriptedInput
+        {
+            Dropping(VqFramework::Cameras& cameras) : ScriptedInput(1.0f), m_cameras(cameras) {}
+            Camera StepCamera(const Camera& target, const ScreenVector& cursorDelta, float scroll, float time) override
+            {
+                if (const auto victim = m_victim.lock())
+                {
+                    m_cameras.RemoveCamera(victim);
+                }
+                return ScriptedInput::StepCamera(target, cursorDelta, scroll, time);
+            }
+            VqFramework::Cameras& m_cameras;
+            std::weak_ptr<ScriptedInput> m_victim;
+        };
+        VqFramework::Cameras cameras;
+        auto dropping = std::make_shared<Dropping>(cameras);
+        auto victim = std::make_shared<ScriptedInput>(2.0f);
+        auto bystander = std::make_shared<ScriptedInput>(4.0f);
+        cameras.AddCameras({ dropping, victim, bystander });
+        dropping->Begin();
+        victim->Begin();
+        bystander->Begin();
+        EXPECT_FLOAT_EQ(Step(cameras), 7.0f);
+        ASSERT_EQ(cameras.GetActiveCameraInputs().front(), dropping);
+
+        dropping->m_victim = victim;
+        EXPECT_FLOAT_EQ(Step(cameras), 5.0f) << "the dropped input's step is not applied";
+        EXPECT_EQ(victim->m_steppedDeltas.size(), 1u) << "nor is it called after it was ended";
+        EXPECT_EQ(victim->m_ended, 1);
+        EXPECT_TRUE(victim->Idle());
+        EXPECT_EQ(bystander->m_steppedDeltas.size(), 2u);
+        EXPECT_TRUE(bystander->Active());
     }
 
     TEST(Cameras, ActivationCallbacksMayRemoveOtherInputs)

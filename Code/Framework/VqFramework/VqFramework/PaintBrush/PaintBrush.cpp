@@ -87,6 +87,7 @@ namespace VqFramework
         }
         m_isInBrushStroke = true;
         m_restartTracking = true;
+        ++m_strokesBegun;
         const VQ::DestroyedWhileCalling watch(m_destroyedWhileNotifying);
         const VQ::Color color = brushSettings.GetColor();
         TellWhile(
@@ -291,6 +292,18 @@ namespace VqFramework
         { CalculatePointsInBrush(brushSettings, stamps, points, validPoints, opacities); };
     }
 
+    template<class Handing>
+    void PaintBrush::HandStamps(const Handing& handing)
+    {
+        // A listener may end the stroke (and begin another) or destroy the brush: the listeners after it have
+        // then heard the stroke finish, and stamps handed to them would paint outside it.
+        const VQ::DestroyedWhileCalling watch(m_destroyedWhileNotifying);
+        const VQ::u64 stroke = m_strokesBegun;
+        TellWhile(
+            m_ownerEntityComponentId, [this, &watch, stroke] { return !watch.Destroyed() && m_isInBrushStroke && m_strokesBegun == stroke; },
+            handing);
+    }
+
     void PaintBrush::PaintToLocation(const VQ::Vector3& brushCenter, const PaintBrushSettings& brushSettings)
     {
         std::vector<VQ::Vector3> stamps;
@@ -306,8 +319,8 @@ namespace VqFramework
             // An unknown mode (reported above): the component would call the empty function.
             return;
         }
-        PaintBrushNotificationBus::Event(
-            m_ownerEntityComponentId, &PaintBrushNotifications::OnPaintStamps, brushSettings.GetColor(), strokeRegion, pointsInStroke, blend);
+        const VQ::Color color = brushSettings.GetColor();
+        HandStamps([&](PaintBrushNotifications& handler) { handler.OnPaintStamps(color, strokeRegion, pointsInStroke, blend); });
     }
 
     void PaintBrush::SmoothToLocation(const VQ::Vector3& brushCenter, const PaintBrushSettings& brushSettings)
@@ -386,8 +399,9 @@ namespace VqFramework
             VQ_Assert(false, "Unknown PaintBrushSmoothMode type: %u", static_cast<unsigned>(brushSettings.GetSmoothMode()));
             return;
         }
-        PaintBrushNotificationBus::Event(m_ownerEntityComponentId, &PaintBrushNotifications::OnSmoothStamps, brushSettings.GetColor(), strokeRegion,
-            pointsInStroke, VQStd::span<const VQ::Vector3>(offsets), smooth);
+        const VQ::Color color = brushSettings.GetColor();
+        HandStamps([&](PaintBrushNotifications& handler)
+            { handler.OnSmoothStamps(color, strokeRegion, pointsInStroke, VQStd::span<const VQ::Vector3>(offsets), smooth); });
     }
 
     VQ::Color PaintBrush::UseEyedropper(const VQ::Vector3& brushCenter)

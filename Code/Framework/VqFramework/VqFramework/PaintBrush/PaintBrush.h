@@ -62,6 +62,9 @@ namespace VqFramework
             std::vector<VQ::Vector3>& stamps, VQ::Aabb& strokeRegion);
         static PaintBrushNotifications::PointsInStrokeFn PointsInStroke(
             const PaintBrushSettings& brushSettings, const std::vector<VQ::Vector3>& stamps);
+        //! Hands the stamps of the current stroke to the listeners that are still in it when their turn comes.
+        template<class Handing>
+        void HandStamps(const Handing& handing);
 
         VQ::EntityComponentIdPair m_ownerEntityComponentId;
         VQ::Vector3 m_lastBrushCenter = VQ::Vector3::CreateZero();
@@ -69,6 +72,8 @@ namespace VqFramework
         bool m_isInPaintMode = false;
         bool m_isInBrushStroke = false;
         bool m_restartTracking = false;
+        //! Counts the strokes begun, so that stamps of an ended stroke are not handed on in the next one.
+        VQ::u64 m_strokesBegun = 0;
         //! The flag of the innermost call telling news, which the destructor sets.
         bool* m_destroyedWhileNotifying = nullptr;
     };

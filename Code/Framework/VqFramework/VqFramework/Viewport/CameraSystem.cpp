@@ -160,7 +160,8 @@ namespace VqFramework
 
     bool Cameras::AddCamera(std::shared_ptr<CameraInput> cameraInput)
     {
-        if (Holds(m_activeCameraInputs, cameraInput) || Holds(m_idleCameraInputs, cameraInput))
+        // Every pass calls into each held input, so an empty one is no input at all.
+        if (!cameraInput || Holds(m_activeCameraInputs, cameraInput) || Holds(m_idleCameraInputs, cameraInput))
         {
             return false;
         }
@@ -311,6 +312,11 @@ namespace VqFramework
             if (watch.Destroyed())
             {
                 return nextCamera;
+            }
+            // An earlier step may have removed (ended and reset) this input: it no longer moves the camera.
+            if (!Holds(m_activeCameraInputs, input))
+            {
+                continue;
             }
             const Camera stepped = input->StepCamera(nextCamera, cursorDelta, scrollDelta, deltaTime);
             // A tuning value or an event beyond the numbers gives a camera of no numbers or at infinity. Each step

@@ -113,7 +113,7 @@ namespace VqFramework
         Cameras() = default;
         ~Cameras();
 
-        //! False when the input is already held.
+        //! False when the input is already held, or is empty.
         bool AddCamera(std::shared_ptr<CameraInput> cameraInput);
         bool AddCameras(const std::vector<std::shared_ptr<CameraInput>>& cameraInputs);
         bool RemoveCamera(const std::shared_ptr<CameraInput>& cameraInput);
