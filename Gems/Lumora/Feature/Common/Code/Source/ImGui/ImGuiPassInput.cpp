@@ -9,6 +9,7 @@
 #include <imgui.h>
 
 #include <array>
+#include <cmath>
 
 namespace VQ::Render::ImGuiInput
 {
@@ -203,7 +204,11 @@ namespace VQ::Render::ImGuiInput
         }
         if (id == MouseWheel)
         {
-            accumulatedMouseWheel += inputChannel.GetValue() * WheelUnitsToNotches;
+            // A report that is no number would turn the whole frame's sum into none, losing the real movement.
+            if (const float value = inputChannel.GetValue(); std::isfinite(value))
+            {
+                accumulatedMouseWheel += value * WheelUnitsToNotches;
+            }
             return io.WantCaptureMouse;
         }
         return false;

@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 #include <imgui.h>
 
+#include <limits>
 #include <string>
 
 namespace
@@ -136,6 +137,22 @@ namespace
         EXPECT_NEAR(m_wheel, -1.0f, 1e-5f);
         EXPECT_FALSE(Apply("mouse_delta_z", State::Ended, 120.0f));
         EXPECT_NEAR(m_wheel, -1.0f, 1e-5f);
+    }
+
+    TEST_F(ImGuiPassInputTest, AWheelValueThatIsNoNumberIsDropped)
+    {
+        // One report that is no number must not take the frame's real wheel movement with it.
+        ImGui::GetIO().WantCaptureMouse = true;
+        for (const float bad : { std::numeric_limits<float>::quiet_NaN(), std::numeric_limits<float>::infinity(),
+                 -std::numeric_limits<float>::infinity() })
+        {
+            m_wheel = 0.0f;
+            Apply("mouse_delta_z", State::Updated, 120.0f);
+            Apply("mouse_delta_z", State::Updated, bad);
+            EXPECT_NEAR(m_wheel, 1.0f, 1e-5f) << bad;
+            Apply("mouse_delta_z", State::Updated, -240.0f);
+            EXPECT_NEAR(m_wheel, -1.0f, 1e-5f) << bad << ": later movement still adds up";
+        }
     }
 
     TEST_F(ImGuiPassInputTest, GamepadChannelsDriveNavigationInputsAndAreNeverConsumed)
