@@ -118,6 +118,48 @@ namespace
         EXPECT_FLOAT_EQ(io.MousePos.x, 100.0f) << "a release moves the mouse too";
     }
 
+    TEST_F(ImGuiPassInputTest, APositionImGuiCannotPlaceLeavesTheMouseOrPinsItBeyondTheDisplay)
+    {
+        // ImGui rounds the mouse position through a 32-bit integer at every frame: a position of no number, or one
+        // millions of displays away, came out at the far left (or was no position at all) instead of beyond the
+        // edge the device pointed past.
+        constexpr float Infinity = std::numeric_limits<float>::infinity();
+        const struct
+        {
+            float m_x, m_y;
+            bool m_kept;
+            bool m_right;
+        } cases[] = { { Infinity, 0.5f, true, false }, { std::numeric_limits<float>::quiet_NaN(), 0.5f, true, false },
+            { 0.5f, -Infinity, true, false }, { 1e12f, 0.5f, false, true }, { -1e12f, 0.5f, false, false } };
+        ImGuiIO& io = ImGui::GetIO();
+        unsigned char* pixels = nullptr;
+        int width = 0;
+        int height = 0;
+        io.Fonts->GetTexDataAsRGBA32(&pixels, &width, &height);
+        io.DeltaTime = 1.0f / 60.0f;
+        for (const auto& c : cases)
+        {
+            io.MousePos = ImVec2(7.0f, 8.0f);
+            Channel cursor("mouse_system_cursor_position", m_device);
+            cursor.SetPosition(c.m_x, c.m_y);
+            cursor.Set(State::Updated);
+            ApplyChannelEvent(io, cursor, m_wheel, m_heldModifiers);
+            ImGui::NewFrame();
+            if (c.m_kept)
+            {
+                EXPECT_EQ(io.MousePos.x, 7.0f) << c.m_x << ", " << c.m_y;
+                EXPECT_EQ(io.MousePos.y, 8.0f) << c.m_x << ", " << c.m_y;
+            }
+            else
+            {
+                EXPECT_EQ(io.MousePos.x > io.DisplaySize.x, c.m_right) << c.m_x;
+                EXPECT_EQ(io.MousePos.x < 0.0f, !c.m_right) << c.m_x;
+                EXPECT_EQ(io.MousePos.y, 50.0f) << c.m_x;
+            }
+            ImGui::EndFrame();
+        }
+    }
+
     TEST_F(ImGuiPassInputTest, AButtonWithoutAPositionIsReportedAndStillPressed)
     {
         VqTest::RecordingTrace trace;
