@@ -22,6 +22,8 @@ namespace
         void SetUp() override
         {
             m_context = ImGui::CreateContext();
+            // Frames run here would leave ImGui's window settings behind in the working folder.
+            ImGui::GetIO().IniFilename = nullptr;
             ImGui::GetIO().DisplaySize = ImVec2(200.0f, 100.0f);
         }
         void TearDown() override { ImGui::DestroyContext(m_context); }
