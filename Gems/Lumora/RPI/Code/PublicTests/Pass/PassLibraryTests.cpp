@@ -295,6 +295,34 @@ namespace RpiTest
         EXPECT_FALSE(m_library.HasTemplate(VQ::Name("Bloom")));
     }
 
+    TEST_F(PassLibraryTest, AMappingThatNamesAnotherPassAssetForItsTemplateReplacesTheTemplate)
+    {
+        // An edited mapping that points one of its names at another pass asset: skipped, the template of the old
+        // asset stayed for as long as the program ran, and a reload of the old asset still replaced it.
+        PassTemplate first = *MakeTemplate("Bloom", "ComputePass");
+        PassTemplate second = *MakeTemplate("Bloom", "RasterPass");
+        const AssetId firstId = AddPassProduct("bloom.pass", &first);
+        const AssetId secondId = AddPassProduct("bloom-new.pass", &second);
+        Asset<AnyAsset> mapping = Mapping("mapping", { { "Bloom", firstId } });
+        ASSERT_TRUE(m_library.LoadPassTemplateMappings(mapping));
+        ASSERT_EQ(m_library.GetPassTemplate(VQ::Name("Bloom"))->m_passClass, VQ::Name("ComputePass"));
+
+        AnyAssetCreator::SetAnyAssetData(VQStd::any(Aliases({ { "Bloom", secondId } })), *mapping.Get());
+        EXPECT_TRUE(m_library.LoadPassTemplateMappings(mapping));
+        ASSERT_TRUE(m_library.HasTemplate(VQ::Name("Bloom")));
+        EXPECT_EQ(m_library.GetPassTemplate(VQ::Name("Bloom"))->m_passClass, VQ::Name("RasterPass"));
+        EXPECT_EQ(m_library.GetEntry(VQ::Name("Bloom"))->m_asset.GetId(), secondId);
+        EXPECT_EQ(m_library.GetEntry(VQ::Name("Bloom"))->m_mappingAssetId, mapping.GetId());
+
+        // The old asset is no longer watched: its reload changes nothing.
+        Asset<PassAsset> old = VQ::Data::AssetManager::Instance().GetAsset<PassAsset>(firstId, VQ::Data::AssetLoadBehavior::PreLoad);
+        VQ::Data::AssetManager::Instance().BlockUntilLoadComplete(old);
+        ASSERT_TRUE(old.IsReady());
+        VQ::Data::AssetBus::Event(firstId, &VQ::Data::AssetEvents::OnAssetReloaded, Asset<AssetData>(old));
+        EXPECT_EQ(m_library.GetPassTemplate(VQ::Name("Bloom"))->m_passClass, VQ::Name("RasterPass"));
+        EXPECT_TRUE(Warnings().empty()) << ::testing::PrintToString(Warnings());
+    }
+
     TEST_F(PassLibraryTest, ATemplateRemovedByItsOwnNameIsRemovedWhole)
     {
         ASSERT_TRUE(m_library.AddPassTemplate(VQ::Name("Glow"), MakeTemplate("Glow", "ComputePass")));

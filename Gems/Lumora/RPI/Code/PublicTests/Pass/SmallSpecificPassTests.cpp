@@ -79,6 +79,29 @@ namespace RpiTest
         EXPECT_TRUE(m_trace.Asserts().empty());
     }
 
+    TEST_F(SmallSpecificPassTest, AClearValueSetOnARunningSlowClearPassReachesItsSlotAtTheNextUpdate)
+    {
+        // A pipeline that runs on is never initialised again by itself: a colour kept for an initialisation nobody
+        // asks for would never be cleared to, while the host was told nothing.
+        auto passTemplate = MakeTemplate("ClearTemplate", "SlowClearPass");
+        passTemplate->m_slots = { MakeSlot("Target", PassSlotType::InputOutput, VQ::RHI::ScopeAttachmentUsage::RenderTarget, true) };
+        passTemplate->m_imageAttachments = { MakeImage("Image", 8, 8) };
+        passTemplate->m_connections = { MakeConnection("Target", "This", "Image") };
+        Ptr<Pass> pass = AddPass(passTemplate, "Clear");
+        ASSERT_TRUE(pass);
+        m_passSystem.ProcessQueuedChanges();
+        ASSERT_EQ(pass->GetInputOutputCount(), 1u);
+        Frame(*pass);
+
+        auto& clear = static_cast<SlowClearPass&>(*pass);
+        clear.SetClearValue(0, 1, 0, 1);
+        clear.SetClearValue(0, 0, 1, 1);
+        m_passSystem.ProcessQueuedChanges();
+        EXPECT_EQ(Color(pass->GetInputOutputBinding(0)), (VQStd::vector<float>{ 0, 0, 1, 1 }));
+        EXPECT_EQ(pass->GetQueueState(), PassQueueState::NoQueue);
+        EXPECT_TRUE(m_trace.Asserts().empty());
+    }
+
     TEST_F(SmallSpecificPassTest, ASlowClearPassWithoutInputOutputOrDataIsReportedOnlyForTheSlot)
     {
         auto passTemplate = MakeTemplate("BareClear", "SlowClearPass");

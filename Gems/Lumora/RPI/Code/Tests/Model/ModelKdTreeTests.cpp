@@ -2,11 +2,16 @@
 
 #include <Lumora/RPI.Reflect/Model/ModelKdTree.h>
 
+#include <Support/BoundedAddressSpace.h>
 #include <Support/RandomRounds.h>
 
 #include <algorithm>
 #include <array>
+#include <charconv>
 #include <cmath>
+#include <cstdlib>
+#include <fstream>
+#include <iterator>
 #include <iostream>
 #include <optional>
 #include <random>
@@ -162,6 +167,22 @@ namespace RpiTest
                 }
             }
             return text.str();
+        }
+
+        //! The bytes of address space the process holds now, as the kernel reports it.
+        rlim_t CurrentAddressSpace()
+        {
+            std::ifstream file("/proc/self/status", std::ios::binary);
+            const std::string status((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>());
+            const std::size_t at = status.find("VmSize:");
+            const std::size_t digits = at == std::string::npos ? at : status.find_first_of("0123456789", at);
+            uint64_t kilobytes = 0;
+            if (digits == std::string::npos ||
+                std::from_chars(status.data() + digits, status.data() + status.size(), kilobytes).ec != std::errc())
+            {
+                return rlim_t(1) << 32;
+            }
+            return static_cast<rlim_t>(kilobytes) << 10;
         }
     } // namespace
 
@@ -332,6 +353,43 @@ namespace RpiTest
             EXPECT_FLOAT_EQ(distance, (400.0f - static_cast<float>(count - 1)) / 400.0f);
             EXPECT_EQ(normal, VQ::Vector3(0, 0, 1));
         }
+    }
+
+    // Each split of this model peels one triangle off a node of a million, so the tree is some 150 levels deep.
+    // Every level kept its own copy of the million while its children were built: gigabytes for a model of a
+    // few megabytes. The child's memory is bounded so that such a build fails there.
+    TEST_F(ModelKdTreeTest, ADeepTreeIsBuiltInMemoryOfTheOrderOfItsTriangles)
+    {
+        GTEST_FLAG_SET(death_test_style, "threadsafe");
+        const auto builtInBoundedMemory = [&]
+        {
+            MeshSource mesh;
+            mesh.m_positions = { 0.0f, 0.0f, 0.0f };
+            mesh.m_indices.assign(3u * 1000000u, 0u);
+            // One triangle at every power of two from 1 down to the smallest float: the middle of each node's
+            // extent lies just below one of them.
+            for (int exponent = 0; exponent >= -149; --exponent)
+            {
+                const uint32_t vertex = static_cast<uint32_t>(mesh.m_positions.size() / 3);
+                mesh.m_positions.insert(mesh.m_positions.end(), { std::ldexp(1.0f, exponent), 0.0f, 0.0f });
+                mesh.m_indices.insert(mesh.m_indices.end(), { vertex, vertex, vertex });
+            }
+            const Asset<ModelAsset> model = Model({ Lod({ mesh }) });
+            VqTest::BoundAddressSpace(CurrentAddressSpace() + (rlim_t(512) << 20));
+            ModelKdTree tree;
+            if (!tree.Build(model.Get()) || !tree.GetRoot() || tree.GetRoot()->IsLeaf())
+            {
+                std::_Exit(3);
+            }
+            std::size_t depth = 0;
+            for (const ModelKdTreeNode* node = tree.GetRoot(); !node->IsLeaf(); node = node->GetChild(0))
+            {
+                ++depth;
+            }
+            std::_Exit(depth > 100 ? 0 : 4);
+        };
+        EXPECT_EXIT(builtInBoundedMemory(), ::testing::ExitedWithCode(0), "")
+            << "3: no tree; 4: not the deep tree this model makes; a signal: the build did not fit";
     }
 
     TEST_F(ModelKdTreeTest, TrianglesWithoutPositionsOrWithIndicesPastThemAreIgnored)

@@ -8,7 +8,9 @@
 
 #include <imgui.h>
 
+#include <algorithm>
 #include <array>
+#include <cmath>
 
 namespace VQ::Render::ImGuiInput
 {
@@ -130,8 +132,17 @@ namespace VQ::Render::ImGuiInput
                 VQ_Assert(false, "Expected positiondata2d but found nullptr");
                 return;
             }
-            io.MousePos.x = position->m_normalizedPosition.GetX() * io.DisplaySize.x;
-            io.MousePos.y = position->m_normalizedPosition.GetY() * io.DisplaySize.y;
+            const float x = position->m_normalizedPosition.GetX() * io.DisplaySize.x;
+            const float y = position->m_normalizedPosition.GetY() * io.DisplaySize.y;
+            // ImGui rounds the position through a 32-bit integer at every frame: a position of no number has no
+            // place, and one past that range would come out on the other side of the display.
+            if (!std::isfinite(x) || !std::isfinite(y))
+            {
+                return;
+            }
+            constexpr float Farthest = 16777216.0f;
+            io.MousePos.x = std::clamp(x, -Farthest, Farthest);
+            io.MousePos.y = std::clamp(y, -Farthest, Farthest);
         }
 
         //! The mouse button a button channel drives, or -1.
@@ -203,7 +214,11 @@ namespace VQ::Render::ImGuiInput
         }
         if (id == MouseWheel)
         {
-            accumulatedMouseWheel += inputChannel.GetValue() * WheelUnitsToNotches;
+            // A report that is no number would turn the whole frame's sum into none, losing the real movement.
+            if (const float value = inputChannel.GetValue(); std::isfinite(value))
+            {
+                accumulatedMouseWheel += value * WheelUnitsToNotches;
+            }
             return io.WantCaptureMouse;
         }
         return false;

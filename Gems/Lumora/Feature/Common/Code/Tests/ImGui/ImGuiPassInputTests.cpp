@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 #include <imgui.h>
 
+#include <limits>
 #include <string>
 
 namespace
@@ -21,6 +22,8 @@ namespace
         void SetUp() override
         {
             m_context = ImGui::CreateContext();
+            // Frames run here would leave ImGui's window settings behind in the working folder.
+            ImGui::GetIO().IniFilename = nullptr;
             ImGui::GetIO().DisplaySize = ImVec2(200.0f, 100.0f);
         }
         void TearDown() override { ImGui::DestroyContext(m_context); }
@@ -117,6 +120,48 @@ namespace
         EXPECT_FLOAT_EQ(io.MousePos.x, 100.0f) << "a release moves the mouse too";
     }
 
+    TEST_F(ImGuiPassInputTest, APositionImGuiCannotPlaceLeavesTheMouseOrPinsItBeyondTheDisplay)
+    {
+        // ImGui rounds the mouse position through a 32-bit integer at every frame: a position of no number, or one
+        // millions of displays away, came out at the far left (or was no position at all) instead of beyond the
+        // edge the device pointed past.
+        constexpr float Infinity = std::numeric_limits<float>::infinity();
+        const struct
+        {
+            float m_x, m_y;
+            bool m_kept;
+            bool m_right;
+        } cases[] = { { Infinity, 0.5f, true, false }, { std::numeric_limits<float>::quiet_NaN(), 0.5f, true, false },
+            { 0.5f, -Infinity, true, false }, { 1e12f, 0.5f, false, true }, { -1e12f, 0.5f, false, false } };
+        ImGuiIO& io = ImGui::GetIO();
+        unsigned char* pixels = nullptr;
+        int width = 0;
+        int height = 0;
+        io.Fonts->GetTexDataAsRGBA32(&pixels, &width, &height);
+        io.DeltaTime = 1.0f / 60.0f;
+        for (const auto& c : cases)
+        {
+            io.MousePos = ImVec2(7.0f, 8.0f);
+            Channel cursor("mouse_system_cursor_position", m_device);
+            cursor.SetPosition(c.m_x, c.m_y);
+            cursor.Set(State::Updated);
+            ApplyChannelEvent(io, cursor, m_wheel, m_heldModifiers);
+            ImGui::NewFrame();
+            if (c.m_kept)
+            {
+                EXPECT_EQ(io.MousePos.x, 7.0f) << c.m_x << ", " << c.m_y;
+                EXPECT_EQ(io.MousePos.y, 8.0f) << c.m_x << ", " << c.m_y;
+            }
+            else
+            {
+                EXPECT_EQ(io.MousePos.x > io.DisplaySize.x, c.m_right) << c.m_x;
+                EXPECT_EQ(io.MousePos.x < 0.0f, !c.m_right) << c.m_x;
+                EXPECT_EQ(io.MousePos.y, 50.0f) << c.m_x;
+            }
+            ImGui::EndFrame();
+        }
+    }
+
     TEST_F(ImGuiPassInputTest, AButtonWithoutAPositionIsReportedAndStillPressed)
     {
         VqTest::RecordingTrace trace;
@@ -136,6 +181,22 @@ namespace
         EXPECT_NEAR(m_wheel, -1.0f, 1e-5f);
         EXPECT_FALSE(Apply("mouse_delta_z", State::Ended, 120.0f));
         EXPECT_NEAR(m_wheel, -1.0f, 1e-5f);
+    }
+
+    TEST_F(ImGuiPassInputTest, AWheelValueThatIsNoNumberIsDropped)
+    {
+        // One report that is no number must not take the frame's real wheel movement with it.
+        ImGui::GetIO().WantCaptureMouse = true;
+        for (const float bad : { std::numeric_limits<float>::quiet_NaN(), std::numeric_limits<float>::infinity(),
+                 -std::numeric_limits<float>::infinity() })
+        {
+            m_wheel = 0.0f;
+            Apply("mouse_delta_z", State::Updated, 120.0f);
+            Apply("mouse_delta_z", State::Updated, bad);
+            EXPECT_NEAR(m_wheel, 1.0f, 1e-5f) << bad;
+            Apply("mouse_delta_z", State::Updated, -240.0f);
+            EXPECT_NEAR(m_wheel, -1.0f, 1e-5f) << bad << ": later movement still adds up";
+        }
     }
 
     TEST_F(ImGuiPassInputTest, GamepadChannelsDriveNavigationInputsAndAreNeverConsumed)

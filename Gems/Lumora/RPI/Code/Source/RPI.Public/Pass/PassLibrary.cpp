@@ -354,13 +354,18 @@ namespace VQ::RPI
 
     bool PassLibrary::LoadPassAsset(const VQ::Name& name, const VQ::Data::AssetId& passAssetId)
     {
+        return LoadAndWatchPassAsset(name, passAssetId, false);
+    }
+
+    bool PassLibrary::LoadAndWatchPassAsset(const VQ::Name& name, const VQ::Data::AssetId& passAssetId, bool replaceExisting)
+    {
         VQ::Data::Asset<PassAsset> passAsset;
         if (!passAssetId.m_guid.IsNull() && VQ::Data::AssetManager::IsReady())
         {
             passAsset = VQ::Data::AssetManager::Instance().GetAsset<PassAsset>(passAssetId, VQ::Data::AssetLoadBehavior::PreLoad);
             VQ::Data::AssetManager::Instance().BlockUntilLoadComplete(passAsset);
         }
-        const bool loaded = LoadPassAsset(name, passAsset, false);
+        const bool loaded = LoadPassAsset(name, passAsset, replaceExisting);
         if (loaded)
         {
             VQ::Data::AssetBus::MultiHandler::BusConnect(passAssetId);
@@ -391,6 +396,19 @@ namespace VQ::RPI
                 {
                     VQ_Warning(LibraryWindow, false, "Template [%s] was aleady added to the library. Duplicated template from [%s]",
                         templateName.GetCStr(), mappingAsset.ToString().c_str());
+                    continue;
+                }
+                // The mapping now names another pass asset for a template it introduced. Skipped, the old asset's
+                // template would stay until the program ended, and the old asset, still watched, would bring it back.
+                const VQ::Data::AssetId previousId = existing->m_asset.GetId();
+                if (previousId != passAssetId && LoadAndWatchPassAsset(templateName, passAssetId, true))
+                {
+                    const bool stillUsed = std::any_of(m_templateEntries.begin(), m_templateEntries.end(),
+                        [&previousId](const auto& named) { return named.second.m_asset.GetId() == previousId; });
+                    if (!stillUsed)
+                    {
+                        VQ::Data::AssetBus::MultiHandler::BusDisconnect(previousId);
+                    }
                 }
                 continue;
             }

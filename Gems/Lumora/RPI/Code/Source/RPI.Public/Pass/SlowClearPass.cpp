@@ -24,6 +24,13 @@ namespace VQ::RPI
     void SlowClearPass::SetClearValue(float red, float green, float blue, float alpha)
     {
         m_clearValue = VQ::RHI::ClearValue::CreateVector4Float(red, green, blue, alpha);
+        // The value reaches the slot when the pass is initialised. A pass that already was is not initialised again
+        // by itself: without asking for it, the new colour would wait for good while the old one was cleared to.
+        const PassState state = GetPassState();
+        if (state == PassState::Initialized || state == PassState::Idle || state == PassState::Rendering)
+        {
+            QueueForInitialization();
+        }
     }
 
     void SlowClearPass::InitializeInternal()

@@ -302,6 +302,9 @@ namespace VQ::RPI
         SSplitInfo splitInfo;
         if (SplitNode(boundbox, indices, axis, position, splitInfo) && !splitInfo.m_belowTriangles.empty() && !splitInfo.m_aboveTriangles.empty())
         {
+            // The two sides hold every triangle now. Kept while the children are built, this node's list would stay
+            // alive with those of all its ancestors: a deep tree would hold its triangles once per level.
+            VQStd::vector<TriangleEntry>().swap(indices);
             pNode->SetChild(0, std::make_unique<ModelKdTreeNode>());
             pNode->SetChild(1, std::make_unique<ModelKdTreeNode>());
             BuildRecursively(pNode->GetChild(0), splitInfo.m_belowBoundBox, splitInfo.m_belowTriangles);

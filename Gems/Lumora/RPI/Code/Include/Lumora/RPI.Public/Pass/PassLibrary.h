@@ -87,7 +87,8 @@ namespace VQ::RPI
         bool LoadPassAsset(const VQ::Name& name, const VQ::Data::Asset<PassAsset>& passAsset, bool replaceExisting = false);
         //! Loads the mapping file (blocking) and every template it names; a mapping loaded before is only warned about.
         bool LoadPassTemplateMappings(const VQStd::string& templateMappingPath);
-        //! Registers every template a loaded mapping asset names that is not registered yet.
+        //! Registers every template a loaded mapping asset names that is not registered yet, and the new pass asset of
+        //! a template the mapping introduced and now names another asset for.
         bool LoadPassTemplateMappings(VQ::Data::Asset<AnyAsset> mappingAsset);
 
         //! Replaces the formats of the template's image attachments and slot views that the device cannot use.
@@ -108,6 +109,8 @@ namespace VQ::RPI
         };
 
         void OnAssetReloaded(VQ::Data::Asset<VQ::Data::AssetData> asset) override;
+        //! Loads the pass asset (blocking), registers its template under the name and watches the asset.
+        bool LoadAndWatchPassAsset(const VQ::Name& name, const VQ::Data::AssetId& passAssetId, bool replaceExisting);
         //! Visits the list's passes in order, past the holes of removals; false when the function asked to stop
         //! or the list went meanwhile.
         bool VisitList(const VQStd::vector<Pass*>& passes, const PassFilter& filter, uint32_t options,
