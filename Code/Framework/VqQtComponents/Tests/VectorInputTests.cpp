@@ -204,6 +204,37 @@ namespace
         EXPECT_DOUBLE_EQ(element->getValue(), 7.0);
     }
 
+    // A value given back to what the element shows was taken for no change and left the earlier value waiting,
+    // which the end of the entry then applied: the box ended on a value its owner had already replaced.
+    TEST_F(VectorInputTest, AValueGivenBackWhileTypingReplacesTheOneWaiting)
+    {
+        QWidget window;
+        auto* element = new VectorElement(&window);
+        auto* other = new QLineEdit(&window);
+        other->move(0, 40);
+        window.show();
+        QApplication::setActiveWindow(&window);
+        other->setFocus();
+        element->setValue(3.0);
+
+        element->getSpinBox()->setFocus();
+        element->setValue(5.0);
+        element->setValue(3.0);
+        QSignalSpy changed(element, &VectorElement::valueChanged);
+        other->setFocus();
+        EXPECT_DOUBLE_EQ(element->getValue(), 3.0);
+        EXPECT_DOUBLE_EQ(element->getSpinBox()->value(), 3.0);
+        EXPECT_EQ(changed.count(), 0);
+
+        // A value that waits after one given back is still applied.
+        element->getSpinBox()->setFocus();
+        element->setValue(5.0);
+        element->setValue(3.0);
+        element->setValue(6.0);
+        other->setFocus();
+        EXPECT_DOUBLE_EQ(element->getSpinBox()->value(), 6.0);
+    }
+
     TEST_F(VectorInputTest, RangesAndFormatReachEveryBoxSilently)
     {
         VectorInput input(nullptr, 3);

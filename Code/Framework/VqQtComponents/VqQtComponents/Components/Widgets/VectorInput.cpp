@@ -73,6 +73,9 @@ namespace VqQtComponents
     {
         if (sameAsFloat(m_value, value))
         {
+            // The latest value from outside is the one shown: a value waiting from before is replaced by it, so
+            // nothing is left to apply when the entry ends.
+            m_deferred = false;
             return;
         }
         if (m_spinBox->hasFocus())
