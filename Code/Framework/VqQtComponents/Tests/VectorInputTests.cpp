@@ -21,6 +21,7 @@
 #include <limits>
 
 #include <memory>
+#include <utility>
 
 namespace
 {
@@ -203,6 +204,37 @@ namespace
         EXPECT_DOUBLE_EQ(element->getValue(), 7.0);
     }
 
+    // A value given back to what the element shows was taken for no change and left the earlier value waiting,
+    // which the end of the entry then applied: the box ended on a value its owner had already replaced.
+    TEST_F(VectorInputTest, AValueGivenBackWhileTypingReplacesTheOneWaiting)
+    {
+        QWidget window;
+        auto* element = new VectorElement(&window);
+        auto* other = new QLineEdit(&window);
+        other->move(0, 40);
+        window.show();
+        QApplication::setActiveWindow(&window);
+        other->setFocus();
+        element->setValue(3.0);
+
+        element->getSpinBox()->setFocus();
+        element->setValue(5.0);
+        element->setValue(3.0);
+        QSignalSpy changed(element, &VectorElement::valueChanged);
+        other->setFocus();
+        EXPECT_DOUBLE_EQ(element->getValue(), 3.0);
+        EXPECT_DOUBLE_EQ(element->getSpinBox()->value(), 3.0);
+        EXPECT_EQ(changed.count(), 0);
+
+        // A value that waits after one given back is still applied.
+        element->getSpinBox()->setFocus();
+        element->setValue(5.0);
+        element->setValue(3.0);
+        element->setValue(6.0);
+        other->setFocus();
+        EXPECT_DOUBLE_EQ(element->getSpinBox()->value(), 6.0);
+    }
+
     TEST_F(VectorInputTest, RangesAndFormatReachEveryBoxSilently)
     {
         VectorInput input(nullptr, 3);
@@ -245,6 +277,29 @@ namespace
         input.setValuebyIndex(0.126, 1);
         EXPECT_DOUBLE_EQ(input.getElements()[0]->getSpinBox()->value(), 50.0);
         EXPECT_DOUBLE_EQ(input.getElements()[1]->getSpinBox()->value(), 0.126);
+    }
+
+    // Values past the largest float all became one infinity when compared as floats: in a range wider than
+    // the floats, a new value there was taken for the one shown and dropped.
+    TEST_F(VectorInputTest, ValuesBeyondTheFloatsAreToldApart)
+    {
+        const double largest = std::numeric_limits<float>::max();
+        const std::pair<double, double> cases[] = { { 1e40, 2e40 }, { -1e40, -2e40 }, { 1e300, 1e39 }, { largest, 1e39 }, { 1e39, largest } };
+        for (const auto& [first, second] : cases)
+        {
+            SCOPED_TRACE(testing::Message() << first << " then " << second);
+            VectorInput input(nullptr, 2);
+            input.setMaximum(std::numeric_limits<double>::max());
+            input.setMinimum(std::numeric_limits<double>::lowest());
+            VectorElement* element = input.getElements()[0];
+            input.setValuebyIndex(first, 0);
+            ASSERT_EQ(element->getSpinBox()->value(), first);
+            QSignalSpy changed(element, &VectorElement::valueChanged);
+            input.setValuebyIndex(second, 0);
+            EXPECT_EQ(element->getSpinBox()->value(), second);
+            EXPECT_EQ(element->getValue(), second);
+            EXPECT_EQ(changed.count(), 1);
+        }
     }
 
     // An element kept the value it was given while its box clamped it: a value that is no number read back as such

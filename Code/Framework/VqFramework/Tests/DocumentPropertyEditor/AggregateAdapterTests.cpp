@@ -401,6 +401,30 @@ namespace AggregateAdapterTests
         EXPECT_TRUE(VQ::Dom::Utils::DeepCompareIsEqual(view.m_document, m_aggregate->GetContents()));
     }
 
+    // Each of its handlers would take a change of a source held twice as a change of its first place: the change
+    // came through twice and took a second row with it.
+    TEST_F(AggregateTest, ASourceAlreadyHeldIsNotAddedAgain)
+    {
+        VqTest::RecordingTrace trace;
+        m_aggregate->m_generateValuesDifferRows = false;
+        auto first = Source(VqTest::Dpe::AdapterNode({ Row("1", "a", Value(1)), Row("1", "b", Value(1)), Row("1", "c", Value(1)) }));
+        m_aggregate->AddAdapter(first);
+        m_aggregate->AddAdapter(first);
+        m_aggregate->AddAdapter(nullptr);
+        View view(*m_aggregate);
+        EXPECT_EQ(trace.Warnings().size(), 2u);
+
+        first->RequestContentChange(Patch{ PatchOperation::RemoveOperation(Path(std::string_view("/0"))) });
+        EXPECT_EQ(view.Outline(), "b,c");
+        EXPECT_TRUE(VQ::Dom::Utils::DeepCompareIsEqual(view.m_document, m_aggregate->GetContents()));
+
+        // The one place it holds is still given up by clearing, and the source can be added anew.
+        m_aggregate->ClearAdapters();
+        m_aggregate->AddAdapter(first);
+        EXPECT_EQ(Outline(m_aggregate->GetContents()), "b,c");
+        EXPECT_TRUE(trace.Asserts().empty()) << trace.Asserts().front();
+    }
+
     // A row that only the removing source had below a row the others keep leaves the tree with its last entry:
     // left behind with none, it was asked for a row of a source it does not have once its parent row came back.
     TEST_F(AggregateTest, ARowOnlyTheRemovingSourceHadLeavesWithItsParentsEntry)

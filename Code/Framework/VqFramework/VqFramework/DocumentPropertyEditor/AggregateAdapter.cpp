@@ -150,6 +150,18 @@ namespace VQ::DocumentPropertyEditor
 
     void RowAggregateAdapter::AddAdapter(DocumentAdapterPtr sourceAdapter)
     {
+        // Changes are routed to a source's first place: a source held twice would have each of its changes applied
+        // to that place once per handler.
+        if (!sourceAdapter)
+        {
+            VQ_Warning("RowAggregateAdapter", false, "AddAdapter called without an adapter!");
+            return;
+        }
+        if (std::any_of(m_adapters.begin(), m_adapters.end(), [&sourceAdapter](const auto& info) { return info->m_adapter == sourceAdapter; }))
+        {
+            VQ_Warning("RowAggregateAdapter", false, "AddAdapter called with an adapter that is already aggregated!");
+            return;
+        }
         const std::size_t index = m_adapters.size();
         auto& info = m_adapters.emplace_back(std::make_unique<AdapterInfo>());
         info->m_adapter = sourceAdapter;

@@ -163,6 +163,32 @@ namespace
         EXPECT_NE(At(host, "/Instances/Instance_[7]/LinkId"), nullptr);
     }
 
+    // Both members of a repeated alias were linked to the one place the alias names: the prefab showed the
+    // second instance, its file was saved with the first, and the second's overrides were lost unreported.
+    TEST_F(PrefabLoaderTest, ARepeatedInstanceAliasLoadsItsFirstInstanceOnly)
+    {
+        WriteFile("Lamp.prefab", Lamp);
+        const TemplateId host = m_loader->LoadTemplateFromString(R"({"ContainerEntity":{"Id":"ContainerEntity"},"Instances":{
+                "Instance_[3]":{"Source":"Lamp.prefab"}, "Instance_[4]":{"Source":"Lamp.prefab"},
+                "Instance_[3]":{"Source":"Lamp.prefab","Patches":[{"op":"replace","path":"/ContainerEntity/Name","value":"Headlight"}]}}})",
+            VQ::IO::PathView("Host.prefab"));
+        ASSERT_NE(host, InvalidTemplateId);
+        EXPECT_TRUE(m_system.FindTemplate(host)->get().IsLoadedWithErrors());
+        EXPECT_EQ(m_system.FindTemplate(host)->get().GetLinks().size(), 2u);
+        EXPECT_TRUE(SawError("PrefabLoader::LoadTemplate - Nested instance alias 'Instance_[3]' appears more than once in Prefab file "
+                             "'Host.prefab'; only its first instance is loaded."))
+            << ::testing::PrintToString(m_trace.Errors());
+        EXPECT_TRUE(m_trace.Asserts().empty()) << m_trace.Asserts().front();
+        ASSERT_NE(At(host, "/Instances/Instance_[3]/ContainerEntity/Name"), nullptr);
+        EXPECT_STREQ(At(host, "/Instances/Instance_[3]/ContainerEntity/Name")->GetString(), "Lamp");
+
+        // What is shown is what is saved.
+        VQStd::string saved;
+        ASSERT_TRUE(m_loader->SaveTemplateToString(host, saved));
+        EXPECT_EQ(WriteJson(ParsePrefabDom(saved.c_str())["Instances"]),
+            WriteJson(ParsePrefabDom(R"({"Instance_[3]":{"Source":"Lamp.prefab"},"Instance_[4]":{"Source":"Lamp.prefab"}})")));
+    }
+
     TEST_F(PrefabLoaderTest, NestedPrefabsOutsideTheProjectAreNotRead)
     {
         const VqTest::TempFolder elsewhere("vqprefab-elsewhere-");

@@ -173,21 +173,42 @@ namespace
     {
         CarLink().SetLinkPatches(VqTest::ParsePrefabDom(R"([
             {"op":"replace","path":"/Entities/Entity_[2]/Name","value":"Spare"},
-            {"op":"remove","path":"/Entities/Entity_[2]/Tag"}])"));
-        const VQ::Dom::Path tag("/Entities/Entity_[2]/Tag");
+            {"op":"remove","path":"/Entities/Entity_[2]/IsRuntimeActive"}])"));
+        const VQ::Dom::Path removal("/Entities/Entity_[2]/IsRuntimeActive");
         const VQ::Dom::Path name("/Entities/Entity_[2]/Name");
         ASSERT_TRUE(m_handler->PushOverridesToPrefab(VQ::Dom::Path("/Entities/Entity_[2]"), "", *m_car));
         EXPECT_EQ(m_trace.Warnings(), std::vector<std::string>{
-            "Prefab: PrefabOverrideHandler::PushOverrides - An override without a path or a value ('/Entities/Entity_[2]/Tag') is not written into the prefab." });
+            "Prefab: PrefabOverrideHandler::PushOverrides - An override without a path or a value ('/Entities/Entity_[2]/IsRuntimeActive') is not written into the prefab." });
         EXPECT_EQ(TemplateText("Car.prefab", "/Entities/Entity_[2]/Name"), R"("Spare")");
-        EXPECT_EQ(m_handler->GetPatchType(tag, m_car->GetLinkId()), PatchType::Remove);
+        EXPECT_EQ(m_handler->GetPatchType(removal, m_car->GetLinkId()), PatchType::Remove);
         EXPECT_FALSE(m_handler->AreOverridesPresent(name, m_car->GetLinkId()));
         m_host.Undo();
-        EXPECT_EQ(m_handler->GetPatchType(tag, m_car->GetLinkId()), PatchType::Remove);
+        EXPECT_EQ(m_handler->GetPatchType(removal, m_car->GetLinkId()), PatchType::Remove);
         EXPECT_EQ(m_handler->GetPatchType(name, m_car->GetLinkId()), PatchType::Edit);
         m_host.Redo();
-        EXPECT_EQ(m_handler->GetPatchType(tag, m_car->GetLinkId()), PatchType::Remove);
+        EXPECT_EQ(m_handler->GetPatchType(removal, m_car->GetLinkId()), PatchType::Remove);
         EXPECT_FALSE(m_handler->AreOverridesPresent(name, m_car->GetLinkId()));
+    }
+
+    // The values were written while the overrides were out of the link, so the nesting template was rebuilt
+    // without the ones put back afterwards: what a kept removal removed was shown again.
+    TEST_F(PrefabOverrideMovesTest, AKeptRemovalStillHoldsInTheNestingTemplate)
+    {
+        CarLink().SetLinkPatches(VqTest::ParsePrefabDom(R"([
+            {"op":"replace","path":"/Entities/Entity_[2]/Name","value":"Spare"},
+            {"op":"remove","path":"/Entities/Entity_[2]/IsRuntimeActive"}])"));
+        CarLink().UpdateTarget();
+        const char* removed = "/Instances/Instance_[7]/Entities/Entity_[2]/IsRuntimeActive";
+        ASSERT_EQ(TemplateText("Street.prefab", removed), "<missing>");
+
+        ASSERT_TRUE(m_handler->PushOverridesToPrefab(VQ::Dom::Path("/Entities/Entity_[2]"), "", *m_car));
+        EXPECT_EQ(TemplateText("Car.prefab", "/Entities/Entity_[2]/Name"), R"("Spare")");
+        EXPECT_EQ(TemplateText("Street.prefab", "/Instances/Instance_[7]/Entities/Entity_[2]/Name"), R"("Spare")");
+        EXPECT_EQ(TemplateText("Street.prefab", removed), "<missing>");
+        m_host.Undo();
+        EXPECT_EQ(TemplateText("Street.prefab", removed), "<missing>");
+        m_host.Redo();
+        EXPECT_EQ(TemplateText("Street.prefab", removed), "<missing>");
     }
 
     TEST_F(PrefabOverrideMovesTest, PushingToALinkMovesTheOverridesOneInstanceDown)

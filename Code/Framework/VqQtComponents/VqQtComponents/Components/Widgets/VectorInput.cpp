@@ -22,10 +22,16 @@ namespace VqQtComponents
 
         bool sameAsFloat(double current, double next)
         {
+            // Past the largest float every value would become one infinity (a conversion the language leaves
+            // undefined, besides): a box whose range goes beyond the floats tells such values apart only as they are.
+            constexpr double largestFloat = std::numeric_limits<float>::max();
+            if (std::fabs(current) > largestFloat || std::fabs(next) > largestFloat)
+            {
+                return current == next;
+            }
             const float a = static_cast<float>(current);
             const float b = static_cast<float>(next);
-            // Beyond the floats (or at no number) the tolerance below is infinite or no number: such values are
-            // the same only when equal.
+            // At no number the tolerance below is no number: such values are the same only when equal.
             if (!std::isfinite(a) || !std::isfinite(b))
             {
                 return a == b;
@@ -67,6 +73,9 @@ namespace VqQtComponents
     {
         if (sameAsFloat(m_value, value))
         {
+            // The latest value from outside is the one shown: a value waiting from before is replaced by it, so
+            // nothing is left to apply when the entry ends.
+            m_deferred = false;
             return;
         }
         if (m_spinBox->hasFocus())

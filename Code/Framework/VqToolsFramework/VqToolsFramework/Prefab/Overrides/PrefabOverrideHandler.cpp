@@ -170,6 +170,9 @@ namespace VqToolsFramework::Prefab
         if (!kept.IsEmpty())
         {
             link->get().AddOverrides(path, std::move(kept));
+            // The values above were carried into the nesting template while these were out of the link, which
+            // therefore shows what they remove again: it is rebuilt with them.
+            PrefabUndoUtils::FinishLinkOverridesEdit(link->get(), *m_prefabSystemComponentInterface);
         }
 
         auto* revertNode = new PrefabUndoRevertOverrides("Capture Override SubTree");

@@ -22,6 +22,7 @@
 
 #include <cstring>
 #include <locale>
+#include <unordered_set>
 
 namespace VqToolsFramework::Prefab
 {
@@ -238,6 +239,24 @@ namespace VqToolsFramework::Prefab
         bool loadedWithErrors = false;
         if (PrefabDomValueReference instances = newTemplate->get().GetInstancesValue())
         {
+            // An alias names one place of the document: a later member of the same name would be linked over the
+            // first, shown in its stead and never saved. Only the first of them is kept.
+            VQStd::unordered_set<VQStd::string> aliases;
+            for (auto member = instances->get().MemberBegin(); member != instances->get().MemberEnd();)
+            {
+                VQStd::string alias = MemberName(member->name);
+                if (aliases.insert(alias).second)
+                {
+                    ++member;
+                    continue;
+                }
+                VQ_Error("Prefab", false,
+                    "PrefabLoader::LoadTemplate - Nested instance alias '%s' appears more than once in Prefab file '%.*s'; only its first instance "
+                    "is loaded.",
+                    alias.c_str(), Length(originPath), originPath.Native().data());
+                member = instances->get().EraseMember(member);
+                loadedWithErrors = true;
+            }
             // Linking rewrites the member in place, never adds or removes members, so the iterator stays good.
             for (auto member = instances->get().MemberBegin(); member != instances->get().MemberEnd(); ++member)
             {
