@@ -117,6 +117,28 @@ namespace
         EXPECT_EQ(LinkPatches(), "[]");
     }
 
+    TEST_F(PrefabUndoOverrideNodesTest, AnEditOutsideTheFocusedInstanceTouchesNoLinkAndNoCache)
+    {
+        ASSERT_NO_FATAL_FAILURE(NestWheel(R"([{"op":"replace","path":"/Entities/E1/Name","value":"old hub"}])"));
+        const std::string before = LinkPatches();
+        const std::string nestedBefore = NestedEntitiesJson();
+        // A focus that is not above the wheel: the climb ends at the root, one step above the wheel's own link.
+        Instance elsewhere(std::make_unique<VQ::Entity>(VQ::EntityId(300), "elsewhere"));
+        elsewhere.EnableDomCaching(true);
+        const PrefabDom elsewhereDom = ParsePrefabDom(R"({"Entities":{}})");
+        elsewhere.SetCachedInstanceDom(elsewhereDom);
+        Wheel("E1").SetName("new hub");
+
+        PrefabUndoEntityOverrides node("Undo Updating Entity List As Override");
+        node.CaptureAndRedo({ &Wheel("E1") }, *m_wheel, elsewhere);
+        EXPECT_TRUE(m_trace.HasAssert("PrefabUndoEntityOverrides::Capture - Owning prefab instance should be a descendant of the focused prefab instance."));
+        EXPECT_EQ(LinkPatches(), before);
+        EXPECT_EQ(WriteJson(elsewhere.GetCachedInstanceDom()->get()), R"({"Entities":{}})");
+        EXPECT_EQ(NestedEntitiesJson(), nestedBefore);
+        node.Undo();
+        EXPECT_EQ(LinkPatches(), before);
+    }
+
     TEST_F(PrefabUndoOverrideNodesTest, RevertStartsRedoneAndApplyIsItsMirror)
     {
         ASSERT_NO_FATAL_FAILURE(NestWheel(R"([{"op":"replace","path":"/Entities/E1/Name","value":"big hub"},{"op":"replace","path":"/Entities/E2/Name","value":"chrome"}])"));

@@ -37,7 +37,9 @@ namespace VqToolsFramework::Prefab
         const InstanceClimbUpResult climb = PrefabInstanceUtils::ClimbUpToTargetOrRootInstance(owningInstance, &focusedInstance);
         VQ_Assert(climb.m_isTargetInstanceReached,
             "PrefabUndoEntityOverrides::Capture - Owning prefab instance should be a descendant of the focused prefab instance.");
-        if (climb.m_climbedInstances.empty())
+        // Past the root without meeting the focus, the last climbed instance is a child of the root, not of the
+        // focus: its link and the focused instance's cache would be written for an instance nobody is editing.
+        if (!climb.m_isTargetInstanceReached || climb.m_climbedInstances.empty())
         {
             return;
         }
