@@ -139,6 +139,46 @@ namespace
         EXPECT_EQ(LinkPatches(), before);
     }
 
+    // The node keeps one link: a second capture below another top instance must not swap that one's overrides
+    // with the first link's on undo.
+    TEST_F(PrefabUndoOverrideNodesTest, ASecondCaptureBelowAnotherTopInstanceIsRefused)
+    {
+        ASSERT_NO_FATAL_FAILURE(NestWheel(R"([{"op":"replace","path":"/Entities/E1/Name","value":"old hub"}])"));
+        const PrefabDom sparePatches = ParsePrefabDom(R"([{"op":"replace","path":"/Entities/E1/Name","value":"spare hub"}])");
+        const VqToolsFramework::Prefab::LinkId spareLink = m_system.CreateLink(m_templateId, m_wheelId, "V", sparePatches);
+        ASSERT_NE(spareLink, VqToolsFramework::Prefab::InvalidLinkId);
+        auto spareOwned = std::make_unique<Instance>(std::make_unique<VQ::Entity>(VQ::EntityId(300), "spare"), std::nullopt, "V",
+            VqToolsFramework::Prefab::EntityIdInstanceRelationship::Exclusive);
+        spareOwned->SetTemplateId(m_wheelId);
+        spareOwned->SetLinkId(spareLink);
+        spareOwned->AddEntity(std::make_unique<VQ::Entity>(VQ::EntityId(301), "spare hub"), "E1");
+        Instance& spare = m_instance->AddInstance(std::move(spareOwned));
+        const auto patchesOf = [this](VqToolsFramework::Prefab::LinkId id)
+        {
+            VqToolsFramework::Prefab::PrefabDom patches;
+            m_system.FindLink(id)->get().GetLinkPatches(patches, patches.GetAllocator());
+            return WriteJson(patches);
+        };
+        const std::string wheelBefore = patchesOf(m_linkId);
+        const std::string spareBefore = patchesOf(spareLink);
+
+        Wheel("E1").SetName("new hub");
+        PrefabUndoEntityOverrides node("Undo Updating Entity List As Override");
+        node.CaptureAndRedo({ &Wheel("E1") }, *m_wheel, *m_instance);
+        const std::string wheelAfter = patchesOf(m_linkId);
+        spare.GetEntity("E1")->get().SetName("newer hub");
+        node.CaptureAndRedo({ &spare.GetEntity("E1")->get() }, spare, *m_instance);
+        EXPECT_FALSE(m_trace.Asserts().empty());
+        EXPECT_EQ(patchesOf(spareLink), spareBefore);
+
+        node.Undo();
+        EXPECT_EQ(patchesOf(m_linkId), wheelBefore);
+        EXPECT_EQ(patchesOf(spareLink), spareBefore);
+        node.Redo();
+        EXPECT_EQ(patchesOf(m_linkId), wheelAfter);
+        EXPECT_EQ(patchesOf(spareLink), spareBefore);
+    }
+
     TEST_F(PrefabUndoOverrideNodesTest, RevertStartsRedoneAndApplyIsItsMirror)
     {
         ASSERT_NO_FATAL_FAILURE(NestWheel(R"([{"op":"replace","path":"/Entities/E1/Name","value":"big hub"},{"op":"replace","path":"/Entities/E2/Name","value":"chrome"}])"));

@@ -43,7 +43,15 @@ namespace VqToolsFramework::Prefab
         {
             return;
         }
-        m_linkId = climb.m_climbedInstances.back()->GetLinkId();
+        const LinkId topLinkId = climb.m_climbedInstances.back()->GetLinkId();
+        // The node undoes one link: the subtrees kept from another would be swapped into this one, and that
+        // link's own overrides would be lost while the first link kept the edit.
+        if (m_linkId != InvalidLinkId && topLinkId != m_linkId)
+        {
+            VQ_Assert(false, "PrefabUndoEntityOverrides::Capture - The node records overrides of another link already; this capture is refused.");
+            return;
+        }
+        m_linkId = topLinkId;
         VQ_Assert(m_linkId != InvalidLinkId, "PrefabUndoEntityOverrides::Capture - Could not get the link id between focused instance and top instance.");
 
         LinkReference link = m_prefabSystemComponentInterface->FindLink(m_linkId);
