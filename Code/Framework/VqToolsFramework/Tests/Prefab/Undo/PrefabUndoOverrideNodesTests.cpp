@@ -208,6 +208,47 @@ namespace
         EXPECT_STREQ(apply.RTTI_GetTypeName(), "PrefabUndoApplyOverrides");
         EXPECT_STREQ(revert.RTTI_GetTypeName(), "PrefabUndoRevertOverrides");
     }
+    // A record holds one subtree: a second one handed over would drop the first, which the link no longer has.
+    TEST_F(PrefabUndoOverrideNodesTest, ASecondSubtreeCaptureIsRefusedAndLeftWithTheCaller)
+    {
+        ASSERT_NO_FATAL_FAILURE(NestWheel(R"([{"op":"replace","path":"/Entities/E1/Name","value":"big hub"},{"op":"replace","path":"/Entities/E2/Name","value":"chrome"}])"));
+        for (const bool revert : { true, false })
+        {
+            SCOPED_TRACE(revert ? "revert" : "apply");
+            m_trace.Clear();
+            VqToolsFramework::Prefab::Link& link = m_system.FindLink(m_linkId)->get();
+            std::unique_ptr<VqToolsFramework::UndoSystem::URSequencePoint> node;
+            if (revert)
+            {
+                auto record = std::make_unique<PrefabUndoRevertOverrides>("Revert Overrides");
+                record->Capture(VQ::Dom::Path("/Entities/E1"), link.RemoveOverrides(VQ::Dom::Path("/Entities/E1")), m_linkId);
+                VqToolsFramework::Prefab::Link::OverrideTree second = link.RemoveOverrides(VQ::Dom::Path("/Entities/E2"));
+                record->Capture(VQ::Dom::Path("/Entities/E2"), std::move(second), m_linkId);
+                EXPECT_FALSE(second.IsEmpty()) << "the refused subtree stays with the caller";
+                link.AddOverrides(VQ::Dom::Path("/Entities/E2"), std::move(second));
+                node = std::move(record);
+            }
+            else
+            {
+                auto record = std::make_unique<PrefabUndoApplyOverrides>("Apply Overrides");
+                record->Capture(VQ::Dom::Path("/Entities/E1"), link.RemoveOverrides(VQ::Dom::Path("/Entities/E1")), m_linkId);
+                VqToolsFramework::Prefab::Link::OverrideTree second = link.RemoveOverrides(VQ::Dom::Path("/Entities/E2"));
+                record->Capture(VQ::Dom::Path("/Entities/E2"), std::move(second), m_linkId);
+                EXPECT_FALSE(second.IsEmpty()) << "the refused subtree stays with the caller";
+                link.AddOverrides(VQ::Dom::Path("/Entities/E2"), std::move(second));
+                record->Redo();
+                node = std::move(record);
+            }
+            EXPECT_FALSE(m_trace.Asserts().empty());
+            const std::string expected = R"([{"op":"replace","path":"/Entities/E1/Name","value":"big hub"},{"op":"replace","path":"/Entities/E2/Name","value":"chrome"}])";
+            if (revert)
+            {
+                node->Undo();
+            }
+            EXPECT_EQ(LinkPatches(), expected) << "the first subtree is back in the link";
+        }
+    }
+
     // Overrides pushed from a nested link into the link above land where that link may hold overrides of its own.
     TEST_F(PrefabUndoOverrideNodesTest, UndoingAnApplyGivesBackTheOverridesItReplaced)
     {
