@@ -307,6 +307,22 @@ namespace
                                                               "not owned by a descendant of the focused prefab instance." });
     }
 
+    // Patches that are no array get no prefix: naming a link for them would send a caller on to store them there.
+    TEST_F(PrefabFocusHandlerTest, PatchesThatAreNoArrayBelongInNoLink)
+    {
+        m_handler->FocusOnPrefabInstanceOwningEntityId(VQ::EntityId(11));
+        for (const char* text : { R"({"op":"replace","path":"/Name","value":"n"})", "null", "3" })
+        {
+            SCOPED_TRACE(text);
+            m_trace.Clear();
+            PrefabDom patches = ParsePrefabDom(text);
+            EXPECT_EQ(m_handler->PrependPathFromFocusedInstanceToPatchPaths(patches, VQ::EntityId(31)), InvalidLinkId);
+            EXPECT_TRUE(m_trace.HasAssert(
+                "PrefabFocusHandler::PrependPathFromFocusedInstanceToPatchPaths - The provided patches should an array of patches to update."));
+            EXPECT_EQ(WriteJson(patches), WriteJson(ParsePrefabDom(text)));
+        }
+    }
+
     TEST_F(PrefabFocusHandlerTest, RenamesAndDirtyFlagsOnTheFocusPathRefreshTheBreadcrumb)
     {
         m_handler->FocusOnPrefabInstanceOwningEntityId(VQ::EntityId(21));

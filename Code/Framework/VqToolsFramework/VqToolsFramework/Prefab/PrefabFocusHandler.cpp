@@ -584,6 +584,11 @@ namespace VqToolsFramework::Prefab
     {
         VQ_Assert(patches.IsArray(),
             "PrefabFocusHandler::PrependPathFromFocusedInstanceToPatchPaths - The provided patches should an array of patches to update.");
+        // Nothing is prefixed in what is no array: a link named for it would have the caller store it there as patches.
+        if (!patches.IsArray())
+        {
+            return InvalidLinkId;
+        }
         const InstanceClimbUpResult climb = ClimbUpToFocusedOrRootInstanceFromEntity(entityId);
         if (!climb.m_isTargetInstanceReached)
         {

@@ -117,6 +117,68 @@ namespace
         EXPECT_EQ(LinkPatches(), "[]");
     }
 
+    TEST_F(PrefabUndoOverrideNodesTest, AnEditOutsideTheFocusedInstanceTouchesNoLinkAndNoCache)
+    {
+        ASSERT_NO_FATAL_FAILURE(NestWheel(R"([{"op":"replace","path":"/Entities/E1/Name","value":"old hub"}])"));
+        const std::string before = LinkPatches();
+        const std::string nestedBefore = NestedEntitiesJson();
+        // A focus that is not above the wheel: the climb ends at the root, one step above the wheel's own link.
+        Instance elsewhere(std::make_unique<VQ::Entity>(VQ::EntityId(300), "elsewhere"));
+        elsewhere.EnableDomCaching(true);
+        const PrefabDom elsewhereDom = ParsePrefabDom(R"({"Entities":{}})");
+        elsewhere.SetCachedInstanceDom(elsewhereDom);
+        Wheel("E1").SetName("new hub");
+
+        PrefabUndoEntityOverrides node("Undo Updating Entity List As Override");
+        node.CaptureAndRedo({ &Wheel("E1") }, *m_wheel, elsewhere);
+        EXPECT_TRUE(m_trace.HasAssert("PrefabUndoEntityOverrides::Capture - Owning prefab instance should be a descendant of the focused prefab instance."));
+        EXPECT_EQ(LinkPatches(), before);
+        EXPECT_EQ(WriteJson(elsewhere.GetCachedInstanceDom()->get()), R"({"Entities":{}})");
+        EXPECT_EQ(NestedEntitiesJson(), nestedBefore);
+        node.Undo();
+        EXPECT_EQ(LinkPatches(), before);
+    }
+
+    // The node keeps one link: a second capture below another top instance must not swap that one's overrides
+    // with the first link's on undo.
+    TEST_F(PrefabUndoOverrideNodesTest, ASecondCaptureBelowAnotherTopInstanceIsRefused)
+    {
+        ASSERT_NO_FATAL_FAILURE(NestWheel(R"([{"op":"replace","path":"/Entities/E1/Name","value":"old hub"}])"));
+        const PrefabDom sparePatches = ParsePrefabDom(R"([{"op":"replace","path":"/Entities/E1/Name","value":"spare hub"}])");
+        const VqToolsFramework::Prefab::LinkId spareLink = m_system.CreateLink(m_templateId, m_wheelId, "V", sparePatches);
+        ASSERT_NE(spareLink, VqToolsFramework::Prefab::InvalidLinkId);
+        auto spareOwned = std::make_unique<Instance>(std::make_unique<VQ::Entity>(VQ::EntityId(300), "spare"), std::nullopt, "V",
+            VqToolsFramework::Prefab::EntityIdInstanceRelationship::Exclusive);
+        spareOwned->SetTemplateId(m_wheelId);
+        spareOwned->SetLinkId(spareLink);
+        spareOwned->AddEntity(std::make_unique<VQ::Entity>(VQ::EntityId(301), "spare hub"), "E1");
+        Instance& spare = m_instance->AddInstance(std::move(spareOwned));
+        const auto patchesOf = [this](VqToolsFramework::Prefab::LinkId id)
+        {
+            VqToolsFramework::Prefab::PrefabDom patches;
+            m_system.FindLink(id)->get().GetLinkPatches(patches, patches.GetAllocator());
+            return WriteJson(patches);
+        };
+        const std::string wheelBefore = patchesOf(m_linkId);
+        const std::string spareBefore = patchesOf(spareLink);
+
+        Wheel("E1").SetName("new hub");
+        PrefabUndoEntityOverrides node("Undo Updating Entity List As Override");
+        node.CaptureAndRedo({ &Wheel("E1") }, *m_wheel, *m_instance);
+        const std::string wheelAfter = patchesOf(m_linkId);
+        spare.GetEntity("E1")->get().SetName("newer hub");
+        node.CaptureAndRedo({ &spare.GetEntity("E1")->get() }, spare, *m_instance);
+        EXPECT_FALSE(m_trace.Asserts().empty());
+        EXPECT_EQ(patchesOf(spareLink), spareBefore);
+
+        node.Undo();
+        EXPECT_EQ(patchesOf(m_linkId), wheelBefore);
+        EXPECT_EQ(patchesOf(spareLink), spareBefore);
+        node.Redo();
+        EXPECT_EQ(patchesOf(m_linkId), wheelAfter);
+        EXPECT_EQ(patchesOf(spareLink), spareBefore);
+    }
+
     TEST_F(PrefabUndoOverrideNodesTest, RevertStartsRedoneAndApplyIsItsMirror)
     {
         ASSERT_NO_FATAL_FAILURE(NestWheel(R"([{"op":"replace","path":"/Entities/E1/Name","value":"big hub"},{"op":"replace","path":"/Entities/E2/Name","value":"chrome"}])"));
@@ -146,6 +208,47 @@ namespace
         EXPECT_STREQ(apply.RTTI_GetTypeName(), "PrefabUndoApplyOverrides");
         EXPECT_STREQ(revert.RTTI_GetTypeName(), "PrefabUndoRevertOverrides");
     }
+    // A record holds one subtree: a second one handed over would drop the first, which the link no longer has.
+    TEST_F(PrefabUndoOverrideNodesTest, ASecondSubtreeCaptureIsRefusedAndLeftWithTheCaller)
+    {
+        ASSERT_NO_FATAL_FAILURE(NestWheel(R"([{"op":"replace","path":"/Entities/E1/Name","value":"big hub"},{"op":"replace","path":"/Entities/E2/Name","value":"chrome"}])"));
+        for (const bool revert : { true, false })
+        {
+            SCOPED_TRACE(revert ? "revert" : "apply");
+            m_trace.Clear();
+            VqToolsFramework::Prefab::Link& link = m_system.FindLink(m_linkId)->get();
+            std::unique_ptr<VqToolsFramework::UndoSystem::URSequencePoint> node;
+            if (revert)
+            {
+                auto record = std::make_unique<PrefabUndoRevertOverrides>("Revert Overrides");
+                record->Capture(VQ::Dom::Path("/Entities/E1"), link.RemoveOverrides(VQ::Dom::Path("/Entities/E1")), m_linkId);
+                VqToolsFramework::Prefab::Link::OverrideTree second = link.RemoveOverrides(VQ::Dom::Path("/Entities/E2"));
+                record->Capture(VQ::Dom::Path("/Entities/E2"), std::move(second), m_linkId);
+                EXPECT_FALSE(second.IsEmpty()) << "the refused subtree stays with the caller";
+                link.AddOverrides(VQ::Dom::Path("/Entities/E2"), std::move(second));
+                node = std::move(record);
+            }
+            else
+            {
+                auto record = std::make_unique<PrefabUndoApplyOverrides>("Apply Overrides");
+                record->Capture(VQ::Dom::Path("/Entities/E1"), link.RemoveOverrides(VQ::Dom::Path("/Entities/E1")), m_linkId);
+                VqToolsFramework::Prefab::Link::OverrideTree second = link.RemoveOverrides(VQ::Dom::Path("/Entities/E2"));
+                record->Capture(VQ::Dom::Path("/Entities/E2"), std::move(second), m_linkId);
+                EXPECT_FALSE(second.IsEmpty()) << "the refused subtree stays with the caller";
+                link.AddOverrides(VQ::Dom::Path("/Entities/E2"), std::move(second));
+                record->Redo();
+                node = std::move(record);
+            }
+            EXPECT_FALSE(m_trace.Asserts().empty());
+            const std::string expected = R"([{"op":"replace","path":"/Entities/E1/Name","value":"big hub"},{"op":"replace","path":"/Entities/E2/Name","value":"chrome"}])";
+            if (revert)
+            {
+                node->Undo();
+            }
+            EXPECT_EQ(LinkPatches(), expected) << "the first subtree is back in the link";
+        }
+    }
+
     // Overrides pushed from a nested link into the link above land where that link may hold overrides of its own.
     TEST_F(PrefabUndoOverrideNodesTest, UndoingAnApplyGivesBackTheOverridesItReplaced)
     {

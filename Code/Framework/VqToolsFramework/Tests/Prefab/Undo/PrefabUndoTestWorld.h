@@ -144,6 +144,10 @@ namespace VqTest
         }
         void PrependPathToPatchPaths(PrefabDom& patches, const VQStd::string& pathToPrepend) override
         {
+            if (!patches.IsArray())
+            {
+                return; // as the real service, which changes nothing but an array
+            }
             for (PrefabDomValue& entry : patches.GetArray())
             {
                 const std::string path = pathToPrepend.c_str() + std::string(entry["path"].GetString());

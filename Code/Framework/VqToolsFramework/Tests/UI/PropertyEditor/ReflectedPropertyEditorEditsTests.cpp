@@ -385,6 +385,55 @@ namespace ReflectedPropertyEditorEditsTests
         }
     }
 
+    // A field's own notification may close the editor (it opens another object in the panel): what asked for it,
+    // a write, a widget's notify request or the end of an edit, stops there, with nothing of the editor used again.
+    TEST_F(ReflectedPropertyEditorEditsTest, AnEditorClosedByAFieldsOwnNotificationIsNotUsedAgain)
+    {
+        const VqTest::ScopedFreedMemoryPoison poison;
+        struct Case
+        {
+            const char* m_row;
+            std::function<void(QWidget*)> m_ask;
+        };
+        const Case cases[] = {
+            { "Changed", [](QWidget* widget) { PropertyEditorGUIMessagesBus::Broadcast(&PropertyEditorGUIMessages::RequestWrite, widget); } },
+            { "Changed", [](QWidget* widget) { PropertyEditorGUIMessagesBus::Broadcast(&PropertyEditorGUIMessages::RequestPropertyNotify, widget); } },
+            { "Finished", [](QWidget* widget) { PropertyEditorGUIMessagesBus::Broadcast(&PropertyEditorGUIMessages::OnEditingFinished, widget); } },
+        };
+        for (const Case& c : cases)
+        {
+            SCOPED_TRACE(c.m_row);
+            Busy first;
+            Busy second;
+            m_editors.push_back(std::make_unique<ReflectedPropertyEditor>(nullptr));
+            ReflectedPropertyEditor& editor = *m_editors.back();
+            editor.Setup(&m_app.Serialize(), &m_notify, false);
+            editor.AddInstance(&first, VQ::VqTypeInfo<Busy>::Uuid());
+            editor.AddInstance(&second, VQ::VqTypeInfo<Busy>::Uuid(), &first);
+            editor.InvalidateAll();
+            PropertyRowWidget* row = Row(editor, c.m_row);
+            ASSERT_NE(row, nullptr);
+            ASSERT_NE(row->GetChildWidget(), nullptr);
+            const QPointer<ReflectedPropertyEditor> alive(&editor);
+            int calls = 0;
+            s_duringNotify = [this, &calls]()
+            {
+                ++calls;
+                m_editors.clear();
+            };
+            m_notify.m_calls.clear();
+            c.m_ask(row->GetChildWidget());
+            s_duringNotify = {};
+            EXPECT_TRUE(alive.isNull());
+            EXPECT_EQ(calls, 1) << "the second object was told by an editor already closed";
+            for (const std::string& call : m_notify.m_calls)
+            {
+                EXPECT_EQ(call.rfind("before ", 0), 0u) << "the owner heard " << call << " from an editor it had closed";
+            }
+            QApplication::processEvents();
+        }
+    }
+
     // The owner's Before may let queued work run (it asks whether the objects may be changed, in a dialog); a
     // rebuild queued meanwhile must wait until the operation is done with its nodes and rows.
     TEST_F(ReflectedPropertyEditorEditsTest, AnOwnerThatLetsQueuedWorkRunBeforeAChangeLeavesTheChangeItsNodes)

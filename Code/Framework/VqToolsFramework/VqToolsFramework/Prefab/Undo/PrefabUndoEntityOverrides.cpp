@@ -37,11 +37,21 @@ namespace VqToolsFramework::Prefab
         const InstanceClimbUpResult climb = PrefabInstanceUtils::ClimbUpToTargetOrRootInstance(owningInstance, &focusedInstance);
         VQ_Assert(climb.m_isTargetInstanceReached,
             "PrefabUndoEntityOverrides::Capture - Owning prefab instance should be a descendant of the focused prefab instance.");
-        if (climb.m_climbedInstances.empty())
+        // Past the root without meeting the focus, the last climbed instance is a child of the root, not of the
+        // focus: its link and the focused instance's cache would be written for an instance nobody is editing.
+        if (!climb.m_isTargetInstanceReached || climb.m_climbedInstances.empty())
         {
             return;
         }
-        m_linkId = climb.m_climbedInstances.back()->GetLinkId();
+        const LinkId topLinkId = climb.m_climbedInstances.back()->GetLinkId();
+        // The node undoes one link: the subtrees kept from another would be swapped into this one, and that
+        // link's own overrides would be lost while the first link kept the edit.
+        if (m_linkId != InvalidLinkId && topLinkId != m_linkId)
+        {
+            VQ_Assert(false, "PrefabUndoEntityOverrides::Capture - The node records overrides of another link already; this capture is refused.");
+            return;
+        }
+        m_linkId = topLinkId;
         VQ_Assert(m_linkId != InvalidLinkId, "PrefabUndoEntityOverrides::Capture - Could not get the link id between focused instance and top instance.");
 
         LinkReference link = m_prefabSystemComponentInterface->FindLink(m_linkId);

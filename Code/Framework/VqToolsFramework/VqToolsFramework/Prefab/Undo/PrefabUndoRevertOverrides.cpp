@@ -17,6 +17,14 @@ namespace VqToolsFramework::Prefab
 
     void PrefabUndoOverridesSubtree::Capture(const VQ::Dom::Path& path, Link::OverrideTree&& subtree, LinkId linkId)
     {
+        // The caller took the subtree out of the link: one handed over on top of the first would drop that one for
+        // good. A second one is refused and stays with the caller.
+        if (m_captured)
+        {
+            VQ_Assert(false, "%s - The record holds a subtree of overrides already; a second capture is refused.", RTTI_GetTypeName());
+            return;
+        }
+        m_captured = true;
         m_path = path;
         m_overriddenSubtree = std::move(subtree);
         m_linkId = linkId;

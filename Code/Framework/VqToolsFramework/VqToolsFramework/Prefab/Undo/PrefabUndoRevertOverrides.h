@@ -39,6 +39,7 @@ namespace VqToolsFramework::Prefab
         PrefabSystemComponentInterface* m_prefabSystemComponentInterface = nullptr;
         LinkId m_linkId = InvalidLinkId;
         bool m_changed = true;
+        bool m_captured = false;
     };
 
     class PrefabUndoRevertOverrides : public PrefabUndoOverridesSubtree

@@ -17,6 +17,7 @@
 #include <QApplication>
 #include <QLabel>
 #include <QMessageBox>
+#include <QPointer>
 #include <QTimer>
 
 #include <string_view>
@@ -390,19 +391,22 @@ namespace VqToolsFramework
     PropertyModificationRefreshLevel PropertyRowWidget::DoPropertyNotify(std::size_t optionalIndex)
     {
         const NotificationScope scope;
+        // A notification may close the editor, and this row and its nodes go with it: the walk stops there.
+        const QPointer<PropertyRowWidget> alive(this);
         PropertyModificationRefreshLevel level = RefreshNone;
         if (m_sourceNode)
         {
-            for (const ChangeNotification& notification : m_changeNotifiers)
+            for (std::size_t n = 0; alive && n < m_changeNotifiers.size(); ++n)
             {
+                const ChangeNotification& notification = m_changeNotifiers[n];
                 InstanceDataNode* node = NotificationInstanceNode(notification.m_node);
-                for (std::size_t i = 0; node && i < node->GetNumInstances(); ++i)
+                for (std::size_t i = 0; alive && node && i < node->GetNumInstances(); ++i)
                 {
                     level = std::max(level, InvokeChangeNotification(notification.m_attribute, node->GetInstance(i), optionalIndex, *node));
                 }
             }
         }
-        if (m_parentRow)
+        if (alive && m_parentRow)
         {
             level = std::max(level, m_parentRow->DoPropertyNotify(optionalIndex));
         }
@@ -416,10 +420,12 @@ namespace VqToolsFramework
             return;
         }
         const NotificationScope scope;
-        for (const ChangeNotification& notification : m_editingCompleteNotifiers)
+        const QPointer<PropertyRowWidget> alive(this);
+        for (std::size_t n = 0; alive && n < m_editingCompleteNotifiers.size(); ++n)
         {
+            const ChangeNotification& notification = m_editingCompleteNotifiers[n];
             InstanceDataNode* node = NotificationInstanceNode(notification.m_node);
-            for (std::size_t i = 0; node && i < node->GetNumInstances(); ++i)
+            for (std::size_t i = 0; alive && node && i < node->GetNumInstances(); ++i)
             {
                 if (auto* function = As<VQ::AttributeFunction<void()>>(notification.m_attribute))
                 {

@@ -307,7 +307,13 @@ namespace VqToolsFramework
         {
             return;
         }
+        // The row's notifications may close the editor, this with it.
+        const QPointer<ReflectedPropertyEditor> alive(m_editor);
         const PropertyModificationRefreshLevel level = row->DoPropertyNotify(0);
+        if (!alive)
+        {
+            return;
+        }
         if (level == RefreshNone)
         {
             for (InstanceDataHierarchy& hierarchy : m_instances)
@@ -327,10 +333,13 @@ namespace VqToolsFramework
         {
             return;
         }
+        InstanceDataNode* node = found->second;
+        const QPointer<ReflectedPropertyEditor> alive(m_editor);
         row->DoEditingCompleteNotify();
-        if (row->GetHandler() && m_notify)
+        // Closed by the notification, the editor has no owner left to tell.
+        if (alive && row->GetHandler() && m_notify)
         {
-            m_notify->SetPropertyEditingComplete(found->second);
+            m_notify->SetPropertyEditingComplete(node);
         }
     }
 
