@@ -10,6 +10,8 @@
 
 #include <VqFramework/Viewport/ViewportImGuiNotificationBus.h>
 
+#include <QEventLoop>
+#include <QTimer>
 #include <QImage>
 #include <QLabel>
 #include <QLineEdit>
@@ -161,6 +163,44 @@ namespace
             EXPECT_EQ(Display().GetViewportUiElement(ViewportUiElementId(isSwitcher ? 2 : 1)), nullptr);
             EXPECT_FALSE(bar && bar->isVisible()) << "the element went with its click";
         }
+    }
+
+    // A mode that ends from its button and then asks the user something: the question runs an event loop of its own
+    // while the click is still being handled on the button.
+    TEST_F(ViewportUiManagerTest, AButtonWhoseHandlerRemovesItsElementAndWaitsKeepsItUntilTheClickIsOver)
+    {
+        const ClusterId cluster = m_manager.CreateCluster(Alignment::TopRight);
+        const ButtonId done = m_manager.CreateClusterButton(cluster, m_icon);
+        ASSERT_NE(done, InvalidButtonId);
+        m_manager.Update();
+        QPointer<QToolBar> bar = WidgetOf<QToolBar>(ViewportUiElementId(1));
+        ASSERT_NE(bar, nullptr);
+        QPointer<QWidget> button = bar->widgetForAction(bar->actions().back());
+        ASSERT_NE(button, nullptr);
+        bool aliveAfterWaiting = false;
+        VQ::EventHandler<ButtonId> handler(
+            [&](ButtonId)
+            {
+                m_manager.RemoveCluster(cluster);
+                QEventLoop question;
+                QTimer::singleShot(20, &question, &QEventLoop::quit);
+                question.exec();
+                aliveAfterWaiting = !button.isNull();
+            });
+        m_manager.RegisterClusterEventHandler(cluster, handler);
+        // The click arrives from the editor's event loop, as a user's does.
+        QEventLoop editor;
+        QTimer::singleShot(0, &editor,
+            [&]
+            {
+                QTest::mouseClick(button, Qt::LeftButton);
+                editor.quit();
+            });
+        editor.exec();
+        EXPECT_TRUE(aliveAfterWaiting) << "the button went while its click was still being handled";
+        QApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        QApplication::processEvents();
+        EXPECT_TRUE(bar.isNull()) << "the removed element outlived its click";
     }
 
     TEST_F(ViewportUiManagerTest, ASwitcherShowsADisabledChoiceTheModelRefused)

@@ -34,6 +34,23 @@ namespace VqToolsFramework::ViewportUi::Internal
         constexpr int ImGuiMenuHeight = 20;
     } // namespace
 
+    namespace
+    {
+        //! Holds the widget of a removed element until its deferred deletion (or the display) lets it go.
+        class RemovedElement : public QObject
+        {
+        public:
+            RemovedElement(std::shared_ptr<QWidget> widget, QObject* parent)
+                : QObject(parent)
+                , m_widget(std::move(widget))
+            {
+            }
+
+        private:
+            std::shared_ptr<QWidget> m_widget;
+        };
+    } // namespace
+
     ViewportUiElementInfo::ViewportUiElementInfo(std::shared_ptr<QWidget> widget, ViewportUiElementId id, bool anchored)
         : m_widget(std::move(widget))
         , m_viewportUiElementId(id)
@@ -147,9 +164,10 @@ namespace VqToolsFramework::ViewportUi::Internal
             found->second.m_widget->hide();
             found->second.m_widget->setParent(nullptr);
             // An element may be removed from inside its own button's click (a button that ends its mode), and Qt
-            // still finishes that click on the button: the widget goes once control is back in the event loop.
-            m_removedElements.push_back(std::move(found->second.m_widget));
-            QTimer::singleShot(0, &m_uiOverlay, [this] { m_removedElements.clear(); });
+            // still finishes that click on the button: the widget goes once control is back in the event loop that
+            // ran the click. A deferred deletion waits for that loop; a timer would also fire in a loop the handler
+            // runs itself (a question to the user), and free the button under the click.
+            (new RemovedElement(std::move(found->second.m_widget), &m_uiOverlay))->deleteLater();
         }
         m_viewportUiElements.erase(found);
     }

@@ -153,7 +153,5 @@ namespace VqToolsFramework::ViewportUi::Internal
         bool m_imGuiActive = false;
         bool m_backButtonCallbackRunning = false;
         VQStd::unordered_map<ViewportUiElementId, ViewportUiElementInfo> m_viewportUiElements;
-        //! Widgets of removed elements, kept until control is back in the event loop (or the display goes).
-        VQStd::vector<std::shared_ptr<QWidget>> m_removedElements;
     };
 } // namespace VqToolsFramework::ViewportUi::Internal
