@@ -354,12 +354,57 @@ namespace
             ASSERT_TRUE(back) << c.m_name;
             QTest::mouseClick(back, Qt::LeftButton);
             EXPECT_EQ(manager == nullptr, c.m_destroyManager) << c.m_name;
+            // The click came from no event loop: the deletions it deferred are run as the loop would run them.
+            QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
             QCoreApplication::processEvents();
             EXPECT_TRUE(back.isNull()) << c.m_name << ": the old display goes once the click is over";
             if (manager)
             {
                 EXPECT_FALSE(manager->GetViewportBorderVisible()) << c.m_name;
             }
+        }
+    }
+
+    //! As above, with a callback that asks the user something afterwards: its question runs an event loop of its own
+    //! while the old display's button is still inside its click.
+    TEST_F(ViewportUiManagerTest, TheBackButtonsCallbackMayEndItsDisplayAndThenWait)
+    {
+        for (const bool destroyManager : { true, false })
+        {
+            SCOPED_TRACE(destroyManager ? "manager destroyed" : "display replaced");
+            auto manager = std::make_unique<ViewportUiManager>();
+            manager->InitializeViewportUi(&m_parent, m_render);
+            const ViewportUiDisplay* first = manager->GetViewportUiDisplay();
+            QPointer<QToolButton> back;
+            bool aliveAfterWaiting = false;
+            manager->CreateViewportBorder("With back",
+                VQStd::function<void()>(
+                    [&]
+                    {
+                        destroyManager ? manager.reset() : manager->InitializeViewportUi(&m_parent, m_render);
+                        QEventLoop question;
+                        QTimer::singleShot(20, &question, &QEventLoop::quit);
+                        question.exec();
+                        aliveAfterWaiting = !back.isNull();
+                    }));
+            manager->Update();
+            for (QToolButton* button : first->GetUiOverlay()->findChildren<QToolButton*>(QString(), Qt::FindDirectChildrenOnly))
+            {
+                back = button;
+            }
+            ASSERT_TRUE(back);
+            QEventLoop editor;
+            QTimer::singleShot(0, &editor,
+                [&]
+                {
+                    QTest::mouseClick(back, Qt::LeftButton);
+                    editor.quit();
+                });
+            editor.exec();
+            EXPECT_TRUE(aliveAfterWaiting) << "the old display went while its back button's click was being handled";
+            QApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+            QApplication::processEvents();
+            EXPECT_TRUE(back.isNull()) << "the old display outlived the click";
         }
     }
 

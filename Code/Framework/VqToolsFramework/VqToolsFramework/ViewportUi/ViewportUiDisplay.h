@@ -129,8 +129,8 @@ namespace VqToolsFramework::ViewportUi::Internal
         QGridLayout* GetUiOverlayLayout() const { return const_cast<ViewportUiDisplayLayout*>(&m_uiOverlayLayout); }
 
         //! Destroys a display, or, when its back button's callback is running (the callback closed the display's
-        //! viewport), hides it and destroys it once control is back in the event loop: Qt still finishes the
-        //! button's click on the button, which the display owns.
+        //! viewport), hides it and destroys it once control is back in the event loop that ran the click: Qt still
+        //! finishes the button's click on the button, which the display owns.
         static void Destroy(std::unique_ptr<ViewportUiDisplay> display);
 
     private:
