@@ -278,6 +278,24 @@ namespace
         EXPECT_TRUE(std::any_of(warnings.begin(), warnings.end(), [](const std::string& text) { return text.find("the path is too long") != std::string::npos; }));
     }
 
+    TEST_F(AssetBrowserTreeViewTest, AFolderThatCannotBeMadeIsNotAnnouncedAsCreated)
+    {
+        SourceFileCreatorList creators;
+        AssetBrowserInteractionNotificationBus::Broadcast(
+            &AssetBrowserInteractionNotifications::AddSourceFileCreators, "/engine/Project", VQ::Uuid(), creators);
+        ASSERT_EQ(creators.size(), 1u);
+        // A plain file stands where the folder to create in should be: no folder can be made inside it, even as root.
+        VqTest::TempFolder folder;
+        const std::filesystem::path notAFolder = folder.Path() / "plain.txt";
+        std::ofstream(notAFolder) << "x";
+        CreationRecorder created;
+        creators[0].m_creator(notAFolder.string().c_str(), VQ::Uuid::CreateRandom());
+        EXPECT_FALSE(std::filesystem::exists(notAFolder / "New Folder"));
+        EXPECT_TRUE(created.m_log.empty()) << "announced: " << (created.m_log.empty() ? std::string() : created.m_log.front());
+        const std::vector<std::string> warnings = m_trace.Warnings();
+        EXPECT_TRUE(std::any_of(warnings.begin(), warnings.end(), [](const std::string& text) { return text.find("Could not create the folder") != std::string::npos; }));
+    }
+
     TEST_F(AssetBrowserTreeViewTest, AFilterUpdateOpensFoldersAndMakesTheFirstSourceCurrent)
     {
         VqTest::ReadyBrowser ready;

@@ -10,6 +10,8 @@
 
 #include <VqFramework/Viewport/ViewportImGuiNotificationBus.h>
 
+#include <QEventLoop>
+#include <QTimer>
 #include <QImage>
 #include <QLabel>
 #include <QLineEdit>
@@ -163,6 +165,44 @@ namespace
         }
     }
 
+    // A mode that ends from its button and then asks the user something: the question runs an event loop of its own
+    // while the click is still being handled on the button.
+    TEST_F(ViewportUiManagerTest, AButtonWhoseHandlerRemovesItsElementAndWaitsKeepsItUntilTheClickIsOver)
+    {
+        const ClusterId cluster = m_manager.CreateCluster(Alignment::TopRight);
+        const ButtonId done = m_manager.CreateClusterButton(cluster, m_icon);
+        ASSERT_NE(done, InvalidButtonId);
+        m_manager.Update();
+        QPointer<QToolBar> bar = WidgetOf<QToolBar>(ViewportUiElementId(1));
+        ASSERT_NE(bar, nullptr);
+        QPointer<QWidget> button = bar->widgetForAction(bar->actions().back());
+        ASSERT_NE(button, nullptr);
+        bool aliveAfterWaiting = false;
+        VQ::EventHandler<ButtonId> handler(
+            [&](ButtonId)
+            {
+                m_manager.RemoveCluster(cluster);
+                QEventLoop question;
+                QTimer::singleShot(20, &question, &QEventLoop::quit);
+                question.exec();
+                aliveAfterWaiting = !button.isNull();
+            });
+        m_manager.RegisterClusterEventHandler(cluster, handler);
+        // The click arrives from the editor's event loop, as a user's does.
+        QEventLoop editor;
+        QTimer::singleShot(0, &editor,
+            [&]
+            {
+                QTest::mouseClick(button, Qt::LeftButton);
+                editor.quit();
+            });
+        editor.exec();
+        EXPECT_TRUE(aliveAfterWaiting) << "the button went while its click was still being handled";
+        QApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        QApplication::processEvents();
+        EXPECT_TRUE(bar.isNull()) << "the removed element outlived its click";
+    }
+
     TEST_F(ViewportUiManagerTest, ASwitcherShowsADisabledChoiceTheModelRefused)
     {
         const SwitcherId switcher = m_manager.CreateSwitcher(Alignment::TopLeft);
@@ -314,12 +354,57 @@ namespace
             ASSERT_TRUE(back) << c.m_name;
             QTest::mouseClick(back, Qt::LeftButton);
             EXPECT_EQ(manager == nullptr, c.m_destroyManager) << c.m_name;
+            // The click came from no event loop: the deletions it deferred are run as the loop would run them.
+            QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
             QCoreApplication::processEvents();
             EXPECT_TRUE(back.isNull()) << c.m_name << ": the old display goes once the click is over";
             if (manager)
             {
                 EXPECT_FALSE(manager->GetViewportBorderVisible()) << c.m_name;
             }
+        }
+    }
+
+    //! As above, with a callback that asks the user something afterwards: its question runs an event loop of its own
+    //! while the old display's button is still inside its click.
+    TEST_F(ViewportUiManagerTest, TheBackButtonsCallbackMayEndItsDisplayAndThenWait)
+    {
+        for (const bool destroyManager : { true, false })
+        {
+            SCOPED_TRACE(destroyManager ? "manager destroyed" : "display replaced");
+            auto manager = std::make_unique<ViewportUiManager>();
+            manager->InitializeViewportUi(&m_parent, m_render);
+            const ViewportUiDisplay* first = manager->GetViewportUiDisplay();
+            QPointer<QToolButton> back;
+            bool aliveAfterWaiting = false;
+            manager->CreateViewportBorder("With back",
+                VQStd::function<void()>(
+                    [&]
+                    {
+                        destroyManager ? manager.reset() : manager->InitializeViewportUi(&m_parent, m_render);
+                        QEventLoop question;
+                        QTimer::singleShot(20, &question, &QEventLoop::quit);
+                        question.exec();
+                        aliveAfterWaiting = !back.isNull();
+                    }));
+            manager->Update();
+            for (QToolButton* button : first->GetUiOverlay()->findChildren<QToolButton*>(QString(), Qt::FindDirectChildrenOnly))
+            {
+                back = button;
+            }
+            ASSERT_TRUE(back);
+            QEventLoop editor;
+            QTimer::singleShot(0, &editor,
+                [&]
+                {
+                    QTest::mouseClick(back, Qt::LeftButton);
+                    editor.quit();
+                });
+            editor.exec();
+            EXPECT_TRUE(aliveAfterWaiting) << "the old display went while its back button's click was being handled";
+            QApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+            QApplication::processEvents();
+            EXPECT_TRUE(back.isNull()) << "the old display outlived the click";
         }
     }
 

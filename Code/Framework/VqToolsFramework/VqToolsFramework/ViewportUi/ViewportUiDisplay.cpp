@@ -13,7 +13,6 @@
 #include <QCoreApplication>
 #include <QIcon>
 #include <QRegion>
-#include <QTimer>
 
 namespace VqToolsFramework::ViewportUi::Internal
 {
@@ -32,6 +31,36 @@ namespace VqToolsFramework::ViewportUi::Internal
         constexpr int BorderedMargin = 10;
         constexpr int BorderedTopMargin = 30;
         constexpr int ImGuiMenuHeight = 20;
+    } // namespace
+
+    namespace
+    {
+        //! Holds the widget of a removed element until its deferred deletion (or the display) lets it go.
+        class RemovedViewportUiElement : public QObject
+        {
+        public:
+            RemovedViewportUiElement(std::shared_ptr<QWidget> widget, QObject* parent)
+                : QObject(parent)
+                , m_widget(std::move(widget))
+            {
+            }
+
+        private:
+            std::shared_ptr<QWidget> m_widget;
+        };
+
+        //! Holds a display whose back button is inside its click until its deferred deletion lets it go.
+        class RemovedViewportUiDisplay : public QObject
+        {
+        public:
+            explicit RemovedViewportUiDisplay(std::unique_ptr<ViewportUiDisplay> display)
+                : m_display(std::move(display))
+            {
+            }
+
+        private:
+            std::unique_ptr<ViewportUiDisplay> m_display;
+        };
     } // namespace
 
     ViewportUiElementInfo::ViewportUiElementInfo(std::shared_ptr<QWidget> widget, ViewportUiElementId id, bool anchored)
@@ -147,9 +176,10 @@ namespace VqToolsFramework::ViewportUi::Internal
             found->second.m_widget->hide();
             found->second.m_widget->setParent(nullptr);
             // An element may be removed from inside its own button's click (a button that ends its mode), and Qt
-            // still finishes that click on the button: the widget goes once control is back in the event loop.
-            m_removedElements.push_back(std::move(found->second.m_widget));
-            QTimer::singleShot(0, &m_uiOverlay, [this] { m_removedElements.clear(); });
+            // still finishes that click on the button: the widget goes once control is back in the event loop that
+            // ran the click. A deferred deletion waits for that loop; a timer would also fire in a loop the handler
+            // runs itself (a question to the user), and free the button under the click.
+            (new RemovedViewportUiElement(std::move(found->second.m_widget), &m_uiOverlay))->deleteLater();
         }
         m_viewportUiElements.erase(found);
     }
@@ -516,8 +546,12 @@ namespace VqToolsFramework::ViewportUi::Internal
             return;
         }
         display->m_uiMainWindow.hide();
+        // The window is a member: the viewport's widget, should it go first, must not delete it as its child.
+        display->m_uiMainWindow.setParent(nullptr);
         display->VqFramework::ViewportImGuiNotificationBus::Handler::BusDisconnect();
-        QTimer::singleShot(0, qApp, [kept = display.release()] { delete kept; });
+        // Deferred to the event loop that ran the click: a timer would also fire in a loop the callback runs itself
+        // (a question to the user), and free the button under its click.
+        (new RemovedViewportUiDisplay(std::move(display)))->deleteLater();
     }
 
     void ViewportUiDisplay::OnImGuiActivated()

@@ -129,8 +129,8 @@ namespace VqToolsFramework::ViewportUi::Internal
         QGridLayout* GetUiOverlayLayout() const { return const_cast<ViewportUiDisplayLayout*>(&m_uiOverlayLayout); }
 
         //! Destroys a display, or, when its back button's callback is running (the callback closed the display's
-        //! viewport), hides it and destroys it once control is back in the event loop: Qt still finishes the
-        //! button's click on the button, which the display owns.
+        //! viewport), hides it and destroys it once control is back in the event loop that ran the click: Qt still
+        //! finishes the button's click on the button, which the display owns.
         static void Destroy(std::unique_ptr<ViewportUiDisplay> display);
 
     private:
@@ -153,7 +153,5 @@ namespace VqToolsFramework::ViewportUi::Internal
         bool m_imGuiActive = false;
         bool m_backButtonCallbackRunning = false;
         VQStd::unordered_map<ViewportUiElementId, ViewportUiElementInfo> m_viewportUiElements;
-        //! Widgets of removed elements, kept until control is back in the event loop (or the display goes).
-        VQStd::vector<std::shared_ptr<QWidget>> m_removedElements;
     };
 } // namespace VqToolsFramework::ViewportUi::Internal

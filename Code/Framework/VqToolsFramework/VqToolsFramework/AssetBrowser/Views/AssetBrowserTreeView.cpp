@@ -381,13 +381,17 @@ namespace VqToolsFramework::AssetBrowser
                         fullSourceFolderNameInCallback.c_str());
                     return;
                 }
-                AssetBrowserFileCreationNotificationBus::Event(AssetBrowserFileCreationAddress,
-                    &AssetBrowserFileCreationNotifications::HandleAssetCreatedInEditor, VQStd::string_view(folderPath.c_str()),
-                    VQ::Crc32(0u), true);
+                // Made before it is announced: the browser keeps an announced path waiting for its entry, and one that
+                // never came would put whatever folder appears there later into rename mode. An entry that is already
+                // there when the announcement comes is opened for renaming at once.
                 if (!VQ::IO::SystemFile::CreateDir(folderPath.c_str()))
                 {
                     VQ_Warning("Asset Browser", false, "Could not create the folder %s", folderPath.c_str());
+                    return;
                 }
+                AssetBrowserFileCreationNotificationBus::Event(AssetBrowserFileCreationAddress,
+                    &AssetBrowserFileCreationNotifications::HandleAssetCreatedInEditor, VQStd::string_view(folderPath.c_str()),
+                    VQ::Crc32(0u), true);
             } });
     }
 
