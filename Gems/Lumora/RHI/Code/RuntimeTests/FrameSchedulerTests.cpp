@@ -851,13 +851,19 @@ namespace
         }
     }
 
-    // The callbacks a frame runs, and the scheduler shut down from inside each of them (its owner stopping the
-    // renderer from a pass or a frame listener), or between the frame's calls: the frame ends with no crash, and a
-    // scheduler started again runs a whole frame on devices that are out of the frame they were in.
+    // The callbacks a frame runs (a pass's, a frame listener's, the back end's own), and the scheduler shut down
+    // from inside each of them (its owner stopping the renderer), or between the frame's calls: the call that ran
+    // the callback does not report success for a scheduler that is no longer started, each device ends the frame
+    // once, and a scheduler started again runs a whole frame on devices that are out of the frame they were in.
     TEST(FrameScheduler, ShutDownFromInsideAFramesCallbacksOrMidFrameItStartsAgainAndRunsWholeFrames)
     {
-        for (const char* where : { "OnFrameBegin", "SetupFrameGraphDependencies", "OnFrameCompile", "OnFrameCompileEnd", "CompileResources",
-                 "BuildCommandList", "OnFrameEnd", "between Compile and Execute" })
+        // The callback, and the frame call that runs it (none for those whose call has no result to report).
+        const std::pair<const char*, const char*> rows[] = { { "OnFrameBegin", "BeginFrame" }, { "Device0.BeginFrameInternal", "BeginFrame" },
+            { "Device1.BeginFrameInternal", "BeginFrame" }, { "SetupFrameGraphDependencies", "Compile" }, { "OnFrameCompile", "Compile" },
+            { "Compiler.CompileInternal 3", "Compile" }, { "OnFrameCompileEnd", "Compile" }, { "CompileResources", "Compile" },
+            { "BuildCommandList", nullptr }, { "OnFrameEnd", nullptr }, { "Device0.EndFrameInternal", nullptr },
+            { "between Compile and Execute", nullptr } };
+        for (const auto& [where, call] : rows)
         {
             SCOPED_TRACE(where);
             VqTest::Deadline deadline(std::string("a shutdown from ") + where, std::chrono::seconds(30));
@@ -867,7 +873,7 @@ namespace
             FrameScheduler scheduler;
             ASSERT_EQ(scheduler.Init(0b11, {}), ResultCode::Success);
             int shutdowns = 0;
-            const auto hook = [&scheduler, &shutdowns, where](const std::string& callback)
+            const auto hook = [&scheduler, &shutdowns, where = std::string(where)](const std::string& callback)
             {
                 if (callback == where && shutdowns++ == 0)
                 {
@@ -877,18 +883,29 @@ namespace
             };
             HookedFrameEvents events(rhi.Device(0), hook);
             HookedProducer producer("Stopper", hook);
+            rhi.Log().RunOn(where, [&hook, where = std::string(where)]() { hook(where); });
+            rhi.Log().Clear();
 
             // The frame, as its driver makes it, whatever its own callbacks did to the scheduler meanwhile.
-            if (scheduler.BeginFrame() == ResultCode::Success)
+            std::map<std::string, bool> succeeded;
+            succeeded["BeginFrame"] = scheduler.BeginFrame() == ResultCode::Success;
+            if (succeeded["BeginFrame"])
             {
                 scheduler.ImportScopeProducer(producer);
-                scheduler.Compile(FrameSchedulerCompileRequest());
+                succeeded["Compile"] = scheduler.Compile(FrameSchedulerCompileRequest()).IsSuccess();
                 hook("between Compile and Execute");
                 scheduler.Execute(JobPolicy::Serial);
             }
             scheduler.EndFrame();
+            rhi.Log().RunOn(where, nullptr);
             EXPECT_EQ(shutdowns, 1) << "the callback ran";
             EXPECT_FALSE(scheduler.IsInitialized());
+            if (call != nullptr)
+            {
+                EXPECT_FALSE(succeeded[call]) << call << " reported a success for a scheduler shut down under it";
+            }
+            EXPECT_EQ(rhi.Log().Count("Device0.EndFrameInternal"), 1);
+            EXPECT_EQ(rhi.Log().Count("Device1.EndFrameInternal"), 1);
 
             rhi.Log().Clear();
             ASSERT_EQ(scheduler.Init(0b11, {}), ResultCode::Success);
@@ -1789,10 +1806,10 @@ namespace
 
 namespace
 {
-    // Destroyed from a shader resource group's compile, on the frame's driver or on a job or task thread while the
-    // other slices compile beside it and the driver waits for them: the compile reports the failure, every group
-    // pool is closed again, each device ends its frame once and only after its groups compiled, and a new
-    // scheduler runs.
+    // Destroyed or shut down from a shader resource group's compile, on the frame's driver or on a job or task
+    // thread while the other slices compile beside it and the driver waits for them: the compile reports the
+    // failure, every group pool is closed again, each device ends its frame once and only after its groups
+    // compiled, and a new scheduler (or the one shut down, started again) runs.
     TEST(FrameScheduler, DestroyedFromAGroupCompileItsPoolsAndDevicesEndWhole)
     {
         enum class Form
@@ -1801,10 +1818,11 @@ namespace
             Jobs,
             Tasks
         };
+        for (const bool destroy : { true, false })
         for (const Form form : { Form::Serial, Form::Jobs, Form::Tasks })
         {
-            SCOPED_TRACE(form == Form::Serial ? "serial" : form == Form::Jobs ? "jobs" : "tasks");
-            const auto run = [form]()
+            SCOPED_TRACE(std::string(destroy ? "destroyed, " : "shut down, ") + (form == Form::Serial ? "serial" : form == Form::Jobs ? "jobs" : "tasks"));
+            const auto run = [form, destroy]()
             {
                 std::thread([]() {
                     std::this_thread::sleep_for(std::chrono::seconds(30));
@@ -1870,10 +1888,15 @@ namespace
                 request.m_jobPolicy = form == Form::Serial ? JobPolicy::Serial : JobPolicy::Parallel;
                 request.m_shaderResourceGroupCompilesPerJob = 1;
                 bool sound = true;
+                alignas(FrameScheduler) static unsigned char bytes[sizeof(FrameScheduler)];
+                // Shut down, the same scheduler is started again for each round.
+                FrameScheduler* scheduler = destroy ? nullptr : ::new (bytes) FrameScheduler();
                 for (int round = 0; round < 20 && sound; ++round)
                 {
-                    alignas(FrameScheduler) static unsigned char bytes[sizeof(FrameScheduler)];
-                    FrameScheduler* scheduler = ::new (bytes) FrameScheduler();
+                    if (destroy)
+                    {
+                        scheduler = ::new (bytes) FrameScheduler();
+                    }
                     if (scheduler->Init(0b11, {}) != ResultCode::Success)
                     {
                         std::_Exit(5);
@@ -1884,14 +1907,23 @@ namespace
                     rhi.Log().RunOn("SrgPool0.CompileGroupInternal 4",
                         [&]()
                         {
-                            if (alive.exchange(false))
+                            if (!alive.exchange(false))
+                            {
+                                return;
+                            }
+                            if (destroy)
                             {
                                 scheduler->~FrameScheduler();
                                 std::memset(bytes, 0xA5, sizeof(bytes));
                             }
+                            else
+                            {
+                                scheduler->Shutdown();
+                            }
                         });
                     sound = scheduler->BeginFrame() == ResultCode::Success && sound;
                     sound = !scheduler->Compile(request).IsSuccess() && !alive && sound;
+                    sound = (destroy || !scheduler->IsInitialized()) && sound;
                     rhi.Log().RunOn("SrgPool0.CompileGroupInternal 4", nullptr);
                     const std::vector<std::string> calls = rhi.Log().Calls();
                     for (const char* device : { "Device0.", "Device1." })
@@ -1915,7 +1947,8 @@ namespace
                 // in a new scheduler's whole frame.
                 queue(2);
                 rhi.Log().Clear();
-                FrameScheduler next;
+                FrameScheduler fresh;
+                FrameScheduler& next = destroy ? fresh : *scheduler;
                 sound = next.Init(0b11, {}) == ResultCode::Success && next.BeginFrame() == ResultCode::Success &&
                     next.Compile(request).IsSuccess() && sound;
                 next.Execute(JobPolicy::Serial);
@@ -1924,6 +1957,10 @@ namespace
                 sound = std::none_of(groups.begin(), groups.end(), [](const auto& group) { return group->IsQueuedForCompile(); }) && sound;
                 sound = rhi.Log().Count("SrgPool0.CompileGroupInternal 4") >= 2 && rhi.Log().Count("SrgPool1.CompileGroupInternal 4") >= 2 && sound;
                 next.Shutdown();
+                if (!destroy)
+                {
+                    scheduler->~FrameScheduler();
+                }
                 groups.clear();
                 views.clear();
                 pool->Shutdown();

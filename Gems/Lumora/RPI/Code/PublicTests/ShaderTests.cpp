@@ -301,6 +301,9 @@ namespace
         const VQ::Data::Asset<ShaderAsset> other = Shader(Layout({ Bool("o_fog", 0, 0) }));
         const VQ::Data::Asset<ShaderAsset> reloaded = RebuiltShader(asset);
         ASSERT_TRUE(reloaded);
+        // Made before the reload starts: making an asset tells the asset events, whose lock the reload holds while
+        // it waits for the announcement.
+        const VQ::Data::Asset<ShaderVariantAsset> baked = Baked(5);
         std::latch announcing(1);
         std::latch reloading(1);
         std::atomic<bool> reloadArmed{ false };
@@ -345,7 +348,7 @@ namespace
                     VQ::Data::AssetBus::Event(arrived.GetId(), &VQ::Data::AssetEvents::OnAssetReloaded, arrived);
                 }
             });
-        AnnounceVariant(asset, Baked(5), false);
+        AnnounceVariant(asset, baked, false);
         reload.join();
         VQ::Data::AssetBus::ExecuteQueuedEvents();
 

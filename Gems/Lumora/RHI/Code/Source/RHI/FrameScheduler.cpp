@@ -198,6 +198,17 @@ namespace VQ::RHI
 
         //! False once a callback of this frame call destroyed the scheduler: nothing of it may be read after that.
         bool Alive() const { return *m_alive; }
+        //! Why the frame call must go no further and report a failure: a callback (on this thread, or on a job or
+        //! task thread the call waits for) destroyed the scheduler or shut it down; null while neither. Shut down,
+        //! the scheduler is still there, and it ends the frame once the outermost call returns.
+        const char* Stopped() const
+        {
+            if (!*m_alive)
+            {
+                return "The frame scheduler was destroyed while the frame call ran.";
+            }
+            return m_scheduler.m_shutdownPending ? "The frame scheduler was shut down while the frame call ran." : nullptr;
+        }
 
     private:
         FrameScheduler& m_scheduler;
@@ -475,8 +486,10 @@ namespace VQ::RHI
                 m_rootScopes.at(deviceIndex)->QueueResourcePoolResolves(device.GetResourcePoolDatabase());
                 FrameEventBus::Event(&device, &FrameEventInterface::OnFrameBegin);
             });
-        // Destroyed by a listener, the scheduler ended the frame on its way out: there is none to go on with.
-        return callOut.Alive() ? ResultCode::Success : ResultCode::InvalidOperation;
+        // Destroyed by a listener, the scheduler ended the frame on its way out: there is none to go on with. Shut
+        // down by one (or by a device's begin), it ends the frame once this call returns: reported begun, the frame
+        // would be imported into and compiled by a scheduler that is no longer started.
+        return callOut.Stopped() == nullptr ? ResultCode::Success : ResultCode::InvalidOperation;
     }
 
     ResultCode FrameScheduler::ImportScopeProducer(ScopeProducer& scopeProducer)
@@ -635,7 +648,7 @@ namespace VQ::RHI
             scope.SetDeviceIndex(deviceIndex);
             m_frameGraph->BeginScope(scope);
             producer->SetupFrameGraphDependencies(FrameGraphInterface(*m_frameGraph));
-            if (!callOut.Alive())
+            if (callOut.Stopped())
             {
                 return ResultCode::InvalidOperation;
             }
@@ -673,9 +686,9 @@ namespace VQ::RHI
             return CompileOutcome::Failure(message);
         }
         const ResultCode prepared = PrepareProducers(callOut);
-        if (!callOut.Alive())
+        if (const char* stopped = callOut.Stopped())
         {
-            return CompileOutcome::Failure("The frame scheduler was destroyed while the frame compiled.");
+            return CompileOutcome::Failure(stopped);
         }
         m_isGraphClosed = m_isProcessing;
         if (prepared != ResultCode::Success || !m_isProcessing)
@@ -690,9 +703,9 @@ namespace VQ::RHI
             VQ_PROFILE_SCOPE(RHI, "FrameScheduler: Compile: OnFrameCompile");
             FrameEventBus::Broadcast(&FrameEventInterface::OnFrameCompile);
         }
-        if (!callOut.Alive())
+        if (const char* stopped = callOut.Stopped())
         {
-            return CompileOutcome::Failure("The frame scheduler was destroyed while the frame compiled.");
+            return CompileOutcome::Failure(stopped);
         }
 
         FrameGraphCompileRequest compileRequest;
@@ -702,9 +715,9 @@ namespace VQ::RHI
         compileRequest.m_compileFlags = request.m_compileFlags;
         compileRequest.m_statisticsFlags = request.m_statisticsFlags;
         CompileOutcome outcome = m_frameGraphCompiler->Compile(compileRequest);
-        if (!callOut.Alive())
+        if (const char* stopped = callOut.Stopped())
         {
-            return CompileOutcome::Failure("The frame scheduler was destroyed while the frame compiled.");
+            return CompileOutcome::Failure(stopped);
         }
         if (!outcome.IsSuccess())
         {
@@ -715,26 +728,26 @@ namespace VQ::RHI
             VQ_PROFILE_SCOPE(RHI, "FrameScheduler: Compile: OnFrameCompileEnd");
             FrameEventBus::Broadcast(&FrameEventInterface::OnFrameCompileEnd, *m_frameGraph);
         }
-        if (!callOut.Alive())
+        if (const char* stopped = callOut.Stopped())
         {
-            return CompileOutcome::Failure("The frame scheduler was destroyed while the frame compiled.");
+            return CompileOutcome::Failure(stopped);
         }
         FrameGraphLogger::Log(*m_frameGraph, request.m_logVerbosity);
         m_frameGraphExecuter->Begin(*m_frameGraph);
         m_isExecuted = false;
         if (!CompileProducers(callOut))
         {
-            return CompileOutcome::Failure("The frame scheduler was destroyed while the frame compiled.");
+            return CompileOutcome::Failure(callOut.Stopped());
         }
         CompileShaderResourceGroups(callOut);
-        if (!callOut.Alive())
+        if (const char* stopped = callOut.Stopped())
         {
-            return CompileOutcome::Failure("The frame scheduler was destroyed while the frame compiled.");
+            return CompileOutcome::Failure(stopped);
         }
         BuildRayTracingShaderTables();
-        if (!callOut.Alive())
+        if (const char* stopped = callOut.Stopped())
         {
-            return CompileOutcome::Failure("The frame scheduler was destroyed while the frame compiled.");
+            return CompileOutcome::Failure(stopped);
         }
         return CompileOutcome::Success();
     }
@@ -747,7 +760,7 @@ namespace VQ::RHI
             if (ScopeProducer* producer = FindScopeProducer(scope->GetId()))
             {
                 producer->CompileResources(FrameGraphCompileContext(*m_attachmentDatabase, scope->GetId()));
-                if (!callOut.Alive())
+                if (callOut.Stopped())
                 {
                     return false;
                 }
@@ -800,9 +813,10 @@ namespace VQ::RHI
         ForEachDevice(
             [&](int, Device& device)
             {
-                if (!callOut.Alive())
+                if (callOut.Stopped())
                 {
-                    // A pool's compile or an earlier device's compaction destroyed the scheduler.
+                    // A pool's compile or an earlier device's compaction destroyed the scheduler or shut it down:
+                    // the groups of the devices after it stay queued for the next frame.
                     return;
                 }
                 if (useTasks && groupsPerJob != 0)
