@@ -567,6 +567,7 @@ namespace VQ
                 return m_descriptor.load();
             }
             void Destroy(void* instance) override { VQ_UNUSED(instance); }
+            bool CreatesOwnedInstances() const override { return false; }
 
             std::atomic<ComponentApplication::Descriptor*> m_descriptor;
         };
