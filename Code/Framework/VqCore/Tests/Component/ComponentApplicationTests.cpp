@@ -111,6 +111,18 @@ namespace
         EXPECT_TRUE(VQ::ComponentApplicationLifecycle::SignalEvent(*first.GetSettingsRegistry(), "GemsLoaded", "{}"));
     }
 
+    TEST_F(ComponentApplicationTest, NamesOutliveTheFirstApplicationWhileASecondLives)
+    {
+        auto first = std::make_unique<VQ::ComponentApplication>();
+        VQ::ComponentApplication second;
+        const VQ::Name kept("shoulder_pitch");
+        first.reset();
+        EXPECT_EQ(kept.GetStringView(), "shoulder_pitch");
+        const VQ::Name again("shoulder_pitch");
+        EXPECT_EQ(again, kept);
+        EXPECT_EQ(VQ::Name(kept.GetHash()).GetStringView(), "shoulder_pitch") << "a name is still found by its hash";
+    }
+
     TEST_F(ComponentApplicationTest, OffersTheMetricsLoggerFactoryWhileItLives)
     {
         using VQ::Metrics::IEventLoggerFactory;

@@ -134,6 +134,26 @@ namespace JsonEntityTests
         EXPECT_EQ(Outcomes::Success, m_lastStore.GetOutcome()) << "every component has its own key";
     }
 
+    TEST_F(JsonEntitySerializerTest, ClearingContainersReplacesTheComponentsOfAConstructedEntity)
+    {
+        const char* text = R"({"Id":{"id":12},"Name":"Robot","Components":{"Arm":{"$type":"NamedComponent","Id":8,"value":4}}})";
+        const struct
+        {
+            bool m_clear;
+            std::size_t m_components;
+        } cases[] = { { true, 1 }, { false, 2 } };
+        for (const auto& c : cases)
+        {
+            VQ::Entity loaded(EntityId(5));
+            loaded.AddComponent(new NamedComponent(8, "Arm", 1));
+            EXPECT_EQ(Processing::Completed, Load(loaded, text, c.m_clear).GetProcessing()) << c.m_clear;
+            ASSERT_EQ(c.m_components, loaded.GetComponents().size()) << "clear containers: " << c.m_clear;
+            EXPECT_EQ(4, static_cast<NamedComponent*>(loaded.GetComponents().back())->m_value) << c.m_clear;
+            Load(loaded, R"({"Id":{"id":12},"Name":"Renamed"})", c.m_clear);
+            EXPECT_EQ(c.m_components, loaded.GetComponents().size()) << "a document without components keeps them: " << c.m_clear;
+        }
+    }
+
     TEST_F(JsonEntitySerializerTest, AnInvalidIdRefusesTheWholeEntity)
     {
         for (const char* json : { R"({"Name":"Other"})", R"({"Id":{"id":4294967295},"Name":"Other"})" })

@@ -134,3 +134,21 @@ TEST_F(ScriptPropertySerializerTest, LoadingNeedsAReadableTypeAndDefaultsAMissin
     ASSERT_NE(m_loaded.Get<Gauge>(), nullptr) << typed;
     EXPECT_FLOAT_EQ(m_loaded.Get<Gauge>()->m_level, 0.0f) << "a missing value leaves a default-constructed object";
 }
+
+TEST_F(ScriptPropertySerializerTest, ATypeWhoseFactoryHandsOutALiveObjectIsRefused)
+{
+    // The application's start-up settings are reflected with a factory that gives out the application's own
+    // record: a field loaded with that type would hold, and the document would overwrite, the live settings.
+    Hold(m_loaded, 9.0f);
+    const VQ::ComponentApplication::Descriptor& live = m_application.GetDescriptor();
+    const VQ::u64 blockSize = live.m_blockSize;
+    const std::string json = std::string(R"({ "$type": ")") +
+        VQ::VqTypeInfo<VQ::ComponentApplication::Descriptor>::Uuid().ToFixedString().c_str() +
+        R"(", "value": { "blockSize": 4096, "modules": [ { "dynamicLibraryPath": "libHostile.so" } ] } })";
+
+    EXPECT_EQ(Load(json.c_str()).GetResultCode().GetOutcome(), Outcomes::Unsupported);
+    EXPECT_EQ(live.m_blockSize, blockSize) << "the application's settings are untouched";
+    EXPECT_TRUE(live.m_modules.empty());
+    ASSERT_NE(m_loaded.Get<Gauge>(), nullptr);
+    EXPECT_FLOAT_EQ(m_loaded.Get<Gauge>()->m_level, 9.0f) << "the field is untouched";
+}

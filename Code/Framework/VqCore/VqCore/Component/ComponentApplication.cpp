@@ -120,6 +120,51 @@ namespace VQ
 
         //! Refuses every later load into the descriptor, whose application is going.
         void DetachDescriptorFactory(const ComponentApplication::Descriptor* descriptor);
+
+        //! The name dictionary an application makes serves every application of the process: destroyed with the
+        //! one that made it, it left a second one still running without any, its names no longer found by hash.
+        //! It goes with the last application that uses it; one made by someone else stays theirs.
+        struct ApplicationNameDictionary
+        {
+            std::mutex m_mutex;
+            int m_users = 0;
+            bool m_madeByApplications = false;
+        };
+
+        ApplicationNameDictionary& GetApplicationNameDictionary()
+        {
+            static ApplicationNameDictionary s_dictionary;
+            return s_dictionary;
+        }
+
+        //! True when the application shares the dictionary applications made, and must release it.
+        bool AcquireApplicationNameDictionary()
+        {
+            ApplicationNameDictionary& shared = GetApplicationNameDictionary();
+            std::lock_guard<std::mutex> lock(shared.m_mutex);
+            if (!NameDictionary::IsReady())
+            {
+                NameDictionary::Create();
+                shared.m_madeByApplications = true;
+            }
+            if (!shared.m_madeByApplications)
+            {
+                return false;
+            }
+            ++shared.m_users;
+            return true;
+        }
+
+        void ReleaseApplicationNameDictionary()
+        {
+            ApplicationNameDictionary& shared = GetApplicationNameDictionary();
+            std::lock_guard<std::mutex> lock(shared.m_mutex);
+            if (--shared.m_users == 0 && shared.m_madeByApplications)
+            {
+                NameDictionary::Destroy();
+                shared.m_madeByApplications = false;
+            }
+        }
     } // namespace
 
     ComponentApplication::ComponentApplication()
@@ -165,11 +210,7 @@ namespace VQ
         ConfigureSystemAllocatorTracking();
         m_commandLine.Parse(m_argC, m_argV);
 
-        if (!NameDictionary::IsReady())
-        {
-            NameDictionary::Create();
-            m_ownsNameDictionary = true;
-        }
+        m_ownsNameDictionary = AcquireApplicationNameDictionary();
         InitializeSettingsRegistry(settings);
         InitializeEventLoggerFactory();
         InitializeLifecyleEvents(*m_registry);
@@ -216,7 +257,7 @@ namespace VQ
         m_registry.reset();
         if (m_ownsNameDictionary)
         {
-            NameDictionary::Destroy();
+            ReleaseApplicationNameDictionary();
         }
         if (m_loggerFactory && ::VQ::Interface<Metrics::IEventLoggerFactory>::Get() == m_loggerFactory.get())
         {
@@ -567,6 +608,7 @@ namespace VQ
                 return m_descriptor.load();
             }
             void Destroy(void* instance) override { VQ_UNUSED(instance); }
+            bool CreatesOwnedInstances() const override { return false; }
 
             std::atomic<ComponentApplication::Descriptor*> m_descriptor;
         };

@@ -162,6 +162,20 @@ namespace VQ
         result.Combine(
             ContinueLoadingFromJsonObjectField(&entity.m_name, VqTypeInfo<VQStd::string>::Uuid(), inputValue, rapidjson::StringRef("Name"), context));
 
+        // Asked to clear containers, the load gives the entity the document's components instead of adding them
+        // beside its own: a second load of one document left two of each, under one id and one key. Components
+        // of an entity past construction are initialised or running, so only a constructed entity lets them go.
+        if (context.ShouldClearContainers() && entity.GetState() == Entity::State::Constructed && inputValue.IsObject() &&
+            inputValue.HasMember("Components"))
+        {
+            decltype(entity.m_components) former;
+            former.swap(entity.m_components);
+            for (Component* component : former)
+            {
+                delete component;
+            }
+        }
+
         EntityUtils::ComponentMap components;
         const ResultCode componentsResult = ContinueLoadingFromJsonObjectField(&components, VqTypeInfo<EntityUtils::ComponentMap>::Uuid(), inputValue,
                                                                                rapidjson::StringRef("Components"), context);

@@ -71,7 +71,11 @@ namespace VQ
         // A default instance made by the class's factory, the same that destroys the objects of these fields.
         SerializeContext* serializeContext = context.GetSerializeContext();
         const SerializeContext::ClassData* classData = serializeContext ? serializeContext->FindClassData(typeId) : nullptr;
-        void* created = classData && classData->m_factory ? classData->m_factory->Create(classData->m_name) : nullptr;
+        // A factory that hands out a live object (the application's own settings record) would let the document
+        // overwrite that object, and leave this field holding what it does not own: such types are not loaded here.
+        void* created = classData && classData->m_factory && classData->m_factory->CreatesOwnedInstances()
+            ? classData->m_factory->Create(classData->m_name)
+            : nullptr;
         if (!created)
         {
             // Nothing could be made for the type, so the load did not succeed whatever the type lookup said.

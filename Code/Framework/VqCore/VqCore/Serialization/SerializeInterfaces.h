@@ -27,6 +27,9 @@ namespace VQ
             virtual ~IObjectFactory() = default;
             virtual void* Create(const char* name) = 0;
             virtual void Destroy(void* instance) = 0;
+            //! False for a factory that gives out an object somebody else owns and lives on (one record held by
+            //! a service): whoever takes a Create of it as a fresh object to own and fill would change that one.
+            virtual bool CreatesOwnedInstances() const { return true; }
         };
 
         class IDataSerializer
