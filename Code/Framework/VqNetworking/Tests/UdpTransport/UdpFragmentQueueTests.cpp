@@ -8,6 +8,9 @@
 #include "Console/ConsoleFixture.h"
 #include "ManualClock.h"
 
+#include <Tests/Support/HeapBytes.h>
+
+#include <algorithm>
 #include <vector>
 
 namespace UdpFragmentQueueTests
@@ -239,6 +242,55 @@ namespace UdpFragmentQueueTests
         EXPECT_EQ(Deliver(lost[1]), PacketDispatchResult::Handled);
         EXPECT_EQ(m_queue.GetIncompleteCount(), 2u);
     }
+    TEST_F(UdpFragmentQueueTest, APeerThatNeverFinishesItsPacketsHoldsNoMoreThanTheBoundAndAWholePacketStillArrives)
+    {
+        if (VqTest::HeapIsReplaced)
+        {
+            GTEST_SKIP() << VqTest::HeapIsReplacedReason;
+        }
+        // The dearest packets a peer can leave open: 254 of 255 one-byte chunks each, carried reliably, so no
+        // timer ever takes them away.
+        const VQ::u8 byte = 7;
+        SequenceId sequence = 0;
+        std::size_t warnings = 0;
+        const auto flood = [&](VQ::u32 packets)
+        {
+            for (VQ::u32 packet = 0; packet < packets; ++packet, ++sequence)
+            {
+                for (VQ::u8 index = 0; index < 254; ++index)
+                {
+                    ASSERT_EQ(Deliver(CorePackets::FragmentedPacket(5, sequence, index, 255, CorePackets::ChunkBuffer(&byte, 1)), true),
+                        PacketDispatchResult::Handled);
+                }
+                const std::vector<std::string> logged = LoggedMessages();
+                warnings += std::count_if(logged.begin(), logged.end(),
+                    [](const std::string& line) { return line.rfind("Dropping incomplete fragmented packet", 0) == 0; });
+                m_logged.clear(); // what the log and the trace keep of the warnings is not the queue's
+                m_trace.Clear();
+            }
+        };
+        const VQ::u32 toTheBound = UdpFragmentQueue::MaxHeldChunks / 254 + 1;
+        const std::int64_t empty = VqTest::HeapBytesInUse();
+        flood(toTheBound);
+        const std::int64_t atTheBound = VqTest::HeapBytesInUse();
+        EXPECT_LE(m_queue.GetHeldChunkCount(), UdpFragmentQueue::MaxHeldChunks);
+        EXPECT_EQ(warnings, 1u) << "the chunk past the bound made the oldest packet go";
+        EXPECT_LT(atTheBound - empty, std::int64_t{ UdpFragmentQueue::MaxHeldChunks } * std::int64_t{ sizeof(CorePackets::FragmentedPacket) + 64 });
+
+        flood(4 * toTheBound);
+        EXPECT_LT(VqTest::HeapBytesInUse() - atTheBound, 64 * 1024) << "four times as many chunks again held more memory";
+        EXPECT_LE(m_queue.GetHeldChunkCount(), UdpFragmentQueue::MaxHeldChunks);
+        EXPECT_EQ(warnings, 4u * toTheBound + 1u) << "one packet went for each one started past the bound";
+
+        const Bytes datagram = Datagram(9, 5, 3000 - 12);
+        for (const auto& chunk : Cut(datagram, sequence))
+        {
+            EXPECT_EQ(Deliver(chunk, true), PacketDispatchResult::Handled);
+        }
+        ASSERT_EQ(m_listener.m_types, std::vector<PacketType>{ 9 });
+        EXPECT_EQ(m_listener.m_payloads[0], Bytes(datagram.begin() + 12, datagram.end()));
+    }
+
     TEST_F(UdpFragmentQueueTest, IncompleteReliablePacketsTheWindowMovesPastAreDropped)
     {
         // A peer that starts ever newer reliable packets and never finishes one.
