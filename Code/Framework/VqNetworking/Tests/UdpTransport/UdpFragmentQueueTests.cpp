@@ -221,6 +221,7 @@ namespace UdpFragmentQueueTests
         EXPECT_EQ(m_queue.GetIncompleteCount(), 1u);
         EXPECT_EQ(Deliver(CorePackets::FragmentedPacket(5, 7, 16, 30, CorePackets::ChunkBuffer(filler, 1))), PacketDispatchResult::Failed);
         EXPECT_EQ(m_queue.GetIncompleteCount(), 0u);
+        EXPECT_EQ(m_queue.GetHeldChunkCount(), 0u);
         EXPECT_EQ(LoggedMessages(), std::vector<std::string>{ "Fragmented packet is too large to fit in UdpPacketEncodingBuffer" });
     }
 
@@ -237,6 +238,7 @@ namespace UdpFragmentQueueTests
         m_clock.SetMs(5001);
         m_queue.Update();
         EXPECT_EQ(m_queue.GetIncompleteCount(), 1u);
+        EXPECT_EQ(m_queue.GetHeldChunkCount(), 1u) << "the timed-out packet's chunk is no longer held";
 
         // A later chunk of the timed-out sequence starts a new incomplete packet.
         EXPECT_EQ(Deliver(lost[1]), PacketDispatchResult::Handled);
@@ -317,11 +319,13 @@ namespace UdpFragmentQueueTests
         oldest.m_fragmentSequence = 0;
         EXPECT_EQ(Deliver(oldest, true), PacketDispatchResult::Failed);
         EXPECT_EQ(m_queue.GetIncompleteCount(), RingbufferBitset::WindowSize - 1);
+        EXPECT_EQ(m_queue.GetHeldChunkCount(), RingbufferBitset::WindowSize - 1) << "the completed packet's chunks went with it";
 
         // A jump further than the window leaves only the packet that made it.
         CorePackets::FragmentedPacket far = chunks[0];
         far.m_fragmentSequence = static_cast<SequenceId>(newest + 20000);
         EXPECT_EQ(Deliver(far, true), PacketDispatchResult::Handled);
         EXPECT_EQ(m_queue.GetIncompleteCount(), 1u);
+        EXPECT_EQ(m_queue.GetHeldChunkCount(), 1u);
     }
 } // namespace UdpFragmentQueueTests
