@@ -8,6 +8,9 @@
 #include "Console/ConsoleFixture.h"
 #include "ManualClock.h"
 
+#include <Tests/Support/HeapBytes.h>
+
+#include <algorithm>
 #include <vector>
 
 namespace UdpFragmentQueueTests
@@ -218,6 +221,7 @@ namespace UdpFragmentQueueTests
         EXPECT_EQ(m_queue.GetIncompleteCount(), 1u);
         EXPECT_EQ(Deliver(CorePackets::FragmentedPacket(5, 7, 16, 30, CorePackets::ChunkBuffer(filler, 1))), PacketDispatchResult::Failed);
         EXPECT_EQ(m_queue.GetIncompleteCount(), 0u);
+        EXPECT_EQ(m_queue.GetHeldChunkCount(), 0u);
         EXPECT_EQ(LoggedMessages(), std::vector<std::string>{ "Fragmented packet is too large to fit in UdpPacketEncodingBuffer" });
     }
 
@@ -234,11 +238,61 @@ namespace UdpFragmentQueueTests
         m_clock.SetMs(5001);
         m_queue.Update();
         EXPECT_EQ(m_queue.GetIncompleteCount(), 1u);
+        EXPECT_EQ(m_queue.GetHeldChunkCount(), 1u) << "the timed-out packet's chunk is no longer held";
 
         // A later chunk of the timed-out sequence starts a new incomplete packet.
         EXPECT_EQ(Deliver(lost[1]), PacketDispatchResult::Handled);
         EXPECT_EQ(m_queue.GetIncompleteCount(), 2u);
     }
+    TEST_F(UdpFragmentQueueTest, APeerThatNeverFinishesItsPacketsHoldsNoMoreThanTheBoundAndAWholePacketStillArrives)
+    {
+        if (VqTest::HeapIsReplaced)
+        {
+            GTEST_SKIP() << VqTest::HeapIsReplacedReason;
+        }
+        // The dearest packets a peer can leave open: 254 of 255 one-byte chunks each, carried reliably, so no
+        // timer ever takes them away.
+        const VQ::u8 byte = 7;
+        SequenceId sequence = 0;
+        std::size_t warnings = 0;
+        const auto flood = [&](VQ::u32 packets)
+        {
+            for (VQ::u32 packet = 0; packet < packets; ++packet, ++sequence)
+            {
+                for (VQ::u8 index = 0; index < 254; ++index)
+                {
+                    ASSERT_EQ(Deliver(CorePackets::FragmentedPacket(5, sequence, index, 255, CorePackets::ChunkBuffer(&byte, 1)), true),
+                        PacketDispatchResult::Handled);
+                }
+                const std::vector<std::string> logged = LoggedMessages();
+                warnings += std::count_if(logged.begin(), logged.end(),
+                    [](const std::string& line) { return line.rfind("Dropping incomplete fragmented packet", 0) == 0; });
+                m_logged.clear(); // what the log and the trace keep of the warnings is not the queue's
+                m_trace.Clear();
+            }
+        };
+        const VQ::u32 toTheBound = UdpFragmentQueue::MaxHeldChunks / 254 + 1;
+        const std::int64_t empty = VqTest::HeapBytesInUse();
+        flood(toTheBound);
+        const std::int64_t atTheBound = VqTest::HeapBytesInUse();
+        EXPECT_LE(m_queue.GetHeldChunkCount(), UdpFragmentQueue::MaxHeldChunks);
+        EXPECT_EQ(warnings, 1u) << "the chunk past the bound made the oldest packet go";
+        EXPECT_LT(atTheBound - empty, std::int64_t{ UdpFragmentQueue::MaxHeldChunks } * std::int64_t{ sizeof(CorePackets::FragmentedPacket) + 64 });
+
+        flood(4 * toTheBound);
+        EXPECT_LT(VqTest::HeapBytesInUse() - atTheBound, 64 * 1024) << "four times as many chunks again held more memory";
+        EXPECT_LE(m_queue.GetHeldChunkCount(), UdpFragmentQueue::MaxHeldChunks);
+        EXPECT_EQ(warnings, 4u * toTheBound + 1u) << "one packet went for each one started past the bound";
+
+        const Bytes datagram = Datagram(9, 5, 3000 - 12);
+        for (const auto& chunk : Cut(datagram, sequence))
+        {
+            EXPECT_EQ(Deliver(chunk, true), PacketDispatchResult::Handled);
+        }
+        ASSERT_EQ(m_listener.m_types, std::vector<PacketType>{ 9 });
+        EXPECT_EQ(m_listener.m_payloads[0], Bytes(datagram.begin() + 12, datagram.end()));
+    }
+
     TEST_F(UdpFragmentQueueTest, IncompleteReliablePacketsTheWindowMovesPastAreDropped)
     {
         // A peer that starts ever newer reliable packets and never finishes one.
@@ -265,11 +319,13 @@ namespace UdpFragmentQueueTests
         oldest.m_fragmentSequence = 0;
         EXPECT_EQ(Deliver(oldest, true), PacketDispatchResult::Failed);
         EXPECT_EQ(m_queue.GetIncompleteCount(), RingbufferBitset::WindowSize - 1);
+        EXPECT_EQ(m_queue.GetHeldChunkCount(), RingbufferBitset::WindowSize - 1) << "the completed packet's chunks went with it";
 
         // A jump further than the window leaves only the packet that made it.
         CorePackets::FragmentedPacket far = chunks[0];
         far.m_fragmentSequence = static_cast<SequenceId>(newest + 20000);
         EXPECT_EQ(Deliver(far, true), PacketDispatchResult::Handled);
         EXPECT_EQ(m_queue.GetIncompleteCount(), 1u);
+        EXPECT_EQ(m_queue.GetHeldChunkCount(), 1u);
     }
 } // namespace UdpFragmentQueueTests

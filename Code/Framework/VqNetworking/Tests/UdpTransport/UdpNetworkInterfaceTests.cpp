@@ -887,6 +887,30 @@ namespace UdpNetworkInterfaceTests
         EXPECT_FALSE(m_heartbeat.IsRunning()) << "no interface is left to keep alive";
     }
 
+    TEST_F(UdpClockTest, TheFirstInterfaceAddedAgainRightAfterTheLastWentDoesNotWaitOutTheHeartbeatsSleep)
+    {
+        // The worker beats at once on its start and then sleeps 500 ms; the last removal stops it, and the next
+        // interface's AddInterface joins it before starting another.
+        RecordingListener listener;
+        const auto make = [&]
+        {
+            return std::make_unique<UdpNetworkInterface>(
+                VQ::Name::FromStringLiteral("client", nullptr), listener, TrustZone::ExternalClientToServer, m_reader, m_heartbeat);
+        };
+        auto client = make();
+        for (int round = 0; round < 3; ++round)
+        {
+            std::this_thread::sleep_for(std::chrono::milliseconds(50)); // the worker is in its sleep by now
+            client.reset();
+            EXPECT_FALSE(m_heartbeat.IsRunning());
+            const auto start = std::chrono::steady_clock::now();
+            client = make();
+            const auto took = std::chrono::steady_clock::now() - start;
+            EXPECT_LT(took, std::chrono::milliseconds(150)) << "round " << round << ": the re-add waited for the stopped worker's sleep";
+            EXPECT_TRUE(m_heartbeat.IsRunning());
+        }
+    }
+
     // Listening is the interface's start and StopListening its stop; a listen on a port another socket holds is
     // the failing start. The state reads the port it says it listens on, its socket and its connections; the
     // work in flight at destruction is a client's connect the interface has not answered yet and its own connect.

@@ -34,8 +34,8 @@ namespace
     class CountingThread final : public TimedThread
     {
     public:
-        explicit CountingThread(VQ::s64 updateSleepMs = 0)
-            : TimedThread("CountingThread", VQ::TimeMs{ 5 })
+        explicit CountingThread(VQ::s64 updateSleepMs = 0, VQ::TimeMs interval = VQ::TimeMs{ 5 })
+            : TimedThread("CountingThread", interval)
             , m_updateSleepMs(updateSleepMs)
         {
         }
@@ -238,6 +238,60 @@ namespace
             EXPECT_FALSE(thread.IsRunning()) << "no worker after a join";
             thread.Start();
             EXPECT_TRUE(WaitFor([&] { return thread.m_starts.load() >= 2 && thread.IsRunning(); })) << "and it starts again";
+        }
+        EXPECT_TRUE(m_trace.Asserts().empty()) << m_trace.Asserts().front();
+    }
+
+    TEST_F(TimedThreadTest, NoCallOnTheThreadWaitsOutTheWorkersSleepBetweenUpdates)
+    {
+        // With a two-second interval, every call that ends or replaces the worker comes back at once, from the
+        // owner or from the worker's own update; the calls that leave it running leave one worker.
+        using Clock = std::chrono::steady_clock;
+        const struct
+        {
+            const char* m_what;
+            bool m_startFirst; //!< started, with its first update done: the worker is in its sleep
+            std::function<void(std::unique_ptr<CountingThread>&)> m_action;
+            bool m_runningAfter;
+            int m_startsAfter;
+        } rows[] = {
+            { "stop without a start", false, [](auto& thread) { thread->Stop(); thread->Join(); }, false, 0 },
+            { "start twice", true, [](auto& thread) { thread->Start(); }, true, 1 },
+            { "stop and join", true, [](auto& thread) { thread->Stop(); thread->Join(); }, false, 1 },
+            { "join without a stop", true, [](auto& thread) { thread->Join(); }, false, 1 },
+            { "stop and start again unjoined", true, [](auto& thread) { thread->Stop(); thread->Start(); }, true, 2 },
+            { "stop from its own update, then join", false,
+                [](auto& thread)
+                {
+                    thread->m_fromUpdate = [](CountingThread& self) { self.Stop(); };
+                    thread->m_fromUpdateArmed = true;
+                    thread->Start();
+                    EXPECT_TRUE(WaitFor([&] { return thread->m_stops.load() == 1; }));
+                    thread->Join();
+                },
+                false, 1 },
+            { "destroyed", true, [](auto& thread) { thread.reset(); }, false, 1 },
+        };
+        for (const auto& row : rows)
+        {
+            SCOPED_TRACE(row.m_what);
+            const VqTest::Deadline deadline(row.m_what, std::chrono::seconds(30));
+            auto thread = std::make_unique<CountingThread>(0, VQ::TimeMs{ 2000 });
+            if (row.m_startFirst)
+            {
+                thread->Start();
+                ASSERT_TRUE(WaitFor([&] { return thread->m_updates.load() == 1; }));
+                std::this_thread::sleep_for(std::chrono::milliseconds(20));
+            }
+            const auto start = Clock::now();
+            row.m_action(thread);
+            EXPECT_LT(Clock::now() - start, std::chrono::milliseconds(250)) << "the call waited for the worker's sleep to run out";
+            if (thread)
+            {
+                EXPECT_TRUE(WaitFor([&] { return thread->m_starts.load() == row.m_startsAfter; }));
+                EXPECT_EQ(thread->IsRunning(), row.m_runningAfter);
+                EXPECT_EQ(thread->m_starts.load() - thread->m_stops.load(), row.m_runningAfter ? 1 : 0) << "workers running";
+            }
         }
         EXPECT_TRUE(m_trace.Asserts().empty()) << m_trace.Asserts().front();
     }

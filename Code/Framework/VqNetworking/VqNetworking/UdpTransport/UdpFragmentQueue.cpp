@@ -18,7 +18,6 @@ namespace VqNetworking
 {
     namespace
     {
-        constexpr VQ::u32 MaxChunkCount = 255;
         //! What a chunk's own datagram adds to its bytes: the flag byte, a reliable header and the chunk's fields.
         constexpr VQ::u32 ChunkDatagramOverhead = 1 + 13 + 10;
     } // namespace
@@ -95,52 +94,68 @@ namespace VqNetworking
             return PacketDispatchResult::Handled;
         }
 
-        const auto existing = m_incompletePackets.find(sequence);
-        const VQ::u32 slots = existing == m_incompletePackets.end() ? chunk->m_chunkCount
-                                                                    : static_cast<VQ::u32>(existing->second.m_chunks.size());
+        auto existing = m_incompletePackets.find(sequence);
+        const VQ::u32 slots = existing == m_incompletePackets.end() ? chunk->m_chunkCount : existing->second.m_chunkCount;
         if (slots != chunk->m_chunkCount || chunk->m_chunkIndex >= chunk->m_chunkCount)
         {
             VQ_NET_LOG_TAGGED("NET_FragmentQueue", "Malformed chunk metadata in fragmented packet, chunkIndex %u, chunkCount %u, reservedSize %u",
                 static_cast<unsigned>(chunk->m_chunkIndex), static_cast<unsigned>(chunk->m_chunkCount), slots);
             return PacketDispatchResult::Failed;
         }
-        IncompletePacket& incomplete = m_incompletePackets[sequence];
-        if (incomplete.m_chunks.empty())
+        if (existing == m_incompletePackets.end())
         {
-            incomplete.m_chunks.resize(chunk->m_chunkCount);
+            existing = m_incompletePackets.emplace(sequence, IncompletePacket{}).first;
+            existing->second.m_chunkCount = chunk->m_chunkCount;
+            existing->second.m_age = m_byAge.insert(m_byAge.end(), sequence);
         }
-        std::unique_ptr<CorePackets::FragmentedPacket>& slot = incomplete.m_chunks[chunk->m_chunkIndex];
-        const VQ::u32 replaced = slot ? slot->m_chunkBuffer.GetSize() : 0;
+        IncompletePacket& incomplete = existing->second;
+        const VQ::u8 index = chunk->m_chunkIndex;
+        const auto slot = std::find_if(
+            incomplete.m_chunks.begin(), incomplete.m_chunks.end(), [index](const auto& c) { return c->m_chunkIndex == index; });
+        const VQ::u32 replaced = slot != incomplete.m_chunks.end() ? (*slot)->m_chunkBuffer.GetSize() : 0;
         const VQ::u32 storedBytes = incomplete.m_storedBytes - replaced + chunk->m_chunkBuffer.GetSize();
         if (storedBytes > EncodingBufferSize)
         {
             // These chunks can never make one datagram: keep none of them.
-            m_incompletePackets.erase(sequence);
+            Discard(existing);
             VQ_NET_LOG_ERROR("Fragmented packet is too large to fit in UdpPacketEncodingBuffer");
             return PacketDispatchResult::Failed;
         }
         incomplete.m_storedBytes = storedBytes;
-        slot = std::move(chunk);
+        if (slot != incomplete.m_chunks.end())
+        {
+            *slot = std::move(chunk);
+        }
+        else
+        {
+            incomplete.m_chunks.push_back(std::move(chunk));
+            ++m_heldChunks;
+        }
 
-        const bool complete = std::all_of(incomplete.m_chunks.begin(), incomplete.m_chunks.end(), [](const auto& c) { return c != nullptr; });
-        if (!complete)
+        if (incomplete.m_chunks.size() < incomplete.m_chunkCount)
         {
             if (header.m_reliableSequence == InvalidSequenceId)
             {
                 m_timeoutQueue.RegisterItem(sequence, net_UdpFragmentTimeoutMs.Get());
             }
+            DropOldestPastTheBound();
             return PacketDispatchResult::Handled;
         }
 
         m_completed.Mark(distance);
-        VQ::u8 buffer[EncodingBufferSize];
-        VQ::u32 total = 0;
+        const CorePackets::FragmentedPacket* inOrder[MaxChunkCount] = {};
         for (const auto& part : incomplete.m_chunks)
         {
-            std::memcpy(buffer + total, part->m_chunkBuffer.GetBuffer(), part->m_chunkBuffer.GetSize());
-            total += part->m_chunkBuffer.GetSize();
+            inOrder[part->m_chunkIndex] = part.get();
         }
-        m_incompletePackets.erase(sequence);
+        VQ::u8 buffer[EncodingBufferSize];
+        VQ::u32 total = 0;
+        for (VQ::u32 i = 0; i < incomplete.m_chunkCount; ++i)
+        {
+            std::memcpy(buffer + total, inOrder[i]->m_chunkBuffer.GetBuffer(), inOrder[i]->m_chunkBuffer.GetSize());
+            total += inOrder[i]->m_chunkBuffer.GetSize();
+        }
+        Discard(existing);
 
         NetworkOutputSerializer reader(buffer, total);
         if (!reader.SerializeObject(header.GetPacketFlags(), "PacketFlags"))
@@ -185,13 +200,46 @@ namespace VqNetworking
             const auto first = static_cast<SequenceId>(previousHead - (RingbufferBitset::WindowSize - 1));
             for (VQ::u32 step = 0; step < leaving; ++step)
             {
-                m_incompletePackets.erase(static_cast<SequenceId>(first + step));
+                Discard(static_cast<SequenceId>(first + step));
             }
             return;
         }
         for (auto it = m_incompletePackets.begin(); it != m_incompletePackets.end();)
         {
-            it = SequenceDistance(head, it->first) >= RingbufferBitset::WindowSize ? m_incompletePackets.erase(it) : std::next(it);
+            const auto next = std::next(it);
+            if (SequenceDistance(head, it->first) >= RingbufferBitset::WindowSize)
+            {
+                Discard(it);
+            }
+            it = next;
+        }
+    }
+
+    void UdpFragmentQueue::DropOldestPastTheBound()
+    {
+        while (m_heldChunks > MaxHeldChunks)
+        {
+            const SequenceId oldest = m_byAge.front();
+            VQ_NET_LOG_WARN("Dropping incomplete fragmented packet %u: the connection holds more chunks of incomplete packets (%u) "
+                            "than a sender's window ever needs",
+                static_cast<unsigned>(oldest), static_cast<unsigned>(m_heldChunks));
+            Discard(oldest);
+        }
+    }
+
+    void UdpFragmentQueue::Discard(IncompletePackets::iterator packet)
+    {
+        m_heldChunks -= packet->second.m_chunks.size();
+        m_byAge.erase(packet->second.m_age);
+        m_incompletePackets.erase(packet);
+    }
+
+    void UdpFragmentQueue::Discard(SequenceId sequence)
+    {
+        const auto found = m_incompletePackets.find(sequence);
+        if (found != m_incompletePackets.end())
+        {
+            Discard(found);
         }
     }
 
@@ -202,7 +250,7 @@ namespace VqNetworking
             {
                 const auto sequence = static_cast<SequenceId>(item.m_userData);
                 VQ_NET_LOG_TAGGED("NET_FragmentQueue", "Timing out unreliable fragmented packet %u", static_cast<unsigned>(sequence));
-                m_incompletePackets.erase(sequence);
+                Discard(sequence);
                 return TimeoutResult::Remove;
             },
             -1);

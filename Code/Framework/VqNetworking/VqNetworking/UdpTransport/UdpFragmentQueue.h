@@ -12,12 +12,25 @@
 // count, its count must match the first chunk of its sequence, and the
 // chunks of one packet may never add up to more than one encoding buffer
 // (16384 bytes); a packet that would is dropped whole at once.
+//
+// What a connection holds in incomplete packets is bounded too, or a peer that
+// starts packets and never finishes them could fill the memory: at most
+// MaxHeldChunks chunks, each in its fixed buffer: about 17 MB. A sound sender
+// never comes near it: each of its reliably carried chunks takes one reliable
+// sequence, and its reliable queue stops before the sequences it waits on span
+// the receiver's window, so the chunks of its packets still on the way stay
+// within that window; the bound keeps room for one largest packet besides.
+// Unreliable chunks count towards the same bound. A chunk that takes the count
+// past it makes the incomplete packets started first go, with a warning: the
+// packets a sender is still sending are the newest, so the connection's
+// current traffic still gets through after a flood.
 
 #include <VqNetworking/DataStructures/TimeoutQueue.h>
 #include <VqNetworking/PacketLayer/CorePackets.h>
 #include <VqNetworking/UdpTransport/SequenceTracker.h>
 
 #include <functional>
+#include <list>
 #include <memory>
 #include <unordered_map>
 #include <vector>
@@ -34,6 +47,10 @@ namespace VqNetworking
     public:
         //! The size of the buffer a datagram is encoded into and reassembled in.
         static constexpr VQ::u32 EncodingBufferSize = 16384;
+        //! chunkIndex and chunkCount are one byte each.
+        static constexpr VQ::u32 MaxChunkCount = 255;
+        //! The chunks all incomplete packets of one connection may hold together (see above).
+        static constexpr VQ::u32 MaxHeldChunks = RingbufferBitset::WindowSize + MaxChunkCount;
 
         using ChunkSender = std::function<void(CorePackets::FragmentedPacket& chunk)>;
 
@@ -58,19 +75,33 @@ namespace VqNetworking
         void Update();
 
         std::size_t GetIncompleteCount() const { return m_incompletePackets.size(); }
+        //! The chunks held in all incomplete packets, at most MaxHeldChunks.
+        std::size_t GetHeldChunkCount() const { return m_heldChunks; }
 
     private:
-        void DropPacketsBehindTheWindow(SequenceId previousHead);
-
         struct IncompletePacket
         {
+            //! Only the chunks that came, in the order they came: slots for the count a peer claims would be
+            //! room for chunks it need never send.
             std::vector<std::unique_ptr<CorePackets::FragmentedPacket>> m_chunks;
+            VQ::u8 m_chunkCount = 0;
             VQ::u32 m_storedBytes = 0;
+            std::list<SequenceId>::iterator m_age;
         };
+        using IncompletePackets = std::unordered_map<SequenceId, IncompletePacket>;
+
+        void DropPacketsBehindTheWindow(SequenceId previousHead);
+        //! Drops the oldest incomplete packets until the held chunks are within the bound.
+        void DropOldestPastTheBound();
+        void Discard(IncompletePackets::iterator packet);
+        void Discard(SequenceId sequence);
 
         TimeoutQueue m_timeoutQueue;
         SequenceId m_nextOutgoingSequence = InvalidSequenceId;
-        std::unordered_map<SequenceId, IncompletePacket> m_incompletePackets;
+        IncompletePackets m_incompletePackets;
+        //! The sequences of the incomplete packets, the one started first at the front.
+        std::list<SequenceId> m_byAge;
+        std::size_t m_heldChunks = 0;
         SequenceTracker m_completed;
     };
 } // namespace VqNetworking

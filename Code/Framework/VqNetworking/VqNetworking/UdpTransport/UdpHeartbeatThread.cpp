@@ -29,7 +29,8 @@ namespace VqNetworking
         }
         if (!IsRunning())
         {
-            // A worker stopped by the last removal may still be finishing: join it first.
+            // A worker stopped by the last removal may still be finishing: join it first. The stop ended its
+            // sleep, so this waits at most for a walk over the interfaces, not for the rest of the interval.
             Join();
             Start();
         }

@@ -4,7 +4,6 @@
 #include <VqCore/Debug/Report.h>
 
 #include <chrono>
-#include <thread>
 
 namespace VqNetworking
 {
@@ -25,6 +24,7 @@ namespace VqNetworking
             if (m_thread.get_id() != VQStd::this_thread::get_id())
             {
                 m_joinRequested.exchange(true);
+                Wake();
                 m_thread.join();
             }
             else
@@ -64,13 +64,28 @@ namespace VqNetworking
         m_thread = VQStd::thread(m_threadDesc, [this] { ThreadFunction(); });
     }
 
-    void TimedThread::Stop() { m_running.exchange(false); }
+    void TimedThread::Stop()
+    {
+        m_running.exchange(false);
+        Wake();
+    }
+
+    void TimedThread::Wake()
+    {
+        {
+            // Taken once between the change and the notification: a worker that has just found it should go
+            // on is then already waiting, and hears it.
+            std::lock_guard<std::mutex> sleeping(m_sleepMutex);
+        }
+        m_wake.notify_all();
+    }
 
     void TimedThread::Join()
     {
         if (m_joinable.load() && m_thread.get_id() != VQStd::this_thread::get_id())
         {
             m_joinRequested.exchange(true);
+            Wake();
             m_thread.join();
             m_running.exchange(false);
             m_joinable.exchange(false);
@@ -108,7 +123,8 @@ namespace VqNetworking
                 const VQ::s64 duration = static_cast<VQ::s64>(SteadyNowMs()) - start;
                 if (duration < interval)
                 {
-                    std::this_thread::sleep_for(std::chrono::milliseconds(interval - duration));
+                    std::unique_lock<std::mutex> sleeping(m_sleepMutex);
+                    m_wake.wait_for(sleeping, std::chrono::milliseconds(interval - duration), [&goOn] { return !goOn(); });
                 }
                 else if (duration > interval)
                 {

@@ -2,7 +2,8 @@
 // A worker that runs OnUpdate at a fixed interval: it sleeps for what is left
 // of the interval after each update, and an update that runs longer than the
 // interval is reported under the tag "NET_TimedThread" and followed at once by
-// the next. Durations are measured with the steady clock, which any thread may
+// the next. A Stop or a Join ends that sleep at once, so an owner that stops and
+// joins (or starts again) never waits out the rest of an interval. Durations are measured with the steady clock, which any thread may
 // read (the time system belongs to the main thread). Derived classes stop and
 // join in their own destructors, before OnUpdate stops existing.
 
@@ -10,6 +11,7 @@
 #include <VqCore/std/parallel/thread.h>
 
 #include <atomic>
+#include <condition_variable>
 #include <memory>
 #include <mutex>
 
@@ -46,6 +48,8 @@ namespace VqNetworking
 
     private:
         void ThreadFunction();
+        //! Ends the worker's sleep between updates so that it looks again whether to go on.
+        void Wake();
 
         VQ::TimeMs m_updateRate;
         VQStd::thread_desc m_threadDesc;
@@ -57,6 +61,9 @@ namespace VqNetworking
         //! Held by Start until the handle is stored: the worker takes it before its first call into the derived
         //! class, which may ask (through Join) whether it runs on that very thread.
         std::mutex m_startMutex;
+        //! The worker sleeps between updates on m_wake; Stop and Join change what it waits for and then wake it.
+        std::mutex m_sleepMutex;
+        std::condition_variable m_wake;
         //! Cleared when the object is destroyed by its own worker (an update that lets go of its owner): the
         //! worker holds its own share and leaves without touching the object again.
         std::shared_ptr<std::atomic<bool>> m_alive = std::make_shared<std::atomic<bool>>(true);
