@@ -3,35 +3,25 @@
 #include <VqCore/Memory/HphaSchema.h>
 #include <VqCore/Memory/SystemAllocator.h>
 
+#include <Tests/Support/HeapBytes.h>
+
 #include <gtest/gtest.h>
 
+#include <cstdint>
 #include <functional>
-#include <malloc.h>
 
 namespace
 {
-    //! Bytes the C library has handed out (heap and mapped blocks); a released
-    //! 64 KiB heap page shows here.
-    std::size_t CLibraryBytesInUse()
-    {
-        const struct mallinfo2 info = mallinfo2();
-        return info.uordblks + info.hblkhd;
-    }
-
-    // AddressSanitizer and ThreadSanitizer replace the C library's heap and
-    // report nothing through mallinfo2, so there is no heap to measure.
-#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
-    constexpr bool CLibraryHeapIsReplaced = true;
-#else
-    constexpr bool CLibraryHeapIsReplaced = false;
-#endif
-    constexpr const char* CLibraryHeapIsReplacedReason = "the C library's heap is replaced by the sanitizer's, which mallinfo2 does not measure";
+    // A released 64 KiB heap page shows in the C library's bytes in use.
+    using VqTest::HeapBytesInUse;
+    using VqTest::HeapIsReplaced;
+    using VqTest::HeapIsReplacedReason;
 
     TEST(SystemAllocatorSchema, GarbageCollectionReachesTheOwnedHeap)
     {
-        if (CLibraryHeapIsReplaced)
+        if (HeapIsReplaced)
         {
-            GTEST_SKIP() << CLibraryHeapIsReplacedReason;
+            GTEST_SKIP() << HeapIsReplacedReason;
         }
         VQ::SystemAllocator& system = VQ::AllocatorInstance<VQ::SystemAllocator>::Get();
         ASSERT_NE(system.GetSchema(), nullptr);
@@ -47,9 +37,9 @@ namespace
             void* block = system.GetSchema()->allocate(100, 8);
             ASSERT_NE(block, nullptr);
             system.GetSchema()->deallocate(block, 0, 0);
-            const std::size_t cached = CLibraryBytesInUse();
+            const std::int64_t cached = HeapBytesInUse();
             collect();
-            EXPECT_GE(cached - CLibraryBytesInUse(), 65536u);
+            EXPECT_GE(cached - HeapBytesInUse(), 65536);
         }
     }
 
@@ -60,16 +50,16 @@ namespace
         ASSERT_NE(first, nullptr);
         void* block = first->allocate(100, 8);
         first->deallocate(block, 0, 0);
-        const std::size_t cached = CLibraryBytesInUse();
+        const std::int64_t cached = HeapBytesInUse();
         EXPECT_TRUE(local.Create());
         EXPECT_NE(local.GetSchema(), nullptr);
         EXPECT_NE(local.GetSchema(), first);
         EXPECT_EQ(local.GetSchema()->NumAllocatedBytes(), 0u);
-        if (CLibraryHeapIsReplaced)
+        if (HeapIsReplaced)
         {
-            GTEST_SKIP() << CLibraryHeapIsReplacedReason;
+            GTEST_SKIP() << HeapIsReplacedReason;
         }
         // The old heap returned its page when it was destroyed.
-        EXPECT_GE(cached - CLibraryBytesInUse(), 65536u);
+        EXPECT_GE(cached - HeapBytesInUse(), 65536);
     }
 } // namespace

@@ -8,7 +8,7 @@
 #include <gtest/gtest.h>
 
 #include <functional>
-#include <malloc.h>
+#include <Tests/Support/HeapBytes.h>
 #include <string>
 #include <vector>
 
@@ -437,14 +437,11 @@ namespace
 
     TEST_F(InstanceDataHierarchyTest, RebuildingAgainAndAgainHoldsNoMoreMemoryThanOneBuild)
     {
-#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
-        GTEST_SKIP() << "the C library's heap is replaced by the sanitizer's, which mallinfo2 does not measure";
-#endif
-        const auto bytesInUse = []
+        if (VqTest::HeapIsReplaced)
         {
-            const struct mallinfo2 info = mallinfo2();
-            return static_cast<long long>(info.uordblks + info.hblkhd);
-        };
+            GTEST_SKIP() << VqTest::HeapIsReplacedReason;
+        }
+        const auto bytesInUse = [] { return static_cast<long long>(VqTest::HeapBytesInUse()); };
         Panel panel; // its Divider is a row without a data field, which the hierarchy describes with edit data of its own
         Build({ &panel });
         for (int i = 0; i < 200; ++i)
