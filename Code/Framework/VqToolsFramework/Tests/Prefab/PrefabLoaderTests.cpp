@@ -353,6 +353,61 @@ namespace
         EXPECT_TRUE(ParsePrefabDom(saved.c_str())["Instances"] == ParsePrefabDom(Car)["Instances"]) << saved.c_str();
     }
 
+    // Each member of a repeated alias was laid over the alias's one link in turn: the reloaded prefab showed the last
+    // of them, with no report, where a first load of the same file keeps the first.
+    TEST_F(PrefabLoaderTest, AReloadedRepeatedInstanceAliasKeepsItsFirstInstanceOnly)
+    {
+        struct Case
+        {
+            const char* name;
+            const char* alias;
+            const char* reloadedInstances;
+        };
+        const Case cases[] = {
+            { "an alias linked before", "Instance_[3]", R"({"Instance_[3]":{"Source":"Lamp.prefab","Patches":[{"op":"replace","path":"/ContainerEntity/Name","value":"Headlight"}]},
+                "Instance_[4]":{"Source":"Lamp.prefab"},
+                "Instance_[3]":{"Source":"Lamp.prefab","Patches":[{"op":"replace","path":"/ContainerEntity/Name","value":"Taillight"}]}})" },
+            { "an alias new to the file", "Instance_[5]", R"({"Instance_[3]":{"Source":"Lamp.prefab","Patches":[{"op":"replace","path":"/ContainerEntity/Name","value":"Headlight"}]},
+                "Instance_[4]":{"Source":"Lamp.prefab"},
+                "Instance_[5]":{"Source":"Lamp.prefab","Patches":[{"op":"replace","path":"/ContainerEntity/Name","value":"Headlight"}]},
+                "Instance_[5]":{"Source":"Lamp.prefab","Patches":[{"op":"replace","path":"/ContainerEntity/Name","value":"Taillight"}]}})" },
+        };
+        for (const Case& c : cases)
+        {
+            SCOPED_TRACE(c.name);
+            m_system.RemoveAllTemplates();
+            WriteFile("Lamp.prefab", Lamp);
+            WriteFile("Car.prefab", Car);
+            const TemplateId car = m_loader->LoadTemplateFromFile(VQ::IO::PathView("Car.prefab"));
+            ASSERT_NE(car, InvalidTemplateId);
+            ASSERT_FALSE(m_system.FindTemplate(car)->get().IsLoadedWithErrors());
+            const std::string reloaded = std::string(R"({"ContainerEntity":{"Id":"ContainerEntity","Name":"Car"},"Instances":)") + c.reloadedInstances + "}";
+            WriteFile("Car.prefab", reloaded);
+            // Twice: a second reload of the same file keeps the same first member and reports the repeat again.
+            for (int round = 0; round < 2; ++round)
+            {
+                SCOPED_TRACE(round);
+                m_trace.Clear();
+                m_loader->ReloadTemplateFromFile(VQ::IO::PathView("Car.prefab"));
+                EXPECT_EQ(m_trace.Errors(), std::vector<std::string>{ std::string("Prefab: PrefabLoader::ReloadTemplateFromFile - Nested instance alias '") +
+                                                                      c.alias + "' appears more than once in Prefab file 'Car.prefab'; only its first instance is loaded." });
+                EXPECT_TRUE(m_trace.Asserts().empty()) << m_trace.Asserts().front();
+                EXPECT_TRUE(m_system.FindTemplate(car)->get().IsLoadedWithErrors());
+                const std::string shown = std::string("/Instances/") + c.alias + "/ContainerEntity/Name";
+                ASSERT_NE(At(car, shown.c_str()), nullptr);
+                EXPECT_STREQ(At(car, shown.c_str())->GetString(), "Headlight");
+                EXPECT_EQ(m_system.FindTemplate(car)->get().GetLinks().size(), std::string(c.alias) == "Instance_[3]" ? 2u : 3u);
+
+                // What is shown is what is saved, and what a first load of the file would show (in whatever member order).
+                VQStd::string saved;
+                ASSERT_TRUE(m_loader->SaveTemplateToString(car, saved));
+                PrefabDom firstOnly = ParsePrefabDom(reloaded.c_str());
+                firstOnly["Instances"].EraseMember(firstOnly["Instances"].MemberEnd() - 1);
+                EXPECT_TRUE(ParsePrefabDom(saved.c_str())["Instances"] == firstOnly["Instances"]) << saved.c_str();
+            }
+        }
+    }
+
     TEST_F(PrefabLoaderTest, TheSaveAllPreferenceAsksUntilItIsSet)
     {
         EXPECT_EQ(m_loader->GetSaveAllPrefabsPreference(), SaveAllPrefabsPreference::AskEveryTime);

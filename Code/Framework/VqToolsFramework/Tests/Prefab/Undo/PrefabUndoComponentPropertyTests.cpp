@@ -11,22 +11,29 @@ namespace
     using VqTest::ParsePrefabDom;
     using VqTest::WriteJson;
 
-    //! Keeps the test's car prefab in focus.
+    //! Keeps the given instance in focus (the test's car prefab, as a rule), or none when null.
     class FixedFocus : public PrefabFocusInterface
     {
     public:
-        explicit FixedFocus(Instance& focused)
+        explicit FixedFocus(Instance* focused)
             : m_focused(focused)
         {
             m_registration.Install();
         }
+        explicit FixedFocus(Instance& focused)
+            : FixedFocus(&focused)
+        {
+        }
         void InitializeEditorInterfaces() override {}
         PrefabFocusOperationResult FocusOnPrefabInstanceOwningEntityId(VQ::EntityId) override { return PrefabFocusOperationResult::Success(); }
-        TemplateId GetFocusedPrefabTemplateId(VQ::Uuid) const override { return m_focused.GetTemplateId(); }
-        InstanceOptionalReference GetFocusedPrefabInstance(VQ::Uuid) const override { return m_focused; }
+        TemplateId GetFocusedPrefabTemplateId(VQ::Uuid) const override { return m_focused ? m_focused->GetTemplateId() : InvalidTemplateId; }
+        InstanceOptionalReference GetFocusedPrefabInstance(VQ::Uuid) const override
+        {
+            return m_focused ? InstanceOptionalReference(*m_focused) : std::nullopt;
+        }
         bool IsFocusedPrefabInstanceReadOnly(VQ::Uuid) const override { return false; }
         LinkId PrependPathFromFocusedInstanceToPatchPaths(PrefabDom&, VQ::EntityId) const override { return InvalidLinkId; }
-        Instance& m_focused;
+        Instance* m_focused;
         VqTest::InterfaceStandIn<PrefabFocusInterface> m_registration{ this };
     };
 
@@ -141,6 +148,44 @@ namespace
         edit.Redo();
         EXPECT_EQ(hub(), edited);
         EXPECT_TRUE(m_trace.Warnings().empty());
+    }
+
+    // With another car in focus, or none, the climb from the wheel ends at its own car's root, past any focus: the
+    // override was asserted and then written to the wheel's link and into the wheel's cache all the same.
+    TEST_F(PrefabUndoComponentPropertyTest, AnOverrideBelowAnInstanceOutsideTheFocusTouchesNoLinkAndNoCache)
+    {
+        ASSERT_NO_FATAL_FAILURE(NestWheel(R"([{"op":"replace","path":"/Entities/E1/Name","value":"old hub"}])"));
+        EnableWheelCache();
+        const std::unique_ptr<Instance> otherCar = AnotherCar();
+        const auto state = [this] { return LinkPatches() + " | " + NestedEntitiesJson() + " | " + WheelCacheJson(); };
+        const std::string before = state();
+        const std::pair<const char*, Instance*> focuses[] = { { "another car", otherCar.get() }, { "no focus", nullptr } };
+        for (const auto& [name, focused] : focuses)
+        {
+            SCOPED_TRACE(name);
+            m_trace.Clear();
+            FixedFocus focus(focused);
+            PrefabUndoComponentPropertyOverride node("Undo overriding Component");
+            node.CaptureAndRedo(*m_wheel, VQ::Dom::Path("/Entities/E1/Name"), ParsePrefabDom(R"("new hub")"));
+            EXPECT_TRUE(m_trace.HasAssert(
+                "PrefabUndoComponentPropertyOverride::CaptureAndRedo - Owning prefab instance should be a descendant of the focused prefab instance."));
+            EXPECT_FALSE(node.Changed());
+            EXPECT_EQ(state(), before) << "captured";
+            node.Undo();
+            EXPECT_EQ(state(), before) << "undone";
+            node.Redo();
+            EXPECT_EQ(state(), before) << "redone";
+
+            // The refused capture leaves the node free for the edit once the car that holds the wheel is in focus.
+            focus.m_focused = m_instance.get();
+            node.CaptureAndRedo(*m_wheel, VQ::Dom::Path("/Entities/E1/Name"), ParsePrefabDom(R"("new hub")"));
+            EXPECT_TRUE(node.Changed());
+            EXPECT_EQ(LinkPatches(), R"([{"op":"replace","path":"/Entities/E1/Name","value":"new hub"}])");
+            node.Undo();
+            EXPECT_EQ(LinkPatches(), R"([{"op":"replace","path":"/Entities/E1/Name","value":"old hub"}])");
+            // Undo puts the link back, not the cache: the next case starts from a fresh one.
+            EnableWheelCache();
+        }
     }
 
     // A node records one edit: a second capture on it would take what its undo puts back from the first edit's

@@ -155,6 +155,53 @@ namespace
         EXPECT_TRUE(m_trace.HasAssert("PrefabUndoDeleteAsOverride::Capture - Owning instance should not be the focused instance for override edit node."));
     }
 
+    // With another car in focus, the climb from the wheel ends at its own car's root, past the focus: the edit was
+    // asserted and then put on the wheel's link and into the wheel's cache all the same.
+    TEST_F(PrefabUndoLinkNodesTest, OverrideEditsBelowAnInstanceOutsideTheFocusTouchNoLinkAndNoCache)
+    {
+        ASSERT_NO_FATAL_FAILURE(NestWheel());
+        EnableWheelCache();
+        m_wheel->AddEntity(std::make_unique<VQ::Entity>(VQ::EntityId(203), "bolt"), "E3");
+        Wheel("E1").SetName("hub with bolt");
+        const std::unique_ptr<Instance> otherCar = AnotherCar();
+        struct Case
+        {
+            const char* m_name;
+            const char* m_assert;
+            std::function<std::unique_ptr<VqToolsFramework::UndoSystem::URSequencePoint>()> m_capture;
+        };
+        const Case cases[] = {
+            { "add", "Owning prefab instance should be owned by a descendant of the focused prefab instance.",
+              [&] { return Captured<PrefabUndoAddEntityAsOverride>("Add Entity", [&](auto& node) { node.Capture(Wheel("E1"), Wheel("E3"), *m_wheel, *otherCar); }); } },
+            { "delete", "PrefabUndoDeleteAsOverride::Capture - Owning prefab instance should be owned by a descendant of the focused prefab instance.",
+              [&] { return Captured<PrefabUndoDeleteAsOverride>("Delete Selected", [&](auto& node) { node.Capture({ "/Entities/E2" }, {}, { &Wheel("E1") }, *m_wheel, *otherCar); }); } },
+        };
+        const auto state = [this] { return LinkPatches() + " | " + WriteJson(m_system.FindTemplateDom(m_templateId)["Instances"]["W"]) + " | " + WheelCacheJson(); };
+        const std::string before = state();
+        for (const Case& c : cases)
+        {
+            SCOPED_TRACE(c.m_name);
+            m_trace.Clear();
+            const auto node = c.m_capture();
+            EXPECT_TRUE(m_trace.HasAssert(c.m_assert));
+            EXPECT_EQ(state(), before) << "captured";
+            node->Redo();
+            EXPECT_EQ(state(), before) << "redone";
+            node->Undo();
+            EXPECT_EQ(state(), before) << "undone";
+        }
+
+        // The refused capture leaves the node as new: captured again with the wheel's own car in focus, it records the edit once.
+        PrefabUndoAddEntityAsOverride node("Add Entity");
+        node.Capture(Wheel("E1"), Wheel("E3"), *m_wheel, *otherCar);
+        node.Capture(Wheel("E1"), Wheel("E3"), *m_wheel, *m_instance);
+        node.Redo();
+        EXPECT_EQ(LinkPatches(), R"([{"op":"replace","path":"/Entities/E1/Name","value":"hub with bolt"},)"
+                                 R"({"op":"add","path":"/Entities/E3","value":{"Id":"[203]","Name":"bolt"}}])");
+        node.Undo();
+        EXPECT_EQ(LinkPatches(), "[]");
+    }
+
     TEST_F(PrefabUndoLinkNodesTest, DeletingBelowTheFocusRemovesAsOverridesAndReportsGaps)
     {
         ASSERT_NO_FATAL_FAILURE(NestWheel());

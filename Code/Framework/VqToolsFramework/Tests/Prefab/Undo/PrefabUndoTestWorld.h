@@ -310,6 +310,20 @@ namespace VqTest
         }
         std::string NestedEntitiesJson() { return WriteJson(m_system.FindTemplateDom(m_templateId)["Instances"]["W"]["Entities"]); }
         VQ::Entity& Wheel(const char* alias) { return m_wheel->GetEntity(alias)->get(); }
+        //! The wheel's cached document starts as the wheel's template; call after NestWheel.
+        void EnableWheelCache()
+        {
+            m_wheel->EnableDomCaching(true);
+            m_wheel->SetCachedInstanceDom(m_system.FindTemplateDom(m_wheelId));
+        }
+        std::string WheelCacheJson() { return WriteJson(m_wheel->GetCachedInstanceDom()->get()); }
+        //! A second live car of the same prefab: a focus that is not above the wheel, whose climb ends at the first car.
+        std::unique_ptr<Instance> AnotherCar()
+        {
+            auto car = std::make_unique<Instance>(std::make_unique<VQ::Entity>(VQ::EntityId(300), "root"));
+            car->SetTemplateId(m_templateId);
+            return car;
+        }
 
         VqToolsFramework::Prefab::TemplateId m_wheelId = VqToolsFramework::Prefab::InvalidTemplateId;
         VqToolsFramework::Prefab::LinkId m_linkId = VqToolsFramework::Prefab::InvalidLinkId;

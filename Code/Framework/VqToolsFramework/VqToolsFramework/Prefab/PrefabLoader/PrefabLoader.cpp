@@ -85,6 +85,30 @@ namespace VqToolsFramework::Prefab
             }
             return &source->get();
         }
+
+        //! An alias names one place of the document: a later member of the same name would be linked over the
+        //! first, shown in its stead and never saved. Only the first of them is kept; each repeat is reported
+        //! under `caller` and removed. False when any was.
+        bool KeepFirstOfRepeatedAliases(PrefabDomValue& instances, const char* caller, VQ::IO::PathView originPath)
+        {
+            bool unique = true;
+            VQStd::unordered_set<VQStd::string> aliases;
+            for (auto member = instances.MemberBegin(); member != instances.MemberEnd();)
+            {
+                VQStd::string alias = MemberName(member->name);
+                if (aliases.insert(alias).second)
+                {
+                    ++member;
+                    continue;
+                }
+                VQ_Error("Prefab", false,
+                    "%s - Nested instance alias '%s' appears more than once in Prefab file '%.*s'; only its first instance is loaded.", caller,
+                    alias.c_str(), Length(originPath), originPath.Native().data());
+                member = instances.EraseMember(member);
+                unique = false;
+            }
+            return unique;
+        }
     } // namespace
 
     void PrefabLoader::Reflect(VQ::ReflectContext* context)
@@ -239,22 +263,8 @@ namespace VqToolsFramework::Prefab
         bool loadedWithErrors = false;
         if (PrefabDomValueReference instances = newTemplate->get().GetInstancesValue())
         {
-            // An alias names one place of the document: a later member of the same name would be linked over the
-            // first, shown in its stead and never saved. Only the first of them is kept.
-            VQStd::unordered_set<VQStd::string> aliases;
-            for (auto member = instances->get().MemberBegin(); member != instances->get().MemberEnd();)
+            if (!KeepFirstOfRepeatedAliases(instances->get(), "PrefabLoader::LoadTemplate", originPath))
             {
-                VQStd::string alias = MemberName(member->name);
-                if (aliases.insert(alias).second)
-                {
-                    ++member;
-                    continue;
-                }
-                VQ_Error("Prefab", false,
-                    "PrefabLoader::LoadTemplate - Nested instance alias '%s' appears more than once in Prefab file '%.*s'; only its first instance "
-                    "is loaded.",
-                    alias.c_str(), Length(originPath), originPath.Native().data());
-                member = instances->get().EraseMember(member);
                 loadedWithErrors = true;
             }
             // Linking rewrites the member in place, never adds or removes members, so the iterator stays good.
@@ -353,7 +363,8 @@ namespace VqToolsFramework::Prefab
                 Length(filePath), filePath.Native().data(), parsed ? "The top level is not a JSON object." : parsed.GetError().c_str());
             return;
         }
-        const PrefabDom& fileDom = parsed.GetValue();
+        // The parsed text is this call's own: its repeated nested instances are dropped from it in place.
+        PrefabDom& fileDom = const_cast<PrefabDom&>(parsed.GetValue());
 
         LoadingSet progressedFilePathsSet;
         progressedFilePathsSet.insert(VQ::IO::Path(filePath));
@@ -394,9 +405,15 @@ namespace VqToolsFramework::Prefab
             templateMember->get().CopyFrom(fileMember->get(), templateDom.GetAllocator());
         }
 
-        PrefabDomValueConstReference fileInstances = PrefabDomUtils::FindPrefabDomValue(fileDom, PrefabDomUtils::InstancesName);
+        PrefabDomValueReference fileInstances = PrefabDomUtils::FindPrefabDomValue(fileDom, PrefabDomUtils::InstancesName);
         PrefabDomValueReference templateInstances = PrefabDomUtils::FindPrefabDomValue(templateDom, PrefabDomUtils::InstancesName);
-        const PrefabDomValue* fileInstancesValue = fileInstances && fileInstances->get().IsObject() ? &fileInstances->get() : nullptr;
+        PrefabDomValue* fileInstancesValue = fileInstances && fileInstances->get().IsObject() ? &fileInstances->get() : nullptr;
+        // Each repeat would be laid over the one link of its alias in turn, and the last would be shown where a
+        // first load of the same file keeps the first.
+        if (fileInstancesValue && !KeepFirstOfRepeatedAliases(*fileInstancesValue, "PrefabLoader::ReloadTemplateFromFile", filePath))
+        {
+            prefabTemplate->get().MarkAsLoadedWithErrors(true);
+        }
         RemoveStaleLinksOnReload(fileInstancesValue, templateInstances ? &templateInstances->get() : nullptr);
 
         if (fileInstancesValue)

@@ -55,7 +55,9 @@ namespace VqToolsFramework::Prefab
             PrefabInstanceUtils::ClimbUpToTargetOrRootInstance(owningInstance, focused ? &focused->get() : nullptr);
         VQ_Assert(climb.m_isTargetInstanceReached,
             "PrefabUndoComponentPropertyOverride::CaptureAndRedo - Owning prefab instance should be a descendant of the focused prefab instance.");
-        if (climb.m_climbedInstances.empty())
+        // Past the root without meeting the focus (or with no focus at all), the last climbed instance is a child of
+        // the root: its link and the owner's cache would take an override nobody is editing.
+        if (!climb.m_isTargetInstanceReached || climb.m_climbedInstances.empty())
         {
             return;
         }

@@ -31,7 +31,9 @@ namespace VqToolsFramework::Prefab
             TopInstancePaths result;
             const InstanceClimbUpResult climb = PrefabInstanceUtils::ClimbUpToTargetOrRootInstance(owningInstance, &focusedInstance);
             VQ_Assert(climb.m_isTargetInstanceReached, "%s", notBelowMessage);
-            if (climb.m_climbedInstances.empty())
+            // Past the root without meeting the focus, the last climbed instance is a child of the root, not of the
+            // focus: its link and the owner's cache would be written for an edit outside what is being edited.
+            if (!climb.m_isTargetInstanceReached || climb.m_climbedInstances.empty())
             {
                 return result;
             }
