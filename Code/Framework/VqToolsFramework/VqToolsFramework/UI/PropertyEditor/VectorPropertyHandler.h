@@ -38,6 +38,11 @@ namespace VqToolsFramework
         //! True when held is an infinity or a NaN and the element still shows the end of its range that stands
         //! for it: the box holds no such value, so writing what it shows would store a number nobody entered.
         static bool ShowsOnlyTheEndFor(const VqQtComponents::VectorElement& element, float held);
+        //! Notes what the boxes show after they were filled from the first selected object.
+        static void RememberShownValues(VqQtComponents::VectorInput* input, int elementCount);
+        //! Whether the box at the index holds another value than it was filled with (true when it never was): only
+        //! such a component is the person's edit, every other stays as each selected object holds it.
+        static bool IsEdited(const VqQtComponents::VectorInput* input, int index);
 
     private:
         int m_elementCount;
@@ -74,7 +79,8 @@ namespace VqToolsFramework
             VqQtComponents::VectorElement** elements = input->getElements();
             for (int i = 0; i < m_common.GetElementCount(); ++i)
             {
-                if (!VectorPropertyHandlerCommon::ShowsOnlyTheEndFor(*elements[i], value.GetElement(i)))
+                if (VectorPropertyHandlerCommon::IsEdited(input, i) &&
+                    !VectorPropertyHandlerCommon::ShowsOnlyTheEndFor(*elements[i], value.GetElement(i)))
                 {
                     value.SetElement(i, static_cast<float>(elements[i]->getValue()));
                 }
@@ -90,6 +96,7 @@ namespace VqToolsFramework
             {
                 input->setValuebyIndex(static_cast<double>(instance.GetElement(i)), i);
             }
+            VectorPropertyHandlerCommon::RememberShownValues(input, m_common.GetElementCount());
             return false;
         }
 
