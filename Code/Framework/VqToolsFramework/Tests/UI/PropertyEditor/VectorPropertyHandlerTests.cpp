@@ -202,6 +202,16 @@ namespace VectorPropertyHandlerTests
         input->getElements()[0]->getSpinBox()->setValue(0.5);
         EXPECT_EQ(second.m_position, VQ::Vector3(0.5f, 0.0f, 0.125f));
         EXPECT_EQ(third.m_position, VQ::Vector3(0.5f, 2.0f, 0.125f));
+
+        // Turned back to the value it first showed, the box is still an edit: every object takes it.
+        input->getElements()[0]->getSpinBox()->setValue(0.25);
+        EXPECT_EQ(second.m_position, VQ::Vector3(0.25f, 0.0f, 0.125f));
+        EXPECT_EQ(third.m_position, VQ::Vector3(0.25f, 2.0f, 0.125f));
+
+        // A value written for a check takes every box, whatever the objects hold.
+        VQ::Vector3 scratch(9.0f);
+        handler.WriteGUIValuesIntoTempProperty_Internal(input.get(), &scratch, VQ::VqTypeInfo<VQ::Vector3>::Uuid(), &m_app.Serialize());
+        EXPECT_EQ(scratch, VQ::Vector3(0.25f, 0.5f, 0.125f));
     }
 
     TEST_F(VectorPropertyHandlerTest, AnAngleEditedForSeveralRotationsTurnsEachAboutThatAxisOnly)

@@ -75,6 +75,15 @@ namespace VqToolsFramework
         return !(now == before || (std::isnan(now) && std::isnan(before)));
     }
 
+    void VectorPropertyHandlerCommon::NoteWritten(
+        VqQtComponents::VectorInput* input, int elementCount, std::size_t index, const InstanceDataNode* node)
+    {
+        if (node && index + 1 == node->GetNumInstances())
+        {
+            RememberShownValues(input, elementCount);
+        }
+    }
+
     VqQtComponents::VectorInput* VectorPropertyHandlerCommon::ConstructGUI(QWidget* parent) const
     {
         auto* input = new VqQtComponents::VectorInput(parent, m_elementCount, m_elementsPerRow, QString::fromUtf8(m_customLabels.c_str()));
@@ -189,7 +198,16 @@ namespace VqToolsFramework
     }
 
     void QuaternionPropertyHandler::WriteGUIValuesIntoProperty(
-        std::size_t, VqQtComponents::VectorInput* input, VQ::Quaternion& instance, InstanceDataNode*)
+        std::size_t index, VqQtComponents::VectorInput* input, VQ::Quaternion& instance, InstanceDataNode* node)
+    {
+        // A rotation kept for want of finite angles has taken no edit: the boxes still differ from what it holds.
+        if (WriteAngles(input, instance, node == nullptr))
+        {
+            VectorPropertyHandlerCommon::NoteWritten(input, m_common.GetElementCount(), index, node);
+        }
+    }
+
+    bool QuaternionPropertyHandler::WriteAngles(VqQtComponents::VectorInput* input, VQ::Quaternion& instance, bool everyBox) const
     {
         VqQtComponents::VectorElement** elements = input->getElements();
         // The rotation is built from all three angles, so one still standing for a held angle of no finite number
@@ -201,17 +219,18 @@ namespace VqToolsFramework
         float degrees[3];
         for (int i = 0; i < 3; ++i)
         {
-            const bool edited = VectorPropertyHandlerCommon::IsEdited(input, i);
+            const bool edited = everyBox || VectorPropertyHandlerCommon::IsEdited(input, i);
             degrees[i] = edited ? static_cast<float>(elements[i]->getValue()) : held.GetElement(i);
             if (!std::isfinite(degrees[i]) || (edited && VectorPropertyHandlerCommon::ShowsOnlyTheEndFor(*elements[i], held.GetElement(i))))
             {
-                return;
+                return false;
             }
         }
         const VQ::Vector3 radians(degrees[0] * DegreesToRadians, degrees[1] * DegreesToRadians, degrees[2] * DegreesToRadians);
         VQ::Quaternion rotation;
         rotation.SetFromEulerRadians(radians);
         instance = rotation;
+        return true;
     }
 
     bool QuaternionPropertyHandler::ReadValuesIntoGUI(
