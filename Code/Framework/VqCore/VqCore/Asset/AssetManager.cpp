@@ -128,6 +128,8 @@ namespace VQ::Data
 
     AssetManager::~AssetManager()
     {
+        // Before anything is canceled: a holder's last release and a load it still waits for need the manager whole.
+        AssetManagerNotificationBus::Broadcast(&AssetManagerNotifications::OnAssetManagerShuttingDown);
         PrepareShutDown();
         // Not under the asset lock: unregistering delivers the queued events, whose listeners may ask the manager
         // for assets, which takes that lock inside the notification bus's lock; holding it here would take the
