@@ -12,6 +12,7 @@
 #include "Console/ConsoleFixture.h"
 
 #include <Tests/Support/Deadline.h>
+#include <Tests/Support/ReadBesideFifo.h>
 
 #include <gtest/gtest.h>
 
@@ -948,6 +949,18 @@ namespace
             }
         }
         EXPECT_NE(content.str().find("for allocator CommandTestAllocator."), std::string::npos);
+    }
+
+    TEST_F(AllocatorConsoleCommands, APathNamingAPipeIsRefusedWithoutWaitingForAReader)
+    {
+        VqTest::RecordingTrace trace;
+        std::filesystem::create_directories(m_folder);
+        const std::string path = m_name + "/records.fifo";
+        const bool ran = VqTest::ReadBesideFifo(m_folder / "records.fifo",
+            [this, &path] { return Run(("sys_DumpAllocationRecordsToFile " + path + " CommandTestAllocator").c_str()); });
+        EXPECT_TRUE(ran);
+        EXPECT_EQ(trace.Errors(),
+            std::vector<std::string>{ "mem: \"sys_DumpAllocationRecordsToFile\" command could not open file path of \"" + path + "\".\n" });
     }
 
     TEST_F(AllocatorConsoleCommands, StandardOutputCommandsWriteTheRecordsOfTheNamedAllocators)

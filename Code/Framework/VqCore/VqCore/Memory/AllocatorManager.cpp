@@ -28,6 +28,7 @@
 #include <string>
 
 #include <cerrno>
+#include <sys/stat.h>
 #include <unistd.h>
 
 namespace VQ
@@ -713,11 +714,19 @@ namespace VQ
                 names, [](const char* text, std::size_t size) { WriteToDescriptor(STDOUT_FILENO, text, size); }, minIndex, maxIndex);
         }
 
+        //! Whether the path names no file yet or a regular one: opening a pipe for writing waits for a reader
+        //! that may never come, and would hang the console on a command argument.
+        bool IsRegularOrAbsent(const char* path)
+        {
+            struct stat info;
+            return ::stat(path, &info) != 0 || S_ISREG(info.st_mode);
+        }
+
         //! Writes the records to the file, creating its folders; only an allowed path is opened.
         void DumpToFile(const char* path, bool allowed, const std::vector<VQStd::string_view>& names)
         {
             IO::SystemFile file;
-            if (allowed)
+            if (allowed && IsRegularOrAbsent(path))
             {
                 file.Open(path, IO::SystemFile::OpenWriteOnly | IO::SystemFile::OpenCreate | IO::SystemFile::OpenCreatePath);
             }
