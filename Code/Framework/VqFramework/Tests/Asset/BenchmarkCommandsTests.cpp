@@ -172,7 +172,11 @@ namespace
             ReplaceAssetManager();
             const std::string results = WaitForResults();
             EXPECT_NE(results.find("LoadRequests=2 PreviouslyLoaded=1 "), std::string::npos) << results;
-            EXPECT_NE(results.find("(asset manager shut down)"), std::string::npos) << results;
+            if (!synchronously)
+            {
+                // Asleep between two polls when the manager goes: woken and stopped, not left to sleep on.
+                EXPECT_NE(results.find("(asset manager shut down)"), std::string::npos) << results;
+            }
             EXPECT_EQ(m_trace.Asserts(), std::vector<std::string>{}) << synchronously;
             EXPECT_EQ(TextAsset::s_live.load(), 0) << synchronously << ": the run's assets went with the manager that made them";
 
