@@ -164,7 +164,7 @@ namespace VqFramework::AssetBenchmark
                 ++m_holding;
                 return m_stops;
             }
-            //! Left by a run once it holds no asset and asks the manager nothing more.
+            //! Left by a run once it holds no asset, asks the manager nothing more and has printed its last line.
             void Leave()
             {
                 {
@@ -321,7 +321,6 @@ namespace VqFramework::AssetBenchmark
             }
             kept.clear();
             pending.clear();
-            runs.Leave();
 
             const bool timedOut = !stopped && elapsedMs >= static_cast<long long>(timeoutMs);
             if (timedOut || stopped)
@@ -337,6 +336,9 @@ namespace VqFramework::AssetBenchmark
                 counts.m_previouslyLoaded, counts.m_newlyLoaded, counts.m_errors, counts.Processed(), elapsedMs,
                 stopped ? "(asset manager shut down)" : timedOut ? "(request timed out)" : "");
             PrintLabelLine("Benchmark run complete.\n");
+            // Left only now: a shutdown waiting for the runs is followed by the end of the process, and what the
+            // run prints reads the console variables and the trace, which go with it.
+            runs.Leave();
         }
     } // namespace
 
