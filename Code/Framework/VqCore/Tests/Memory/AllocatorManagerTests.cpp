@@ -610,6 +610,46 @@ namespace
         }
     }
 
+    // Memory runs out on whatever thread allocates, while the application may install or take away its listener on
+    // other threads: the listener a thread is told about stays whole until it has run.
+    TEST(AllocatorManager, TheListenerMayChangeWhileAnotherThreadRunsOutOfMemory)
+    {
+        VqTest::RecordingTrace trace;
+        VQ::AllocatorManager local;
+        constexpr int Rounds = 100000;
+        std::atomic<bool> stop{ false };
+        std::atomic<int> brokenCalls{ 0 };
+        const auto listener = [token = std::make_shared<int>(42), &brokenCalls](VQ::IAllocator*, std::size_t, std::size_t)
+        {
+            brokenCalls += *token == 42 ? 0 : 1;
+        };
+        std::thread notifier(
+            [&]
+            {
+                while (!stop)
+                {
+                    local.NotifyOutOfMemory(nullptr, 1, 1);
+                }
+            });
+        std::thread rival(
+            [&]
+            {
+                for (int round = 0; round < Rounds && !stop; ++round)
+                {
+                    local.AddOutOfMemoryListener(listener);
+                }
+            });
+        for (int round = 0; round < Rounds; ++round)
+        {
+            local.AddOutOfMemoryListener(listener);
+            local.RemoveOutOfMemoryListener();
+        }
+        stop = true;
+        rival.join();
+        notifier.join();
+        EXPECT_EQ(brokenCalls.load(), 0);
+    }
+
     TEST(AllocatorManager, OSAllocatorTellsTheListenerWhenMemoryRunsOut)
     {
         VqTest::RecordingTrace trace;
