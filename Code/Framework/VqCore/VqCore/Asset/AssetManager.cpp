@@ -129,6 +129,9 @@ namespace VQ::Data
     AssetManager::~AssetManager()
     {
         PrepareShutDown();
+        // Once the jobs are canceled, so that a holder waiting for a load is let go, and while the handlers and the
+        // table are still there, so that the holders' last releases find them.
+        AssetManagerNotificationBus::Broadcast(&AssetManagerNotifications::OnAssetManagerShuttingDown);
         // Not under the asset lock: unregistering delivers the queued events, whose listeners may ask the manager
         // for assets, which takes that lock inside the notification bus's lock; holding it here would take the
         // two in the other order. The handler table is the registering thread's, as for RegisterHandler.

@@ -29,6 +29,7 @@ namespace
         void TearDown() override
         {
             m_console->PerformCommand("benchmarkLoadAssetTimeoutMs 20000");
+            m_console->PerformCommand("benchmarkLoadAssetPollMs 20");
             m_console->PerformCommand("benchmarkLoadAssetLogLabel BenchmarkLoadAsset");
             BenchmarkClearAssetList({});
             VqTests::DestroyRegisteredConsole(m_console);
@@ -148,6 +149,42 @@ namespace
             reported = reported || (line.find(failing.ToString().c_str()) != std::string::npos && line.find("had an error while loading") != std::string::npos);
         }
         EXPECT_TRUE(reported);
+    }
+
+    TEST_F(BenchmarkCommandsTest, ARunStillWaitingWhenTheAssetManagerGoesLetsGoOfItsAssetsFirst)
+    {
+        const VQ::Data::AssetId loaded = AddText("loaded.txt", "here");
+        const VQ::Data::AssetId slow = AddText("slow.txt", "slow");
+        for (const bool synchronously : { false, true })
+        {
+            m_trace.Clear();
+            VQ::Data::Asset<VQ::Data::AssetData> held =
+                VQ::Data::AssetManager::Instance().GetAsset(loaded, TextAsset::RTTI_Type(), VQ::Data::AssetLoadBehavior::Default);
+            ASSERT_EQ(BlockUntilReady(held), VQ::Data::AssetStatus::Ready);
+            m_handler->m_loadDelay = std::chrono::milliseconds(300);
+            const int loadsBefore = m_handler->m_loads.load();
+            // A poll interval longer than the slow load: the run still holds its assets when the manager goes.
+            m_console->PerformCommand("benchmarkLoadAssetPollMs 2000");
+            BenchmarkLoadAssetList(AssetList{ { loaded, TextAsset::RTTI_Type() }, { slow, TextAsset::RTTI_Type() } }, synchronously);
+            ASSERT_TRUE(DispatchUntil([&] { return m_handler->m_loads.load() > loadsBefore; }));
+            // The run keeps the loaded asset and waits for the slow one when the application stops its asset manager.
+            held.Reset();
+            ReplaceAssetManager();
+            const std::string results = WaitForResults();
+            EXPECT_NE(results.find("LoadRequests=2 PreviouslyLoaded=1 "), std::string::npos) << results;
+            if (!synchronously)
+            {
+                // Asleep between two polls when the manager goes: woken and stopped, not left to sleep on.
+                EXPECT_NE(results.find("(asset manager shut down)"), std::string::npos) << results;
+            }
+            EXPECT_EQ(m_trace.Asserts(), std::vector<std::string>{}) << synchronously;
+            EXPECT_EQ(TextAsset::s_live.load(), 0) << synchronously << ": the run's assets went with the manager that made them";
+
+            // The next round has a manager of its own with the fixture's handler and catalog.
+            m_handler = new VqAssetTest::TextAssetHandler();
+            VQ::Data::AssetManager::Instance().RegisterHandler(m_handler, TextAsset::RTTI_Type());
+            VQ::Data::AssetManager::Instance().RegisterCatalog(m_catalog, TextAsset::RTTI_Type());
+        }
     }
 
     TEST_F(BenchmarkCommandsTest, LoadingAllAssetsSkipsTypesWithoutAHandler)

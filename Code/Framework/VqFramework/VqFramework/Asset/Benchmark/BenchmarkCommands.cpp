@@ -4,6 +4,7 @@
 
 #include <VqCore/Asset/AssetCatalogBus.h>
 #include <VqCore/Asset/AssetManager.h>
+#include <VqCore/Asset/AssetManagerBus.h>
 #include <VqCore/Asset/AssetSerializer.h>
 #include <VqCore/Console/ConsoleDataWrapper.h>
 #include <VqCore/Console/ConsoleFunctor.h>
@@ -14,6 +15,8 @@
 #include <VqCore/std/parallel/thread.h>
 
 #include <chrono>
+#include <condition_variable>
+#include <mutex>
 #include <thread>
 
 namespace VqFramework
@@ -145,6 +148,65 @@ namespace VqFramework::AssetBenchmark
 
         using AssetReference = VQ::Data::Asset<VQ::Data::AssetData>;
 
+        //! The runs in progress. A run lives on a thread nobody joins, holding assets of the manager it asks: when
+        //! that manager is destroyed, each run is told to stop, and the destruction waits until every run has let go
+        //! of its assets and asks the manager nothing more. Assets released later would go to no manager, or to the
+        //! next one, which has no handler for them or the wrong one.
+        class RunRegistry : public VQ::Data::AssetManagerNotificationBus::Handler
+        {
+        public:
+            RunRegistry() { BusConnect(); }
+
+            //! Entered by a run before it asks the manager anything; answers the stop it watches.
+            VQ::u64 Enter()
+            {
+                std::lock_guard<std::mutex> lock(m_mutex);
+                ++m_holding;
+                return m_stops;
+            }
+            //! Left by a run once it holds no asset, asks the manager nothing more and has printed its last line.
+            void Leave()
+            {
+                {
+                    std::lock_guard<std::mutex> lock(m_mutex);
+                    --m_holding;
+                }
+                m_changed.notify_all();
+            }
+            bool Stopped(VQ::u64 entered)
+            {
+                std::lock_guard<std::mutex> lock(m_mutex);
+                return m_stops != entered;
+            }
+            //! Sleeps for the poll interval, or less when the run is told to stop; answers whether it was.
+            bool SleepUnlessStopped(VQ::u64 entered, std::chrono::milliseconds interval)
+            {
+                std::unique_lock<std::mutex> lock(m_mutex);
+                return m_changed.wait_for(lock, interval, [this, entered] { return m_stops != entered; });
+            }
+
+            void OnAssetManagerShuttingDown() override
+            {
+                std::unique_lock<std::mutex> lock(m_mutex);
+                ++m_stops;
+                m_changed.notify_all();
+                m_changed.wait(lock, [this] { return m_holding == 0; });
+            }
+
+        private:
+            std::mutex m_mutex;
+            std::condition_variable m_changed;
+            std::size_t m_holding = 0;
+            VQ::u64 m_stops = 0;
+        };
+
+        RunRegistry& Runs()
+        {
+            // Never destroyed: a run may still end while the process exits, and the bus goes with the statics.
+            static RunRegistry* const s_runs = new RunRegistry();
+            return *s_runs;
+        }
+
         struct RunCounts
         {
             std::size_t m_previouslyLoaded = 0;
@@ -193,10 +255,12 @@ namespace VqFramework::AssetBenchmark
             RunCounts counts;
             VQStd::vector<AssetReference> pending;
             VQStd::vector<AssetReference> kept;
+            RunRegistry& runs = Runs();
+            const VQ::u64 entered = runs.Enter();
 
             for (const auto& [assetId, assetType] : assetList)
             {
-                if (!VQ::Data::AssetManager::IsReady())
+                if (runs.Stopped(entered) || !VQ::Data::AssetManager::IsReady())
                 {
                     // Without a manager nothing can load: the entry ends as not found.
                     pending.emplace_back(assetId, assetType);
@@ -219,7 +283,8 @@ namespace VqFramework::AssetBenchmark
 
             const VQ::u32 timeoutMs = benchmarkLoadAssetTimeoutMs;
             long long elapsedMs = 0;
-            if (!pending.empty() && timeoutMs != 0)
+            bool stopped = runs.Stopped(entered);
+            if (!pending.empty() && timeoutMs != 0 && !stopped)
             {
                 do
                 {
@@ -233,31 +298,54 @@ namespace VqFramework::AssetBenchmark
                     {
                         PrintLabelLine("%zu / %zu processed after %lld ms", counts.Processed(), requests, elapsedMs);
                     }
-                    std::this_thread::sleep_for(std::chrono::milliseconds(static_cast<VQ::u32>(benchmarkLoadAssetPollMs)));
-                } while (!pending.empty() && elapsedMs < static_cast<long long>(timeoutMs));
+                    stopped = runs.SleepUnlessStopped(entered, std::chrono::milliseconds(static_cast<VQ::u32>(benchmarkLoadAssetPollMs)));
+                } while (!stopped && !pending.empty() && elapsedMs < static_cast<long long>(timeoutMs));
             }
 
-            const bool timedOut = elapsedMs >= static_cast<long long>(timeoutMs);
-            if (timedOut)
+            if (stopped)
             {
-                PrintLabelLine("Request timed out, the following assets didn't load:\n");
-                for (const AssetReference& asset : pending)
+                // Loads that ended while the run was told to stop still count.
+                CollectFinished(pending, kept, counts);
+            }
+            // The assets go back while their manager can still take them; what is printed needs only the texts.
+            struct Unloaded
+            {
+                VQStd::string m_hint;
+                VQStd::string m_id;
+                VQStd::string m_type;
+            };
+            VQStd::vector<Unloaded> unloaded;
+            for (const AssetReference& asset : pending)
+            {
+                unloaded.push_back({ asset.GetHint(), asset.GetId().ToString(), TypeText(asset.GetType()) });
+            }
+            kept.clear();
+            pending.clear();
+
+            const bool timedOut = !stopped && elapsedMs >= static_cast<long long>(timeoutMs);
+            if (timedOut || stopped)
+            {
+                PrintLabelLine(stopped ? "Asset manager shut down, the following assets didn't load:\n"
+                                       : "Request timed out, the following assets didn't load:\n");
+                for (const Unloaded& asset : unloaded)
                 {
-                    PrintLabelLine("%s: id=%s type=%s\n", asset.GetHint().c_str(), asset.GetId().ToString().c_str(), TypeText(asset.GetType()).c_str());
+                    PrintLabelLine("%s: id=%s type=%s\n", asset.m_hint.c_str(), asset.m_id.c_str(), asset.m_type.c_str());
                 }
             }
             PrintLabelLine("Results: LoadRequests=%zu PreviouslyLoaded=%zu NewlyLoaded=%zu Errors=%zu TotalProcessed=%zu Time=%lld ms %s\n", requests,
                 counts.m_previouslyLoaded, counts.m_newlyLoaded, counts.m_errors, counts.Processed(), elapsedMs,
-                timedOut ? "(request timed out)" : "");
-            // Released before the last line, so whoever sees it knows the run holds no asset any more.
-            kept.clear();
-            pending.clear();
+                stopped ? "(asset manager shut down)" : timedOut ? "(request timed out)" : "");
             PrintLabelLine("Benchmark run complete.\n");
+            // Left only now: a shutdown waiting for the runs is followed by the end of the process, and what the
+            // run prints reads the console variables and the trace, which go with it.
+            runs.Leave();
         }
     } // namespace
 
     void BenchmarkLoadAssetList(AssetList&& assetList, bool loadSynchronously)
     {
+        // Listening before the run starts: connecting from the run's thread could wait on a shutdown that waits for runs.
+        Runs();
         VQStd::thread runThread(VQStd::thread_desc{},
             [assets = std::move(assetList), loadSynchronously]() { RunBenchmark(assets, loadSynchronously); });
         runThread.detach();

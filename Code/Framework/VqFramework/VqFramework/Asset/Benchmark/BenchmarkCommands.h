@@ -3,6 +3,8 @@
 // catalog paths or take every asset of the catalog, and a run that requests
 // every load on a detached thread of its own, polls until all have finished or
 // the time-out (benchmarkLoadAssetTimeoutMs) has passed, and prints a summary.
+// A run still going when the asset manager is destroyed stops and lets go of
+// its assets before the manager goes; its summary says so.
 // Its lines are printed under the window benchmarkLoadAssetLogLabel while the
 // trace's output level is at least 3; failures to add an asset are errors in
 // the window "AssetBenchmark".
