@@ -332,12 +332,13 @@ namespace
 
     // As above, with a listener that asks the user something after giving the new menu: its question runs an event
     // loop of its own while the icon that opened the old menu is still in its click. The listener may also give a
-    // second new menu, or close the box, while the question waits.
+    // second new menu, or close the box, while the question waits; or the new menu may come from the chosen action
+    // itself, inside the menu's own event loop.
     TEST_F(SearchLineEditTest, AListenerThatReplacesTheMenuAndThenWaitsKeepsTheOldIconUntilItsClickIsOver)
     {
         VqTest::ScopedFreedMemoryPoison poison;
-        enum class Then { Nothing, ReplaceAgain, DeleteTheBox };
-        for (const Then then : { Then::Nothing, Then::ReplaceAgain, Then::DeleteTheBox })
+        enum class Then { Nothing, ReplaceAgain, DeleteTheBox, ReplacedFromTheMenu };
+        for (const Then then : { Then::Nothing, Then::ReplaceAgain, Then::DeleteTheBox, Then::ReplacedFromTheMenu })
         {
             SCOPED_TRACE(static_cast<int>(then));
             auto* edit = new SearchLineEdit;
@@ -356,13 +357,23 @@ namespace
             QPointer<QToolButton> secondIcon;
             bool aliveAfterWaiting = false;
             QObject listener;
+            const auto replace = [&] {
+                edit->setMenu(&second);
+                secondIcon = SearchIconOf(*edit);
+            };
+            if (then == Then::ReplacedFromTheMenu)
+            {
+                QObject::connect(recent, &QAction::triggered, &listener, replace);
+            }
             QObject::connect(edit, &SearchLineEdit::menuEntryClicked, &listener, [&](QAction* chosen) {
                 if (chosen != recent)
                 {
                     return;
                 }
-                edit->setMenu(&second);
-                secondIcon = SearchIconOf(*edit);
+                if (then != Then::ReplacedFromTheMenu)
+                {
+                    replace();
+                }
                 QEventLoop question;
                 QTimer::singleShot(20, &question, &QEventLoop::quit);
                 question.exec();
@@ -398,7 +409,7 @@ namespace
             {
                 // Only the newest menu's icon is left, and it shows; the second one, never in a click, went at once.
                 EXPECT_EQ(secondIcon.isNull(), then == Then::ReplaceAgain);
-                EXPECT_EQ(SearchIconOf(*edit) == secondIcon.data(), then == Then::Nothing);
+                EXPECT_EQ(SearchIconOf(*edit) == secondIcon.data(), then != Then::ReplaceAgain);
                 int shownIcons = 0;
                 for (QToolButton* button : edit->findChildren<QToolButton*>())
                 {
