@@ -10,6 +10,7 @@
 #include <QAction>
 #include <QApplication>
 #include <QCompleter>
+#include <QEventLoop>
 #include <QMenu>
 #include <QLabel>
 #include <QMovie>
@@ -324,6 +325,97 @@ namespace
                     shownIcons += button->isVisibleTo(edit) ? 1 : 0;
                 }
                 EXPECT_EQ(shownIcons, 1) << "the old icon is gone once its click is over";
+                delete edit;
+            }
+        }
+    }
+
+    // As above, with a listener that asks the user something after giving the new menu: its question runs an event
+    // loop of its own while the icon that opened the old menu is still in its click. The listener may also give a
+    // second new menu, or close the box, while the question waits; or the new menu may come from the chosen action
+    // itself, inside the menu's own event loop.
+    TEST_F(SearchLineEditTest, AListenerThatReplacesTheMenuAndThenWaitsKeepsTheOldIconUntilItsClickIsOver)
+    {
+        VqTest::ScopedFreedMemoryPoison poison;
+        enum class Then { Nothing, ReplaceAgain, DeleteTheBox, ReplacedFromTheMenu };
+        for (const Then then : { Then::Nothing, Then::ReplaceAgain, Then::DeleteTheBox, Then::ReplacedFromTheMenu })
+        {
+            SCOPED_TRACE(static_cast<int>(then));
+            auto* edit = new SearchLineEdit;
+            const QPointer<SearchLineEdit> watched(edit);
+            QMenu first;
+            QAction* recent = first.addAction("Recent");
+            QMenu second;
+            second.addAction("Other");
+            QMenu third;
+            third.addAction("Third");
+            edit->setMenu(&first);
+            edit->resize(160, 24);
+            edit->show();
+            const QPointer<QToolButton> oldIcon = SearchIconOf(*edit);
+            ASSERT_FALSE(oldIcon.isNull());
+            QPointer<QToolButton> secondIcon;
+            bool aliveAfterWaiting = false;
+            QObject listener;
+            const auto replace = [&] {
+                edit->setMenu(&second);
+                secondIcon = SearchIconOf(*edit);
+            };
+            if (then == Then::ReplacedFromTheMenu)
+            {
+                QObject::connect(recent, &QAction::triggered, &listener, replace);
+            }
+            QObject::connect(edit, &SearchLineEdit::menuEntryClicked, &listener, [&](QAction* chosen) {
+                if (chosen != recent)
+                {
+                    return;
+                }
+                if (then != Then::ReplacedFromTheMenu)
+                {
+                    replace();
+                }
+                QEventLoop question;
+                QTimer::singleShot(20, &question, &QEventLoop::quit);
+                question.exec();
+                aliveAfterWaiting = !oldIcon.isNull();
+                if (then == Then::ReplaceAgain)
+                {
+                    edit->setMenu(&third);
+                }
+                else if (then == Then::DeleteTheBox)
+                {
+                    delete edit;
+                }
+            });
+            VqTest::AnswerNextPopup([&](QWidget* window) {
+                auto* popup = qobject_cast<QMenu*>(window);
+                ASSERT_EQ(popup, &first);
+                popup->setActiveAction(recent);
+                QTest::keyClick(popup, Qt::Key_Return);
+            });
+            // The click arrives from the editor's event loop, as a user's does.
+            QEventLoop editor;
+            QTimer::singleShot(0, &editor, [&] {
+                QTest::mouseClick(oldIcon, Qt::LeftButton);
+                editor.quit();
+            });
+            editor.exec();
+            EXPECT_TRUE(aliveAfterWaiting) << "the old icon went while its click was still being handled";
+            QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+            QCoreApplication::processEvents();
+            EXPECT_TRUE(oldIcon.isNull()) << "the old icon outlived its click";
+            EXPECT_EQ(watched.isNull(), then == Then::DeleteTheBox);
+            if (watched)
+            {
+                // Only the newest menu's icon is left, and it shows; the second one, never in a click, went at once.
+                EXPECT_EQ(secondIcon.isNull(), then == Then::ReplaceAgain);
+                EXPECT_EQ(SearchIconOf(*edit) == secondIcon.data(), then != Then::ReplaceAgain);
+                int shownIcons = 0;
+                for (QToolButton* button : edit->findChildren<QToolButton*>())
+                {
+                    shownIcons += button->isVisibleTo(edit) ? 1 : 0;
+                }
+                EXPECT_EQ(shownIcons, 1);
                 delete edit;
             }
         }

@@ -3,12 +3,15 @@
 #include <VqQtComponents/Components/Search/FilteredSearchItemDelegate.h>
 #include <VqQtComponents/Components/Search/SearchTypeSelector.h>
 
+#include <Common/PoisonFreedMemory.h>
 #include <Editor/EditorTestHost.h>
 #include <Editor/HostedWidget.h>
 #include <Editor/ShowWidget.h>
 #include <Tests/Support/CallbackMatrix.h>
 
 #include <QApplication>
+#include <QTimer>
+#include <QEventLoop>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QScreen>
@@ -25,6 +28,7 @@
 #include <climits>
 #include <cmath>
 #include <functional>
+#include <memory>
 #include <utility>
 #include <vector>
 
@@ -195,6 +199,84 @@ namespace
             rebuild();
             QCoreApplication::processEvents();
             EXPECT_EQ(visibleRows(selector), QStringList({ "Mesh", "Light" }));
+        }
+    }
+
+    //! Counts the timer events and queued calls (a zero-delay timer is one) that reach one object meanwhile.
+    class DeferredCallCounter : public QObject
+    {
+    public:
+        explicit DeferredCallCounter(QObject* receiver)
+            : m_receiver(receiver)
+        {
+            QCoreApplication::instance()->installEventFilter(this);
+        }
+        ~DeferredCallCounter() override { QCoreApplication::instance()->removeEventFilter(this); }
+        int m_count = 0;
+
+    protected:
+        bool eventFilter(QObject* watched, QEvent* event) override
+        {
+            const bool deferred = event->type() == QEvent::Timer || event->type() == QEvent::MetaCall;
+            m_count += watched == m_receiver && deferred ? 1 : 0;
+            return QObject::eventFilter(watched, event);
+        }
+
+    private:
+        QObject* m_receiver;
+    };
+
+    TEST_F(SearchTypeSelectorTest, ARebuildPutOffByAToggleWaitsQuietlyThroughTheOwnersQuestion)
+    {
+        // The owner answers a tick by rebuilding the rows and then asks the user something: the rebuild waits for
+        // the tick to end, through the question's event loop, without spinning in it, and happens once it is over;
+        // a selector deleted before then is not rebuilt.
+        VqTest::ScopedFreedMemoryPoison poison;
+        enum class Rebuild { BySetup, ByRepopulating, BySetupThenTheSelectorGoes };
+        for (const Rebuild rebuild : { Rebuild::BySetup, Rebuild::ByRepopulating, Rebuild::BySetupThenTheSelectorGoes })
+        {
+            SCOPED_TRACE(static_cast<int>(rebuild));
+            auto selector = std::make_unique<SearchTypeSelector>();
+            selector->Setup(filters);
+            const QStringList before = visibleRows(*selector);
+            const SearchTypeFilterList updated{ filter("", "Mesh"), filter("", "Light") };
+            int callsDuringQuestion = -1;
+            QStringList rowsDuringQuestion;
+            QObject::connect(selector.get(), &SearchTypeSelector::TypeToggled, selector.get(),
+                [&]
+                {
+                    rebuild == Rebuild::ByRepopulating ? selector->RepopulateDataModel(updated) : selector->Setup(updated);
+                    DeferredCallCounter counter(selector.get());
+                    QEventLoop question;
+                    QTimer::singleShot(20, &question, &QEventLoop::quit);
+                    question.exec();
+                    callsDuringQuestion = counter.m_count;
+                    rowsDuringQuestion = visibleRows(*selector);
+                });
+            selector->show();
+            QApplication::setActiveWindow(selector.get());
+            // The tick arrives from the editor's event loop, as a user's does.
+            QEventLoop editor;
+            QTimer::singleShot(0, &editor,
+                [&]
+                {
+                    TickLight(*selector);
+                    if (rebuild == Rebuild::BySetupThenTheSelectorGoes)
+                    {
+                        selector.reset();
+                    }
+                    editor.quit();
+                });
+            editor.exec();
+            EXPECT_EQ(callsDuringQuestion, 0) << "the put-off rebuild spun in the question's event loop";
+            EXPECT_EQ(rowsDuringQuestion, before) << "the rows were rebuilt under the tick";
+            QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+            QCoreApplication::processEvents();
+            if (selector)
+            {
+                EXPECT_EQ(visibleRows(*selector), QStringList({ "Mesh", "Light" })) << "the put-off rebuild never came";
+                selector->hide();
+            }
         }
     }
 

@@ -11,11 +11,46 @@
 #include <QMenu>
 #include <QPointer>
 #include <QStyle>
-#include <QTimer>
 #include <QToolButton>
 
 namespace VqQtComponents
 {
+    namespace
+    {
+        //! Marks an action whose icon was in its click when a new menu replaced it.
+        constexpr const char* RetiredInClick = "vqRetiredInClick";
+
+        //! Removes the actions, and with them their icons, as it is deleted: not parented to the line edit, so that
+        //! it never runs inside the line edit's own destruction.
+        class RetiredIcons : public QObject
+        {
+        public:
+            RetiredIcons(QLineEdit* edit, const QList<QAction*>& actions)
+                : m_edit(edit)
+            {
+                for (QAction* action : actions)
+                {
+                    m_actions.append(action);
+                }
+            }
+
+            ~RetiredIcons() override
+            {
+                for (const QPointer<QAction>& action : m_actions)
+                {
+                    if (m_edit && action)
+                    {
+                        m_edit->removeAction(action);
+                    }
+                }
+            }
+
+        private:
+            QPointer<QLineEdit> m_edit;
+            QList<QPointer<QAction>> m_actions;
+        };
+    } // namespace
+
     SearchLineEdit::SearchLineEdit(QWidget* parent)
         : QLineEdit(parent)
     {
@@ -55,14 +90,10 @@ namespace VqQtComponents
         {
             // The line edit deletes an action's icon as the action is removed. The owner may give a new menu in answer
             // to a choice, while the icon that opened the old one is still in its click: that icon is hidden now and
-            // removed once its click is over.
+            // removed once its click is over (see displayMenu). Not by a timer: the owner may ask the user something
+            // after this, and a timer fires inside that question's event loop, under the click.
             previous->setVisible(false);
-            QTimer::singleShot(0, this, [this, previous = QPointer<QAction>(previous)] {
-                if (previous)
-                {
-                    removeAction(previous);
-                }
-            });
+            previous->setProperty(RetiredInClick, true);
         }
         else
         {
@@ -96,6 +127,25 @@ namespace VqQtComponents
                 Q_EMIT menuEntryClicked(chosen);
             }
         });
+        if (!self || m_buttonInClick)
+        {
+            // Gone, or an outer click is still under way: that one's end removes the icons.
+            return;
+        }
+        QList<QAction*> retired;
+        for (QAction* action : actions())
+        {
+            if (action->property(RetiredInClick).toBool())
+            {
+                retired.append(action);
+            }
+        }
+        if (!retired.isEmpty())
+        {
+            // Posted from inside the icon's click, a deferred delete runs once control is back in the event loop that
+            // delivered the click, and in no loop nested inside it.
+            (new RetiredIcons(this, retired))->deleteLater();
+        }
     }
 
     void SearchLineEdit::setIconToolTip(const QString& toolTip)

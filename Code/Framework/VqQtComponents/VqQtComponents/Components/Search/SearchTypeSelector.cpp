@@ -10,13 +10,42 @@
 #include <QScreen>
 #include <QStandardItemModel>
 #include <QStyleOption>
-#include <QTimer>
+#include <QPointer>
 #include <QVBoxLayout>
 
 #include <algorithm>
+#include <functional>
+#include <utility>
 
 namespace VqQtComponents
 {
+    namespace
+    {
+        //! Runs a rebuild put off by a tick as it is deleted, if the selector is still there. Not a child of the
+        //! selector: it never runs inside the selector's own destruction.
+        class PutOffRebuild : public QObject
+        {
+        public:
+            PutOffRebuild(SearchTypeSelector* selector, std::function<void()> rebuild)
+                : m_selector(selector)
+                , m_rebuild(std::move(rebuild))
+            {
+            }
+
+            ~PutOffRebuild() override
+            {
+                if (m_selector && m_rebuild)
+                {
+                    m_rebuild();
+                }
+            }
+
+        private:
+            QPointer<SearchTypeSelector> m_selector;
+            std::function<void()> m_rebuild;
+        };
+    } // namespace
+
     // ---- filter model
 
     SearchTypeSelectorFilterModel::SearchTypeSelectorFilterModel(SearchTypeSelector* selector)
@@ -159,9 +188,18 @@ namespace VqQtComponents
         // key press or click and the model's change are still under way.
         const int id = item->data(FilterIndexRole).toInt();
         const bool enabled = item->checkState() == Qt::Checked;
-        if (ClosedInCall::run(this, m_tree, [this, id, enabled] { Q_EMIT TypeToggled(id, enabled); }))
+        if (!ClosedInCall::run(this, m_tree, [this, id, enabled] { Q_EMIT TypeToggled(id, enabled); }))
         {
-            m_reportingToggle = wasReporting;
+            return;
+        }
+        m_reportingToggle = wasReporting;
+        if (!wasReporting && m_putOffRebuild)
+        {
+            // The model and the tree are still inside the change and the key press or click that brought it. A
+            // deferred delete posted from here runs once control is back in the event loop that delivered them, and
+            // in no loop nested inside (a question the owner asked): a zero-delay timer would fire in that loop at
+            // every turn, only to be put off again, and spin it for as long as the question waits.
+            (new PutOffRebuild(this, std::exchange(m_putOffRebuild, {})))->deleteLater();
         }
     }
 
@@ -211,14 +249,13 @@ namespace VqQtComponents
         const quint64 request = ++m_rebuildRequests;
         if (m_reportingToggle)
         {
-            // Rebuilt once the model has finished the change that is being reported, unless a newer
-            // rebuild has been asked for by then.
-            QTimer::singleShot(0, this, [this, filters, request] {
+            // Rebuilt once the tick that is being reported is over, unless a newer rebuild has been asked for by then.
+            m_putOffRebuild = [this, filters, request] {
                 if (request == m_rebuildRequests)
                 {
                     Setup(filters);
                 }
-            });
+            };
             return;
         }
         RepopulateDataModel(filters);
@@ -231,12 +268,12 @@ namespace VqQtComponents
         if (m_reportingToggle)
         {
             // Clearing the rows now would free the row whose change the model is still announcing.
-            QTimer::singleShot(0, this, [this, filters, request] {
+            m_putOffRebuild = [this, filters, request] {
                 if (request == m_rebuildRequests)
                 {
                     RepopulateDataModel(filters);
                 }
-            });
+            };
             return;
         }
         m_estimatedTableHeight = 0;

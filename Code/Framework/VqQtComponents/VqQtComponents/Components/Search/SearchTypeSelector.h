@@ -18,6 +18,8 @@
 #include <QSortFilterProxyModel>
 #include <QTreeView>
 
+#include <functional>
+
 class QLineEdit;
 class QStandardItem;
 class QStandardItemModel;
@@ -130,6 +132,8 @@ namespace VqQtComponents
         bool m_reportingToggle = false;
         //! Counts the rebuilds asked for: one put off until a toggle ends is dropped if a newer one came since.
         quint64 m_rebuildRequests = 0;
+        //! The rebuild asked for while a toggle was being reported, run once that toggle's event is over.
+        std::function<void()> m_putOffRebuild;
         int m_fixedWidth = 256;
         QLineEdit* m_searchField = nullptr;
         QVBoxLayout* m_searchLayout = nullptr;
