@@ -4,6 +4,7 @@
 
 #include <VqCore/Asset/AssetCatalogBus.h>
 #include <VqCore/Asset/AssetManager.h>
+#include <VqCore/Asset/AssetManagerHold.h>
 #include <VqCore/Asset/AssetSerializer.h>
 #include <VqCore/Console/ConsoleDataWrapper.h>
 #include <VqCore/Console/ConsoleFunctor.h>
@@ -13,7 +14,11 @@
 #include <VqCore/Serialization/SerializeContext.h>
 #include <VqCore/std/parallel/thread.h>
 
+#include <atomic>
 #include <chrono>
+#include <list>
+#include <memory>
+#include <mutex>
 #include <thread>
 
 namespace VqFramework
@@ -119,7 +124,9 @@ namespace VqFramework::AssetBenchmark
 
         bool HasHandler(const VQ::Data::AssetType& assetType)
         {
-            return VQ::Data::AssetManager::IsReady() && VQ::Data::AssetManager::Instance().GetHandler(assetType) != nullptr;
+            const VQ::Data::AssetManagerHold hold;
+            VQ::Data::AssetManager* manager = hold.Get();
+            return manager && manager->GetHandler(assetType) != nullptr;
         }
 
         VQStd::string TypeText(const VQ::Data::AssetType& assetType)
@@ -185,24 +192,101 @@ namespace VqFramework::AssetBenchmark
             pending = std::move(stillPending);
         }
 
+        //! The threads of the runs, joined when they have ended and, at the latest, with the process's static objects.
+        //! The runs use the console variables and the trace: both exist before the first run makes this object,
+        //! so they are destroyed after it, once every run is over.
+        class Runs
+        {
+        public:
+            Runs() { VQ_UNUSED(VQ::Debug::ITrace::Instance()); }
+            ~Runs()
+            {
+                m_stopping = true;
+                // Joined outside the lock: a run's listener may start another run, which is joined in turn.
+                for (;;)
+                {
+                    std::list<Run> runs;
+                    {
+                        std::lock_guard<std::mutex> lock(m_mutex);
+                        runs.swap(m_runs);
+                    }
+                    if (runs.empty())
+                    {
+                        return;
+                    }
+                    for (Run& run : runs)
+                    {
+                        run.m_thread.join();
+                    }
+                }
+            }
+
+            template<class Work>
+            void Start(Work&& work)
+            {
+                std::lock_guard<std::mutex> lock(m_mutex);
+                m_runs.remove_if(
+                    [](Run& run)
+                    {
+                        if (!run.m_ended->load())
+                        {
+                            return false;
+                        }
+                        run.m_thread.join();
+                        return true;
+                    });
+                auto ended = std::make_shared<std::atomic<bool>>(false);
+                m_runs.push_back(Run{ VQStd::thread(VQStd::thread_desc{},
+                                          [work = std::forward<Work>(work), ended]() mutable
+                                          {
+                                              work();
+                                              ended->store(true);
+                                          }),
+                    ended });
+            }
+
+            //! The process is ending: a run still waiting gives up.
+            bool Stopping() const { return m_stopping.load(); }
+
+        private:
+            struct Run
+            {
+                VQStd::thread m_thread;
+                std::shared_ptr<std::atomic<bool>> m_ended;
+            };
+            std::mutex m_mutex;
+            std::list<Run> m_runs;
+            std::atomic<bool> m_stopping{ false };
+        };
+
+        Runs& ProcessRuns()
+        {
+            static Runs s_runs;
+            return s_runs;
+        }
+
         void RunBenchmark(const AssetList& assetList, bool loadSynchronously)
         {
             using Clock = std::chrono::steady_clock;
             const std::size_t requests = assetList.size();
             const Clock::time_point start = Clock::now();
             RunCounts counts;
+            // Declared before the references, so they are released while the manager is still held: its destruction
+            // waits for the hold, and the run lets go as soon as it sees the manager going.
+            const VQ::Data::AssetManagerHold hold;
             VQStd::vector<AssetReference> pending;
             VQStd::vector<AssetReference> kept;
 
             for (const auto& [assetId, assetType] : assetList)
             {
-                if (!VQ::Data::AssetManager::IsReady())
+                VQ::Data::AssetManager* heldManager = hold.Get();
+                if (!heldManager)
                 {
                     // Without a manager nothing can load: the entry ends as not found.
                     pending.emplace_back(assetId, assetType);
                     continue;
                 }
-                VQ::Data::AssetManager& manager = VQ::Data::AssetManager::Instance();
+                VQ::Data::AssetManager& manager = *heldManager;
                 AssetReference found = manager.FindAsset(assetId, VQ::Data::AssetLoadBehavior::QueueLoad);
                 if (found.IsReady())
                 {
@@ -227,6 +311,19 @@ namespace VqFramework::AssetBenchmark
                     elapsedMs = std::chrono::duration_cast<std::chrono::milliseconds>(Clock::now() - start).count();
                     if (pending.empty())
                     {
+                        break;
+                    }
+                    if (!hold.Get() || ProcessRuns().Stopping())
+                    {
+                        // The manager is going (its shut-down cancels the loads) or the process is: what is still
+                        // loading never finishes for this run, and the manager waits for the run to let go.
+                        for (const AssetReference& asset : pending)
+                        {
+                            PrintLabelLine("Asset %s type %s (%s) was still loading when the run was stopped", asset.GetId().ToString().c_str(),
+                                TypeText(asset.GetType()).c_str(), asset.GetHint().c_str());
+                            ++counts.m_errors;
+                        }
+                        pending.clear();
                         break;
                     }
                     if (benchmarkLoadAssetDisplayProgress)
@@ -258,9 +355,7 @@ namespace VqFramework::AssetBenchmark
 
     void BenchmarkLoadAssetList(AssetList&& assetList, bool loadSynchronously)
     {
-        VQStd::thread runThread(VQStd::thread_desc{},
-            [assets = std::move(assetList), loadSynchronously]() { RunBenchmark(assets, loadSynchronously); });
-        runThread.detach();
+        ProcessRuns().Start([assets = std::move(assetList), loadSynchronously]() { RunBenchmark(assets, loadSynchronously); });
     }
 
     void BenchmarkAddAssetsToList(const VQ::ConsoleCommandContainer& parameters)
