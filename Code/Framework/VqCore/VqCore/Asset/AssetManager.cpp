@@ -70,8 +70,9 @@ namespace VQ::Data
 
         Holds& CurrentHolds()
         {
-            static Holds s_holds;
-            return s_holds;
+            // Never destroyed: a holder's thread may still let go while the process's static objects are going.
+            static Holds* s_holds = new Holds();
+            return *s_holds;
         }
 
         //! The slot the manager is kept in, made when missing; the caller holds InstanceMutex.

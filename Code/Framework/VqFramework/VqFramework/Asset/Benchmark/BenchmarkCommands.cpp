@@ -193,12 +193,16 @@ namespace VqFramework::AssetBenchmark
         }
 
         //! The threads of the runs, joined when they have ended and, at the latest, with the process's static objects.
-        //! The runs use the console variables and the trace: both exist before the first run makes this object,
-        //! so they are destroyed after it, once every run is over.
+        //! The runs use the console variables, the trace and the manager's holds: all of them exist before the first
+        //! run makes this object, so they are destroyed after it, once every run is over.
         class Runs
         {
         public:
-            Runs() { VQ_UNUSED(VQ::Debug::ITrace::Instance()); }
+            Runs()
+            {
+                VQ_UNUSED(VQ::Debug::ITrace::Instance());
+                const VQ::Data::AssetManagerHold makesTheHoldsExist;
+            }
             ~Runs()
             {
                 m_stopping = true;
