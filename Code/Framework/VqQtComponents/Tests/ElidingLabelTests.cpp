@@ -279,6 +279,26 @@ namespace
         }
     }
 
+    TEST_F(ElidingLabelTest, ARichNameIsFilteredByWhatItShowsNotItsMarkup)
+    {
+        ElidingLabel label(QStringLiteral("<b>Tom &amp; Jerry</b>"));
+        const std::pair<const char*, bool> cases[] = {
+            { "b", false }, { "amp", false }, { "&", true }, { "tom & j", true }, { "JERRY", true },
+        };
+        for (const auto& [filter, matches] : cases)
+        {
+            label.setFilter(QString::fromUtf8(filter));
+            EXPECT_EQ(label.TextMatchesFilter(), matches) << filter;
+        }
+
+        // The highlight sits under the letters the user reads, from the left edge for the first word.
+        label.setStyleSheet(QStringLiteral("QLabel { background: white; color: white; }"));
+        label.resize(300, 20);
+        label.setFilter(QStringLiteral("tom"));
+        const QImage image = label.grab().toImage();
+        EXPECT_EQ(image.pixelColor(2, 10), QColor(QStringLiteral("#707070")));
+    }
+
     TEST_F(ElidingLabelTest, LayoutsMayShrinkTheLabelToNothing)
     {
         ElidingLabel label(QStringLiteral("Some name"));

@@ -68,6 +68,11 @@ namespace RpiTest
         VQ::Data::Asset<ShaderVariantAsset> GetShaderVariantAsset(const VQ::Data::AssetId&, ShaderVariantStableId stableId, SupervariantIndex) override
         {
             Record("GetVariant " + std::to_string(stableId.GetIndex()));
+            // A copy: the action may replace itself.
+            if (const std::function<void()> action = m_onGetVariant)
+            {
+                action();
+            }
             return m_variant;
         }
         void Reset() override {}
@@ -82,6 +87,8 @@ namespace RpiTest
         VQ::Data::Asset<ShaderVariantTreeAsset> m_tree;
         //! Runs inside QueueLoadShaderVariantTreeAsset, as a finder that answers at once would.
         std::function<void()> m_onQueueTree;
+        //! Runs inside GetShaderVariantAsset, where a reload on another thread may overtake the lookup that asks.
+        std::function<void()> m_onGetVariant;
 
     private:
         bool Record(std::string call)

@@ -12,6 +12,7 @@
 #include "Console/ConsoleFixture.h"
 
 #include <Tests/Support/Deadline.h>
+#include <Tests/Support/ReadBesideFifo.h>
 
 #include <gtest/gtest.h>
 
@@ -609,6 +610,46 @@ namespace
         }
     }
 
+    // Memory runs out on whatever thread allocates, while the application may install or take away its listener on
+    // other threads: the listener a thread is told about stays whole until it has run.
+    TEST(AllocatorManager, TheListenerMayChangeWhileAnotherThreadRunsOutOfMemory)
+    {
+        VqTest::RecordingTrace trace;
+        VQ::AllocatorManager local;
+        constexpr int Rounds = 100000;
+        std::atomic<bool> stop{ false };
+        std::atomic<int> brokenCalls{ 0 };
+        const auto listener = [token = std::make_shared<int>(42), &brokenCalls](VQ::IAllocator*, std::size_t, std::size_t)
+        {
+            brokenCalls += *token == 42 ? 0 : 1;
+        };
+        std::thread notifier(
+            [&]
+            {
+                while (!stop)
+                {
+                    local.NotifyOutOfMemory(nullptr, 1, 1);
+                }
+            });
+        std::thread rival(
+            [&]
+            {
+                for (int round = 0; round < Rounds && !stop; ++round)
+                {
+                    local.AddOutOfMemoryListener(listener);
+                }
+            });
+        for (int round = 0; round < Rounds; ++round)
+        {
+            local.AddOutOfMemoryListener(listener);
+            local.RemoveOutOfMemoryListener();
+        }
+        stop = true;
+        rival.join();
+        notifier.join();
+        EXPECT_EQ(brokenCalls.load(), 0);
+    }
+
     TEST(AllocatorManager, OSAllocatorTellsTheListenerWhenMemoryRunsOut)
     {
         VqTest::RecordingTrace trace;
@@ -948,6 +989,18 @@ namespace
             }
         }
         EXPECT_NE(content.str().find("for allocator CommandTestAllocator."), std::string::npos);
+    }
+
+    TEST_F(AllocatorConsoleCommands, APathNamingAPipeIsRefusedWithoutWaitingForAReader)
+    {
+        VqTest::RecordingTrace trace;
+        std::filesystem::create_directories(m_folder);
+        const std::string path = m_name + "/records.fifo";
+        const bool ran = VqTest::ReadBesideFifo(m_folder / "records.fifo",
+            [this, &path] { return Run(("sys_DumpAllocationRecordsToFile " + path + " CommandTestAllocator").c_str()); });
+        EXPECT_TRUE(ran);
+        EXPECT_EQ(trace.Errors(),
+            std::vector<std::string>{ "mem: \"sys_DumpAllocationRecordsToFile\" command could not open file path of \"" + path + "\".\n" });
     }
 
     TEST_F(AllocatorConsoleCommands, StandardOutputCommandsWriteTheRecordsOfTheNamedAllocators)

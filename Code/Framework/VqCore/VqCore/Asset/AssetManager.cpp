@@ -66,6 +66,8 @@ namespace VQ::Data
             //! Changes whenever the slot does, so a hold never mistakes a new manager at the old address for its own.
             u64 m_generation = 0;
             std::condition_variable m_released;
+            //! Wakes holders asleep between two uses when their manager starts going or leaves its slot.
+            std::condition_variable m_going;
         };
 
         Holds& CurrentHolds()
@@ -97,6 +99,7 @@ namespace VQ::Data
             {
                 holds.m_closing = nullptr;
             }
+            holds.m_going.notify_all();
             return previous;
         }
 
@@ -203,9 +206,24 @@ namespace VQ::Data
             return nullptr;
         }
         std::lock_guard<std::mutex> lock(InstanceMutex());
+        return IsCurrentLocked() ? m_manager : nullptr;
+    }
+
+    bool AssetManagerHold::SleepUnlessGoing(std::chrono::milliseconds interval) const
+    {
+        if (!m_manager)
+        {
+            return false;
+        }
+        std::unique_lock<std::mutex> lock(InstanceMutex());
+        CurrentHolds().m_going.wait_for(lock, interval, [this] { return !IsCurrentLocked(); });
+        return IsCurrentLocked();
+    }
+
+    bool AssetManagerHold::IsCurrentLocked() const
+    {
         const Holds& holds = CurrentHolds();
-        const bool current = holds.m_generation == m_generation && CurrentInstanceLocked() == m_manager && holds.m_closing != m_manager;
-        return current ? m_manager : nullptr;
+        return holds.m_generation == m_generation && CurrentInstanceLocked() == m_manager && holds.m_closing != m_manager;
     }
 
     AssetManager::~AssetManager()
@@ -221,6 +239,7 @@ namespace VQ::Data
             {
                 // Cleared when the slot is emptied; a manager never published would leave a stale name behind.
                 holds.m_closing = this;
+                holds.m_going.notify_all();
             }
             const std::thread::id self = std::this_thread::get_id();
             const auto heldElsewhere = [this, &holds, self]

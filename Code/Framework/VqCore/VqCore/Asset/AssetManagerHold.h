@@ -11,6 +11,7 @@
 
 #include <VqCore/base.h>
 
+#include <chrono>
 #include <thread>
 
 namespace VQ::Data
@@ -29,8 +30,14 @@ namespace VQ::Data
 
         //! The held manager while it is the current one and is not being destroyed; null otherwise.
         AssetManager* Get() const;
+        //! Sleeps for the interval between two uses, or less once the held manager starts going, so that its
+        //! destruction is not kept waiting for the rest of the sleep; answers whether Get() still gives it.
+        bool SleepUnlessGoing(std::chrono::milliseconds interval) const;
 
     private:
+        //! The caller holds the lock of the manager's slot.
+        bool IsCurrentLocked() const;
+
         AssetManager* m_manager = nullptr;
         u64 m_generation = 0;
         std::thread::id m_thread;

@@ -28,6 +28,7 @@
 #include <string>
 
 #include <cerrno>
+#include <sys/stat.h>
 #include <unistd.h>
 
 namespace VQ
@@ -117,7 +118,7 @@ namespace VQ
     AllocatorManager::~AllocatorManager()
     {
         InternalDestroy();
-        m_outOfMemoryListener = nullptr;
+        RemoveOutOfMemoryListener();
     }
 
     void AllocatorManager::InternalDestroy()
@@ -364,28 +365,45 @@ namespace VQ
 
     bool AllocatorManager::AddOutOfMemoryListener(const OutOfMemoryCBType& listener)
     {
-        if (m_outOfMemoryListener)
+        // Built before the lock: the copy allocates, and running out of memory here tells the listener.
+        std::shared_ptr<const OutOfMemoryCBType> installed = listener ? std::make_shared<const OutOfMemoryCBType>(listener) : nullptr;
         {
-            VQ_Warning("Memory", false, "Out of memory listener was already installed!");
-            return false;
+            // Memory runs out on any thread: the listener is read and changed under its own lock, which
+            // nothing holds while a listener runs or the warning is told.
+            std::lock_guard<std::mutex> lock(m_outOfMemoryListenerMutex);
+            if (!m_outOfMemoryListener)
+            {
+                m_outOfMemoryListener = std::move(installed);
+                return true;
+            }
         }
-        m_outOfMemoryListener = listener ? std::make_shared<const OutOfMemoryCBType>(listener) : nullptr;
-        return true;
+        VQ_Warning("Memory", false, "Out of memory listener was already installed!");
+        return false;
     }
 
     void AllocatorManager::RemoveOutOfMemoryListener()
     {
-        m_outOfMemoryListener = nullptr;
+        std::shared_ptr<const OutOfMemoryCBType> removed;
+        {
+            std::lock_guard<std::mutex> lock(m_outOfMemoryListenerMutex);
+            removed = std::move(m_outOfMemoryListener);
+        }
+        // Destroyed, with its captures, once the lock is let go.
     }
 
     bool AllocatorManager::NotifyOutOfMemory(IAllocator* allocator, std::size_t byteSize, std::size_t alignment)
     {
-        if (!m_outOfMemoryListener)
+        // A copy: the listener may remove itself (a one-shot handler) or install another while it runs, and
+        // another thread may do either meanwhile.
+        std::shared_ptr<const OutOfMemoryCBType> listener;
+        {
+            std::lock_guard<std::mutex> lock(m_outOfMemoryListenerMutex);
+            listener = m_outOfMemoryListener;
+        }
+        if (!listener)
         {
             return false;
         }
-        // The listener may remove itself (a one-shot handler) or install another while it runs.
-        const std::shared_ptr<const OutOfMemoryCBType> listener = m_outOfMemoryListener;
         (*listener)(allocator, byteSize, alignment);
         return true;
     }
@@ -713,11 +731,19 @@ namespace VQ
                 names, [](const char* text, std::size_t size) { WriteToDescriptor(STDOUT_FILENO, text, size); }, minIndex, maxIndex);
         }
 
+        //! Whether the path names no file yet or a regular one: opening a pipe for writing waits for a reader
+        //! that may never come, and would hang the console on a command argument.
+        bool IsRegularOrAbsent(const char* path)
+        {
+            struct stat info;
+            return ::stat(path, &info) != 0 || S_ISREG(info.st_mode);
+        }
+
         //! Writes the records to the file, creating its folders; only an allowed path is opened.
         void DumpToFile(const char* path, bool allowed, const std::vector<VQStd::string_view>& names)
         {
             IO::SystemFile file;
-            if (allowed)
+            if (allowed && IsRegularOrAbsent(path))
             {
                 file.Open(path, IO::SystemFile::OpenWriteOnly | IO::SystemFile::OpenCreate | IO::SystemFile::OpenCreatePath);
             }

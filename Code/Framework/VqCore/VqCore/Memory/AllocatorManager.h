@@ -140,6 +140,7 @@ namespace VQ
         //! Shared, so that a notification holds the listener it runs without copying it (which
         //! could allocate while memory is short) while the listener removes or replaces itself.
         std::shared_ptr<const OutOfMemoryCBType> m_outOfMemoryListener;
+        std::mutex m_outOfMemoryListenerMutex;
         bool m_defaultProfilingState = false;
         std::array<MemoryBreak, MaxNumMemoryBreaks> m_memoryBreak{};
         u8 m_activeBreaks = 0;

@@ -33,6 +33,7 @@ namespace
         {
             m_console->PerformCommand("benchmarkLoadAssetTimeoutMs 20000");
             m_console->PerformCommand("benchmarkLoadAssetDisplayProgress false");
+            m_console->PerformCommand("benchmarkLoadAssetPollMs 20");
             m_console->PerformCommand("benchmarkLoadAssetLogLabel BenchmarkLoadAsset");
             BenchmarkClearAssetList({});
             VqTests::DestroyRegisteredConsole(m_console);
@@ -152,6 +153,52 @@ namespace
             reported = reported || (line.find(failing.ToString().c_str()) != std::string::npos && line.find("had an error while loading") != std::string::npos);
         }
         EXPECT_TRUE(reported);
+    }
+
+    TEST_F(BenchmarkCommandsTest, ARunStillWaitingWhenTheAssetManagerGoesLetsGoOfItsAssetsFirst)
+    {
+        const VQ::Data::AssetId loaded = AddText("loaded.txt", "here");
+        const VQ::Data::AssetId slow = AddText("slow.txt", "slow");
+        for (const bool synchronously : { false, true })
+        {
+            m_trace.Clear();
+            VQ::Data::Asset<VQ::Data::AssetData> held =
+                VQ::Data::AssetManager::Instance().GetAsset(loaded, TextAsset::RTTI_Type(), VQ::Data::AssetLoadBehavior::Default);
+            ASSERT_EQ(BlockUntilReady(held), VQ::Data::AssetStatus::Ready);
+            m_handler->m_loadDelay = std::chrono::milliseconds(300);
+            const int loadsBefore = m_handler->m_loads.load();
+            // A poll interval longer than the slow load: the run still holds its assets when the manager goes.
+            m_console->PerformCommand("benchmarkLoadAssetPollMs 2000");
+            BenchmarkLoadAssetList(AssetList{ { loaded, TextAsset::RTTI_Type() }, { slow, TextAsset::RTTI_Type() } }, synchronously);
+            ASSERT_TRUE(DispatchUntil([&] { return m_handler->m_loads.load() > loadsBefore; }));
+            // The run keeps the loaded asset and waits for the slow one when the application stops its asset manager.
+            held.Reset();
+            const auto destroying = std::chrono::steady_clock::now();
+            ReplaceAssetManager();
+            const auto destroyedAfter = std::chrono::steady_clock::now() - destroying;
+            EXPECT_TRUE(PrintedLine(Done)) << synchronously << ": the manager went before the run was over";
+            const std::string results = WaitForResults();
+            EXPECT_NE(results.find("LoadRequests=2 PreviouslyLoaded=1 "), std::string::npos) << results;
+            if (!synchronously)
+            {
+                // Asleep between two polls when the manager goes: woken and stopped, not left to sleep on, so the
+                // destruction that waits for the run takes about the slow load, far less than the poll interval.
+                const std::string asset = "BenchmarkLoadAsset: Asset " + std::string(slow.ToString().c_str()) + " type ";
+                const std::vector<std::string> lines = Printed();
+                EXPECT_TRUE(std::any_of(lines.begin(), lines.end(),
+                    [&asset](const std::string& line)
+                    { return line.find(asset) == 0 && line.find(" was still loading when the run was stopped") != std::string::npos; }))
+                    << ::testing::PrintToString(lines);
+                EXPECT_LT(destroyedAfter, std::chrono::milliseconds(1500));
+            }
+            EXPECT_EQ(m_trace.Asserts(), std::vector<std::string>{}) << synchronously;
+            EXPECT_EQ(TextAsset::s_live.load(), 0) << synchronously << ": the run's assets went with the manager that made them";
+
+            // The next round has a manager of its own with the fixture's handler and catalog.
+            m_handler = new VqAssetTest::TextAssetHandler();
+            VQ::Data::AssetManager::Instance().RegisterHandler(m_handler, TextAsset::RTTI_Type());
+            VQ::Data::AssetManager::Instance().RegisterCatalog(m_catalog, TextAsset::RTTI_Type());
+        }
     }
 
     TEST_F(BenchmarkCommandsTest, LoadingAllAssetsSkipsTypesWithoutAHandler)

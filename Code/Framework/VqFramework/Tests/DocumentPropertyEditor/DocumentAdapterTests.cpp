@@ -99,6 +99,22 @@ namespace DocumentAdapterTests
             "Failed to create DocumentAdapter, please report this as a bug!");
     }
 
+    TEST(DocumentAdapter, AnAdapterThatStopsProducingItsDocumentShowsTheFallbackThroughItsPatch)
+    {
+        LabelAdapter adapter;
+        Listener listener(adapter);
+        Value view = adapter.GetContents();
+        adapter.m_produceNothing = true;
+        adapter.NotifyResetDocument(DocumentResetType::SoftReset);
+        ASSERT_EQ(listener.m_patches.size(), 1u);
+        ASSERT_TRUE(listener.m_patches[0].ApplyInPlace(view, &VQ::Dom::PatchApplicationStrategy::HaltOnFailure).IsSuccess());
+        // A view that follows the patches shows what a view reading the document afresh shows.
+        EXPECT_TRUE(VQ::Dom::Utils::DeepCompareIsEqual(view, adapter.GetContents()));
+        ASSERT_TRUE(view.IsNode());
+        EXPECT_EQ(view[0][0][VQ::Name(std::string_view("Value"))].GetString(),
+            "Failed to create DocumentAdapter, please report this as a bug!");
+    }
+
     TEST(DocumentAdapter, SoftResetWithoutACacheActsAsAHardReset)
     {
         LabelAdapter adapter;

@@ -20,6 +20,7 @@
 #include <gtest/gtest.h>
 
 #include <functional>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -193,6 +194,40 @@ namespace
         for (VQ::u64 id : { 20, 21, 22 })
         {
             EXPECT_EQ(Exists(EntityId(id)), nullptr) << id;
+        }
+    }
+
+    // The application knows entities of other owners (system entities, another context's): the game destroys only
+    // its own, and one of another owner is neither stopped nor left stopped.
+    TEST_F(GameEntityContextComponentTest, DestructionLeavesTheEntitiesOfOtherOwnersRunning)
+    {
+        for (const bool withDescendants : { false, true })
+        {
+            m_trace.Clear();
+            AddWithTransform(20, "game parent");
+            std::unique_ptr<VQ::Entity> foreign(WithTransform(EntityId(40), "foreign", 0.0f, withDescendants ? EntityId(20) : EntityId()));
+            foreign->Init();
+            foreign->Activate();
+            ASSERT_EQ(Exists(EntityId(40)), foreign.get());
+            ASSERT_FALSE(m_context.IsOwnedByThisContext(EntityId(40)));
+
+            const EntityId target = withDescendants ? EntityId(20) : EntityId(40);
+            GameEntityContextRequestBus::Broadcast(
+                withDescendants ? &GameEntityContextRequests::DestroyGameEntityAndDescendants : &GameEntityContextRequests::DestroyGameEntity,
+                target);
+            VQ::TickBus::ExecuteQueuedEvents();
+            EXPECT_EQ(foreign->GetState(), VQ::Entity::State::Active) << withDescendants;
+            EXPECT_EQ(Exists(EntityId(40)), foreign.get()) << withDescendants;
+            EXPECT_EQ(Exists(EntityId(20)) == nullptr, withDescendants) << "the game's own entity goes";
+            EXPECT_EQ(m_trace.Asserts(), std::vector<std::string>{}) << withDescendants;
+
+            foreign->Deactivate();
+            foreign.reset();
+            if (Exists(EntityId(20)))
+            {
+                GameEntityContextRequestBus::Broadcast(&GameEntityContextRequests::DestroyGameEntity, EntityId(20));
+                VQ::TickBus::ExecuteQueuedEvents();
+            }
         }
     }
 

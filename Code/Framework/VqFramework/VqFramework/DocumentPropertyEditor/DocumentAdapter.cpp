@@ -259,6 +259,11 @@ namespace VQ::DocumentPropertyEditor
             return;
         }
         Dom::Value contents = GenerateContents();
+        if (contents.IsNull())
+        {
+            // The patch must lead where a fresh read leads: to the fallback, not to a view of nothing.
+            contents = FallbackDocument();
+        }
         Dom::DeltaPatchGenerationParameters parameters;
         parameters.m_replaceThreshold = 3;
         parameters.m_generateDenormalizedPaths = true;

@@ -209,6 +209,15 @@ namespace VqFramework
             }
             entityIds.insert(entityIds.begin(), id);
         }
+        // The application also finds entities of other owners (its system entities, another context's children
+        // under a game entity): stopped here, they would stay stopped, since this context cannot destroy them. Only
+        // this context's own entities and spawned ones, which their tickets take down, are the game's to end.
+        std::erase_if(entityIds,
+            [this](const VQ::EntityId& candidate)
+            {
+                const VQ::Entity* entity = FindApplicationEntity(candidate);
+                return entity && entity->GetEntitySpawnTicketId() == 0 && !IsOwnedByThisContext(candidate);
+            });
 
         for (auto it = entityIds.rbegin(); it != entityIds.rend(); ++it)
         {

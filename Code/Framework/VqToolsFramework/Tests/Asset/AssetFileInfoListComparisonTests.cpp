@@ -234,6 +234,16 @@ namespace
         }
     }
 
+    TEST_F(ComparisonTest, CountingOnAnObjectWithoutStepsIsRefused)
+    {
+        // The least count is the first step's: with none there is no count to keep assets by.
+        const std::string a = SaveList("a.assetlist", List({ "shared", "onlyA" }));
+        const auto result = m_comparison.IntersectionCount({ a.c_str() });
+        ASSERT_FALSE(result.IsSuccess());
+        EXPECT_EQ(result.GetError(), "Comparison failed: no Comparison Steps were provided.");
+        EXPECT_TRUE(m_comparison.IntersectionCount({}).IsSuccess());
+    }
+
     TEST_F(ComparisonTest, StepsAreEditedInPlace)
     {
         for (const char* output : { "$0", "$1", "$2" })

@@ -309,6 +309,11 @@ namespace VqToolsFramework
         {
             return Outcome::Success(std::move(result));
         }
+        if (m_comparisonDataList.empty())
+        {
+            // The least count is the first step's; without one there is nothing to keep assets by.
+            return Outcome::Failure("Comparison failed: no Comparison Steps were provided.");
+        }
         const unsigned int least = m_comparisonDataList.front().m_intersectionCount;
         for (const auto& [info, count] : counted)
         {

@@ -335,7 +335,8 @@ namespace
         {
             VqTest::RecordingTrace trace;
             VqTest::RunLifecycleMatrix(calls);
-            EXPECT_EQ(trace.Asserts(), std::vector<std::string>(2, "PipelineStateForDraw::Init() needs a shader"));
+            // One for each failing start: after the plain sequence, twice in a row, and on a started state.
+            EXPECT_EQ(trace.Asserts(), std::vector<std::string>(4, "PipelineStateForDraw::Init() needs a shader"));
         }
     }
 } // namespace

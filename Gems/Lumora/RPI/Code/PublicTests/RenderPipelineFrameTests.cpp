@@ -527,9 +527,10 @@ namespace RpiTest
                 std::to_string(tagged.m_pipeline->GetDrawFilterMask());
         };
         VqTest::RunLifecycleMatrix(calls);
-        EXPECT_EQ(m_trace.Asserts(), (std::vector<std::string>{ "RenderPipeline::SetDrawFilterTags: pipeline [Q] holds its draw filter tags already",
-                                         "RenderPipeline::SetDrawFilterTags was given no tag registry",
-                                         "RenderPipeline::SetDrawFilterTags was given no tag registry" }));
+        // In the order of the rows: each second start is refused, and each failing start reports.
+        const std::string holds = "RenderPipeline::SetDrawFilterTags: pipeline [Q] holds its draw filter tags already";
+        const std::string noRegistry = "RenderPipeline::SetDrawFilterTags was given no tag registry";
+        EXPECT_EQ(m_trace.Asserts(), (std::vector<std::string>{ holds, noRegistry, noRegistry, noRegistry, holds, noRegistry }));
     }
 
     TEST_F(RenderPipelineFrameTest, GlobalConnectionsAreFoundByNameAndRemovedPerPass)

@@ -26,6 +26,7 @@
 #include <atomic>
 #include <functional>
 #include <latch>
+#include <memory>
 
 #include <string>
 #include <thread>
@@ -292,6 +293,99 @@ namespace
         EXPECT_EQ(m_trace.Asserts(), std::vector<std::string>{});
     }
 
+    // A render thread asks the shader what it is (its asset, a variant it has not cached, contracts, layouts, pipeline
+    // states, library paths, the draw tag) while reloads re-initialise it on another thread. Each answer comes from
+    // one whole generation of the shader, and what was handed out before a reload keeps naming what it named.
+    TEST_F(ShaderTest, TheShadersQueriesReadOneGenerationWhileReloadsRunOnAnotherThread)
+    {
+        VqTest::TempFolder user;
+        VQ::IO::LocalFileIO fileIo;
+        fileIo.SetAlias("@user@", user.Path().string().c_str());
+        VQ::IO::FileIOBase::SetInstance(&fileIo);
+        // Taken out again however the test ends, before the file io goes.
+        const std::unique_ptr<VQ::IO::FileIOBase, void (*)(VQ::IO::FileIOBase*)> installed(
+            &fileIo, [](VQ::IO::FileIOBase*) { VQ::IO::FileIOBase::SetInstance(nullptr); });
+
+        const VQ::Data::Asset<ShaderAsset> asset = Shader(Layout({ Bool("o_fog", 0, 0) }));
+        auto shader = VQ::RPI::Shader::FindOrCreate(asset);
+        ASSERT_TRUE(shader);
+        const VQ::Data::Asset<ShaderAsset>& heldAsset = shader->GetAsset();
+        const VQStd::unordered_map<int, std::string>& heldPaths = shader->GetPipelineLibraryPaths();
+        const VQStd::unordered_map<int, std::string> pathsBefore = heldPaths;
+        ASSERT_EQ(pathsBefore.size(), 1u);
+        // Every generation the shader goes through: the first, then three reloads.
+        std::vector<VQ::Data::Asset<ShaderAsset>> generations{ asset };
+        for (int reload = 0; reload < 3; ++reload)
+        {
+            generations.push_back(RebuiltShader(asset));
+            ASSERT_TRUE(generations.back());
+        }
+        const auto ofAGeneration = [&](const auto& part)
+        {
+            return std::any_of(generations.begin(), generations.end(), [&](const VQ::Data::Asset<ShaderAsset>& g) { return part(*g.Get()); });
+        };
+
+        std::atomic<bool> done{ false };
+        std::vector<std::string> wrong;
+        std::thread reader(
+            [&]
+            {
+                const auto expect = [&](bool holds, const char* what)
+                {
+                    if (!holds && wrong.size() < 8)
+                    {
+                        wrong.emplace_back(what);
+                    }
+                };
+                // One round after the last reload at least, so that a generation cannot slip past unread.
+                bool last = false;
+                while (!last)
+                {
+                    last = done.load(std::memory_order_acquire);
+                    const ShaderAsset* current = shader->GetAsset().Get();
+                    expect(ofAGeneration([&](const ShaderAsset& g) { return &g == current; }), "asset");
+                    // Not cached: the lookup asks the shader's asset, and the root stands in.
+                    const ShaderVariantAsset* variant = shader->GetVariant(ShaderVariantStableId(7)).GetShaderVariantAsset().Get();
+                    expect(ofAGeneration([&](const ShaderAsset& g) { return g.GetRootVariantAsset(DefaultSupervariantIndex).Get() == variant; }),
+                        "uncached variant");
+                    const ShaderInputContract* input = &shader->GetInputContract();
+                    expect(ofAGeneration([&](const ShaderAsset& g) { return &g.GetInputContract(DefaultSupervariantIndex) == input; }), "input contract");
+                    const ShaderOutputContract* output = &shader->GetOutputContract();
+                    expect(ofAGeneration([&](const ShaderAsset& g) { return &g.GetOutputContract(DefaultSupervariantIndex) == output; }),
+                        "output contract");
+                    const VQ::RHI::ShaderResourceGroupLayout* byName = shader->FindShaderResourceGroupLayout(VQ::Name("ObjectSrg"));
+                    expect(ofAGeneration([&](const ShaderAsset& g)
+                               { return g.FindShaderResourceGroupLayout(VQ::Name("ObjectSrg"), DefaultSupervariantIndex).get() == byName; }),
+                        "layout by name");
+                    const VQ::RHI::ShaderResourceGroupLayout* bySlot = shader->FindShaderResourceGroupLayout(3u);
+                    expect(ofAGeneration([&](const ShaderAsset& g) { return g.FindShaderResourceGroupLayout(3u, DefaultSupervariantIndex).get() == bySlot; }),
+                        "layout by slot");
+                    const auto layouts = shader->GetShaderResourceGroupLayouts();
+                    expect(ofAGeneration([&](const ShaderAsset& g) { return g.GetShaderResourceGroupLayouts(DefaultSupervariantIndex).data() == layouts.data(); }),
+                        "layouts");
+                    const VQStd::unordered_map<int, std::string> paths = shader->GetPipelineLibraryPaths();
+                    expect(paths == pathsBefore || (paths.size() == 1 && paths.begin()->second.find("/reloaded_") != std::string::npos), "library paths");
+                    expect(shader->GetDrawListTag().IsValid(), "draw list tag");
+                    VQ::RHI::PipelineStateDescriptorForDraw draw;
+                    shader->GetRootVariant().ConfigurePipelineState(draw);
+                    expect(shader->AcquirePipelineState(draw) != nullptr, "pipeline state");
+                }
+            });
+        for (std::size_t reload = 1; reload < generations.size(); ++reload)
+        {
+            ReloadShader(generations[reload - 1], generations[reload]);
+        }
+        done.store(true, std::memory_order_release);
+        reader.join();
+
+        EXPECT_EQ(wrong, std::vector<std::string>{});
+        EXPECT_EQ(heldAsset.Get(), asset.Get());
+        EXPECT_EQ(heldPaths, pathsBefore);
+        EXPECT_EQ(shader->GetAsset().Get(), generations.back().Get());
+        EXPECT_NE(shader->GetPipelineLibraryPaths(), pathsBefore);
+        EXPECT_EQ(m_trace.Asserts(), std::vector<std::string>{});
+    }
+
     // A baked variant is announced on one thread while the shader reloads on another. The announcement's listener
     // makes a shader, which connects to the asset events; the reload's walk of the asset events reaches the
     // shader, which connects to the finder's notifications again. Neither may wait for a lock the other holds.
@@ -369,6 +463,30 @@ namespace
         EXPECT_EQ(first.GetStableId(), ShaderVariantStableId(9));
         EXPECT_EQ(&shader->GetVariant(ShaderVariantStableId(9)), &first);
         EXPECT_EQ(m_finder.TakeCalls().size(), 1u);
+    }
+
+    // A reload that lands while a lookup asks the finder (from another thread, in a renderer) empties the cache
+    // the lookup is about to fill: what the lookup keeps is built on the reloaded asset, not on the one it began with.
+    TEST_F(ShaderTest, AVariantLookupOvertakenByAReloadCachesTheReloadedAssetsVariant)
+    {
+        const VQ::Data::Asset<ShaderAsset> asset = Shader(Layout({ Bool("o_fog", 0, 0) }));
+        auto shader = VQ::RPI::Shader::FindOrCreate(asset);
+        ASSERT_TRUE(shader);
+        const VQ::Data::Asset<ShaderAsset> reloaded = RebuiltShader(asset);
+        ASSERT_TRUE(reloaded);
+        m_finder.m_variant = Baked(9);
+        m_finder.m_onGetVariant = [&]
+        {
+            m_finder.m_onGetVariant = nullptr;
+            ReloadShader(asset, reloaded);
+        };
+
+        const ShaderVariant& found = shader->GetVariant(ShaderVariantStableId(9));
+        ASSERT_EQ(shader->GetAsset().Get(), reloaded.Get());
+        EXPECT_EQ(found.GetStableId(), ShaderVariantStableId(9));
+        EXPECT_EQ(found.GetShaderAsset().Get(), reloaded.Get());
+        EXPECT_EQ(&shader->GetVariant(ShaderVariantStableId(9)), &found);
+        EXPECT_EQ(m_trace.Asserts(), std::vector<std::string>{});
     }
 
     TEST_F(ShaderTest, AVariantIdFindsItsBakedVariantThroughTheFinderAndTheRootOtherwise)

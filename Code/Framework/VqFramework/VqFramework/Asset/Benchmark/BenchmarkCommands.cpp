@@ -19,7 +19,6 @@
 #include <list>
 #include <memory>
 #include <mutex>
-#include <thread>
 
 namespace VqFramework
 {
@@ -334,7 +333,9 @@ namespace VqFramework::AssetBenchmark
                     {
                         PrintLabelLine("%zu / %zu processed after %lld ms", counts.Processed(), requests, elapsedMs);
                     }
-                    std::this_thread::sleep_for(std::chrono::milliseconds(static_cast<VQ::u32>(benchmarkLoadAssetPollMs)));
+                    // Woken when the manager starts going: its destruction waits for this run and should not wait
+                    // out a long poll interval too.
+                    hold.SleepUnlessGoing(std::chrono::milliseconds(static_cast<VQ::u32>(benchmarkLoadAssetPollMs)));
                 } while (!pending.empty() && elapsedMs < static_cast<long long>(timeoutMs));
             }
 

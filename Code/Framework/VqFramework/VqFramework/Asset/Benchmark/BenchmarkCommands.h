@@ -4,7 +4,8 @@
 // every load on a thread of its own, polls until all have finished or
 // the time-out (benchmarkLoadAssetTimeoutMs) has passed, and prints a summary.
 // The asset manager waits for a run before it goes, and a run still waiting
-// for loads then stops; the runs are joined by the end of the process.
+// for loads then stops at once and lets go of its assets before the manager
+// goes; the runs are joined by the end of the process.
 // Its lines are printed under the window benchmarkLoadAssetLogLabel while the
 // trace's output level is at least 3; failures to add an asset are errors in
 // the window "AssetBenchmark".

@@ -4,6 +4,7 @@
 #include <QStyle>
 #include <QTextCursor>
 #include <QTextDocument>
+#include <QTextDocumentFragment>
 #include <QTextOption>
 #include <QTimerEvent>
 
@@ -87,9 +88,20 @@ namespace VqQtComponents
         update();
     }
 
+    bool ElidingLabel::isRichText() const
+    {
+        return textFormat() == Qt::RichText || (textFormat() == Qt::AutoText && Qt::mightBeRichText(m_text));
+    }
+
+    QString ElidingLabel::visibleText() const
+    {
+        // A filter looks for what the user reads: the mark-up of a rich name ("<b>", "&amp;") is not part of it.
+        return isRichText() ? QTextDocumentFragment::fromHtml(m_text).toPlainText() : m_text;
+    }
+
     bool ElidingLabel::TextMatchesFilter() const
     {
-        return m_filterString.isEmpty() || (m_filterRegex.isValid() && m_text.contains(m_filterRegex));
+        return m_filterString.isEmpty() || (m_filterRegex.isValid() && visibleText().contains(m_filterRegex));
     }
 
     void ElidingLabel::setObjectName(const QString& name)
@@ -164,8 +176,7 @@ namespace VqQtComponents
         ensurePolished();
         // A label set to plain text (names, paths) never reads its text as mark-up; only an
         // automatic one guesses, as QLabel itself does.
-        const bool rich = textFormat() == Qt::RichText || (textFormat() == Qt::AutoText && Qt::mightBeRichText(m_text));
-        if (rich)
+        if (isRichText())
         {
             const int available = TextRect().width();
             QTextDocument& document = sharedDocument();
@@ -241,7 +252,7 @@ namespace VqQtComponents
         }
         // The tool tip of a plain label is made rich text from the plain one, so Qt cannot take
         // a name that looks like mark-up for mark-up there either.
-        const bool rich = textFormat() == Qt::RichText || (textFormat() == Qt::AutoText && Qt::mightBeRichText(m_text));
+        const bool rich = isRichText();
         const QString toolTip = m_description.isEmpty() ? m_text : QStringLiteral("%1\n%2").arg(m_text, m_description);
         setToolTip(rich || textFormat() != Qt::PlainText ? toolTip : Qt::convertFromPlainText(toolTip, Qt::WhiteSpaceNormal));
     }
@@ -289,20 +300,21 @@ namespace VqQtComponents
         const QFontMetrics metrics = fontMetrics();
         if (m_filterRegex.isValid())
         {
+            const QString text = visibleText();
             int from = 0;
-            for (QRegularExpressionMatch match = m_filterRegex.match(m_text, from); match.hasMatch();
-                 match = m_filterRegex.match(m_text, from))
+            for (QRegularExpressionMatch match = m_filterRegex.match(text, from); match.hasMatch();
+                 match = m_filterRegex.match(text, from))
             {
                 const int position = match.capturedStart();
-                const int x = rect.left() + metrics.horizontalAdvance(m_text.left(position));
-                const int width = metrics.horizontalAdvance(m_text.mid(position, m_filterString.size()));
+                const int x = rect.left() + metrics.horizontalAdvance(text.left(position));
+                const int width = metrics.horizontalAdvance(text.mid(position, m_filterString.size()));
                 if (x < rect.right())
                 {
                     painter.fillRect(QRect(QPoint(x, rect.top()), QPoint(x + qMin(width, rect.right() - x) - 1, rect.bottom())),
                                      m_filterHighlightColor);
                 }
                 from = position + 1;
-                if (from > m_text.size())
+                if (from > text.size())
                 {
                     break;
                 }

@@ -54,6 +54,8 @@ namespace VqQtComponents
         void handleElision();
         void elide();
         void updateToolTip();
+        bool isRichText() const;
+        QString visibleText() const;
         QRect TextRect();
 
         QString m_filterString;

@@ -449,6 +449,27 @@ namespace
         menu->hide();
     }
 
+    // Context menus are often filled, or their actions' states changed, in the very frame they are popped up: the
+    // menu shown lists what it holds then, not what it held at the last tick.
+    TEST_F(MenuManagerTest, AContextMenuShowsWhatItHoldsWhenItIsPoppedUpBeforeTheTick)
+    {
+        Register("m", "Menu");
+        m_actions.Add("a");
+        QAction* whenEnabled = m_actions.Add("whenEnabled", ActionVisibility::ShowWhenEnabled);
+        whenEnabled->setEnabled(false);
+        ASSERT_TRUE(m_manager->AddActionsToMenu("m", { { "a", 0 }, { "whenEnabled", 1 } }).IsSuccess());
+        ASSERT_TRUE(m_manager->DisplayMenuAtScreenPosition("m", QPoint(40, 30)).IsSuccess());
+        EXPECT_EQ(Shown("m"), (std::vector<std::string>{ "a" })) << "filled in the frame it is shown";
+        m_manager->GetMenu("m")->hide();
+        Tick();
+
+        whenEnabled->setEnabled(true);
+        m_actions.NotifyStateChanged("whenEnabled");
+        ASSERT_TRUE(m_manager->DisplayMenuUnderCursor("m").IsSuccess());
+        EXPECT_EQ(Shown("m"), (std::vector<std::string>{ "a", "whenEnabled" })) << "an action enabled in the frame it is shown";
+        m_manager->GetMenu("m")->hide();
+    }
+
     TEST_F(MenuManagerTest, MenuBarsShowTheirMenusBySortKeyEvenWhenEmpty)
     {
         QMainWindow window;

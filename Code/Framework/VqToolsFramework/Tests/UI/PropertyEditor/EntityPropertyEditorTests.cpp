@@ -1346,6 +1346,51 @@ namespace
         QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     }
 
+    // Editors are pooled: the one that marked an overridden component is handed the next component shown, and a
+    // mark left from before would say that component is overridden and open the override menu for it.
+    TEST_F(EntityPropertyEditorTest, APooledEditorLosesTheOverrideMarkOfTheComponentItShowedBefore)
+    {
+        m_console->PerformCommand("ed_enableDPEInspector true");
+        VqTest::RecordingMenuManager menus;
+        VqTest::RecordingOverrideService overrides;
+        const VQ::u64 overridden = 2;
+        const VQ::u64 container = 4;
+        const VQ::u64 plain = 5;
+        for (const VQ::u64 entity : { overridden, container, plain })
+        {
+            auto* lamp = new LampComponent();
+            MakeEntity(entity, { lamp });
+            overrides.m_componentTypes[lamp->GetId()] = Prefab::OverrideType::EditComponent;
+        }
+        m_services.m_containers.insert(container);
+        EntityPropertyEditor& panel = MakePanel();
+
+        struct Step
+        {
+            VQ::u64 entity;
+            bool overrideManagement;
+            const char* mark;
+        };
+        const Step steps[] = {
+            { overridden, true, ":/OverrideResources/component_modified_as_override.svg" },
+            { container, true, "" }, // a prefab container shows no mark
+            { overridden, true, ":/OverrideResources/component_modified_as_override.svg" },
+            { plain, false, "" }, // with override management off nothing is marked
+        };
+        for (const Step& step : steps)
+        {
+            m_console->PerformCommand(step.overrideManagement ? "ed_enableInspectorOverrideManagement true"
+                                                              : "ed_enableInspectorOverrideManagement false");
+            Select({ VQ::EntityId(step.entity) }, { VQ::EntityId(step.entity) }, {});
+            QCoreApplication::processEvents();
+            ASSERT_EQ(VisibleEditors(panel).size(), 1u) << step.entity;
+            ComponentEditor* editor = VisibleEditors(panel)[0];
+            EXPECT_EQ(editor->property("IconOverlayPath").toString(), QString::fromLatin1(step.mark)) << step.entity;
+            EXPECT_EQ(editor->GetHeader()->isIconClickable(), *step.mark != '\0') << step.entity;
+        }
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    }
+
     // The menu manager is made again whenever the action manager's system component starts again, while the
     // inspector stays open: the override menu is asked of the manager published at the click.
     TEST_F(EntityPropertyEditorTest, TheOverrideMenuIsShownByTheMenuManagerPublishedAtTheClick)

@@ -175,7 +175,9 @@ namespace VectorPropertyHandlerTests
         EXPECT_EQ(decimalWarnings, 1) << "warned once, not again for the second property";
     }
 
-    TEST_F(VectorPropertyHandlerTest, AnEditWritesEveryShownComponentIntoEverySelectedObject)
+    // The boxes show the first selected object; an edit of one box is that component's new value for every object,
+    // and the components nobody touched stay as each object holds them.
+    TEST_F(VectorPropertyHandlerTest, AnEditWritesTheEditedComponentIntoEverySelectedObjectAndKeepsTheirOthers)
     {
         Vector3PropertyHandler handler;
         std::unique_ptr<VectorInput> input(static_cast<VectorInput*>(handler.CreateGUI(nullptr)));
@@ -192,11 +194,44 @@ namespace VectorPropertyHandlerTests
         EXPECT_EQ(recorder.m_writes, 0) << "filling the boxes requests no write";
         input->getElements()[2]->getSpinBox()->setValue(0.125);
         EXPECT_GE(recorder.m_writes, 1);
-        for (const Shape* object : { &first, &second, &third })
+        EXPECT_EQ(first.m_position, VQ::Vector3(0.25f, 0.5f, 0.125f));
+        EXPECT_EQ(second.m_position, VQ::Vector3(0.0f, 0.0f, 0.125f));
+        EXPECT_EQ(third.m_position, VQ::Vector3(1.0f, 2.0f, 0.125f));
+
+        // A second box edited before the boxes are filled again is written too, the first edit still standing.
+        input->getElements()[0]->getSpinBox()->setValue(0.5);
+        EXPECT_EQ(second.m_position, VQ::Vector3(0.5f, 0.0f, 0.125f));
+        EXPECT_EQ(third.m_position, VQ::Vector3(0.5f, 2.0f, 0.125f));
+
+        // Turned back to the value it first showed, the box is still an edit: every object takes it.
+        input->getElements()[0]->getSpinBox()->setValue(0.25);
+        EXPECT_EQ(second.m_position, VQ::Vector3(0.25f, 0.0f, 0.125f));
+        EXPECT_EQ(third.m_position, VQ::Vector3(0.25f, 2.0f, 0.125f));
+
+        // A value written for a check takes every box, whatever the objects hold.
+        VQ::Vector3 scratch(9.0f);
+        handler.WriteGUIValuesIntoTempProperty_Internal(input.get(), &scratch, VQ::VqTypeInfo<VQ::Vector3>::Uuid(), &m_app.Serialize());
+        EXPECT_EQ(scratch, VQ::Vector3(0.25f, 0.5f, 0.125f));
+    }
+
+    TEST_F(VectorPropertyHandlerTest, AnAngleEditedForSeveralRotationsTurnsEachAboutThatAxisOnly)
+    {
+        QuaternionPropertyHandler handler;
+        std::unique_ptr<VectorInput> input(static_cast<VectorInput*>(handler.CreateGUI(nullptr)));
+        Shape first;
+        Shape second;
+        first.m_rotation.SetFromEulerRadians(VQ::Vector3(0.0f, 0.0f, 10.0f * 0.017453292f));
+        second.m_rotation.SetFromEulerRadians(VQ::Vector3(0.0f, 0.0f, 50.0f * 0.017453292f));
+        InstanceDataNode* node = Build({ &first, &second }, "Rotation", handler, input.get());
+        Recorder recorder(handler, node);
+        input->getElements()[0]->getSpinBox()->setValue(30.0);
+        ASSERT_GE(recorder.m_writes, 1);
+        for (const auto& [object, z] : { std::pair{ &first, 10.0f }, std::pair{ &second, 50.0f } })
         {
-            EXPECT_FLOAT_EQ(object->m_position.GetElement(0), 0.25f);
-            EXPECT_FLOAT_EQ(object->m_position.GetElement(1), 0.5f);
-            EXPECT_FLOAT_EQ(object->m_position.GetElement(2), 0.125f);
+            const VQ::Vector3 degrees = object->m_rotation.GetEulerRadians() * 57.295776f;
+            EXPECT_NEAR(degrees.GetX(), 30.0f, 1e-3f) << z;
+            EXPECT_NEAR(degrees.GetY(), 0.0f, 1e-3f) << z;
+            EXPECT_NEAR(degrees.GetZ(), z, 1e-3f);
         }
     }
 

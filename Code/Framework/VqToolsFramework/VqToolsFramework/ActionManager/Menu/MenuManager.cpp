@@ -476,7 +476,14 @@ namespace VqToolsFramework
             return Fail("Menu Manager - Could not display menu \"%s\" - menu has not been registered.", menuIdentifier);
         }
         m_lastDisplayedMenuIdentifier = menuIdentifier;
-        menu->second.DisplayAtPosition(screenPosition);
+        // A context menu is often filled, or its actions changed, in the frame it pops up: what is queued is built
+        // now, or the menu would list what it held at the last tick (nothing, for one filled just now).
+        RefreshMenus();
+        // Outside code told of a rebuild may register menus or reset the manager: the menu is looked up again.
+        if (const auto shown = m_menus.find(menuIdentifier); shown != m_menus.end())
+        {
+            shown->second.DisplayAtPosition(screenPosition);
+        }
         return Result::Success();
     }
 
@@ -488,7 +495,11 @@ namespace VqToolsFramework
             return Fail("Menu Manager - Could not display menu \"%s\" - menu has not been registered.", menuIdentifier);
         }
         m_lastDisplayedMenuIdentifier = menuIdentifier;
-        menu->second.DisplayUnderCursor();
+        RefreshMenus();
+        if (const auto shown = m_menus.find(menuIdentifier); shown != m_menus.end())
+        {
+            shown->second.DisplayUnderCursor();
+        }
         return Result::Success();
     }
 

@@ -54,6 +54,17 @@ namespace VqToolsFramework
             return entity;
         }
 
+        //! The override mark at the path on the editor's header (none for an empty path); a marked icon is clickable.
+        void SetOverrideMark(ComponentEditor& editor, const QString& path)
+        {
+            if (editor.property("IconOverlayPath").toString() != path)
+            {
+                editor.setProperty("IconOverlayPath", path);
+                editor.GetHeader()->setIconOverlay(QIcon(path));
+                editor.GetHeader()->setIconClickable(!path.isEmpty());
+            }
+        }
+
         bool IsContainerLayout(EntityPropertyEditor::InspectorLayout layout)
         {
             return layout == EntityPropertyEditor::InspectorLayout::FocusedPrefabContainer ||
@@ -162,6 +173,11 @@ namespace VqToolsFramework
             {
                 UpdateOverrideVisualization(*editor);
             }
+            else
+            {
+                // A pooled editor may still carry the mark of the component it showed before the switch went off.
+                SetOverrideMark(*editor, QString());
+            }
 
             setTabOrder(previous, editor);
             previous = editor;
@@ -268,9 +284,11 @@ namespace VqToolsFramework
 
     void EntityPropertyEditor::UpdateOverrideVisualization(ComponentEditor& editor)
     {
+        // Editors are pooled: one that shows no mark now must lose the mark of the component it showed before.
         auto* overrides = VQ::Interface<Prefab::PrefabOverridePublicInterface>::Get();
         if (!overrides)
         {
+            SetOverrideMark(editor, QString());
             return;
         }
         VQ_Assert(!editor.GetComponents().empty(), "ComponentEditor should have at least one component.");
@@ -282,6 +300,7 @@ namespace VqToolsFramework
         const VQ::EntityId entityId = component->GetEntityId();
         if (PrefabPublic() && PrefabPublic()->IsInstanceContainerEntity(entityId))
         {
+            SetOverrideMark(editor, QString());
             return;
         }
         QString path;
@@ -296,12 +315,7 @@ namespace VqToolsFramework
                 path = QStringLiteral(":/OverrideResources/component_modified_as_override.svg");
             }
         }
-        if (editor.property("IconOverlayPath").toString() != path)
-        {
-            editor.setProperty("IconOverlayPath", path);
-            editor.GetHeader()->setIconOverlay(QIcon(path));
-            editor.GetHeader()->setIconClickable(!path.isEmpty());
-        }
+        SetOverrideMark(editor, path);
     }
 
     bool EntityPropertyEditor::ComponentMatchesCurrentFilter(const SharedComponentInfo& sharedComponentInfo) const

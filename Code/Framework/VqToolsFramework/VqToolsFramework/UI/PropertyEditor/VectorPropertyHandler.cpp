@@ -4,6 +4,8 @@
 
 #include <VqQtComponents/Components/Widgets/SpinBox.h>
 
+#include <QVariant>
+
 #include <algorithm>
 #include <cmath>
 #include <cstring>
@@ -42,6 +44,44 @@ namespace VqToolsFramework
         const VqQtComponents::DoubleSpinBox* box = element.getSpinBox();
         const double end = held < 0.0f ? box->minimum() : box->maximum();
         return element.getValue() == end;
+    }
+
+    namespace
+    {
+        const char* const ShownValuesProperty = "vqShownValues";
+    } // namespace
+
+    void VectorPropertyHandlerCommon::RememberShownValues(VqQtComponents::VectorInput* input, int elementCount)
+    {
+        QVariantList shown;
+        VqQtComponents::VectorElement** elements = input->getElements();
+        for (int i = 0; i < elementCount; ++i)
+        {
+            shown.push_back(elements[i]->getValue());
+        }
+        input->setProperty(ShownValuesProperty, shown);
+    }
+
+    bool VectorPropertyHandlerCommon::IsEdited(const VqQtComponents::VectorInput* input, int index)
+    {
+        const QVariantList shown = input->property(ShownValuesProperty).toList();
+        if (index >= shown.size())
+        {
+            return true;
+        }
+        const double before = shown[index].toDouble();
+        const double now = input->getElements()[index]->getValue();
+        // A box filled with no finite number compares unequal to itself, yet nobody changed it.
+        return !(now == before || (std::isnan(now) && std::isnan(before)));
+    }
+
+    void VectorPropertyHandlerCommon::NoteWritten(
+        VqQtComponents::VectorInput* input, int elementCount, std::size_t index, const InstanceDataNode* node)
+    {
+        if (node && index + 1 == node->GetNumInstances())
+        {
+            RememberShownValues(input, elementCount);
+        }
     }
 
     VqQtComponents::VectorInput* VectorPropertyHandlerCommon::ConstructGUI(QWidget* parent) const
@@ -158,25 +198,39 @@ namespace VqToolsFramework
     }
 
     void QuaternionPropertyHandler::WriteGUIValuesIntoProperty(
-        std::size_t, VqQtComponents::VectorInput* input, VQ::Quaternion& instance, InstanceDataNode*)
+        std::size_t index, VqQtComponents::VectorInput* input, VQ::Quaternion& instance, InstanceDataNode* node)
+    {
+        // A rotation kept for want of finite angles has taken no edit: the boxes still differ from what it holds.
+        if (WriteAngles(input, instance, node == nullptr))
+        {
+            VectorPropertyHandlerCommon::NoteWritten(input, m_common.GetElementCount(), index, node);
+        }
+    }
+
+    bool QuaternionPropertyHandler::WriteAngles(VqQtComponents::VectorInput* input, VQ::Quaternion& instance, bool everyBox) const
     {
         VqQtComponents::VectorElement** elements = input->getElements();
         // The rotation is built from all three angles, so one still standing for a held angle of no finite number
         // (shown as such, or as the box's end) would turn the others by a figure nobody entered: the rotation is
         // kept until every angle has a finite value.
+        // An angle the person did not edit is each selected object's own, so an edit of one angle turns every
+        // object about that axis alone.
         const VQ::Vector3 held = instance.GetEulerRadians() * RadiansToDegrees();
+        float degrees[3];
         for (int i = 0; i < 3; ++i)
         {
-            if (!std::isfinite(elements[i]->getValue()) || VectorPropertyHandlerCommon::ShowsOnlyTheEndFor(*elements[i], held.GetElement(i)))
+            const bool edited = everyBox || VectorPropertyHandlerCommon::IsEdited(input, i);
+            degrees[i] = edited ? static_cast<float>(elements[i]->getValue()) : held.GetElement(i);
+            if (!std::isfinite(degrees[i]) || (edited && VectorPropertyHandlerCommon::ShowsOnlyTheEndFor(*elements[i], held.GetElement(i))))
             {
-                return;
+                return false;
             }
         }
-        const VQ::Vector3 radians(static_cast<float>(elements[0]->getValue()) * DegreesToRadians,
-            static_cast<float>(elements[1]->getValue()) * DegreesToRadians, static_cast<float>(elements[2]->getValue()) * DegreesToRadians);
+        const VQ::Vector3 radians(degrees[0] * DegreesToRadians, degrees[1] * DegreesToRadians, degrees[2] * DegreesToRadians);
         VQ::Quaternion rotation;
         rotation.SetFromEulerRadians(radians);
         instance = rotation;
+        return true;
     }
 
     bool QuaternionPropertyHandler::ReadValuesIntoGUI(
@@ -188,6 +242,7 @@ namespace VqToolsFramework
         {
             input->setValuebyIndex(static_cast<double>(degrees.GetElement(i)), i);
         }
+        VectorPropertyHandlerCommon::RememberShownValues(input, m_common.GetElementCount());
         return false;
     }
 

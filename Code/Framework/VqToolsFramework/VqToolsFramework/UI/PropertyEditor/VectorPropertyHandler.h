@@ -38,6 +38,14 @@ namespace VqToolsFramework
         //! True when held is an infinity or a NaN and the element still shows the end of its range that stands
         //! for it: the box holds no such value, so writing what it shows would store a number nobody entered.
         static bool ShowsOnlyTheEndFor(const VqQtComponents::VectorElement& element, float held);
+        //! Notes what the boxes show after they were filled from the first selected object.
+        static void RememberShownValues(VqQtComponents::VectorInput* input, int elementCount);
+        //! Whether the box at the index holds another value than it was filled with (true when it never was): only
+        //! such a component is the person's edit, every other stays as each selected object holds it.
+        static bool IsEdited(const VqQtComponents::VectorInput* input, int index);
+        //! Once the last selected object is written, every one holds what the boxes show for the edited components,
+        //! so the boxes as they are become what the next edit is told from (an edit back to the old value included).
+        static void NoteWritten(VqQtComponents::VectorInput* input, int elementCount, std::size_t index, const InstanceDataNode* node);
 
     private:
         int m_elementCount;
@@ -68,18 +76,22 @@ namespace VqToolsFramework
         QWidget* GetLastInTabOrder(VqQtComponents::VectorInput* input) override { return input->GetLastInTabOrder(); }
         void UpdateWidgetInternalTabbing(VqQtComponents::VectorInput* input) override { input->UpdateTabOrder(); }
 
-        void WriteGUIValuesIntoProperty(std::size_t, VqQtComponents::VectorInput* input, TypeBeingHandled& instance, InstanceDataNode*) override
+        void WriteGUIValuesIntoProperty(std::size_t index, VqQtComponents::VectorInput* input, TypeBeingHandled& instance, InstanceDataNode* node) override
         {
             TypeBeingHandled value = instance;
             VqQtComponents::VectorElement** elements = input->getElements();
+            // A value written for a check (no node) is a scratch copy: it takes every box.
+            const bool everyBox = node == nullptr;
             for (int i = 0; i < m_common.GetElementCount(); ++i)
             {
-                if (!VectorPropertyHandlerCommon::ShowsOnlyTheEndFor(*elements[i], value.GetElement(i)))
+                if ((everyBox || VectorPropertyHandlerCommon::IsEdited(input, i)) &&
+                    !VectorPropertyHandlerCommon::ShowsOnlyTheEndFor(*elements[i], value.GetElement(i)))
                 {
                     value.SetElement(i, static_cast<float>(elements[i]->getValue()));
                 }
             }
             instance = value;
+            VectorPropertyHandlerCommon::NoteWritten(input, m_common.GetElementCount(), index, node);
         }
 
         //! Shows the first selected object only.
@@ -90,6 +102,7 @@ namespace VqToolsFramework
             {
                 input->setValuebyIndex(static_cast<double>(instance.GetElement(i)), i);
             }
+            VectorPropertyHandlerCommon::RememberShownValues(input, m_common.GetElementCount());
             return false;
         }
 
@@ -138,6 +151,11 @@ namespace VqToolsFramework
         VQ::u32 GetHandlerName() const override { return 0x4be832b9; } // "Quaternion"
         void WriteGUIValuesIntoProperty(std::size_t index, VqQtComponents::VectorInput* input, VQ::Quaternion& instance, InstanceDataNode* node) override;
         bool ReadValuesIntoGUI(std::size_t index, VqQtComponents::VectorInput* input, const VQ::Quaternion& instance, InstanceDataNode* node) override;
+
+    private:
+        //! Builds the rotation from the edited angles (every angle with everyBox) and the object's own for the others;
+        //! false, the rotation kept, while an angle has no finite value.
+        bool WriteAngles(VqQtComponents::VectorInput* input, VQ::Quaternion& instance, bool everyBox) const;
     };
 
     void RegisterVectorHandlers();

@@ -63,6 +63,17 @@ namespace VQ::RPI
         }
     } // namespace
 
+    //! The part of the shader a reload replaces. Render threads read it without a lock, so it is built whole, then
+    //! published, and never changed after.
+    struct Shader::Generation
+    {
+        VQ::Data::Asset<ShaderAsset> m_asset;
+        VQ::RHI::PipelineStateType m_pipelineStateType = VQ::RHI::PipelineStateType::Draw;
+        VQStd::unordered_map<int, std::string> m_pipelineLibraryPaths;
+        ShaderVariant m_rootVariant;
+        VQ::RHI::DrawListTag m_drawListTag;
+    };
+
     // ---- Creation -----------------------------------------------------------------------------------------------
 
     VQ::Data::Instance<Shader> Shader::FindOrCreate(const VQ::Data::Asset<ShaderAsset>& shaderAsset, const VQ::Name& supervariantName)
@@ -106,15 +117,27 @@ namespace VQ::RPI
         return shader;
     }
 
+    Shader::Shader(SupervariantIndex supervariantIndex)
+        : m_supervariantIndex(supervariantIndex)
+    {
+    }
+
     Shader::~Shader()
     {
         Shutdown();
     }
 
+    const Shader::Generation& Shader::Current() const
+    {
+        return *m_current.load(std::memory_order_acquire);
+    }
+
     // ---- Init and shut-down -------------------------------------------------------------------------------------
 
-    void Shader::ComputePipelineLibraryPaths()
+    void Shader::ComputePipelineLibraryPaths(Generation& generation) const
     {
+        const VQ::Data::Asset<ShaderAsset>& asset = generation.m_asset;
+        VQStd::unordered_map<int, std::string>& paths = generation.m_pipelineLibraryPaths;
         VQ::IO::FileIOBase* fileIo = VQ::IO::FileIOBase::GetInstance();
         VQ::RHI::RHISystemInterface* rhi = VQ::RHI::RHISystemInterface::Get();
         if (!fileIo || !rhi || !VQ::RHI::Factory::IsReady())
@@ -122,8 +145,8 @@ namespace VQ::RPI
             return;
         }
         const std::string apiName(VQ::RHI::Factory::Get().GetName().GetStringView());
-        const std::string guid = GuidDigits(m_asset.GetId().m_guid);
-        const std::string shaderName = FileNameOf(m_asset->GetName().GetStringView());
+        const std::string guid = GuidDigits(asset.GetId().m_guid);
+        const std::string shaderName = FileNameOf(asset->GetName().GetStringView());
         const char* configuration = "Release";
         const int version = 0;
         for (int deviceIndex = 0; deviceIndex < rhi->GetDeviceCount(); ++deviceIndex)
@@ -137,7 +160,7 @@ namespace VQ::RPI
             char path[PathCapacity] = {};
             std::snprintf(path, sizeof(path), "@user@/Lumora/PipelineStateCache_%s_%u_%u_%s_Ver_%i/%s/%s_%s_%d", VQ::RHI::ToString(physical.m_vendorId),
                 physical.m_deviceId, physical.m_driverVersion, configuration, version, apiName.c_str(), shaderName.c_str(), guid.c_str(),
-                static_cast<int>(m_asset.GetId().m_subId));
+                static_cast<int>(asset.GetId().m_subId));
             char resolved[PathCapacity] = {};
             // A path that does not resolve (no user folder is set) comes back as the text it was given, which names
             // a folder "@user@" under wherever the process happens to run: the library would be read from and written
@@ -145,25 +168,26 @@ namespace VQ::RPI
             if (!fileIo->ResolvePath(path, resolved, sizeof(resolved)))
             {
                 VQ_Warning(ShaderWindow, false, "Shader %s keeps no pipeline library for device %d: '%s' does not resolve.",
-                    m_asset->GetName().GetCStr(), deviceIndex, path);
-                m_pipelineLibraryPaths.erase(deviceIndex);
+                    asset->GetName().GetCStr(), deviceIndex, path);
+                paths.erase(deviceIndex);
                 continue;
             }
-            m_pipelineLibraryPaths[deviceIndex] = resolved;
+            paths[deviceIndex] = resolved;
         }
     }
 
     VQ::RHI::ResultCode Shader::Init(ShaderAsset& shaderAsset)
     {
+        const Generation* previous = m_current.load(std::memory_order_acquire);
         // A reload re-initialises from inside the asset bus's walk. Disconnecting from the products this shader
         // still follows and connecting again would put it behind the walk's later handlers, so that the same
         // event reached it once more and was counted towards the next reload: those stay connected, and only the
         // products it no longer follows are let go at the end.
         VQStd::vector<VQ::Data::AssetId> followed;
-        if (m_asset.Get())
+        if (previous && previous->m_asset.Get())
         {
-            followed.push_back(m_asset.GetId());
-            for (const ShaderAsset::Supervariant& supervariant : m_asset->GetCurrentShaderApiData().m_supervariants)
+            followed.push_back(previous->m_asset.GetId());
+            for (const ShaderAsset::Supervariant& supervariant : previous->m_asset->GetCurrentShaderApiData().m_supervariants)
             {
                 followed.push_back(supervariant.m_rootShaderVariantAsset.GetId());
             }
@@ -173,29 +197,22 @@ namespace VQ::RPI
         VQ::RHI::RHISystemInterface* rhi = VQ::RHI::RHISystemInterface::Get();
         VQ::RHI::DrawListTagRegistry* tagRegistry = rhi ? rhi->GetDrawListTagRegistry() : nullptr;
 
-        m_asset = VQ::Data::Asset<ShaderAsset>(&shaderAsset, VQ::Data::AssetLoadBehavior::PreLoad);
-        m_pipelineStateType = shaderAsset.GetPipelineStateType();
-        ComputePipelineLibraryPaths();
-
+        // Built beside the generation in use, which other threads go on reading until the new one is published.
+        auto next = std::make_unique<Generation>();
+        next->m_asset = VQ::Data::Asset<ShaderAsset>(&shaderAsset, VQ::Data::AssetLoadBehavior::PreLoad);
+        next->m_pipelineStateType = shaderAsset.GetPipelineStateType();
+        if (previous)
         {
-            std::unique_lock<VQ::IO::RWSpinLock> lock(m_variantCacheLock);
-            while (!m_variantCache.empty())
-            {
-                m_retiredVariants.push_back(m_variantCache.extract(m_variantCache.begin()));
-            }
+            next->m_pipelineLibraryPaths = previous->m_pipelineLibraryPaths;
         }
-        {
-            auto root = std::make_unique<ShaderVariant>();
-            root->Init(m_asset, m_asset->GetRootVariantAsset(m_supervariantIndex), m_supervariantIndex);
-            m_rootVariant.store(root.get(), std::memory_order_release);
-            m_rootVariants.push_back(std::move(root));
-        }
+        ComputePipelineLibraryPaths(*next);
+        next->m_rootVariant.Init(next->m_asset, next->m_asset->GetRootVariantAsset(m_supervariantIndex), m_supervariantIndex);
 
         if (!m_pipelineLibraryHandle.IsValid())
         {
             VQ::RHI::PipelineStateCache* cache = rhi ? rhi->GetPipelineStateCache() : nullptr;
             const VQ::RHI::PipelineLibraryHandle handle =
-                cache ? cache->CreateLibrary(LoadPipelineLibrary(), m_pipelineLibraryPaths) : VQ::RHI::PipelineLibraryHandle();
+                cache ? cache->CreateLibrary(LoadPipelineLibrary(*next), next->m_pipelineLibraryPaths) : VQ::RHI::PipelineLibraryHandle();
             if (!handle.IsValid())
             {
                 VQ_Error(ShaderWindow, false, "Failed to create pipeline library from pipeline state cache.");
@@ -208,29 +225,42 @@ namespace VQ::RPI
 
         // A re-initialisation gives back the tag of the previous asset, also when the new one draws into no list; it is
         // given back after the new one is taken, so that a list kept across the reload keeps its tag.
-        const VQ::RHI::DrawListTag previousTag = std::exchange(m_drawListTag, VQ::RHI::DrawListTag());
+        const VQ::RHI::DrawListTag previousTag = previous ? previous->m_drawListTag : VQ::RHI::DrawListTag();
         const VQ::RHI::Ptr<VQ::RHI::DrawListTagRegistry> previousRegistry = std::move(m_drawListTagRegistry);
         m_drawListTagRegistry = nullptr;
-        const VQ::Name& drawListName = m_asset->GetDrawListName();
+        const VQ::Name& drawListName = next->m_asset->GetDrawListName();
         if (!drawListName.IsEmpty() && tagRegistry)
         {
-            m_drawListTag = tagRegistry->AcquireTag(drawListName);
-            VQ_Error(ShaderWindow, m_drawListTag.IsValid(), "Failed to acquire a DrawListTag. Entries are full.");
-            if (m_drawListTag.IsValid())
+            next->m_drawListTag = tagRegistry->AcquireTag(drawListName);
+            VQ_Error(ShaderWindow, next->m_drawListTag.IsValid(), "Failed to acquire a DrawListTag. Entries are full.");
+            if (next->m_drawListTag.IsValid())
             {
                 m_drawListTagRegistry = tagRegistry;
             }
+        }
+
+        // Published together with the emptied cache: a variant cached from here on is one of the new asset's. The
+        // cached variants and the earlier generation stay as they were, for the references already handed out.
+        const Generation& current = *next;
+        {
+            std::unique_lock<VQ::IO::RWSpinLock> lock(m_variantCacheLock);
+            while (!m_variantCache.empty())
+            {
+                m_retiredVariants.push_back(m_variantCache.extract(m_variantCache.begin()));
+            }
+            m_generations.push_back(std::move(next));
+            m_current.store(&current, std::memory_order_release);
         }
         if (previousTag.IsValid() && previousRegistry)
         {
             previousRegistry->ReleaseTag(previousTag);
         }
 
-        ShaderVariantFinderNotificationBus::Handler::BusConnect(m_asset.GetId());
+        ShaderVariantFinderNotificationBus::Handler::BusConnect(current.m_asset.GetId());
         m_reloadedAssets.clear();
-        const ShaderAsset::ShaderApiDataContainer& apiData = m_asset->GetCurrentShaderApiData();
+        const ShaderAsset::ShaderApiDataContainer& apiData = current.m_asset->GetCurrentShaderApiData();
         m_expectedReloadCount = apiData.m_supervariants.size() + 1;
-        VQStd::vector<VQ::Data::AssetId> followedNow{ m_asset.GetId() };
+        VQStd::vector<VQ::Data::AssetId> followedNow{ current.m_asset.GetId() };
         for (const ShaderAsset::Supervariant& supervariant : apiData.m_supervariants)
         {
             followedNow.push_back(supervariant.m_rootShaderVariantAsset.GetId());
@@ -264,23 +294,25 @@ namespace VQ::RPI
             m_pipelineLibraryHandle = {};
         }
         // Into the registry the tag came from: the renderer's registry now may have given its index to another list.
-        if (m_drawListTag.IsValid() && m_drawListTagRegistry)
+        // A shader whose first Init failed has no generation, and took no tag.
+        const Generation* current = m_current.load(std::memory_order_acquire);
+        if (current && current->m_drawListTag.IsValid() && m_drawListTagRegistry)
         {
-            m_drawListTagRegistry->ReleaseTag(m_drawListTag);
+            m_drawListTagRegistry->ReleaseTag(current->m_drawListTag);
         }
-        m_drawListTag = {};
         m_drawListTagRegistry = nullptr;
     }
 
-    VQStd::unordered_map<int, VQStd::intrusive_ptr<const VQ::RHI::PipelineLibraryData>> Shader::LoadPipelineLibrary() const
+    VQStd::unordered_map<int, VQStd::intrusive_ptr<const VQ::RHI::PipelineLibraryData>> Shader::LoadPipelineLibrary(const Generation& generation) const
     {
+        const VQStd::unordered_map<int, std::string>& paths = generation.m_pipelineLibraryPaths;
         VQStd::unordered_map<int, VQStd::intrusive_ptr<const VQ::RHI::PipelineLibraryData>> loaded;
         const VQ::RHI::RHISystemInterface* rhi = VQ::RHI::RHISystemInterface::Get();
         const int deviceCount = rhi ? rhi->GetDeviceCount() : 0;
         for (int deviceIndex = 0; deviceIndex < deviceCount; ++deviceIndex)
         {
-            const auto path = m_pipelineLibraryPaths.find(deviceIndex);
-            if (path == m_pipelineLibraryPaths.end())
+            const auto path = paths.find(deviceIndex);
+            if (path == paths.end())
             {
                 continue;
             }
@@ -306,7 +338,8 @@ namespace VQ::RPI
 
     void Shader::SavePipelineLibrary() const
     {
-        if (m_pipelineLibraryPaths.empty() || !m_pipelineStateCache)
+        const VQStd::unordered_map<int, std::string>& paths = Current().m_pipelineLibraryPaths;
+        if (paths.empty() || !m_pipelineStateCache)
         {
             return;
         }
@@ -318,9 +351,9 @@ namespace VQ::RPI
         }
         for (int deviceIndex = 0; deviceIndex < rhi->GetDeviceCount(); ++deviceIndex)
         {
-            const auto path = m_pipelineLibraryPaths.find(deviceIndex);
+            const auto path = paths.find(deviceIndex);
             const VQ::RHI::Ptr<VQ::RHI::DevicePipelineLibrary> library =
-                path != m_pipelineLibraryPaths.end() ? merged->GetDevicePipelineLibrary(deviceIndex) : nullptr;
+                path != paths.end() ? merged->GetDevicePipelineLibrary(deviceIndex) : nullptr;
             if (!library)
             {
                 continue;
@@ -351,17 +384,18 @@ namespace VQ::RPI
 
     const ShaderVariant& Shader::GetRootVariant() const
     {
-        return *m_rootVariant.load(std::memory_order_acquire);
+        return Current().m_rootVariant;
     }
 
     const ShaderVariant& Shader::GetVariant(const ShaderVariantId& shaderVariantId)
     {
-        const VQ::Data::Asset<ShaderVariantAsset> variantAsset = m_asset->GetVariantAsset(shaderVariantId, m_supervariantIndex);
+        const Generation& generation = Current();
+        const VQ::Data::Asset<ShaderVariantAsset> variantAsset = generation.m_asset->GetVariantAsset(shaderVariantId, m_supervariantIndex);
         if (variantAsset && variantAsset->GetStableId() != RootShaderVariantStableId)
         {
             return GetVariant(variantAsset->GetStableId());
         }
-        return GetRootVariant();
+        return generation.m_rootVariant;
     }
 
     const ShaderVariant& Shader::GetVariant(ShaderVariantStableId shaderVariantStableId)
@@ -370,49 +404,59 @@ namespace VQ::RPI
         if (ShaderReloadDebugTracker::IsEnabled())
         {
             ShaderReloadDebugTracker::Printf("{%p}->Shader::GetVariant for shader '%s' [current time %lld] found variant '%s'", this,
-                m_asset.GetHint().c_str(), NowInMilliseconds(), variant.GetShaderVariantAsset().GetHint().c_str());
+                Current().m_asset.GetHint().c_str(), NowInMilliseconds(), variant.GetShaderVariantAsset().GetHint().c_str());
         }
         return variant;
     }
 
     const ShaderVariant& Shader::GetVariantInternal(ShaderVariantStableId shaderVariantStableId)
     {
-        if (!shaderVariantStableId.IsValid() || shaderVariantStableId == RootShaderVariantStableId)
+        for (;;)
         {
-            return GetRootVariant();
-        }
-        {
-            std::shared_lock<VQ::IO::RWSpinLock> lock(m_variantCacheLock);
+            const Generation& generation = Current();
+            if (!shaderVariantStableId.IsValid() || shaderVariantStableId == RootShaderVariantStableId)
+            {
+                return generation.m_rootVariant;
+            }
+            {
+                std::shared_lock<VQ::IO::RWSpinLock> lock(m_variantCacheLock);
+                const auto found = m_variantCache.find(shaderVariantStableId);
+                if (found != m_variantCache.end())
+                {
+                    return found->second;
+                }
+            }
+            const VQ::Data::Asset<ShaderVariantAsset> variantAsset = generation.m_asset->GetVariantAsset(shaderVariantStableId, m_supervariantIndex);
+            if (!variantAsset || variantAsset.GetId() == generation.m_asset->GetRootVariantAsset(DefaultSupervariantIndex).GetId())
+            {
+                return generation.m_rootVariant;
+            }
+            std::unique_lock<VQ::IO::RWSpinLock> lock(m_variantCacheLock);
+            // A reload published meanwhile emptied the cache for its own asset: a variant of the earlier asset
+            // cached now would outlive the reload, so the new asset is asked instead.
+            if (m_current.load(std::memory_order_acquire) != &generation)
+            {
+                continue;
+            }
             const auto found = m_variantCache.find(shaderVariantStableId);
             if (found != m_variantCache.end())
             {
                 return found->second;
             }
+            ShaderVariant variant;
+            variant.Init(generation.m_asset, variantAsset, m_supervariantIndex);
+            return m_variantCache.emplace(shaderVariantStableId, std::move(variant)).first->second;
         }
-        const VQ::Data::Asset<ShaderVariantAsset> variantAsset = m_asset->GetVariantAsset(shaderVariantStableId, m_supervariantIndex);
-        if (!variantAsset || variantAsset.GetId() == m_asset->GetRootVariantAsset(DefaultSupervariantIndex).GetId())
-        {
-            return GetRootVariant();
-        }
-        std::unique_lock<VQ::IO::RWSpinLock> lock(m_variantCacheLock);
-        const auto found = m_variantCache.find(shaderVariantStableId);
-        if (found != m_variantCache.end())
-        {
-            return found->second;
-        }
-        ShaderVariant variant;
-        variant.Init(m_asset, variantAsset, m_supervariantIndex);
-        return m_variantCache.emplace(shaderVariantStableId, std::move(variant)).first->second;
     }
 
     const ShaderVariant& Shader::GetDefaultVariant()
     {
-        return GetVariant(m_asset->GetDefaultShaderOptions().GetShaderVariantId());
+        return GetVariant(Current().m_asset->GetDefaultShaderOptions().GetShaderVariantId());
     }
 
     ShaderVariantSearchResult Shader::FindVariantStableId(const ShaderVariantId& shaderVariantId) const
     {
-        return m_asset->FindVariantStableId(shaderVariantId);
+        return Current().m_asset->FindVariantStableId(shaderVariantId);
     }
 
     void Shader::OnShaderVariantAssetReady(VQ::Data::Asset<ShaderVariantAsset> shaderVariantAsset, bool isError)
@@ -444,22 +488,33 @@ namespace VQ::RPI
         else
         {
             VQ_Assert(stableId != RootShaderVariantStableId, "The root variant is expected to be updated by the ShaderAsset.");
-            announced.Init(m_asset, shaderVariantAsset, m_supervariantIndex);
-            std::unique_lock<VQ::IO::RWSpinLock> lock(m_variantCacheLock);
-            // A render thread may still read the cached variant through the reference GetVariant gave it, without
-            // the lock: the new variant takes a new entry, and the old one is kept unchanged until the shader goes.
-            if (auto retired = m_variantCache.extract(stableId))
+            for (;;)
             {
-                m_retiredVariants.push_back(std::move(retired));
+                const Generation& generation = Current();
+                announced.Init(generation.m_asset, shaderVariantAsset, m_supervariantIndex);
+                std::unique_lock<VQ::IO::RWSpinLock> lock(m_variantCacheLock);
+                // A reload published meanwhile emptied the cache for its own asset, which the variant is built on
+                // instead.
+                if (m_current.load(std::memory_order_acquire) != &generation)
+                {
+                    continue;
+                }
+                // A render thread may still read the cached variant through the reference GetVariant gave it, without
+                // the lock: the new variant takes a new entry, and the old one is kept unchanged until the shader goes.
+                if (auto retired = m_variantCache.extract(stableId))
+                {
+                    m_retiredVariants.push_back(std::move(retired));
+                }
+                m_variantCache.emplace(stableId, announced);
+                break;
             }
-            m_variantCache.emplace(stableId, announced);
         }
         // Told once the finder's dispatch has given its lock back: the listeners make and drop shaders, which
         // connect to and disconnect from the asset events, while a reload holds the asset events' lock and
         // reconnects its shader to the finder's notifications. Told inside the dispatch, an announcement on one
         // thread and a reload on another could each wait for the other. The queued call keeps the shader alive
         // until it has run; a shader no instance holds (made outside the database) is told at once.
-        const VQ::Data::AssetId shaderId = m_asset.GetId();
+        const VQ::Data::AssetId shaderId = Current().m_asset.GetId();
         const VQ::Data::Instance<Shader> keepAlive(GetUseCount() > 0 ? this : nullptr);
         if (!keepAlive)
         {
@@ -480,11 +535,13 @@ namespace VQ::RPI
         const VQ::Data::Instance<Shader> keepAlive(GetUseCount() > 0 ? this : nullptr);
         ShaderReloadDebugTracker::ScopedSection section("{%p}->Shader::OnAssetReloaded %s.\n", this, asset.GetHint().c_str());
         m_reloadedAssets.emplace(asset.GetId(), asset);
+        // Only this thread publishes generations: the one read here stays current until the Init below.
+        const VQ::Data::Asset<ShaderAsset>& current = Current().m_asset;
 
         if (ShaderReloadDebugTracker::IsEnabled())
         {
-            const VQ::Data::Asset<ShaderVariantAsset> currentRoot = m_asset->GetRootVariantAsset(DefaultSupervariantIndex);
-            ShaderReloadDebugTracker::Printf("Current ShaderAssetPtr={%p} with RootVariantAssetPtr={%p}", m_asset.Get(), currentRoot.Get());
+            const VQ::Data::Asset<ShaderVariantAsset> currentRoot = current->GetRootVariantAsset(DefaultSupervariantIndex);
+            ShaderReloadDebugTracker::Printf("Current ShaderAssetPtr={%p} with RootVariantAssetPtr={%p}", current.Get(), currentRoot.Get());
             ShaderReloadDebugTracker::Printf("{%p} -> Shader::OnAssetReloaded so far only %zu of %zu assets have been reloaded.", this,
                 m_reloadedAssets.size(), static_cast<std::size_t>(m_expectedReloadCount));
             if (asset.GetType() == ShaderVariantAsset::RTTI_Type())
@@ -504,16 +561,16 @@ namespace VQ::RPI
         {
             return;
         }
-        const auto reloadedShader = m_reloadedAssets.find(m_asset.GetId());
+        const auto reloadedShader = m_reloadedAssets.find(current.GetId());
         auto* newShader = reloadedShader != m_reloadedAssets.end() ? VQ::RttiCast<ShaderAsset>(reloadedShader->second.Get()) : nullptr;
         if (!newShader)
         {
-            VQ_Error(ShaderWindow, false, "Can not find the reloaded ShaderAsset with ID '%s'. Hint '%s'", m_asset.GetId().ToString().c_str(),
-                m_asset.GetHint().c_str());
+            VQ_Error(ShaderWindow, false, "Can not find the reloaded ShaderAsset with ID '%s'. Hint '%s'", current.GetId().ToString().c_str(),
+                current.GetHint().c_str());
             return;
         }
-        // m_asset still names the old product here: Init reads from it what this shader followed until now. The
-        // new product is held here meanwhile, since the records that hold it are dropped below.
+        // The current generation still names the old product here: Init reads from it what this shader followed
+        // until now. The new product is held here meanwhile, since the records that hold it are dropped below.
         const VQ::Data::Asset<ShaderAsset> reloadedProduct(newShader, VQ::Data::AssetLoadBehavior::PreLoad);
         m_reloadedAssets.erase(reloadedShader);
         for (const auto& [id, reloaded] : m_reloadedAssets)
@@ -531,12 +588,12 @@ namespace VQ::RPI
         }
         m_reloadedAssets.clear();
         Init(*newShader);
+        const VQ::Data::AssetId shaderId = Current().m_asset.GetId();
         // Told once the asset event's dispatch has given its lock back: the listeners find or create shaders, which
         // takes the instance database's lock, and a shader made under that lock connects to the asset events. Told
         // inside the dispatch, a reload on one thread and a new shader on another could each wait for the other.
         // The queued call runs in the same round of asset event dispatch, and keeps the shader alive until then.
         // A shader no instance holds (made outside the database) has no reference to keep: it is told at once.
-        const VQ::Data::AssetId shaderId = m_asset.GetId();
         if (!keepAlive)
         {
             ShaderReloadNotificationBus::Event(shaderId, &ShaderReloadNotifications::OnShaderReinitialized, *this);
@@ -551,67 +608,88 @@ namespace VQ::RPI
 
     // ---- Forwarding queries -------------------------------------------------------------------------------------
 
+    const VQ::Data::Asset<ShaderAsset>& Shader::GetAsset() const
+    {
+        return Current().m_asset;
+    }
+
+    VQ::RHI::PipelineStateType Shader::GetPipelineStateType() const
+    {
+        return Current().m_pipelineStateType;
+    }
+
+    VQ::RHI::DrawListTag Shader::GetDrawListTag() const
+    {
+        return Current().m_drawListTag;
+    }
+
+    const VQStd::unordered_map<int, std::string>& Shader::GetPipelineLibraryPaths() const
+    {
+        return Current().m_pipelineLibraryPaths;
+    }
+
     ShaderOptionGroup Shader::CreateShaderOptionGroup() const
     {
-        return ShaderOptionGroup(ShaderOptionGroup::LayoutPtr(m_asset->GetShaderOptionGroupLayout()));
+        return ShaderOptionGroup(ShaderOptionGroup::LayoutPtr(Current().m_asset->GetShaderOptionGroupLayout()));
     }
 
     ShaderOptionGroup Shader::GetDefaultShaderOptions() const
     {
-        return m_asset->GetDefaultShaderOptions();
+        return Current().m_asset->GetDefaultShaderOptions();
     }
 
     const ShaderInputContract& Shader::GetInputContract() const
     {
-        return m_asset->GetInputContract(m_supervariantIndex);
+        return Current().m_asset->GetInputContract(m_supervariantIndex);
     }
 
     const ShaderOutputContract& Shader::GetOutputContract() const
     {
-        return m_asset->GetOutputContract(m_supervariantIndex);
+        return Current().m_asset->GetOutputContract(m_supervariantIndex);
     }
 
     const VQ::RHI::ShaderResourceGroupLayout* Shader::FindShaderResourceGroupLayout(const VQ::Name& shaderResourceGroupName) const
     {
-        return m_asset->FindShaderResourceGroupLayout(shaderResourceGroupName, m_supervariantIndex).get();
+        return Current().m_asset->FindShaderResourceGroupLayout(shaderResourceGroupName, m_supervariantIndex).get();
     }
 
     const VQ::RHI::ShaderResourceGroupLayout* Shader::FindShaderResourceGroupLayout(uint32_t bindingSlot) const
     {
-        return m_asset->FindShaderResourceGroupLayout(bindingSlot, m_supervariantIndex).get();
+        return Current().m_asset->FindShaderResourceGroupLayout(bindingSlot, m_supervariantIndex).get();
     }
 
     const VQ::RHI::ShaderResourceGroupLayout* Shader::FindFallbackShaderResourceGroupLayout() const
     {
-        return m_asset->FindFallbackShaderResourceGroupLayout(m_supervariantIndex).get();
+        return Current().m_asset->FindFallbackShaderResourceGroupLayout(m_supervariantIndex).get();
     }
 
     std::span<const VQStd::intrusive_ptr<VQ::RHI::ShaderResourceGroupLayout>> Shader::GetShaderResourceGroupLayouts() const
     {
-        return m_asset->GetShaderResourceGroupLayouts(m_supervariantIndex);
+        return Current().m_asset->GetShaderResourceGroupLayouts(m_supervariantIndex);
     }
 
     const VQ::RHI::PipelineState* Shader::AcquirePipelineState(const VQ::RHI::PipelineStateDescriptor& descriptor) const
     {
-        return m_pipelineStateCache ? m_pipelineStateCache->AcquirePipelineState(m_pipelineLibraryHandle, descriptor, m_asset->GetName()) : nullptr;
+        return m_pipelineStateCache ? m_pipelineStateCache->AcquirePipelineState(m_pipelineLibraryHandle, descriptor, Current().m_asset->GetName()) : nullptr;
     }
 
     // ---- Draw resource groups -----------------------------------------------------------------------------------
 
     VQ::Data::Instance<ShaderResourceGroup> Shader::CreateDrawSrgForShaderVariant(const ShaderOptionGroup& shaderOptions, bool compileTheSrg)
     {
-        const auto& drawLayout = m_asset->GetDrawSrgLayout(m_supervariantIndex);
+        const VQ::Data::Asset<ShaderAsset>& asset = Current().m_asset;
+        const auto& drawLayout = asset->GetDrawSrgLayout(m_supervariantIndex);
         if (!drawLayout)
         {
             return nullptr;
         }
-        VQ::Data::Instance<ShaderResourceGroup> drawSrg = ShaderResourceGroup::Create(m_asset, m_supervariantIndex, drawLayout->GetName());
+        VQ::Data::Instance<ShaderResourceGroup> drawSrg = ShaderResourceGroup::Create(asset, m_supervariantIndex, drawLayout->GetName());
         if (!drawSrg)
         {
             return nullptr;
         }
         const bool keyNeeded = !shaderOptions.GetShaderOptionLayout() || !shaderOptions.GetShaderOptionLayout()->IsFullySpecialized() ||
-            !m_asset->UseSpecializationConstants(m_supervariantIndex);
+            !asset->UseSpecializationConstants(m_supervariantIndex);
         if (keyNeeded && drawLayout->HasShaderVariantKeyFallbackEntry())
         {
             drawSrg->SetShaderVariantKeyFallbackValue(shaderOptions.GetShaderVariantKeyFallbackValue());
@@ -625,6 +703,6 @@ namespace VQ::RPI
 
     VQ::Data::Instance<ShaderResourceGroup> Shader::CreateDefaultDrawSrg(bool compileTheSrg)
     {
-        return CreateDrawSrgForShaderVariant(m_asset->GetDefaultShaderOptions(), compileTheSrg);
+        return CreateDrawSrgForShaderVariant(Current().m_asset->GetDefaultShaderOptions(), compileTheSrg);
     }
 } // namespace VQ::RPI

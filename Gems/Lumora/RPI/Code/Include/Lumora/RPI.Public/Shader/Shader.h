@@ -11,7 +11,9 @@
 // Threads: variant lookups and queries may come from any thread; the variant
 // cache has its own reader/writer lock, which is never held while the asset is
 // asked for a variant asset. Reloads, Init and Shutdown run on the thread that
-// delivers asset events.
+// delivers asset events. What a reload changes is published as a whole new
+// generation, and every generation lives as long as the shader: a reference a
+// query handed out keeps naming what it named before the reload.
 
 #include <LumoraCore/Instance/InstanceData.h>
 
@@ -61,7 +63,7 @@ namespace VQ::RPI
         ShaderOptionGroup CreateShaderOptionGroup() const;
         ShaderOptionGroup GetDefaultShaderOptions() const;
 
-        VQ::RHI::PipelineStateType GetPipelineStateType() const { return m_pipelineStateType; }
+        VQ::RHI::PipelineStateType GetPipelineStateType() const;
         const ShaderInputContract& GetInputContract() const;
         const ShaderOutputContract& GetOutputContract() const;
         const VQ::RHI::ShaderResourceGroupLayout* FindShaderResourceGroupLayout(const VQ::Name& shaderResourceGroupName) const;
@@ -70,28 +72,29 @@ namespace VQ::RPI
         std::span<const VQStd::intrusive_ptr<VQ::RHI::ShaderResourceGroupLayout>> GetShaderResourceGroupLayouts() const;
         //! Null while the shader has no pipeline library.
         const VQ::RHI::PipelineState* AcquirePipelineState(const VQ::RHI::PipelineStateDescriptor& descriptor) const;
-        const VQ::Data::Asset<ShaderAsset>& GetAsset() const { return m_asset; }
-        VQ::RHI::DrawListTag GetDrawListTag() const { return m_drawListTag; }
+        const VQ::Data::Asset<ShaderAsset>& GetAsset() const;
+        VQ::RHI::DrawListTag GetDrawListTag() const;
         SupervariantIndex GetSupervariantIndex() const { return m_supervariantIndex; }
         //! Where each device's pipeline library is read from and written to.
-        const VQStd::unordered_map<int, std::string>& GetPipelineLibraryPaths() const { return m_pipelineLibraryPaths; }
+        const VQStd::unordered_map<int, std::string>& GetPipelineLibraryPaths() const;
 
         //! A new draw group with the options' key in its fallback constant where the shader needs it; null without a draw layout.
         VQ::Data::Instance<ShaderResourceGroup> CreateDrawSrgForShaderVariant(const ShaderOptionGroup& shaderOptions, bool compileTheSrg);
         VQ::Data::Instance<ShaderResourceGroup> CreateDefaultDrawSrg(bool compileTheSrg);
 
     private:
-        explicit Shader(SupervariantIndex supervariantIndex)
-            : m_supervariantIndex(supervariantIndex)
-        {
-        }
+        //! What one Init gives the shader, never changed once published.
+        struct Generation;
+
+        explicit Shader(SupervariantIndex supervariantIndex);
 
         VQ::RHI::ResultCode Init(ShaderAsset& shaderAsset);
         void Shutdown();
         const ShaderVariant& GetVariantInternal(ShaderVariantStableId shaderVariantStableId);
-        VQStd::unordered_map<int, VQStd::intrusive_ptr<const VQ::RHI::PipelineLibraryData>> LoadPipelineLibrary() const;
+        const Generation& Current() const;
+        VQStd::unordered_map<int, VQStd::intrusive_ptr<const VQ::RHI::PipelineLibraryData>> LoadPipelineLibrary(const Generation& generation) const;
         void SavePipelineLibrary() const;
-        void ComputePipelineLibraryPaths();
+        void ComputePipelineLibraryPaths(Generation& generation) const;
 
         // AssetBus
         void OnAssetReloaded(VQ::Data::Asset<VQ::Data::AssetData> asset) override;
@@ -105,28 +108,25 @@ namespace VQ::RPI
             std::size_t operator()(ShaderVariantStableId id) const { return id.GetIndex(); }
         };
 
-        VQ::Data::Asset<ShaderAsset> m_asset;
         uint64_t m_expectedReloadCount = 0;
         VQStd::unordered_map<VQ::Data::AssetId, VQ::Data::Asset<VQ::Data::AssetData>> m_reloadedAssets;
         SupervariantIndex m_supervariantIndex;
-        VQ::RHI::PipelineStateType m_pipelineStateType = VQ::RHI::PipelineStateType::Draw;
         //! Held, not borrowed: a renderer that starts anew drops its cache and makes another, and the library is
         //! given back to the cache it came from (another's first library may have the same handle).
         VQStd::intrusive_ptr<VQ::RHI::PipelineStateCache> m_pipelineStateCache;
         VQ::RHI::PipelineLibraryHandle m_pipelineLibraryHandle;
         VQ::IO::RWSpinLock m_variantCacheLock;
-        //! The root variant in use. A reload builds the new one beside it: GetVariant hands out references to it
-        //! that another thread may still read, so every root this shader had lives as long as the shader.
-        std::atomic<const ShaderVariant*> m_rootVariant{ nullptr };
-        VQStd::vector<std::unique_ptr<const ShaderVariant>> m_rootVariants;
+        //! The generation in use, published under the cache lock together with the emptied cache. A reload builds
+        //! the next one beside it: the queries hand out references into it that another thread may still read, so
+        //! every generation this shader had lives as long as the shader.
+        std::atomic<const Generation*> m_current{ nullptr };
+        VQStd::vector<std::unique_ptr<const Generation>> m_generations;
         using VariantCache = VQStd::unordered_map<ShaderVariantStableId, ShaderVariant, StableIdHash>;
         VariantCache m_variantCache;
         //! Variants taken out of the cache: GetVariant hands out references to them that another thread may still
         //! read, so they live as long as the shader (under the cache lock).
         VQStd::vector<VariantCache::node_type> m_retiredVariants;
-        VQ::RHI::DrawListTag m_drawListTag;
-        //! The registry the tag came from, which may no longer be the renderer's.
+        //! The registry the current generation's tag came from, which may no longer be the renderer's.
         VQ::RHI::Ptr<VQ::RHI::DrawListTagRegistry> m_drawListTagRegistry;
-        VQStd::unordered_map<int, std::string> m_pipelineLibraryPaths;
     };
 } // namespace VQ::RPI
