@@ -2,11 +2,13 @@
 #include "Support/LifecycleMatrix.h"
 #include "Support/StressDuration.h"
 
+#include <VqCore/Asset/AssetManagerHold.h>
 #include <VqCore/Console/ConsoleDataWrapper.h>
 
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <chrono>
 #include <memory>
 #include <string>
 #include <thread>
@@ -451,6 +453,63 @@ namespace
             }
         }
         ExpectTheWorkSettledPastItsManager(work, liveBefore);
+    }
+
+    // A thread that holds the manager keeps it from being torn down under it: Destroy waits until that thread lets
+    // go, and from the moment the destruction starts the hold answers null, a holder asleep between two uses is
+    // woken, and no new hold is granted. The
+    // destroying thread's own hold is not waited for (it could never let go), and a hold taken with no manager
+    // holds nothing, not even the manager made after it.
+    TEST_F(AssetManagerLifecycle, DestroyWaitsForTheHoldsOfOtherThreads)
+    {
+        AssetManager* const manager = &AssetManager::Instance();
+        std::atomic<bool> held{ false };
+        std::atomic<bool> grantedWhileGoing{ true };
+        std::atomic<bool> letGo{ false };
+        std::atomic<bool> nullOnceGoing{ false };
+        std::thread holder(
+            [&]
+            {
+                const VQ::Data::AssetManagerHold hold;
+                held = hold.Get() == manager;
+                // Asleep between two uses for far longer than the test takes: woken once the destruction starts.
+                while (hold.SleepUnlessGoing(std::chrono::seconds(30)))
+                {
+                }
+                nullOnceGoing = hold.Get() == nullptr;
+                const VQ::Data::AssetManagerHold late;
+                grantedWhileGoing = late.Get() != nullptr;
+                // Still busy with what it took from the manager for a while.
+                std::this_thread::sleep_for(std::chrono::milliseconds(50));
+                letGo = true;
+            });
+        while (!held && !letGo)
+        {
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        }
+        EXPECT_TRUE(held);
+        {
+            const VQ::Data::AssetManagerHold own;
+            EXPECT_EQ(own.Get(), manager);
+            const auto destroying = std::chrono::steady_clock::now();
+            EndTheFixturesManager();
+            EXPECT_LT(std::chrono::steady_clock::now() - destroying, std::chrono::seconds(10)) << "the holder slept on";
+            EXPECT_TRUE(letGo) << "the manager was destroyed while another thread held it";
+            EXPECT_EQ(own.Get(), nullptr);
+        }
+        holder.join();
+        EXPECT_TRUE(nullOnceGoing);
+        EXPECT_FALSE(grantedWhileGoing);
+
+        const VQ::Data::AssetManagerHold none;
+        EXPECT_EQ(none.Get(), nullptr);
+        ASSERT_TRUE(AssetManager::Create(AssetManager::Descriptor()));
+        EXPECT_EQ(none.Get(), nullptr);
+        {
+            const VQ::Data::AssetManagerHold fresh;
+            EXPECT_EQ(fresh.Get(), &AssetManager::Instance());
+        }
+        AssetManager::Destroy();
     }
 } // namespace
 

@@ -11,6 +11,11 @@
 #include <VqCore/RTTI/BehaviorContext.h>
 #include <VqCore/Serialization/SerializeContext.h>
 #include <VqCore/Serialization/ObjectStreamUtils.h>
+#include <VqCore/IO/ByteContainerStream.h>
+#include <VqCore/Serialization/DynamicSerializableField.h>
+#include <VqCore/Serialization/Json/JsonSerialization.h>
+#include <VqCore/Serialization/Json/JsonSystemComponent.h>
+#include <VqCore/Serialization/Json/RegistrationContext.h>
 #include <VqCore/IO/GenericStreams.h>
 #include <VqCore/Settings/SettingsRegistryMergeUtils.h>
 #include <VqCore/Settings/SettingsRegistryOriginTracker.h>
@@ -1067,6 +1072,91 @@ namespace
             EXPECT_TRUE(VQ::Utils::LoadObjectFromStreamInPlace(stream, &context, VQ::ComponentApplication::Descriptor::TYPEINFO_Uuid(), &descriptor));
             EXPECT_EQ(descriptor.m_recordingMode, 3u) << storedType.ToFixedString().c_str();
             EXPECT_TRUE(trace.Errors().empty()) << trace.Errors().front();
+        }
+    }
+
+    //! Points at settings, as a document may name any reflected type for an object it points to.
+    struct SettingsHolder
+    {
+        VQ_TYPE_INFO(SettingsHolder, "{5A0C7E21-93B4-4F8D-A6E2-1D7B3C9F0E44}")
+        VQ::ComponentApplication::Descriptor* m_settings = nullptr;
+        VQ::DynamicSerializableField m_any;
+        VQStd::vector<VQ::ComponentApplication::Descriptor*> m_list;
+    };
+
+    // The descriptor's factory hands out the living application's own record: a document is loaded into it only as
+    // the root of a load, never as an object pointed to, which its holder would take as its own and the document
+    // would fill. An object stream with such a pointer, dynamic field or list of pointers, and a JSON document with
+    // such a list, leave the application's settings and the holder untouched.
+    TEST(ComponentApplicationDescriptor, APointedToDescriptorIsNotLoadedIntoTheApplications)
+    {
+        using Descriptor = VQ::ComponentApplication::Descriptor;
+        VqTest::RecordingTrace trace;
+        Descriptor hostile;
+        hostile.m_blockSize = 4096;
+        hostile.m_modules.emplace_back();
+        hostile.m_modules.back().m_dynamicLibraryPath = "libHostile.so";
+        SettingsHolder pointing;
+        pointing.m_settings = &hostile;
+        pointing.m_any.m_data = &hostile;
+        pointing.m_any.m_typeId = VQ::VqTypeInfo<Descriptor>::Uuid();
+        pointing.m_list.push_back(&hostile);
+
+        const struct
+        {
+            const char* m_row;
+            std::function<void(VQ::SerializeContext&, SettingsHolder&)> m_load;
+        } rows[] = {
+            { "object stream",
+              [&pointing, &trace](VQ::SerializeContext& context, SettingsHolder& loaded)
+              {
+                  VQStd::vector<VQ::u8> bytes;
+                  VQ::IO::ByteContainerStream output(&bytes);
+                  ASSERT_TRUE(VQ::Utils::SaveObjectToStream(output, VQ::DataStream::StreamXml, &pointing, VQ::VqTypeInfo<SettingsHolder>::Uuid(), &context));
+                  ASSERT_NE(std::string(bytes.begin(), bytes.end()).find("libHostile.so"), std::string::npos);
+                  VQ::IO::MemoryStream input(bytes.data(), bytes.size());
+                  trace.Clear();
+                  VQ::Utils::LoadObjectFromStreamInPlace(input, &context, VQ::VqTypeInfo<SettingsHolder>::Uuid(), &loaded);
+                  const std::vector<std::string> errors = trace.Errors();
+                  EXPECT_EQ(std::count_if(errors.begin(), errors.end(),
+                                [](const std::string& error) { return error.find("its factory gives out an object that lives elsewhere") != std::string::npos; }),
+                      3)
+                      << ::testing::PrintToString(errors);
+              } },
+            { "JSON",
+              [](VQ::SerializeContext& context, SettingsHolder& loaded)
+              {
+                  VQ::JsonRegistrationContext registration;
+                  VQ::JsonSystemComponent::Reflect(&registration);
+                  rapidjson::Document document;
+                  document.Parse(R"({ "list": [ { "blockSize": 4096, "modules": [ { "dynamicLibraryPath": "libHostile.so" } ] } ] })");
+                  VQ::JsonDeserializerSettings load;
+                  load.m_serializeContext = &context;
+                  load.m_registrationContext = &registration;
+                  const VQ::JsonSerializationResult::ResultCode result =
+                      VQ::JsonSerialization::Load(&loaded, VQ::VqTypeInfo<SettingsHolder>::Uuid(), document, load);
+                  EXPECT_EQ(result.GetOutcome(), VQ::JsonSerializationResult::Outcomes::Unsupported) << result.ToString("").c_str();
+              } },
+        };
+        for (const auto& row : rows)
+        {
+            SCOPED_TRACE(row.m_row);
+            VQ::SerializeContext context;
+            auto application = std::make_unique<VQ::ComponentApplication>();
+            Descriptor::Reflect(&context, application.get());
+            context.Class<SettingsHolder>()
+                ->Field("settings", &SettingsHolder::m_settings)
+                ->Field("any", &SettingsHolder::m_any)
+                ->Field("list", &SettingsHolder::m_list);
+            const Descriptor& live = application->GetDescriptor();
+            const VQ::u64 blockSize = live.m_blockSize;
+            SettingsHolder loaded;
+            row.m_load(context, loaded);
+            EXPECT_EQ(live.m_blockSize, blockSize) << "the application's settings are untouched";
+            EXPECT_TRUE(live.m_modules.empty());
+            EXPECT_EQ(loaded.m_settings, nullptr);
+            EXPECT_EQ(loaded.m_any.m_data, nullptr);
+            EXPECT_TRUE(loaded.m_list.empty()) << "a list holding " << loaded.m_list.size() << (loaded.m_list.size() == 1 && loaded.m_list[0] == &live ? ", the application's record" : "");
         }
     }
 

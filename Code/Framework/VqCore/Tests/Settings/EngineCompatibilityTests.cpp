@@ -178,6 +178,26 @@ namespace
         EXPECT_EQ(registry.GetType("/ZENO/Runtime/FilePaths/ErrorText").m_type, Registry::Type::NoType);
     }
 
+    TEST_F(EngineCompatibility, ASecondSearchKeepsNothingOfTheEngineChosenBefore)
+    {
+        Write("project/project.json", R"({"engine": "foo"})");
+        Write("e1/engine.json", R"({"engine_name": "foo", "version": "1.5.0", "display_name": "First"})");
+        Write("e2/engine.json", R"({"engine_name": "foo"})");
+        VQ::SettingsRegistryImpl registry;
+        registry.Set("/ZENO/Runtime/FilePaths/ZenoManifestRootFolder", VQStd::string_view(m_root + "/manifest"));
+        registry.Set("/ZENO/Runtime/FilePaths/SourceProjectPath", VQStd::string_view(m_root + "/project"));
+        for (const std::string engine : { "e1", "e2" })
+        {
+            Write("manifest/morva_manifest.json", R"({"engines": [")" + m_root + "/" + engine + R"("]})");
+            EXPECT_EQ(std::string(VQ::SettingsRegistryMergeUtils::FindEngineRoot(registry).Native()), m_root + "/" + engine);
+        }
+        VQStd::string name;
+        EXPECT_TRUE(registry.Get(name, "/ZENO/Runtime/Manifest/Engine/engine_name"));
+        EXPECT_EQ(name, "foo");
+        EXPECT_EQ(registry.GetType("/ZENO/Runtime/Manifest/Engine/version").m_type, Registry::Type::NoType);
+        EXPECT_EQ(registry.GetType("/ZENO/Runtime/Manifest/Engine/display_name").m_type, Registry::Type::NoType);
+    }
+
     TEST_F(EngineCompatibility, ReconcileWithoutManifestExplainsWhy)
     {
         Write("project/project.json", R"({"engine": "foo"})");

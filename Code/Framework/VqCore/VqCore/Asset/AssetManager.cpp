@@ -1,4 +1,5 @@
 #include <VqCore/Asset/AssetManager.h>
+#include <VqCore/Asset/AssetManagerHold.h>
 
 #include <VqCore/Asset/AssetDataStream.h>
 #include <VqCore/Asset/AssetJobs.h>
@@ -8,6 +9,8 @@
 #include <VqCore/Module/Environment.h>
 
 #include <algorithm>
+#include <chrono>
+#include <condition_variable>
 #include <mutex>
 #include <thread>
 #include <utility>
@@ -32,15 +35,46 @@ namespace VQ::Data
             return s_variable;
         }
 
-        AssetManager* CurrentInstance()
+        //! The caller holds InstanceMutex.
+        AssetManager* CurrentInstanceLocked()
         {
-            std::lock_guard<std::mutex> lock(InstanceMutex());
             EnvironmentVariable<AssetManager*>& variable = InstanceVariable();
             if (!variable.IsConstructed())
             {
                 variable = Environment::FindVariable<AssetManager*>("AssetDatabaseInstance");
             }
             return variable.IsConstructed() ? *variable : nullptr;
+        }
+
+        AssetManager* CurrentInstance()
+        {
+            std::lock_guard<std::mutex> lock(InstanceMutex());
+            return CurrentInstanceLocked();
+        }
+
+        // The holds of threads that use the manager outside its own jobs, under InstanceMutex. The manager being
+        // destroyed is named, not asked: until the slot is emptied after the destructor it may be freed memory.
+        struct Holds
+        {
+            struct Entry
+            {
+                const AssetManager* m_manager;
+                std::thread::id m_thread;
+            };
+            VQStd::vector<Entry> m_entries;
+            const AssetManager* m_closing = nullptr;
+            //! Changes whenever the slot does, so a hold never mistakes a new manager at the old address for its own.
+            u64 m_generation = 0;
+            std::condition_variable m_released;
+            //! Wakes holders asleep between two uses when their manager starts going or leaves its slot.
+            std::condition_variable m_going;
+        };
+
+        Holds& CurrentHolds()
+        {
+            // Never destroyed: a holder's thread may still let go while the process's static objects are going.
+            static Holds* s_holds = new Holds();
+            return *s_holds;
         }
 
         //! The slot the manager is kept in, made when missing; the caller holds InstanceMutex.
@@ -58,7 +92,15 @@ namespace VQ::Data
         AssetManager* ExchangeInstance(AssetManager* manager)
         {
             std::lock_guard<std::mutex> lock(InstanceMutex());
-            return std::exchange(CreatedInstanceSlot(), manager);
+            Holds& holds = CurrentHolds();
+            ++holds.m_generation;
+            AssetManager* previous = std::exchange(CreatedInstanceSlot(), manager);
+            if (holds.m_closing == previous)
+            {
+                holds.m_closing = nullptr;
+            }
+            holds.m_going.notify_all();
+            return previous;
         }
 
         VQStd::string HintOrUnknown(const Asset<AssetData>& asset)
@@ -126,12 +168,94 @@ namespace VQ::Data
         AssetManagerBus::Handler::BusConnect();
     }
 
+    AssetManagerHold::AssetManagerHold()
+    {
+        std::lock_guard<std::mutex> lock(InstanceMutex());
+        AssetManager* manager = CurrentInstanceLocked();
+        Holds& holds = CurrentHolds();
+        if (manager && holds.m_closing != manager)
+        {
+            m_manager = manager;
+            m_generation = holds.m_generation;
+            m_thread = std::this_thread::get_id();
+            holds.m_entries.push_back({ manager, m_thread });
+        }
+    }
+
+    AssetManagerHold::~AssetManagerHold()
+    {
+        if (!m_manager)
+        {
+            return;
+        }
+        std::lock_guard<std::mutex> lock(InstanceMutex());
+        Holds& holds = CurrentHolds();
+        const auto entry = std::find_if(holds.m_entries.begin(), holds.m_entries.end(),
+            [this](const Holds::Entry& e) { return e.m_manager == m_manager && e.m_thread == m_thread; });
+        if (entry != holds.m_entries.end())
+        {
+            holds.m_entries.erase(entry);
+        }
+        holds.m_released.notify_all();
+    }
+
+    AssetManager* AssetManagerHold::Get() const
+    {
+        if (!m_manager)
+        {
+            return nullptr;
+        }
+        std::lock_guard<std::mutex> lock(InstanceMutex());
+        return IsCurrentLocked() ? m_manager : nullptr;
+    }
+
+    bool AssetManagerHold::SleepUnlessGoing(std::chrono::milliseconds interval) const
+    {
+        if (!m_manager)
+        {
+            return false;
+        }
+        std::unique_lock<std::mutex> lock(InstanceMutex());
+        CurrentHolds().m_going.wait_for(lock, interval, [this] { return !IsCurrentLocked(); });
+        return IsCurrentLocked();
+    }
+
+    bool AssetManagerHold::IsCurrentLocked() const
+    {
+        const Holds& holds = CurrentHolds();
+        return holds.m_generation == m_generation && CurrentInstanceLocked() == m_manager && holds.m_closing != m_manager;
+    }
+
     AssetManager::~AssetManager()
     {
+        // Holders on other threads let go before anything is torn down; they see the cancel and stop asking. The
+        // events are dispatched meanwhile, as the wait for the jobs does, since a holder may be waiting on a load.
+        // A hold of this very thread is the caller's own, below us on its stack: waiting for it would never end.
+        m_cancelAllActiveJobs = true;
+        {
+            std::unique_lock<std::mutex> lock(InstanceMutex());
+            Holds& holds = CurrentHolds();
+            if (CurrentInstanceLocked() == this)
+            {
+                // Cleared when the slot is emptied; a manager never published would leave a stale name behind.
+                holds.m_closing = this;
+                holds.m_going.notify_all();
+            }
+            const std::thread::id self = std::this_thread::get_id();
+            const auto heldElsewhere = [this, &holds, self]
+            {
+                return std::any_of(holds.m_entries.begin(), holds.m_entries.end(),
+                    [this, self](const Holds::Entry& e) { return e.m_manager == this && e.m_thread != self; });
+            };
+            while (heldElsewhere())
+            {
+                lock.unlock();
+                DispatchEvents();
+                lock.lock();
+                holds.m_released.wait_for(lock, std::chrono::milliseconds(1), [&heldElsewhere] { return !heldElsewhere(); });
+            }
+        }
         PrepareShutDown();
-        // Once the jobs are canceled, so that a holder waiting for a load is let go, and while the handlers and the
-        // table are still there, so that the holders' last releases find them.
-        AssetManagerNotificationBus::Broadcast(&AssetManagerNotifications::OnAssetManagerShuttingDown);
         // Not under the asset lock: unregistering delivers the queued events, whose listeners may ask the manager
         // for assets, which takes that lock inside the notification bus's lock; holding it here would take the
         // two in the other order. The handler table is the registering thread's, as for RegisterHandler.

@@ -97,10 +97,6 @@ namespace VQ::Data
 
         virtual void OnEventsDispatchStarting() {}
         virtual void OnEventsDispatchFinished() {}
-        //! The manager is about to be destroyed, on the destroying thread: its jobs are canceled and ended, its
-        //! handlers and assets still there. Whoever holds its assets or asks it for more on a thread of its own
-        //! lets go before this returns.
-        virtual void OnAssetManagerShuttingDown() {}
     };
     using AssetManagerNotificationBus = EBus<AssetManagerNotifications>;
 

@@ -2,6 +2,7 @@
 
 #include <VqCore/Debug/Report.h>
 #include <VqCore/Serialization/DynamicSerializableField.h>
+#include <VqCore/Serialization/Internal/OwnedCreation.h>
 #include <VqCore/Serialization/SerializeContext.h>
 
 namespace VQ
@@ -73,9 +74,7 @@ namespace VQ
         const SerializeContext::ClassData* classData = serializeContext ? serializeContext->FindClassData(typeId) : nullptr;
         // A factory that hands out a live object (the application's own settings record) would let the document
         // overwrite that object, and leave this field holding what it does not own: such types are not loaded here.
-        void* created = classData && classData->m_factory && classData->m_factory->CreatesOwnedInstances()
-            ? classData->m_factory->Create(classData->m_name)
-            : nullptr;
+        void* created = Serialize::CreatesOwnedInstances(classData) ? classData->m_factory->Create(classData->m_name) : nullptr;
         if (!created)
         {
             // Nothing could be made for the type, so the load did not succeed whatever the type lookup said.

@@ -5,6 +5,7 @@
 #include <VqCore/Serialization/DataOverlay.h>
 #include <VqCore/Serialization/DataOverlayTarget.h>
 #include <VqCore/Serialization/Internal/ObjectStreamImpl.h>
+#include <VqCore/Serialization/Internal/OwnedCreation.h>
 
 #include <VqCore/Asset/AssetSerializer.h>
 #include <VqCore/Serialization/Internal/WalkedObjects.h>
@@ -720,6 +721,15 @@ namespace VQ
                 VQ_Assert(false,
                     "We are attempting to create '%s', but no factory is provided! Either provide factory or change data member '%s' to value not pointer!",
                     OrText(classData->m_name, ""), OrText(classElement->m_name, ""));
+                release();
+                return StorageAddressResult::Error;
+            }
+            if (!Serialize::CreatesOwnedInstances(createClass))
+            {
+                // Refused before the object held now is let go: the member keeps it.
+                ReportError(Format("Class %s(%s) is not loaded as an object pointed to by '%s': its factory gives out an object that lives elsewhere.",
+                    OrText(createClass->m_name, ""), IdText(createClass->m_typeId).c_str(), OrText(classElement->m_name, "")));
+                ClearInStrict(flags, result);
                 release();
                 return StorageAddressResult::Error;
             }

@@ -54,6 +54,9 @@ namespace VQ::Internal
     {
         const IO::FixedMaxPath engine = engineFile.NormalizedCopy();
         const IO::FixedMaxPath project = projectFile.NormalizedCopy();
+        // The file is merged as a patch: over the manifest of an engine checked before, the keys this one lacks
+        // (its version, say) would stay and be read as this engine's.
+        registry.Remove(EngineManifestKey);
         const auto engineMerge = MergeFile(registry, engine, EngineManifestKey);
         if (!engineMerge)
         {

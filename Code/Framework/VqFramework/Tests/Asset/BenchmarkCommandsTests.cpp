@@ -6,7 +6,10 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <atomic>
+#include <chrono>
 #include <string>
+#include <thread>
 #include <vector>
 
 namespace
@@ -29,6 +32,7 @@ namespace
         void TearDown() override
         {
             m_console->PerformCommand("benchmarkLoadAssetTimeoutMs 20000");
+            m_console->PerformCommand("benchmarkLoadAssetDisplayProgress false");
             m_console->PerformCommand("benchmarkLoadAssetPollMs 20");
             m_console->PerformCommand("benchmarkLoadAssetLogLabel BenchmarkLoadAsset");
             BenchmarkClearAssetList({});
@@ -169,13 +173,23 @@ namespace
             ASSERT_TRUE(DispatchUntil([&] { return m_handler->m_loads.load() > loadsBefore; }));
             // The run keeps the loaded asset and waits for the slow one when the application stops its asset manager.
             held.Reset();
+            const auto destroying = std::chrono::steady_clock::now();
             ReplaceAssetManager();
+            const auto destroyedAfter = std::chrono::steady_clock::now() - destroying;
+            EXPECT_TRUE(PrintedLine(Done)) << synchronously << ": the manager went before the run was over";
             const std::string results = WaitForResults();
             EXPECT_NE(results.find("LoadRequests=2 PreviouslyLoaded=1 "), std::string::npos) << results;
             if (!synchronously)
             {
-                // Asleep between two polls when the manager goes: woken and stopped, not left to sleep on.
-                EXPECT_NE(results.find("(asset manager shut down)"), std::string::npos) << results;
+                // Asleep between two polls when the manager goes: woken and stopped, not left to sleep on, so the
+                // destruction that waits for the run takes about the slow load, far less than the poll interval.
+                const std::string asset = "BenchmarkLoadAsset: Asset " + std::string(slow.ToString().c_str()) + " type ";
+                const std::vector<std::string> lines = Printed();
+                EXPECT_TRUE(std::any_of(lines.begin(), lines.end(),
+                    [&asset](const std::string& line)
+                    { return line.find(asset) == 0 && line.find(" was still loading when the run was stopped") != std::string::npos; }))
+                    << ::testing::PrintToString(lines);
+                EXPECT_LT(destroyedAfter, std::chrono::milliseconds(1500));
             }
             EXPECT_EQ(m_trace.Asserts(), std::vector<std::string>{}) << synchronously;
             EXPECT_EQ(TextAsset::s_live.load(), 0) << synchronously << ": the run's assets went with the manager that made them";
@@ -202,6 +216,87 @@ namespace
             m_trace.Clear();
             m_console->PerformCommand(command);
             EXPECT_NE(WaitForResults().find("LoadRequests=1 "), std::string::npos) << command;
+        }
+    }
+
+    // The manager ends while a run still waits for its loads, from the thread that owns it or from a listener of the
+    // run's own lines on the run's thread. Two workers take the first two loads; the shut-down cancels the third, which
+    // then never finishes. The run must be over by the time the manager is gone, with every load it saw unfinished
+    // counted as an error; left running, it would poll until its time-out of 20 s.
+    TEST_F(BenchmarkCommandsTest, DestroyingTheAssetManagerEndsARunStillLoading)
+    {
+        struct Ending
+        {
+            std::atomic<bool> m_polling{ false };
+            std::atomic<bool> m_destroyed{ false };
+        };
+        for (const bool fromTheRun : { false, true })
+        {
+            SCOPED_TRACE(fromTheRun ? "destroyed from a line of the run" : "destroyed by its owner");
+            if (!VQ::Data::AssetManager::IsReady())
+            {
+                VQ::Data::AssetManager::Create(VQ::Data::AssetManager::Descriptor());
+                m_handler = new VqAssetTest::TextAssetHandler();
+                VQ::Data::AssetManager::Instance().RegisterHandler(m_handler, TextAsset::RTTI_Type());
+                VQ::Data::AssetManager::Instance().RegisterCatalog(m_catalog, TextAsset::RTTI_Type());
+            }
+            m_trace.Clear();
+            AssetList assets;
+            for (const char* name : { "slow1.txt", "slow2.txt", "slow3.txt" })
+            {
+                assets.emplace_back(AddText(name, "slow"), TextAsset::RTTI_Type());
+            }
+            m_handler->m_loadDelay = std::chrono::milliseconds(300);
+            m_console->PerformCommand("benchmarkLoadAssetDisplayProgress true");
+            auto ending = std::make_shared<Ending>();
+            const auto destroy = [catalog = m_catalog, ending]
+            {
+                VQ::Data::AssetManager::Instance().UnregisterCatalog(catalog);
+                VQ::Data::AssetManager::Destroy();
+                ending->m_destroyed = true;
+            };
+            m_trace.m_onReport = [ending, destroy, fromTheRun](const VqTest::RecordingTrace::Report& report)
+            {
+                if (report.m_message.find(" processed after ") != std::string::npos && !ending->m_polling.exchange(true) && fromTheRun)
+                {
+                    destroy();
+                }
+            };
+            BenchmarkLoadAssetList(std::move(assets), false);
+
+            // No events are dispatched here: the run may be destroying the manager on its own thread.
+            const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(5);
+            const auto waitFor = [&deadline](const auto& condition)
+            {
+                while (!condition() && std::chrono::steady_clock::now() < deadline)
+                {
+                    std::this_thread::sleep_for(std::chrono::milliseconds(1));
+                }
+                return condition();
+            };
+            EXPECT_TRUE(waitFor([&ending, fromTheRun] { return (fromTheRun ? ending->m_destroyed : ending->m_polling).load(); }));
+            if (!fromTheRun && ending->m_polling)
+            {
+                destroy();
+                EXPECT_TRUE(PrintedLine(Done)) << "the run outlived the manager";
+            }
+            EXPECT_TRUE(waitFor([this] { return PrintedLine(Done); })) << "the run went on after the manager";
+            m_trace.m_onReport = nullptr;
+
+            const std::vector<std::string> lines = Printed();
+            const auto results = std::find_if(lines.begin(), lines.end(), [](const std::string& line) { return line.find("Results: ") != std::string::npos; });
+            if (results == lines.end())
+            {
+                ADD_FAILURE() << "no summary";
+                continue;
+            }
+            const auto stopped = static_cast<std::size_t>(std::count_if(lines.begin(), lines.end(),
+                [](const std::string& line) { return line.find("was still loading when the run was stopped") != std::string::npos; }));
+            EXPECT_GE(stopped, 1u);
+            const std::string counts = "LoadRequests=3 PreviouslyLoaded=0 NewlyLoaded=" + std::to_string(3 - stopped) +
+                " Errors=" + std::to_string(stopped) + " TotalProcessed=3 ";
+            EXPECT_NE(results->find(counts), std::string::npos) << *results;
+            EXPECT_EQ(results->find("(request timed out)"), std::string::npos) << *results;
         }
     }
 

@@ -7,6 +7,7 @@
 #include <VqCore/Serialization/Json/JsonMerger.h>
 #include <VqCore/Serialization/Json/JsonNestingLevel.h>
 #include <VqCore/Serialization/Json/RegistrationContext.h>
+#include <VqCore/Serialization/Internal/OwnedCreation.h>
 #include <VqCore/Serialization/Internal/WalkedObjects.h>
 
 #include <cctype>
@@ -460,6 +461,14 @@ namespace VQ
         if (createClass->m_azRtti && createClass->m_azRtti->IsAbstract())
         {
             status = context.Report(Tasks::CreateDefault, Outcomes::Catastrophic, "Unable to create an instance of a base class.");
+            return false;
+        }
+        if (!Serialize::CreatesOwnedInstances(createClass))
+        {
+            // Refused before the object held now is destroyed: the pointer keeps it.
+            status = Report(context, Tasks::CreateDefault, Outcomes::Unsupported,
+                            "Type %s is not loaded as an object pointed to: its factory gives out an object that lives elsewhere.",
+                            Braced(objectType).c_str());
             return false;
         }
         void* created = createClass->m_factory->Create("Json Serializer");

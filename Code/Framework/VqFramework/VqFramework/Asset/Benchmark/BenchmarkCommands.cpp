@@ -4,7 +4,7 @@
 
 #include <VqCore/Asset/AssetCatalogBus.h>
 #include <VqCore/Asset/AssetManager.h>
-#include <VqCore/Asset/AssetManagerBus.h>
+#include <VqCore/Asset/AssetManagerHold.h>
 #include <VqCore/Asset/AssetSerializer.h>
 #include <VqCore/Console/ConsoleDataWrapper.h>
 #include <VqCore/Console/ConsoleFunctor.h>
@@ -14,10 +14,11 @@
 #include <VqCore/Serialization/SerializeContext.h>
 #include <VqCore/std/parallel/thread.h>
 
+#include <atomic>
 #include <chrono>
-#include <condition_variable>
+#include <list>
+#include <memory>
 #include <mutex>
-#include <thread>
 
 namespace VqFramework
 {
@@ -122,7 +123,9 @@ namespace VqFramework::AssetBenchmark
 
         bool HasHandler(const VQ::Data::AssetType& assetType)
         {
-            return VQ::Data::AssetManager::IsReady() && VQ::Data::AssetManager::Instance().GetHandler(assetType) != nullptr;
+            const VQ::Data::AssetManagerHold hold;
+            VQ::Data::AssetManager* manager = hold.Get();
+            return manager && manager->GetHandler(assetType) != nullptr;
         }
 
         VQStd::string TypeText(const VQ::Data::AssetType& assetType)
@@ -147,65 +150,6 @@ namespace VqFramework::AssetBenchmark
         }
 
         using AssetReference = VQ::Data::Asset<VQ::Data::AssetData>;
-
-        //! The runs in progress. A run lives on a thread nobody joins, holding assets of the manager it asks: when
-        //! that manager is destroyed, each run is told to stop, and the destruction waits until every run has let go
-        //! of its assets and asks the manager nothing more. Assets released later would go to no manager, or to the
-        //! next one, which has no handler for them or the wrong one.
-        class RunRegistry : public VQ::Data::AssetManagerNotificationBus::Handler
-        {
-        public:
-            RunRegistry() { BusConnect(); }
-
-            //! Entered by a run before it asks the manager anything; answers the stop it watches.
-            VQ::u64 Enter()
-            {
-                std::lock_guard<std::mutex> lock(m_mutex);
-                ++m_holding;
-                return m_stops;
-            }
-            //! Left by a run once it holds no asset, asks the manager nothing more and has printed its last line.
-            void Leave()
-            {
-                {
-                    std::lock_guard<std::mutex> lock(m_mutex);
-                    --m_holding;
-                }
-                m_changed.notify_all();
-            }
-            bool Stopped(VQ::u64 entered)
-            {
-                std::lock_guard<std::mutex> lock(m_mutex);
-                return m_stops != entered;
-            }
-            //! Sleeps for the poll interval, or less when the run is told to stop; answers whether it was.
-            bool SleepUnlessStopped(VQ::u64 entered, std::chrono::milliseconds interval)
-            {
-                std::unique_lock<std::mutex> lock(m_mutex);
-                return m_changed.wait_for(lock, interval, [this, entered] { return m_stops != entered; });
-            }
-
-            void OnAssetManagerShuttingDown() override
-            {
-                std::unique_lock<std::mutex> lock(m_mutex);
-                ++m_stops;
-                m_changed.notify_all();
-                m_changed.wait(lock, [this] { return m_holding == 0; });
-            }
-
-        private:
-            std::mutex m_mutex;
-            std::condition_variable m_changed;
-            std::size_t m_holding = 0;
-            VQ::u64 m_stops = 0;
-        };
-
-        RunRegistry& Runs()
-        {
-            // Never destroyed: a run may still end while the process exits, and the bus goes with the statics.
-            static RunRegistry* const s_runs = new RunRegistry();
-            return *s_runs;
-        }
 
         struct RunCounts
         {
@@ -247,26 +191,105 @@ namespace VqFramework::AssetBenchmark
             pending = std::move(stillPending);
         }
 
+        //! The threads of the runs, joined when they have ended and, at the latest, with the process's static objects.
+        //! The runs use the console variables, the trace and the manager's holds: all of them exist before the first
+        //! run makes this object, so they are destroyed after it, once every run is over.
+        class Runs
+        {
+        public:
+            Runs()
+            {
+                VQ_UNUSED(VQ::Debug::ITrace::Instance());
+                const VQ::Data::AssetManagerHold makesTheHoldsExist;
+            }
+            ~Runs()
+            {
+                m_stopping = true;
+                // Joined outside the lock: a run's listener may start another run, which is joined in turn.
+                for (;;)
+                {
+                    std::list<Run> runs;
+                    {
+                        std::lock_guard<std::mutex> lock(m_mutex);
+                        runs.swap(m_runs);
+                    }
+                    if (runs.empty())
+                    {
+                        return;
+                    }
+                    for (Run& run : runs)
+                    {
+                        run.m_thread.join();
+                    }
+                }
+            }
+
+            template<class Work>
+            void Start(Work&& work)
+            {
+                std::lock_guard<std::mutex> lock(m_mutex);
+                m_runs.remove_if(
+                    [](Run& run)
+                    {
+                        if (!run.m_ended->load())
+                        {
+                            return false;
+                        }
+                        run.m_thread.join();
+                        return true;
+                    });
+                auto ended = std::make_shared<std::atomic<bool>>(false);
+                m_runs.push_back(Run{ VQStd::thread(VQStd::thread_desc{},
+                                          [work = std::forward<Work>(work), ended]() mutable
+                                          {
+                                              work();
+                                              ended->store(true);
+                                          }),
+                    ended });
+            }
+
+            //! The process is ending: a run still waiting gives up.
+            bool Stopping() const { return m_stopping.load(); }
+
+        private:
+            struct Run
+            {
+                VQStd::thread m_thread;
+                std::shared_ptr<std::atomic<bool>> m_ended;
+            };
+            std::mutex m_mutex;
+            std::list<Run> m_runs;
+            std::atomic<bool> m_stopping{ false };
+        };
+
+        Runs& ProcessRuns()
+        {
+            static Runs s_runs;
+            return s_runs;
+        }
+
         void RunBenchmark(const AssetList& assetList, bool loadSynchronously)
         {
             using Clock = std::chrono::steady_clock;
             const std::size_t requests = assetList.size();
             const Clock::time_point start = Clock::now();
             RunCounts counts;
+            // Declared before the references, so they are released while the manager is still held: its destruction
+            // waits for the hold, and the run lets go as soon as it sees the manager going.
+            const VQ::Data::AssetManagerHold hold;
             VQStd::vector<AssetReference> pending;
             VQStd::vector<AssetReference> kept;
-            RunRegistry& runs = Runs();
-            const VQ::u64 entered = runs.Enter();
 
             for (const auto& [assetId, assetType] : assetList)
             {
-                if (runs.Stopped(entered) || !VQ::Data::AssetManager::IsReady())
+                VQ::Data::AssetManager* heldManager = hold.Get();
+                if (!heldManager)
                 {
                     // Without a manager nothing can load: the entry ends as not found.
                     pending.emplace_back(assetId, assetType);
                     continue;
                 }
-                VQ::Data::AssetManager& manager = VQ::Data::AssetManager::Instance();
+                VQ::Data::AssetManager& manager = *heldManager;
                 AssetReference found = manager.FindAsset(assetId, VQ::Data::AssetLoadBehavior::QueueLoad);
                 if (found.IsReady())
                 {
@@ -283,8 +306,7 @@ namespace VqFramework::AssetBenchmark
 
             const VQ::u32 timeoutMs = benchmarkLoadAssetTimeoutMs;
             long long elapsedMs = 0;
-            bool stopped = runs.Stopped(entered);
-            if (!pending.empty() && timeoutMs != 0 && !stopped)
+            if (!pending.empty() && timeoutMs != 0)
             {
                 do
                 {
@@ -294,61 +316,51 @@ namespace VqFramework::AssetBenchmark
                     {
                         break;
                     }
+                    if (!hold.Get() || ProcessRuns().Stopping())
+                    {
+                        // The manager is going (its shut-down cancels the loads) or the process is: what is still
+                        // loading never finishes for this run, and the manager waits for the run to let go.
+                        for (const AssetReference& asset : pending)
+                        {
+                            PrintLabelLine("Asset %s type %s (%s) was still loading when the run was stopped", asset.GetId().ToString().c_str(),
+                                TypeText(asset.GetType()).c_str(), asset.GetHint().c_str());
+                            ++counts.m_errors;
+                        }
+                        pending.clear();
+                        break;
+                    }
                     if (benchmarkLoadAssetDisplayProgress)
                     {
                         PrintLabelLine("%zu / %zu processed after %lld ms", counts.Processed(), requests, elapsedMs);
                     }
-                    stopped = runs.SleepUnlessStopped(entered, std::chrono::milliseconds(static_cast<VQ::u32>(benchmarkLoadAssetPollMs)));
-                } while (!stopped && !pending.empty() && elapsedMs < static_cast<long long>(timeoutMs));
+                    // Woken when the manager starts going: its destruction waits for this run and should not wait
+                    // out a long poll interval too.
+                    hold.SleepUnlessGoing(std::chrono::milliseconds(static_cast<VQ::u32>(benchmarkLoadAssetPollMs)));
+                } while (!pending.empty() && elapsedMs < static_cast<long long>(timeoutMs));
             }
 
-            if (stopped)
+            const bool timedOut = elapsedMs >= static_cast<long long>(timeoutMs);
+            if (timedOut)
             {
-                // Loads that ended while the run was told to stop still count.
-                CollectFinished(pending, kept, counts);
-            }
-            // The assets go back while their manager can still take them; what is printed needs only the texts.
-            struct Unloaded
-            {
-                VQStd::string m_hint;
-                VQStd::string m_id;
-                VQStd::string m_type;
-            };
-            VQStd::vector<Unloaded> unloaded;
-            for (const AssetReference& asset : pending)
-            {
-                unloaded.push_back({ asset.GetHint(), asset.GetId().ToString(), TypeText(asset.GetType()) });
-            }
-            kept.clear();
-            pending.clear();
-
-            const bool timedOut = !stopped && elapsedMs >= static_cast<long long>(timeoutMs);
-            if (timedOut || stopped)
-            {
-                PrintLabelLine(stopped ? "Asset manager shut down, the following assets didn't load:\n"
-                                       : "Request timed out, the following assets didn't load:\n");
-                for (const Unloaded& asset : unloaded)
+                PrintLabelLine("Request timed out, the following assets didn't load:\n");
+                for (const AssetReference& asset : pending)
                 {
-                    PrintLabelLine("%s: id=%s type=%s\n", asset.m_hint.c_str(), asset.m_id.c_str(), asset.m_type.c_str());
+                    PrintLabelLine("%s: id=%s type=%s\n", asset.GetHint().c_str(), asset.GetId().ToString().c_str(), TypeText(asset.GetType()).c_str());
                 }
             }
             PrintLabelLine("Results: LoadRequests=%zu PreviouslyLoaded=%zu NewlyLoaded=%zu Errors=%zu TotalProcessed=%zu Time=%lld ms %s\n", requests,
                 counts.m_previouslyLoaded, counts.m_newlyLoaded, counts.m_errors, counts.Processed(), elapsedMs,
-                stopped ? "(asset manager shut down)" : timedOut ? "(request timed out)" : "");
+                timedOut ? "(request timed out)" : "");
+            // Released before the last line, so whoever sees it knows the run holds no asset any more.
+            kept.clear();
+            pending.clear();
             PrintLabelLine("Benchmark run complete.\n");
-            // Left only now: a shutdown waiting for the runs is followed by the end of the process, and what the
-            // run prints reads the console variables and the trace, which go with it.
-            runs.Leave();
         }
     } // namespace
 
     void BenchmarkLoadAssetList(AssetList&& assetList, bool loadSynchronously)
     {
-        // Listening before the run starts: connecting from the run's thread could wait on a shutdown that waits for runs.
-        Runs();
-        VQStd::thread runThread(VQStd::thread_desc{},
-            [assets = std::move(assetList), loadSynchronously]() { RunBenchmark(assets, loadSynchronously); });
-        runThread.detach();
+        ProcessRuns().Start([assets = std::move(assetList), loadSynchronously]() { RunBenchmark(assets, loadSynchronously); });
     }
 
     void BenchmarkAddAssetsToList(const VQ::ConsoleCommandContainer& parameters)
