@@ -164,7 +164,13 @@ namespace
         };
         const std::function<void(ExeSelectPropertyCtrl*)> setByUser = [](ExeSelectPropertyCtrl* control)
         { control->SetValueUser(QStringLiteral("/opt/tool/new")); };
-        for (const auto& change : { browse, setByUser })
+        const std::function<void(ExeSelectPropertyCtrl*)> type = [](ExeSelectPropertyCtrl* control)
+        {
+            control->show();
+            control->browseEdit()->setFocus();
+            QTest::keyClick(control->browseEdit()->lineEdit(), Qt::Key_X);
+        };
+        for (const auto& change : { browse, setByUser, type })
         {
             m_control.reset(static_cast<ExeSelectPropertyCtrl*>(m_handler.CreateGUI(nullptr)));
             QPointer<ExeSelectPropertyCtrl> control = m_control.get();
