@@ -103,6 +103,21 @@ namespace
         EXPECT_FALSE(Box(view, "exampleFilter")->isVisible());
     }
 
+    TEST_F(ScriptHelpDialogTest, ATableViewTakesItsFilterModelAlongWhenItGoesBeforeItsParent)
+    {
+        QWidget parent;
+        for (int i = 0; i < 3; ++i)
+        {
+            auto view = std::make_unique<ScriptTableView>(&parent);
+            EXPECT_EQ(parent.findChildren<QSortFilterProxyModel*>(QString(), Qt::FindDirectChildrenOnly).size(), 1);
+            view.reset();
+            EXPECT_TRUE(parent.findChildren<QSortFilterProxyModel*>(QString(), Qt::FindDirectChildrenOnly).isEmpty())
+                << "view " << i << " left its filter model behind";
+        }
+        // A view that goes with its parent goes the same way, once.
+        new ScriptTableView(&parent);
+    }
+
     TEST_F(ScriptHelpDialogTest, FilterBoxesFollowTheirColumnsUnlessAColumnIsAlmostClosed)
     {
         ScriptTableView view;

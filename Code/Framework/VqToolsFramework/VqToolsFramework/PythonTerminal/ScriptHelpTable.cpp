@@ -189,6 +189,15 @@ namespace VqToolsFramework
         m_exampleFilter->hide();
     }
 
+    ScriptTableView::~ScriptTableView()
+    {
+        // The filter model hangs from the view's parent: a view closed before it would leave one behind each time.
+        if (m_proxyModel && m_proxyModel->parent() != this)
+        {
+            delete m_proxyModel.data();
+        }
+    }
+
     ScriptTableView::ScriptTableView(QWidget* parent)
         : QTableView(parent)
         , m_model(new ScriptHelpModel(this))

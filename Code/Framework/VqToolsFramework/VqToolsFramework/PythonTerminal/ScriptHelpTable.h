@@ -6,6 +6,7 @@
 
 #include <QAbstractTableModel>
 #include <QHeaderView>
+#include <QPointer>
 #include <QSortFilterProxyModel>
 #include <QTableView>
 #include <QVector>
@@ -95,9 +96,10 @@ namespace VqToolsFramework
     {
     public:
         explicit ScriptTableView(QWidget* parent = nullptr);
+        ~ScriptTableView() override;
 
     private:
         ScriptHelpModel* m_model = nullptr;
-        ScriptHelpProxyModel* m_proxyModel = nullptr;
+        QPointer<ScriptHelpProxyModel> m_proxyModel;
     };
 } // namespace VqToolsFramework

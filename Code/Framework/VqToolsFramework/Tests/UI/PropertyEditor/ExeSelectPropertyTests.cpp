@@ -18,6 +18,7 @@
 #include <gtest/gtest.h>
 
 #include <fstream>
+#include <functional>
 #include <memory>
 
 namespace
@@ -36,8 +37,17 @@ namespace
     public:
         WriteRequests() { BusConnect(); }
         ~WriteRequests() override { BusDisconnect(); }
-        void RequestWrite(QWidget*) override { ++m_count; }
+        void RequestWrite(QWidget*) override
+        {
+            ++m_count;
+            if (m_onWrite)
+            {
+                m_onWrite();
+            }
+        }
         int m_count = 0;
+        //! What the owner does when it hears of the write: the inspector may close the row's editor then.
+        std::function<void()> m_onWrite;
     };
 
     class ExeSelectPropertyTest : public VqTest::EditorTest
@@ -133,6 +143,44 @@ namespace
         control->SelectExe();
         EXPECT_TRUE(answered);
         EXPECT_TRUE(control.isNull());
+    }
+
+    TEST_F(ExeSelectPropertyTest, TheControlMayCloseWhileItsNewValueIsWritten)
+    {
+        QTemporaryDir folder;
+        ASSERT_TRUE(folder.isValid());
+        const QString file = folder.filePath(QStringLiteral("tool"));
+        std::ofstream(file.toStdString()) << "#!/bin/sh\n";
+        const std::function<void(ExeSelectPropertyCtrl*)> browse = [&file](ExeSelectPropertyCtrl* control)
+        {
+            VqTest::AnswerNextModal(
+                [file](QWidget* window)
+                {
+                    auto* dialog = static_cast<QFileDialog*>(window);
+                    dialog->selectFile(file);
+                    QMetaObject::invokeMethod(dialog, "accept");
+                });
+            control->SelectExe();
+        };
+        const std::function<void(ExeSelectPropertyCtrl*)> setByUser = [](ExeSelectPropertyCtrl* control)
+        { control->SetValueUser(QStringLiteral("/opt/tool/new")); };
+        const std::function<void(ExeSelectPropertyCtrl*)> type = [](ExeSelectPropertyCtrl* control)
+        {
+            control->show();
+            control->browseEdit()->setFocus();
+            QTest::keyClick(control->browseEdit()->lineEdit(), Qt::Key_X);
+        };
+        for (const auto& change : { browse, setByUser, type })
+        {
+            m_control.reset(static_cast<ExeSelectPropertyCtrl*>(m_handler.CreateGUI(nullptr)));
+            QPointer<ExeSelectPropertyCtrl> control = m_control.get();
+            m_writes.m_count = 0;
+            m_writes.m_onWrite = [this] { m_control.reset(); };
+            change(control.data());
+            EXPECT_EQ(m_writes.m_count, 1);
+            EXPECT_TRUE(control.isNull());
+        }
+        m_writes.m_onWrite = nullptr;
     }
 
     TEST_F(ExeSelectPropertyTest, RegisteringHandsOneHandlerToThePropertyManager)

@@ -52,8 +52,13 @@ namespace VqToolsFramework
 
     void ExeSelectPropertyCtrl::SetValueUser(const QString& value)
     {
+        // A new text is written at once, and the inspector may rebuild its rows, this control among them, as it hears of it.
+        const QPointer<ExeSelectPropertyCtrl> self(this);
         SetValue(value);
-        emit ValueChangedByUser();
+        if (self)
+        {
+            emit ValueChangedByUser();
+        }
     }
 
     void ExeSelectPropertyCtrl::SelectExe()
@@ -72,8 +77,7 @@ namespace VqToolsFramework
         {
             return;
         }
-        SetValue(chosen.front());
-        emit ValueChangedByUser();
+        SetValueUser(chosen.front());
     }
 
     QWidget* ExeSelectPropertyHandler::CreateGUI(QWidget* parent)
