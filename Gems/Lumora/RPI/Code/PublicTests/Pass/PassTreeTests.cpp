@@ -1,5 +1,6 @@
 #include <Tests/RPI/PassTestFixture.h>
 
+#include <algorithm>
 #include <functional>
 #include <string>
 #include <vector>
@@ -36,12 +37,20 @@ namespace RpiTest
             {
                 m_log.push_back(std::string("build ") + GetName().GetCStr());
                 ParentPass::BuildInternal();
+                if (m_onBuild)
+                {
+                    m_onBuild();
+                }
             }
             void InitializeInternal() override
             {
                 m_log.push_back(std::string("init ") + GetName().GetCStr());
                 ParentPass::InitializeInternal();
             }
+
+        public:
+            //! Runs at the end of each build of this pass.
+            std::function<void()> m_onBuild;
 
         private:
             std::vector<std::string>& m_log;
@@ -110,6 +119,44 @@ namespace RpiTest
         EXPECT_EQ(m_parent->GetQueueState(), PassQueueState::QueuedForInitialization);
         EXPECT_EQ(m_child->GetPassState(), PassState::Idle) << "the root finished the initialisation of the whole tree";
         EXPECT_EQ(m_tree.GetPhase(), PassTree::Phase::Idle);
+    }
+
+    // Two passes whose builds queue each other for build again would keep one frame's build phase going for ever:
+    // the rounds of one frame are bounded, reported, and what is still queued is built in the next frame.
+    TEST_F(PassTreeTest, PassesThatKeepQueueingEachOtherForBuildEndTheFrameAndWait)
+    {
+        Ptr<LoggingPass> other = LoggingPass::Create("Other", m_log);
+        m_tree.m_rootPass->AddChild(Ptr<Pass>(other.get()));
+        BuildAndInitialize(*m_tree.m_rootPass);
+        m_log.clear();
+        int requeues = 100000;
+        const auto queueForBuild = [this, &requeues](LoggingPass& pass)
+        {
+            if (requeues > 0)
+            {
+                --requeues;
+                pass.QueueForBuildAndInitialization();
+                m_tree.m_buildPassList.push_back(Ptr<Pass>(&pass));
+            }
+        };
+        m_parent->m_onBuild = [&] { queueForBuild(*other); };
+        other->m_onBuild = [&] { queueForBuild(*m_parent); };
+        m_parent->QueueForBuildAndInitialization();
+        m_tree.m_buildPassList = { Ptr<Pass>(m_parent.get()) };
+
+        EXPECT_TRUE(m_tree.ProcessQueuedChanges());
+        const auto builds = std::count_if(m_log.begin(), m_log.end(), [](const std::string& line) { return line.rfind("build ", 0) == 0; });
+        EXPECT_LT(builds, 5000) << "one frame went on building while the passes queued each other";
+        EXPECT_EQ(m_trace.Errors(), std::vector<std::string>{
+            "PassTree: Passes are still queued for build by the builds of their round after 1024 rounds; 1 wait for the next frame" });
+        EXPECT_FALSE(m_tree.m_buildPassList.empty()) << "the pass queued last waits for the next frame";
+        EXPECT_EQ(m_tree.GetPhase(), PassTree::Phase::Idle);
+
+        requeues = 0;
+        EXPECT_TRUE(m_tree.ProcessQueuedChanges());
+        EXPECT_TRUE(m_tree.m_buildPassList.empty());
+        EXPECT_FALSE(m_tree.ProcessQueuedChanges());
+        other->RemoveFromParent();
     }
 
     TEST_F(PassTreeTest, ProcessingAnswersWhetherAnythingWasBuiltOrInitialised)

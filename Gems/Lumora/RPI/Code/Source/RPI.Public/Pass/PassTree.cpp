@@ -78,8 +78,18 @@ namespace VQ::RPI
         VQ_PROFILE_SCOPE(RPI, "PassTree::BuildPasses");
         m_passesChangedThisFrame = m_passesChangedThisFrame || !m_buildPassList.empty();
         m_phase = Phase::BuildingPasses;
+        // Builds that queue each other's pass for build again would keep the frame in this phase for ever: past a
+        // bound (far beyond any tree's depth) the frame goes on, reported, and what is still queued waits for the next.
+        constexpr std::size_t MaxBuildRounds = 1024;
+        std::size_t rounds = 0;
         while (!m_buildPassList.empty())
         {
+            if (++rounds > MaxBuildRounds)
+            {
+                VQ_Error("PassTree", false, "Passes are still queued for build by the builds of their round after %zu rounds; %zu wait for the next frame",
+                    MaxBuildRounds, m_buildPassList.size());
+                break;
+            }
             VQ_Assert(m_removePassList.empty(), "Passes shouldn't be queued removal during build attachment process");
             VQStd::vector<Ptr<Pass>> batch = TakeBatch(m_buildPassList);
             // Every pass of the round is reset before any is built.
