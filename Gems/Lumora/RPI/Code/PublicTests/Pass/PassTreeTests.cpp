@@ -46,11 +46,16 @@ namespace RpiTest
             {
                 m_log.push_back(std::string("init ") + GetName().GetCStr());
                 ParentPass::InitializeInternal();
+                if (m_onInitialize)
+                {
+                    m_onInitialize();
+                }
             }
 
         public:
-            //! Runs at the end of each build of this pass.
+            //! Run at the end of each build and each initialisation of this pass.
             std::function<void()> m_onBuild;
+            std::function<void()> m_onInitialize;
 
         private:
             std::vector<std::string>& m_log;
@@ -121,42 +126,66 @@ namespace RpiTest
         EXPECT_EQ(m_tree.GetPhase(), PassTree::Phase::Idle);
     }
 
-    // Two passes whose builds queue each other for build again would keep one frame's build phase going for ever:
-    // the rounds of one frame are bounded, reported, and what is still queued is built in the next frame.
-    TEST_F(PassTreeTest, PassesThatKeepQueueingEachOtherForBuildEndTheFrameAndWait)
+    // Two passes whose builds (or initialisations) queue each other again would keep one frame in that phase for
+    // ever: the rounds of one frame are bounded, reported, and what is still queued is processed in the next frame.
+    TEST_F(PassTreeTest, PassesThatKeepQueueingEachOtherEndTheFrameAndWait)
     {
-        Ptr<LoggingPass> other = LoggingPass::Create("Other", m_log);
-        m_tree.m_rootPass->AddChild(Ptr<Pass>(other.get()));
-        BuildAndInitialize(*m_tree.m_rootPass);
-        m_log.clear();
-        int requeues = 100000;
-        const auto queueForBuild = [this, &requeues](LoggingPass& pass)
+        const struct
         {
-            if (requeues > 0)
+            const char* m_phase;
+            bool m_build;
+        } cases[] = { { "build", true }, { "init", false } };
+        for (const auto& c : cases)
+        {
+            SCOPED_TRACE(c.m_phase);
+            m_trace.Clear();
+            Ptr<LoggingPass> other = LoggingPass::Create("Other", m_log);
+            m_tree.m_rootPass->AddChild(Ptr<Pass>(other.get()));
+            BuildAndInitialize(*m_tree.m_rootPass);
+            m_log.clear();
+            int requeues = 100000;
+            const auto queueAgain = [&](LoggingPass& pass)
             {
-                --requeues;
-                pass.QueueForBuildAndInitialization();
-                m_tree.m_buildPassList.push_back(Ptr<Pass>(&pass));
-            }
-        };
-        m_parent->m_onBuild = [&] { queueForBuild(*other); };
-        other->m_onBuild = [&] { queueForBuild(*m_parent); };
-        m_parent->QueueForBuildAndInitialization();
-        m_tree.m_buildPassList = { Ptr<Pass>(m_parent.get()) };
+                if (requeues > 0)
+                {
+                    --requeues;
+                    if (c.m_build)
+                    {
+                        pass.QueueForBuildAndInitialization();
+                        m_tree.m_buildPassList.push_back(Ptr<Pass>(&pass));
+                    }
+                    else
+                    {
+                        pass.QueueForInitialization();
+                        m_tree.m_initializePassList.push_back(Ptr<Pass>(&pass));
+                    }
+                }
+            };
+            std::function<void()>& parentHook = c.m_build ? m_parent->m_onBuild : m_parent->m_onInitialize;
+            std::function<void()>& otherHook = c.m_build ? other->m_onBuild : other->m_onInitialize;
+            parentHook = [&] { queueAgain(*other); };
+            otherHook = [&] { queueAgain(*m_parent); };
+            ++requeues;
+            queueAgain(*m_parent);
 
-        EXPECT_TRUE(m_tree.ProcessQueuedChanges());
-        const auto builds = std::count_if(m_log.begin(), m_log.end(), [](const std::string& line) { return line.rfind("build ", 0) == 0; });
-        EXPECT_LT(builds, 5000) << "one frame went on building while the passes queued each other";
-        EXPECT_EQ(m_trace.Errors(), std::vector<std::string>{
-            "PassTree: Passes are still queued for build by the builds of their round after 1024 rounds; 1 wait for the next frame" });
-        EXPECT_FALSE(m_tree.m_buildPassList.empty()) << "the pass queued last waits for the next frame";
-        EXPECT_EQ(m_tree.GetPhase(), PassTree::Phase::Idle);
+            EXPECT_TRUE(m_tree.ProcessQueuedChanges());
+            const std::string prefix = std::string(c.m_phase) + " ";
+            const auto runs = std::count_if(m_log.begin(), m_log.end(), [&](const std::string& line) { return line.rfind(prefix, 0) == 0; });
+            EXPECT_LT(runs, 5000) << "one frame went on while the passes queued each other";
+            EXPECT_EQ(m_trace.Errors(), std::vector<std::string>{ std::string("PassTree: Passes are still queued for ") +
+                                                                  (c.m_build ? "build" : "initialization") +
+                                                                  " by the passes of their round after 1024 rounds; 1 wait for the next frame" });
+            EXPECT_FALSE(m_tree.m_buildPassList.empty() && m_tree.m_initializePassList.empty()) << "the pass queued last waits";
+            EXPECT_EQ(m_tree.GetPhase(), PassTree::Phase::Idle);
 
-        requeues = 0;
-        EXPECT_TRUE(m_tree.ProcessQueuedChanges());
-        EXPECT_TRUE(m_tree.m_buildPassList.empty());
-        EXPECT_FALSE(m_tree.ProcessQueuedChanges());
-        other->RemoveFromParent();
+            requeues = 0;
+            EXPECT_TRUE(m_tree.ProcessQueuedChanges());
+            EXPECT_TRUE(m_tree.m_buildPassList.empty());
+            EXPECT_TRUE(m_tree.m_initializePassList.empty());
+            EXPECT_FALSE(m_tree.ProcessQueuedChanges());
+            parentHook = nullptr;
+            other->RemoveFromParent();
+        }
     }
 
     TEST_F(PassTreeTest, ProcessingAnswersWhetherAnythingWasBuiltOrInitialised)

@@ -45,6 +45,21 @@ namespace VQ::RPI
         return batch;
     }
 
+    bool PassTree::AnotherRound(std::size_t& rounds, const char* what, const VQStd::vector<Ptr<Pass>>& queue)
+    {
+        // Passes whose builds or initialisations queue each other again would keep the frame in this phase for ever:
+        // past a bound (far beyond any tree's depth) the frame goes on, reported, and what is still queued waits for
+        // the next one.
+        constexpr std::size_t MaxRounds = 1024;
+        if (++rounds <= MaxRounds)
+        {
+            return true;
+        }
+        VQ_Error("PassTree", false, "Passes are still queued for %s by the passes of their round after %zu rounds; %zu wait for the next frame",
+            what, MaxRounds, queue.size());
+        return false;
+    }
+
     void PassTree::RemovePasses()
     {
         VQ_PROFILE_SCOPE(RPI, "PassTree::RemovePasses");
@@ -78,16 +93,11 @@ namespace VQ::RPI
         VQ_PROFILE_SCOPE(RPI, "PassTree::BuildPasses");
         m_passesChangedThisFrame = m_passesChangedThisFrame || !m_buildPassList.empty();
         m_phase = Phase::BuildingPasses;
-        // Builds that queue each other's pass for build again would keep the frame in this phase for ever: past a
-        // bound (far beyond any tree's depth) the frame goes on, reported, and what is still queued waits for the next.
-        constexpr std::size_t MaxBuildRounds = 1024;
         std::size_t rounds = 0;
         while (!m_buildPassList.empty())
         {
-            if (++rounds > MaxBuildRounds)
+            if (!AnotherRound(rounds, "build", m_buildPassList))
             {
-                VQ_Error("PassTree", false, "Passes are still queued for build by the builds of their round after %zu rounds; %zu wait for the next frame",
-                    MaxBuildRounds, m_buildPassList.size());
                 break;
             }
             VQ_Assert(m_removePassList.empty(), "Passes shouldn't be queued removal during build attachment process");
@@ -110,8 +120,13 @@ namespace VQ::RPI
         VQ_PROFILE_SCOPE(RPI, "PassTree::InitializePasses");
         m_passesChangedThisFrame = m_passesChangedThisFrame || !m_initializePassList.empty();
         m_phase = Phase::InitializingPasses;
+        std::size_t rounds = 0;
         while (!m_initializePassList.empty())
         {
+            if (!AnotherRound(rounds, "initialization", m_initializePassList))
+            {
+                break;
+            }
             VQStd::vector<Ptr<Pass>> batch = TakeBatch(m_initializePassList);
             for (const Ptr<Pass>& pass : batch)
             {
