@@ -281,6 +281,44 @@ namespace RpiTest
 {
     // A removal asked for and then done directly is over: the pass that left is not removed again, and one added
     // back meanwhile stays where it was put.
+    // Passes whose leaving puts the other back and queues it for removal again would keep the frame removing for
+    // ever: the rounds are bounded as those of the other phases are.
+    TEST_F(PassTreeTest, PassesThatKeepPuttingEachOtherBackForRemovalEndTheFrameAndWait)
+    {
+        int requeues = 100000;
+        int removals = 0;
+        Ptr<HookedOrphanPass> first;
+        Ptr<HookedOrphanPass> second;
+        const auto putBack = [&](const Ptr<HookedOrphanPass>& pass)
+        {
+            ++removals;
+            if (requeues > 0)
+            {
+                --requeues;
+                m_tree.m_rootPass->AddChild(Ptr<Pass>(pass.get()));
+                pass->QueueForRemoval();
+                m_tree.m_removePassList.push_back(Ptr<Pass>(pass.get()));
+            }
+        };
+        first = HookedOrphanPass::Create("First", [&] { putBack(second); });
+        second = HookedOrphanPass::Create("Second", [&] { putBack(first); });
+        m_tree.m_rootPass->AddChild(Ptr<Pass>(first.get()));
+        first->QueueForRemoval();
+        m_tree.m_removePassList = { Ptr<Pass>(first.get()) };
+
+        m_tree.ProcessQueuedChanges();
+        EXPECT_LT(removals, 5000) << "one frame went on removing while the passes put each other back";
+        EXPECT_EQ(m_trace.Errors(), std::vector<std::string>{
+            "PassTree: Passes are still queued for removal by the passes of their round after 1024 rounds; 1 wait for the next frame" });
+        EXPECT_EQ(m_tree.m_removePassList.size(), 1u);
+        EXPECT_EQ(m_tree.GetPhase(), PassTree::Phase::Idle);
+
+        requeues = 0;
+        m_tree.ProcessQueuedChanges();
+        EXPECT_TRUE(m_tree.m_removePassList.empty());
+        EXPECT_EQ(m_tree.m_rootPass->GetChildren().size(), 1u) << "only the parent of the fixture is left";
+    }
+
     TEST_F(PassTreeTest, ARemovalDoneDirectlyIsNotDoneAgainByTheQueue)
     {
         for (const bool addedBack : { false, true })

@@ -47,7 +47,7 @@ namespace VQ::RPI
 
     bool PassTree::AnotherRound(std::size_t& rounds, const char* what, const VQStd::vector<Ptr<Pass>>& queue)
     {
-        // Passes whose builds or initialisations queue each other again would keep the frame in this phase for ever:
+        // Passes whose removals, builds or initialisations queue each other again would keep the frame in a phase for ever:
         // past a bound (far beyond any tree's depth) the frame goes on, reported, and what is still queued waits for
         // the next one.
         constexpr std::size_t MaxRounds = 1024;
@@ -67,8 +67,13 @@ namespace VQ::RPI
         ++t_removingTrees;
         // A pass leaving may queue further passes of this tree for removal: walked in place, the list would move
         // under the walk or drop them unremoved, so each round takes what is queued and the next what it queued.
+        std::size_t rounds = 0;
         while (!m_removePassList.empty())
         {
+            if (!AnotherRound(rounds, "removal", m_removePassList))
+            {
+                break;
+            }
             VQStd::vector<Ptr<Pass>> batch;
             batch.swap(m_removePassList);
             // Children leave before their parents.
