@@ -100,6 +100,45 @@ namespace
         }
     }
 
+    // A span that is not handed out, freed twice, partly free or past the page's end, is refused: entering it in
+    // the free list would hand the same tiles to two owners and wrap the used count.
+    TEST(PageTileAllocator, ASpanThatIsNotHandedOutIsRefused)
+    {
+        const struct
+        {
+            const char* name;
+            PageTileSpan span;
+        } cases[] = {
+            { "already free", { 0, 4 } },
+            { "reaches into the free span below", { 7, 2 } },
+            { "reaches into the free span above", { 11, 2 } },
+            { "covers a free span", { 9, 7 } },
+            { "past the page's end", { 14, 4 } },
+            { "offset past the end", { 4294967295u, 2 } },
+        };
+        for (const auto& c : cases)
+        {
+            SCOPED_TRACE(c.name);
+            PageTileAllocator allocator;
+            allocator.Init(16);
+            uint32_t allocated = 0;
+            allocator.TryAllocate(4, allocated); // {12, 4}
+            allocator.TryAllocate(4, allocated); // {8, 4}
+            const Spans held = allocator.TryAllocate(4, allocated); // {4, 4}
+            allocator.DeAllocate(held);
+            allocator.DeAllocate(Spans{ { 8, 1 }, { 12, 1 } });
+            // Handed out now: {9, 3} and {13, 3}.
+            ASSERT_EQ(allocator.GetFreeList(), (Spans{ { 0, 9 }, { 12, 1 } }));
+            const Spans freeBefore = allocator.GetFreeList();
+            const uint32_t usedBefore = allocator.GetUsedTileCount();
+            VqTest::RecordingTrace trace;
+            allocator.DeAllocate(c.span);
+            EXPECT_EQ(trace.Errors(), std::vector<std::string>{ "PageTileAllocator: The span is not handed out." });
+            EXPECT_EQ(allocator.GetFreeList(), freeBefore);
+            EXPECT_EQ(allocator.GetUsedTileCount(), usedBefore);
+        }
+    }
+
     TEST(PageTileAllocator, FreedSpansMergeWithTheirNeighbours)
     {
         PageTileAllocator allocator;

@@ -20,6 +20,7 @@
 #include <chrono>
 #include <cstdlib>
 #include <memory>
+#include <stdexcept>
 #include <string>
 #include <utility>
 #include <vector>
@@ -124,6 +125,39 @@ namespace
             std::_Exit(destroyed ? 0 : 4);
         };
         EXPECT_EXIT(run(), testing::ExitedWithCode(0), "") << "a signal: the destroyed system was read after its handler returned";
+    }
+
+    // A handler that throws ends its signal, not the system's signalling: later changes are heard again, and the
+    // system can still be destroyed.
+    TEST_F(ShaderSystemTest, AHandlerThatThrowsLeavesLaterChangesSignalled)
+    {
+        for (const bool changeBeforeThrow : { false, true })
+        {
+            SCOPED_TRACE(changeBeforeThrow);
+            auto system = std::make_unique<ShaderSystem>();
+            std::vector<uint32_t> heard;
+            bool throwNext = true;
+            ShaderSystemInterface::GlobalShaderOptionUpdatedEvent::Handler handler(
+                [&](const VQ::Name&, ShaderOptionValue value)
+                {
+                    heard.push_back(value.GetIndex());
+                    if (std::exchange(throwNext, false))
+                    {
+                        if (changeBeforeThrow)
+                        {
+                            system->SetGlobalShaderOption(VQ::Name("o_other"), ShaderOptionValue(7));
+                        }
+                        throw std::runtime_error("handler failed");
+                    }
+                });
+            system->Connect(handler);
+            EXPECT_THROW(system->SetGlobalShaderOption(VQ::Name("o_fog"), ShaderOptionValue(1)), std::runtime_error);
+            system->SetGlobalShaderOption(VQ::Name("o_fog"), ShaderOptionValue(2));
+            // A change made inside the failed signal is signalled with the next one.
+            EXPECT_EQ(heard, changeBeforeThrow ? (std::vector<uint32_t>{ 1, 2, 7 }) : (std::vector<uint32_t>{ 1, 2 }));
+            EXPECT_EQ(system->GetGlobalShaderOption(VQ::Name("o_other")).GetIndex(), changeBeforeThrow ? 7u : NullValue);
+            system.reset();
+        }
     }
 
     TEST_F(ShaderSystemTest, AnOptionSetFromInsideItsChangeIsTheLastEveryHandlerHears)

@@ -56,10 +56,20 @@ namespace VQ::RHI
         {
             return;
         }
-        m_usedTileCount -= span.m_tileCount;
         PageTileSpan freed = span;
         auto next = std::upper_bound(m_freeList.begin(), m_freeList.end(), freed.m_offset,
             [](uint32_t offset, const PageTileSpan& free) { return offset < free.m_offset; });
+        // A span freed twice, partly free or past the page's end would enter the free list over tiles that are
+        // free already, so the same tiles would later go to two owners and the used count would wrap.
+        const bool insidePage = freed.m_offset <= m_totalTileCount && freed.m_tileCount <= m_totalTileCount - freed.m_offset;
+        const bool overlapsBelow = next != m_freeList.begin() && (next - 1)->m_offset + (next - 1)->m_tileCount > freed.m_offset;
+        const bool overlapsAbove = insidePage && next != m_freeList.end() && freed.m_offset + freed.m_tileCount > next->m_offset;
+        if (!insidePage || overlapsBelow || overlapsAbove || freed.m_tileCount > m_usedTileCount)
+        {
+            VQ_Error("PageTileAllocator", false, "The span is not handed out.");
+            return;
+        }
+        m_usedTileCount -= span.m_tileCount;
         if (next != m_freeList.begin())
         {
             const auto previous = next - 1;

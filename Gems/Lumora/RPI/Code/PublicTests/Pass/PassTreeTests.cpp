@@ -1,5 +1,6 @@
 #include <Tests/RPI/PassTestFixture.h>
 
+#include <algorithm>
 #include <functional>
 #include <string>
 #include <vector>
@@ -36,12 +37,25 @@ namespace RpiTest
             {
                 m_log.push_back(std::string("build ") + GetName().GetCStr());
                 ParentPass::BuildInternal();
+                if (m_onBuild)
+                {
+                    m_onBuild();
+                }
             }
             void InitializeInternal() override
             {
                 m_log.push_back(std::string("init ") + GetName().GetCStr());
                 ParentPass::InitializeInternal();
+                if (m_onInitialize)
+                {
+                    m_onInitialize();
+                }
             }
+
+        public:
+            //! Run at the end of each build and each initialisation of this pass.
+            std::function<void()> m_onBuild;
+            std::function<void()> m_onInitialize;
 
         private:
             std::vector<std::string>& m_log;
@@ -110,6 +124,68 @@ namespace RpiTest
         EXPECT_EQ(m_parent->GetQueueState(), PassQueueState::QueuedForInitialization);
         EXPECT_EQ(m_child->GetPassState(), PassState::Idle) << "the root finished the initialisation of the whole tree";
         EXPECT_EQ(m_tree.GetPhase(), PassTree::Phase::Idle);
+    }
+
+    // Two passes whose builds (or initialisations) queue each other again would keep one frame in that phase for
+    // ever: the rounds of one frame are bounded, reported, and what is still queued is processed in the next frame.
+    TEST_F(PassTreeTest, PassesThatKeepQueueingEachOtherEndTheFrameAndWait)
+    {
+        const struct
+        {
+            const char* m_phase;
+            bool m_build;
+        } cases[] = { { "build", true }, { "init", false } };
+        for (const auto& c : cases)
+        {
+            SCOPED_TRACE(c.m_phase);
+            m_trace.Clear();
+            Ptr<LoggingPass> other = LoggingPass::Create("Other", m_log);
+            m_tree.m_rootPass->AddChild(Ptr<Pass>(other.get()));
+            BuildAndInitialize(*m_tree.m_rootPass);
+            m_log.clear();
+            int requeues = 100000;
+            const auto queueAgain = [&](LoggingPass& pass)
+            {
+                if (requeues > 0)
+                {
+                    --requeues;
+                    if (c.m_build)
+                    {
+                        pass.QueueForBuildAndInitialization();
+                        m_tree.m_buildPassList.push_back(Ptr<Pass>(&pass));
+                    }
+                    else
+                    {
+                        pass.QueueForInitialization();
+                        m_tree.m_initializePassList.push_back(Ptr<Pass>(&pass));
+                    }
+                }
+            };
+            std::function<void()>& parentHook = c.m_build ? m_parent->m_onBuild : m_parent->m_onInitialize;
+            std::function<void()>& otherHook = c.m_build ? other->m_onBuild : other->m_onInitialize;
+            parentHook = [&] { queueAgain(*other); };
+            otherHook = [&] { queueAgain(*m_parent); };
+            ++requeues;
+            queueAgain(*m_parent);
+
+            EXPECT_TRUE(m_tree.ProcessQueuedChanges());
+            const std::string prefix = std::string(c.m_phase) + " ";
+            const auto runs = std::count_if(m_log.begin(), m_log.end(), [&](const std::string& line) { return line.rfind(prefix, 0) == 0; });
+            EXPECT_LT(runs, 5000) << "one frame went on while the passes queued each other";
+            EXPECT_EQ(m_trace.Errors(), std::vector<std::string>{ std::string("PassTree: Passes are still queued for ") +
+                                                                  (c.m_build ? "build" : "initialization") +
+                                                                  " by the passes of their round after 1024 rounds; 1 wait for the next frame" });
+            EXPECT_FALSE(m_tree.m_buildPassList.empty() && m_tree.m_initializePassList.empty()) << "the pass queued last waits";
+            EXPECT_EQ(m_tree.GetPhase(), PassTree::Phase::Idle);
+
+            requeues = 0;
+            EXPECT_TRUE(m_tree.ProcessQueuedChanges());
+            EXPECT_TRUE(m_tree.m_buildPassList.empty());
+            EXPECT_TRUE(m_tree.m_initializePassList.empty());
+            EXPECT_FALSE(m_tree.ProcessQueuedChanges());
+            parentHook = nullptr;
+            other->RemoveFromParent();
+        }
     }
 
     TEST_F(PassTreeTest, ProcessingAnswersWhetherAnythingWasBuiltOrInitialised)
@@ -205,6 +281,44 @@ namespace RpiTest
 {
     // A removal asked for and then done directly is over: the pass that left is not removed again, and one added
     // back meanwhile stays where it was put.
+    // Passes whose leaving puts the other back and queues it for removal again would keep the frame removing for
+    // ever: the rounds are bounded as those of the other phases are.
+    TEST_F(PassTreeTest, PassesThatKeepPuttingEachOtherBackForRemovalEndTheFrameAndWait)
+    {
+        int requeues = 100000;
+        int removals = 0;
+        Ptr<HookedOrphanPass> first;
+        Ptr<HookedOrphanPass> second;
+        const auto putBack = [&](const Ptr<HookedOrphanPass>& pass)
+        {
+            ++removals;
+            if (requeues > 0)
+            {
+                --requeues;
+                m_tree.m_rootPass->AddChild(Ptr<Pass>(pass.get()));
+                pass->QueueForRemoval();
+                m_tree.m_removePassList.push_back(Ptr<Pass>(pass.get()));
+            }
+        };
+        first = HookedOrphanPass::Create("First", [&] { putBack(second); });
+        second = HookedOrphanPass::Create("Second", [&] { putBack(first); });
+        m_tree.m_rootPass->AddChild(Ptr<Pass>(first.get()));
+        first->QueueForRemoval();
+        m_tree.m_removePassList = { Ptr<Pass>(first.get()) };
+
+        m_tree.ProcessQueuedChanges();
+        EXPECT_LT(removals, 5000) << "one frame went on removing while the passes put each other back";
+        EXPECT_EQ(m_trace.Errors(), std::vector<std::string>{
+            "PassTree: Passes are still queued for removal by the passes of their round after 1024 rounds; 1 wait for the next frame" });
+        EXPECT_EQ(m_tree.m_removePassList.size(), 1u);
+        EXPECT_EQ(m_tree.GetPhase(), PassTree::Phase::Idle);
+
+        requeues = 0;
+        m_tree.ProcessQueuedChanges();
+        EXPECT_TRUE(m_tree.m_removePassList.empty());
+        EXPECT_EQ(m_tree.m_rootPass->GetChildren().size(), 1u) << "only the parent of the fixture is left";
+    }
+
     TEST_F(PassTreeTest, ARemovalDoneDirectlyIsNotDoneAgainByTheQueue)
     {
         for (const bool addedBack : { false, true })

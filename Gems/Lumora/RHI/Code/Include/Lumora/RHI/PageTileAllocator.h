@@ -29,6 +29,7 @@ namespace VQ::RHI
         //! which is below the request when the page runs out.
         VQStd::vector<PageTileSpan> TryAllocate(uint32_t tileCount, uint32_t& allocatedTileCount);
 
+        //! A span that is not wholly handed out (free already, or past the page) is refused with an error.
         void DeAllocate(const PageTileSpan& span);
         void DeAllocate(const VQStd::vector<PageTileSpan>& spans);
 

@@ -45,6 +45,21 @@ namespace VQ::RPI
         return batch;
     }
 
+    bool PassTree::AnotherRound(std::size_t& rounds, const char* what, const VQStd::vector<Ptr<Pass>>& queue)
+    {
+        // Passes whose removals, builds or initialisations queue each other again would keep the frame in a phase for ever:
+        // past a bound (far beyond any tree's depth) the frame goes on, reported, and what is still queued waits for
+        // the next one.
+        constexpr std::size_t MaxRounds = 1024;
+        if (++rounds <= MaxRounds)
+        {
+            return true;
+        }
+        VQ_Error("PassTree", false, "Passes are still queued for %s by the passes of their round after %zu rounds; %zu wait for the next frame",
+            what, MaxRounds, queue.size());
+        return false;
+    }
+
     void PassTree::RemovePasses()
     {
         VQ_PROFILE_SCOPE(RPI, "PassTree::RemovePasses");
@@ -52,8 +67,13 @@ namespace VQ::RPI
         ++t_removingTrees;
         // A pass leaving may queue further passes of this tree for removal: walked in place, the list would move
         // under the walk or drop them unremoved, so each round takes what is queued and the next what it queued.
+        std::size_t rounds = 0;
         while (!m_removePassList.empty())
         {
+            if (!AnotherRound(rounds, "removal", m_removePassList))
+            {
+                break;
+            }
             VQStd::vector<Ptr<Pass>> batch;
             batch.swap(m_removePassList);
             // Children leave before their parents.
@@ -78,8 +98,13 @@ namespace VQ::RPI
         VQ_PROFILE_SCOPE(RPI, "PassTree::BuildPasses");
         m_passesChangedThisFrame = m_passesChangedThisFrame || !m_buildPassList.empty();
         m_phase = Phase::BuildingPasses;
+        std::size_t rounds = 0;
         while (!m_buildPassList.empty())
         {
+            if (!AnotherRound(rounds, "build", m_buildPassList))
+            {
+                break;
+            }
             VQ_Assert(m_removePassList.empty(), "Passes shouldn't be queued removal during build attachment process");
             VQStd::vector<Ptr<Pass>> batch = TakeBatch(m_buildPassList);
             // Every pass of the round is reset before any is built.
@@ -100,8 +125,13 @@ namespace VQ::RPI
         VQ_PROFILE_SCOPE(RPI, "PassTree::InitializePasses");
         m_passesChangedThisFrame = m_passesChangedThisFrame || !m_initializePassList.empty();
         m_phase = Phase::InitializingPasses;
+        std::size_t rounds = 0;
         while (!m_initializePassList.empty())
         {
+            if (!AnotherRound(rounds, "initialization", m_initializePassList))
+            {
+                break;
+            }
             VQStd::vector<Ptr<Pass>> batch = TakeBatch(m_initializePassList);
             for (const Ptr<Pass>& pass : batch)
             {

@@ -179,6 +179,22 @@ namespace VQ::RPI
         m_signallingGlobalOption = true;
         bool destroyed = false;
         m_destroyedWhileSignalling = &destroyed;
+        // A handler that throws ends the signal but not the signalling: left set, every later change would wait for a
+        // signal that never comes, and the destructor would write to this call's frame, gone by then. Changes made
+        // meanwhile stay listed for the next signal.
+        struct SignallingEnd
+        {
+            ShaderSystem& m_system;
+            const bool& m_destroyed;
+            ~SignallingEnd()
+            {
+                if (!m_destroyed)
+                {
+                    m_system.m_destroyedWhileSignalling = nullptr;
+                    m_system.m_signallingGlobalOption = false;
+                }
+            }
+        } signallingEnd{ *this, destroyed };
         m_globalOptionChangedEvent.Signal(shaderOptionName, value);
         if (destroyed)
         {
@@ -208,8 +224,6 @@ namespace VQ::RPI
                 return;
             }
         }
-        m_destroyedWhileSignalling = nullptr;
-        m_signallingGlobalOption = false;
     }
 
     ShaderOptionValue ShaderSystem::GetGlobalShaderOption(const VQ::Name& shaderOptionName)

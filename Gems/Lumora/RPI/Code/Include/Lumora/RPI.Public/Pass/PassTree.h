@@ -13,6 +13,7 @@
 
 #include <VqCore/std/containers.h>
 
+#include <cstddef>
 #include <cstdint>
 
 namespace VQ::RPI
@@ -55,6 +56,8 @@ namespace VQ::RPI
     private:
         //! Takes the queue into a batch, leaving it empty, and keeps the batch's passes that are still in the hierarchy, parents first.
         static VQStd::vector<Ptr<Pass>> TakeBatch(VQStd::vector<Ptr<Pass>>& queue);
+        //! Counts a round of a phase; false, reported, once a frame has run too many of them.
+        static bool AnotherRound(std::size_t& rounds, const char* what, const VQStd::vector<Ptr<Pass>>& queue);
 
         bool m_passesChangedThisFrame = false;
         Phase m_phase = Phase::Idle;
