@@ -3,6 +3,7 @@
 
 #include <Common/TempFolder.h>
 #include <Editor/EditorTestHost.h>
+#include <Support/ReadBesideFifo.h>
 
 #include <QFontMetrics>
 #include <QImage>
@@ -145,6 +146,36 @@ namespace
         const int wrapped = leftmostText(paintTile(longName, QStyle::State_None));
         EXPECT_GE(wrapped, 0);
         EXPECT_LT(wrapped, 4);
+    }
+
+    TEST_F(AssetFolderThumbnailDelegateTest, ANameThatReadsAsMarkupIsPaintedAsPlainText)
+    {
+        // File names may hold what looks like a tag. Taken for mark-up, an image naming a FIFO made the tile
+        // open the FIFO, and painting waited for a writer that never came.
+        VqTest::TempFolder folder;
+        const std::filesystem::path fifo = folder.Path() / "pipe.png";
+        const QString names[] = { QStringLiteral("<img src=\"%1\">").arg(QString::fromStdString(fifo.string())),
+            QStringLiteral("<b>x</b>"), QStringLiteral("a<i>b") };
+        VqTest::ReadBesideFifoOnThisThread(fifo,
+            [&]
+            {
+                for (const QString& name : names)
+                {
+                    SCOPED_TRACE(name.toStdString());
+                    const QModelIndex guessed = addItem(name, true)->index();
+                    QStandardItem* plain = addItem(name, true);
+                    plain->setData(false, Roles::NameIsRichText);
+                    // Painted as the tile of a model that says its name is plain text: the characters themselves.
+                    EXPECT_EQ(paintTile(guessed, QStyle::State_None), paintTile(plain->index(), QStyle::State_None));
+                }
+                return 0;
+            });
+        // A model's own mark-up is still read as mark-up.
+        QStandardItem* rich = addItem(QStringLiteral("<b>x</b>"), true);
+        rich->setData(true, Roles::NameIsRichText);
+        QStandardItem* plain = addItem(QStringLiteral("<b>x</b>"), true);
+        plain->setData(false, Roles::NameIsRichText);
+        EXPECT_NE(paintTile(rich->index(), QStyle::State_None), paintTile(plain->index(), QStyle::State_None));
     }
 
     TEST_F(AssetFolderThumbnailDelegateTest, DragImagesStackShadowsForSeveralItems)

@@ -1,10 +1,12 @@
 #include <VqQtComponents/Components/Widgets/ElidingLabel.h>
 
+#include <Common/TempFolder.h>
 #include <Editor/EditorTestHost.h>
 #include <Editor/EventWatch.h>
 #include <Editor/ShowWidget.h>
 #include <Editor/HostileNames.h>
 #include <Editor/WaitForEvents.h>
+#include <Support/ReadBesideFifo.h>
 
 #include <QElapsedTimer>
 #include <QTest>
@@ -66,6 +68,7 @@ namespace
         const Case cases[] = {
             { 40, "", true, "A rather long entity name" },
             { 40, "Entity", true, "A rather long entity name\nEntity" },
+            { 40, "Use <b>this</b> one", true, "A rather long entity name\nUse this one" }, // help text of the editor's own
             { 600, "", false, "" },
             { 600, "Entity", false, "Entity" },
         };
@@ -85,7 +88,7 @@ namespace
                     << label.elidedText().toStdString();
                 EXPECT_LE(label.fontMetrics().horizontalAdvance(label.elidedText()), c.width + 1);
             }
-            EXPECT_EQ(label.toolTip(), QString::fromLatin1(c.toolTip)) << c.width << " " << c.description;
+            EXPECT_EQ(VqTest::ToolTipShows(label.toolTip()).toStdString(), c.toolTip) << c.width << " " << c.description;
         }
     }
 
@@ -118,7 +121,7 @@ namespace
             label.resize(c.width + 1, 20);
             ASSERT_TRUE(label.toolTip().contains("Old"));
             label.setDescription(QString::fromLatin1(c.after));
-            EXPECT_EQ(label.toolTip().toStdString(), c.toolTip) << c.width;
+            EXPECT_EQ(VqTest::ToolTipShows(label.toolTip()).toStdString(), c.toolTip) << c.width;
         }
     }
 
@@ -170,7 +173,7 @@ namespace
             EXPECT_TRUE(QTest::qWaitFor([&] { return label.elidedText() == fitted(); }, 1000))
                 << label.elidedText().toStdString() << " | " << fitted().toStdString() << " | " << label.width();
             EXPECT_EQ(label.elidedText() != text, c.elided);
-            EXPECT_EQ(label.toolTip(), c.elided ? text : QString());
+            EXPECT_EQ(VqTest::ToolTipShows(label.toolTip()), c.elided ? text : QString());
         }
     }
 
@@ -193,7 +196,9 @@ namespace
 
     TEST_F(ElidingLabelTest, RichTextIsCutAtItsEnd)
     {
-        ElidingLabel label(QStringLiteral("<b>Bold entity name that is long</b>"));
+        ElidingLabel label;
+        label.setTextFormat(Qt::RichText);
+        label.setText(QStringLiteral("<b>Bold entity name that is long</b>"));
         show(label);
         label.resize(70, 20);
         settle();
@@ -215,7 +220,9 @@ namespace
         // text out again for each of them and took half a minute.
         QElapsedTimer timer;
         timer.start();
-        ElidingLabel label(QStringLiteral("<b>Start") + QString(8000, QChar('w')) + QStringLiteral("</b>"));
+        ElidingLabel label;
+        label.setTextFormat(Qt::RichText);
+        label.setText(QStringLiteral("<b>Start") + QString(8000, QChar('w')) + QStringLiteral("</b>"));
         show(label);
         label.resize(80, 20);
         settle();
@@ -281,7 +288,9 @@ namespace
 
     TEST_F(ElidingLabelTest, ARichNameIsFilteredByWhatItShowsNotItsMarkup)
     {
-        ElidingLabel label(QStringLiteral("<b>Tom &amp; Jerry</b>"));
+        ElidingLabel label;
+        label.setTextFormat(Qt::RichText);
+        label.setText(QStringLiteral("<b>Tom &amp; Jerry</b>"));
         const std::pair<const char*, bool> cases[] = {
             { "b", false }, { "amp", false }, { "&", true }, { "tom & j", true }, { "JERRY", true },
         };
@@ -297,6 +306,88 @@ namespace
         label.setFilter(QStringLiteral("tom"));
         const QImage image = label.grab().toImage();
         EXPECT_EQ(image.pixelColor(2, 10), QColor(QStringLiteral("#707070")));
+    }
+
+    TEST_F(ElidingLabelTest, ANameThatReadsAsMarkupShowsItsOwnCharacters)
+    {
+        // Names come from data (entity names, map keys, file names). Read as mark-up, an image naming a
+        // FIFO made the label open it, and the GUI thread waited for a writer that never came.
+        VqTest::TempFolder folder;
+        const std::filesystem::path fifo = folder.Path() / "pipe.png";
+        const QString image = QStringLiteral("<img src=\"%1\">").arg(QString::fromStdString(fifo.string()));
+        struct Case
+        {
+            QString name;
+            const char* filter;
+            QString before; // what the label shows before the filter's first match
+        };
+        const Case cases[] = {
+            { image + QStringLiteral(" Camera"), "camera", image + QStringLiteral(" ") },
+            { QStringLiteral("<b>x</b> light"), "<b>x", QString() },
+            { QStringLiteral("<b>x</b> light"), "x</b>", QStringLiteral("<b>") },
+        };
+        for (const Case& c : cases)
+        {
+            SCOPED_TRACE(c.name.toStdString());
+            // Each case stands beside a FIFO of its own, the image's in the first: the label must not wait on it.
+            std::filesystem::remove(fifo);
+            VqTest::ReadBesideFifoOnThisThread(fifo,
+                [&]
+                {
+                    ElidingLabel label(c.name);
+                    EXPECT_EQ(label.textFormat(), Qt::PlainText);
+                    label.setStyleSheet(QStringLiteral("QLabel { background: white; color: white; }"));
+                    label.resize(label.fontMetrics().horizontalAdvance(c.name) + 40, 20);
+                    show(label);
+                    EXPECT_EQ(VqTest::LabelShows(label).toStdString(), c.name.toStdString());
+
+                    // The filter finds the characters shown, and the highlight lies under them (the top row of
+                    // pixels: the highlight fills the label's height, the white letters do not).
+                    label.setFilter(QString::fromLatin1(c.filter));
+                    EXPECT_TRUE(label.TextMatchesFilter());
+                    const QImage shown = label.grab().toImage();
+                    const int x = label.fontMetrics().horizontalAdvance(c.before) + 2;
+                    EXPECT_EQ(shown.pixelColor(x, 1), QColor(QStringLiteral("#707070"))) << "at " << x;
+                    if (x > 4)
+                    {
+                        EXPECT_EQ(shown.pixelColor(x - 4, 1), QColor(Qt::white)) << "before the match";
+                    }
+
+                    // Cut short, the label keeps the characters, and its tool tip names the whole name.
+                    label.resize(60, 20);
+                    EXPECT_TRUE(QTest::qWaitFor([&label] { return label.elidedText() != label.text(); }, 1000));
+                    const QString elided = VqTest::LabelShows(label);
+                    EXPECT_TRUE(elided.endsWith(QStringLiteral("...")) || elided.endsWith(QStringLiteral("\u2026"))) << elided.toStdString();
+                    EXPECT_TRUE(c.name.startsWith(elided.left(elided.size() - (elided.endsWith(QStringLiteral("...")) ? 3 : 1))))
+                        << elided.toStdString();
+                    EXPECT_EQ(VqTest::ToolTipShows(label.toolTip()).toStdString(), c.name.toStdString());
+                    label.grab();
+                    return 0;
+                });
+        }
+    }
+
+    TEST_F(ElidingLabelTest, AFormatSetAfterTheTextTakesEffectAtOnce)
+    {
+        const QString text = QStringLiteral("<b>x</b> light");
+        const std::pair<Qt::TextFormat, const char*> cases[] = { { Qt::RichText, "x light" }, { Qt::PlainText, "<b>x</b> light" } };
+        for (const auto& [format, shows] : cases)
+        {
+            SCOPED_TRACE(shows);
+            ElidingLabel label;
+            label.setTextFormat(format == Qt::RichText ? Qt::PlainText : Qt::RichText);
+            label.setText(text);
+            label.resize(300, 20);
+            show(label);
+            settle();
+            label.setTextFormat(format);
+            EXPECT_EQ(label.textFormat(), format);
+            EXPECT_EQ(VqTest::LabelShows(label).toStdString(), shows);
+            ElidingLabel fresh;
+            fresh.setTextFormat(format);
+            fresh.setText(text);
+            EXPECT_EQ(label.sizeHint(), fresh.sizeHint()) << "measured as a label given the format first";
+        }
     }
 
     TEST_F(ElidingLabelTest, LayoutsMayShrinkTheLabelToNothing)

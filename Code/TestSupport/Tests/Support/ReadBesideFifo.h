@@ -43,7 +43,9 @@ namespace VqTest
     }
 
     //! The same for a call that must run on this thread (Qt's event loop and what it runs must): a watcher
-    //! thread fails the test and comes as the other end when the call has not ended after two seconds.
+    //! thread fails the test and comes as the other end when the call has not ended after two seconds. It
+    //! comes again every 50 ms until the call ends: code that opens the FIFO again (a text layout that
+    //! retries an image it could not read) would otherwise wait on it for good.
     template<class Read>
     auto ReadBesideFifoOnThisThread(const std::filesystem::path& fifo, Read read) -> decltype(read())
     {
@@ -58,12 +60,14 @@ namespace VqTest
                 }
                 ADD_FAILURE() << "the call waited on the FIFO " << fifo;
                 const int reader = ::open(fifo.c_str(), O_RDONLY | O_NONBLOCK);
-                const int writer = ::open(fifo.c_str(), O_WRONLY | O_NONBLOCK);
-                if (writer >= 0)
+                do
                 {
-                    ::close(writer);
-                }
-                callEnded.wait();
+                    const int writer = ::open(fifo.c_str(), O_WRONLY | O_NONBLOCK);
+                    if (writer >= 0)
+                    {
+                        ::close(writer);
+                    }
+                } while (callEnded.wait_for(std::chrono::milliseconds(50)) == std::future_status::timeout);
                 if (reader >= 0)
                 {
                     ::close(reader);

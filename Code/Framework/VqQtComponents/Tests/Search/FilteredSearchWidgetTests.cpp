@@ -11,7 +11,9 @@
 #include <Common/TempFolder.h>
 #include <Editor/AnswerModal.h>
 #include <Editor/EditorTestHost.h>
+#include <Editor/HostileNames.h>
 #include <Editor/ShowWidget.h>
+#include <Support/ReadBesideFifo.h>
 
 #include <QApplication>
 #include <QContextMenuEvent>
@@ -442,6 +444,38 @@ namespace
         EXPECT_EQ(onLine, QColor("#606060"));
         EXPECT_EQ(image.pixelColor(50, 5), QColor(Qt::white));
         EXPECT_EQ(image.pixelColor(50, 16), QColor(Qt::white));
+    }
+
+    TEST_F(FilteredSearchWidgetTest, TagsShowTheNamesOfTheirFiltersAsTheyAre)
+    {
+        VqTest::TempFolder folder;
+        const std::filesystem::path fifo = folder.Path() / "pipe.png";
+        const QString image = QStringLiteral("<img src=\"%1\">").arg(QString::fromStdString(fifo.string()));
+        VqTest::ReadBesideFifoOnThisThread(fifo,
+            [&]
+            {
+                widget.resize(600, 200);
+                EXPECT_TRUE(VqTest::ShowExposed(widget));
+                for (const QString& name : { image, QStringLiteral("<b>x</b>") })
+                {
+                    SCOPED_TRACE(name.toStdString());
+                    widget.AddTypeFilter(filter("Names", name));
+                    widget.SetFilterStateByIndex(widget.GetTypeFilterCount() - 1, true);
+                    widget.grab();
+                    int shown = 0;
+                    for (const QLabel* label : widget.findChildren<QLabel*>(QStringLiteral("tagText")))
+                    {
+                        if (label->text() == name)
+                        {
+                            EXPECT_EQ(label->textFormat(), Qt::PlainText);
+                            EXPECT_EQ(VqTest::LabelShows(*label).toStdString(), name.toStdString());
+                            ++shown;
+                        }
+                    }
+                    EXPECT_EQ(shown, 1) << "the type's tag";
+                }
+                return 0;
+            });
     }
 
     TEST_F(FilteredSearchWidgetTest, SelectorRowNamesArePaintedAsTheyAre)

@@ -314,6 +314,34 @@ namespace
         }
     }
 
+    TEST_F(InspectorTest, DependencyRowsShowTheirNamesAsTheyAreInTheirToolTips)
+    {
+        VQ::u32 subId = 10;
+        for (const char* hostile : VqTest::HostileNames)
+        {
+            AddProduct(Model, 100 + subId, subId, hostile);
+            ++subId;
+        }
+        AddProduct(Model, 100 + subId, subId, "<b>x</b>");
+        AssetBrowserEntityInspectorWidget panel;
+        panel.PreviewAsset(Source(Model));
+        auto* tree = panel.findChild<DependentAssetTreeWidget*>();
+        ASSERT_NE(tree, nullptr);
+        int checked = 0;
+        for (int i = 0; i < tree->topLevelItemCount(); ++i)
+        {
+            QTreeWidgetItem* section = tree->topLevelItem(i);
+            for (int c = 0; c < section->childCount(); ++c)
+            {
+                const QTreeWidgetItem* row = section->child(c);
+                SCOPED_TRACE(row->text(0).toStdString());
+                EXPECT_EQ(VqTest::ToolTipShows(row->toolTip(0)).toStdString(), row->text(0).toStdString());
+                ++checked;
+            }
+        }
+        EXPECT_GE(checked, static_cast<int>(std::size(VqTest::HostileNames)) + 1);
+    }
+
     TEST_F(InspectorTest, TheFormIsRebuiltOnlyForAnotherEntry)
     {
         AssetBrowserEntityInspectorWidget panel;

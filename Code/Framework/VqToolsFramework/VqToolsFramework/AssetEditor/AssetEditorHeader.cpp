@@ -39,6 +39,8 @@ namespace VqToolsFramework::AssetEditor::Ui
 
         m_nameLabel = new VqQtComponents::ElidingLabel(QString(), m_backgroundFrame);
         m_nameLabel->setObjectName(QStringLiteral("Name"));
+        // The tab builds the header as mark-up of its own, the asset's folder escaped into it.
+        m_nameLabel->setTextFormat(Qt::RichText);
         m_nameLabel->setSizePolicy(QSizePolicy::MinimumExpanding, QSizePolicy::Fixed);
         m_backgroundLayout->addWidget(m_nameLabel);
     }

@@ -23,7 +23,11 @@ namespace VqQtComponents
 
         QLabel* tagText(QFrame* tag, const QString& text)
         {
-            auto* label = new QLabel(text, tag);
+            auto* label = new QLabel(tag);
+            // A tag names a filter (a type from data, the text typed): read as mark-up, "<b>x</b>" would show a
+            // bold x, and "<img src=...>" would make the label open that file.
+            label->setTextFormat(Qt::PlainText);
+            label->setText(text);
             label->setObjectName(QStringLiteral("tagText"));
             label->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
             label->setMinimumSize(24, 16);

@@ -61,7 +61,7 @@ namespace VqQtComponents
         constexpr int Expandable = Qt::UserRole + 1000;
         constexpr int TopLevel = Qt::UserRole + 1001;
         constexpr int ShownInSearchResults = Qt::UserRole + 1003;
-        //! Whether the display text is rich text; without it a tile takes a text that holds a tag for rich text.
+        //! Whether the display text is rich text; without it a tile shows the text as plain text.
         constexpr int NameIsRichText = Qt::UserRole + 1004;
     } // namespace AssetFolderThumbnailRoles
 } // namespace VqQtComponents

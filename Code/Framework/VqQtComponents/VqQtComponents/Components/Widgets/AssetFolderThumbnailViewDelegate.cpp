@@ -6,7 +6,6 @@
 #include <QLineEdit>
 #include <QPainter>
 #include <QPixmap>
-#include <QRegularExpression>
 #include <QTextDocument>
 
 namespace VqQtComponents
@@ -183,10 +182,10 @@ namespace VqQtComponents
         const QRect area = nameArea(option.rect, option.fontMetrics.height());
         painter->setPen(option.palette.color(option.palette.currentColorGroup(), QPalette::Text));
         const QString name = index.data(Qt::DisplayRole).toString();
-        // A model that tells whether its name is rich text is believed: a file name may hold what looks like a tag.
-        static const QRegularExpression tag(QStringLiteral("<[^>]*>"));
-        const QVariant richName = index.data(AssetFolderThumbnailRoles::NameIsRichText);
-        if (allowRich && (richName.isValid() ? richName.toBool() : tag.match(name).hasMatch()))
+        // Only a model that says its name is rich text (its own mark-up, the name escaped into it) gets it read as
+        // mark-up. Names are file names: guessed from a tag, "<img src=...>" in one made the tile open that file
+        // (a FIFO there blocked the GUI thread for good), and "<b>x</b>" showed as a bold x.
+        if (allowRich && index.data(AssetFolderThumbnailRoles::NameIsRichText).toBool())
         {
             QTextDocument document;
             document.setHtml(name);

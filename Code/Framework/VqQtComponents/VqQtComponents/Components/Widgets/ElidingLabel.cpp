@@ -43,7 +43,30 @@ namespace VqQtComponents
         , m_metricsLabel(new QLabel(this))
     {
         m_metricsLabel->hide();
+        // The label shows names: of entities, properties, map keys, files. Read as mark-up, a name holding
+        // "<img src=...>" would make the label open that file (a FIFO there blocks the GUI thread for good),
+        // and "<b>x</b>" would show as a bold x. A caller that builds rich text of its own, with the names in it
+        // escaped, asks for Qt::RichText.
+        QLabel::setTextFormat(Qt::PlainText);
         setText(text);
+    }
+
+    void ElidingLabel::setTextFormat(Qt::TextFormat format)
+    {
+        if (format == textFormat())
+        {
+            return;
+        }
+        QLabel::setTextFormat(format);
+        m_metricsLabel->setTextFormat(format);
+        if (!m_text.isEmpty())
+        {
+            // The text was measured and cut as the old format reads it: a name cut as plain text and then
+            // shown as rich text would show its mark-up half cut.
+            m_metricsLabel->setText(QString());
+            m_metricsLabel->setText(m_text);
+            requestElide(true);
+        }
     }
 
     void ElidingLabel::setText(const QString& text)
@@ -250,11 +273,20 @@ namespace VqQtComponents
             setToolTip(m_description);
             return;
         }
-        // The tool tip of a plain label is made rich text from the plain one, so Qt cannot take
-        // a name that looks like mark-up for mark-up there either.
-        const bool rich = isRichText();
-        const QString toolTip = m_description.isEmpty() ? m_text : QStringLiteral("%1\n%2").arg(m_text, m_description);
-        setToolTip(rich || textFormat() != Qt::PlainText ? toolTip : Qt::convertFromPlainText(toolTip, Qt::WhiteSpaceNormal));
+        if (isRichText())
+        {
+            setToolTip(m_description.isEmpty() ? m_text : QStringLiteral("%1\n%2").arg(m_text, m_description));
+            return;
+        }
+        // The tool tip of a plain name is made rich text from the plain one, so Qt cannot take a name that
+        // looks like mark-up for mark-up there either. The description is the editor's own help text: mark-up
+        // in it (a bold word, a line break) stays mark-up, as it does when the name is shown whole.
+        QString toolTip = Qt::convertFromPlainText(m_text, Qt::WhiteSpaceNormal);
+        if (!m_description.isEmpty())
+        {
+            toolTip += Qt::mightBeRichText(m_description) ? m_description : Qt::convertFromPlainText(m_description, Qt::WhiteSpaceNormal);
+        }
+        setToolTip(toolTip);
     }
 
     QSize ElidingLabel::sizeHint() const

@@ -4,8 +4,9 @@
 // description) as its tool tip and can highlight where a search filter matches.
 // Plain text is shortened by Qt's font metrics, rich text character by character
 // in a text document. Whether the text is rich follows the label's text format:
-// Qt::AutoText guesses as QLabel does, Qt::PlainText (for names and paths) never
-// reads the text as mark-up, in the label or in its tool tip. Elision is throttled: a burst of resizes costs one elision at
+// Qt::PlainText, the default (for names and paths), never reads the text as
+// mark-up, in the label or in its tool tip; Qt::RichText is for mark-up a caller
+// builds itself; Qt::AutoText guesses as QLabel does. Elision is throttled: a burst of resizes costs one elision at
 // once and at most one more per 200 ms. GUI thread only.
 
 #include <QColor>
@@ -22,6 +23,8 @@ namespace VqQtComponents
         explicit ElidingLabel(const QString& text = QString(), QWidget* parent = nullptr);
 
         void setText(const QString& text);
+        //! Hides QLabel's: the text is measured and cut again in the new format.
+        void setTextFormat(Qt::TextFormat format);
         const QString& text() const { return m_text; }
         //! An extra tool-tip line, shown from the next elision on.
         void setDescription(const QString& description);

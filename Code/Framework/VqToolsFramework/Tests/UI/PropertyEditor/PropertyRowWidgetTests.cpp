@@ -7,10 +7,12 @@
 
 #include <Common/RecordingTrace.h>
 #include <Common/ReflectionApplicationStub.h>
+#include <Common/TempFolder.h>
 #include <Editor/AnswerModal.h>
 #include <Editor/EditorTestHost.h>
 #include <Editor/ShowWidget.h>
 #include <Editor/HostileNames.h>
+#include <Support/ReadBesideFifo.h>
 
 #include <VqQtComponents/Components/Widgets/ElidingLabel.h>
 
@@ -226,6 +228,42 @@ namespace PropertyRowWidgetTests
         EXPECT_TRUE(row.GetNameLabel()->isHidden());
         EXPECT_EQ(layout->stretch(0), 0);
         EXPECT_EQ(layout->stretch(1), 0);
+    }
+
+    TEST_F(PropertyRowWidgetTest, ANameThatReadsAsMarkupShowsItsOwnCharacters)
+    {
+        // Display names come from data, map keys among them. The row's label read them as mark-up: an image
+        // naming a FIFO made it open the FIFO, and the GUI thread waited for a writer that never came.
+        VqTest::TempFolder folder;
+        const std::filesystem::path fifo = folder.Path() / "pipe.png";
+        const std::string names[] = { "<img src=\"" + fifo.string() + "\">", "<b>x</b>", "<a href=\"x\">link</a>" };
+        VqTest::ReadBesideFifoOnThisThread(fifo,
+            [&]
+            {
+                for (const std::string& name : names)
+                {
+                    SCOPED_TRACE(name);
+                    PropertyRowWidget row(nullptr);
+                    row.Initialize(name.c_str(), nullptr, 0, 100);
+                    row.SetDescription(QStringLiteral("The editor's own <b>help</b>"));
+                    row.resize(400, 30);
+                    EXPECT_TRUE(VqTest::ShowExposed(row));
+                    row.grab();
+                    const VqQtComponents::ElidingLabel* label = row.GetNameLabel();
+                    EXPECT_EQ(label->textFormat(), Qt::PlainText);
+                    EXPECT_EQ(VqTest::ReadsAs(*label, label->text()).toStdString(), name);
+                    // The name column is narrow: what it shows is the name's own start, cut with an ellipsis.
+                    QString shown = VqTest::LabelShows(*label);
+                    if (shown.endsWith(QChar(0x2026)))
+                    {
+                        shown.chop(1);
+                    }
+                    EXPECT_FALSE(shown.isEmpty());
+                    EXPECT_TRUE(QString::fromStdString(name).startsWith(shown)) << shown.toStdString();
+                    EXPECT_EQ(VqTest::ToolTipShows(row.toolTip()).toStdString(), "The editor's own help");
+                }
+                return 0;
+            });
     }
 
     TEST_F(PropertyRowWidgetTest, ContainerRowsSummariseTheirSizeAndAskForEdits)

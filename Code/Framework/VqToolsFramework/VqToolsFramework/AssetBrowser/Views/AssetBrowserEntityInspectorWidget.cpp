@@ -12,6 +12,7 @@
 #include <VqQtComponents/Components/Widgets/CardHeader.h>
 #include <VqQtComponents/Components/Widgets/ElidingLabel.h>
 #include <VqQtComponents/Components/Widgets/ExtendedLabel.h>
+#include <VqQtComponents/Components/Utilities/MarkedText.h>
 
 #include <VqCore/Asset/AssetTypeInfoBus.h>
 
@@ -558,7 +559,8 @@ namespace VqToolsFramework::AssetBrowser
         auto* item = new DependentAssetTreeWidgetItem(entry);
         const QString name = QString::fromUtf8(entry->GetName().c_str());
         item->setText(0, name);
-        item->setToolTip(0, name);
+        // Qt reads a tool tip that looks like mark-up as mark-up: a file named "<b>x</b>.png" would show a bold x.
+        item->setToolTip(0, VqQtComponents::PlainToolTip(name));
         parent->addChild(item);
         const QString iconPath = AssetBrowserViewUtils::GetThumbnail(entry, true, false).toString();
         if (!iconPath.isEmpty())
