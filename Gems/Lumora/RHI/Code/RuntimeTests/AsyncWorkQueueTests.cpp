@@ -539,6 +539,52 @@ namespace
         }
     }
 
+    // The item has run once its callable returns: what the callable captured, let go of on the worker right
+    // after, may wait for that item (a completion token that waits on release) and must come back unreported.
+    TEST(AsyncWorkQueue, ACaptureReleasedAfterItsItemRanMayWaitForThatItem)
+    {
+        struct WaitsOnRelease
+        {
+            AsyncWorkQueue* m_queue = nullptr;
+            std::shared_future<AsyncWorkHandle> m_self;
+            std::promise<void>* m_returned = nullptr;
+            ~WaitsOnRelease()
+            {
+                if (m_queue != nullptr)
+                {
+                    m_queue->WaitToFinish(m_self.get());
+                    m_returned->set_value();
+                }
+            }
+        };
+        VqTest::RecordingTrace trace;
+        std::promise<AsyncWorkHandle> self;
+        std::promise<void> returned;
+        std::future<void> returnedFuture = returned.get_future();
+        auto queue = std::make_unique<AsyncWorkQueue>();
+        queue->Init();
+        auto token = std::make_shared<WaitsOnRelease>();
+        token->m_queue = queue.get();
+        token->m_self = self.get_future().share();
+        token->m_returned = &returned;
+        std::atomic_bool ran{ false };
+        const AsyncWorkHandle handle = queue->CreateAsyncWork([token, &ran]() { ran = true; });
+        token.reset();
+        self.set_value(handle);
+        queue->UnlockAsyncWorkQueue();
+        if (returnedFuture.wait_for(5s) != std::future_status::ready)
+        {
+            ADD_FAILURE() << "the released capture never came back from its wait";
+            queue.release(); // its worker is stuck for good; leave it alone
+            return;
+        }
+        queue->WaitToFinish(handle);
+        EXPECT_TRUE(ran.load());
+        EXPECT_TRUE(queue->HasFinishedWork(handle));
+        EXPECT_EQ(trace.Asserts(), std::vector<std::string>{});
+        EXPECT_EQ(trace.Errors(), std::vector<std::string>{});
+    }
+
     // A handle the queue never gave out (another queue's, or one made up) names no work that could ever finish
     // here: a wait on it, or its cancel, is reported and returns instead of blocking until that many more items
     // happened to be queued and run. The queue goes on with its own items.

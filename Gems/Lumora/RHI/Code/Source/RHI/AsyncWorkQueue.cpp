@@ -55,6 +55,7 @@ namespace VQ::RHI
             // unfinished, with a wait on it lasting until some new item got its number.
             std::lock_guard<std::mutex> lock(m_queueMutex);
             m_runningHandle = NullHandle;
+            m_runningReturned = false;
         }
 
         VQStd::thread_desc desc;
@@ -133,7 +134,8 @@ namespace VQ::RHI
             {
                 // A cancelled item is gone for good: the wait is over, as it is on any other thread.
                 std::lock_guard<std::mutex> queueLock(m_queueMutex);
-                if (IsGone(index))
+                // The item the worker is letting go of has run: a capture released with it may wait for it.
+                if (IsGone(index) || (index == m_runningHandle && m_runningReturned))
                 {
                     return;
                 }
@@ -233,6 +235,7 @@ namespace VQ::RHI
                 item = std::move(m_workQueue.front());
                 m_workQueue.pop_front();
                 m_runningHandle = item.m_handle;
+                m_runningReturned = false;
             }
 
             if (item.m_work)
@@ -243,10 +246,19 @@ namespace VQ::RHI
             {
                 VQ_Assert(false, "Bad function call!");
             }
-            item.m_work = nullptr;
             if (t_workerOf != this)
             {
                 // The item shut the queue down: it may be gone, or run by a new worker.
+                return;
+            }
+            {
+                std::lock_guard<std::mutex> lock(m_queueMutex);
+                m_runningReturned = true;
+            }
+            item.m_work = nullptr;
+            if (t_workerOf != this)
+            {
+                // Letting go of its captures shut the queue down, as above.
                 return;
             }
 

@@ -88,6 +88,9 @@ namespace VQ::RHI
         bool m_started = false;
         //! The item the worker runs now; guarded by the queue mutex.
         uint64_t m_runningHandle = NullHandle;
+        //! The running item's callable has returned and only its captures are being let go of; guarded by the
+        //! queue mutex.
+        bool m_runningReturned = false;
         std::atomic<uint64_t> m_lastCompletedHandle{ NullHandle };
         mutable std::mutex m_completionMutex;
         mutable std::condition_variable m_completionCondition;
