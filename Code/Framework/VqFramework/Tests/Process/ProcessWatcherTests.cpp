@@ -451,6 +451,35 @@ namespace ProcessWatcherTests
         }
     }
 
+    TEST(ProcessCommunicatorTracePrinter, PumpingBesideThePumpThreadKeepsEveryLineWholeAndInOrder)
+    {
+        // Pump is the owner's call; with a pump thread running both would read the same streams into the same
+        // pending lines at once.
+        constexpr int LineCount = 20000;
+        VqTest::RecordingTrace trace;
+        std::unique_ptr<ProcessWatcher> watcher = LaunchShellWithPipes("seq 1 20000");
+        ASSERT_TRUE(watcher);
+        {
+            VqFramework::ProcessCommunicatorTracePrinter printer(
+                watcher->GetCommunicator(), "Seq", VqFramework::ProcessCommunicatorTracePrinter::TRACE_PROCESSING_THREAD);
+            VqTest::Deadline deadline("pumping beside the pump thread", std::chrono::seconds(60));
+            while (watcher->IsProcessRunning())
+            {
+                printer.Pump();
+            }
+            printer.Pump();
+        }
+        std::vector<std::string> expected;
+        for (int line = 1; line <= LineCount; ++line)
+        {
+            expected.push_back("Seq: " + std::to_string(line) + "\n");
+        }
+        const std::vector<std::string> printed = trace.Printfs();
+        EXPECT_EQ(printed.size(), expected.size());
+        EXPECT_TRUE(printed == expected) << "the first line out of place: "
+                                         << (std::mismatch(printed.begin(), printed.end(), expected.begin(), expected.end()).first - printed.begin());
+    }
+
     TEST(ProcessCommunicatorTracePrinter, APumpThreadWithoutACommunicatorEndsAtOnce)
     {
         VqTest::RecordingTrace trace;

@@ -109,6 +109,19 @@ namespace VqFramework
 
     void ProcessCommunicatorTracePrinter::Pump()
     {
+        if (m_pumpThread.joinable() && !OnPumpThread())
+        {
+            // Two readers of the same streams would share the pending lines unguarded and split lines between
+            // them: the pump thread stops while the owner reads, and then goes on. What is pending stays so, as
+            // the rest of its line is still to come.
+            m_runThread.exchange(false);
+            m_pumpThread.join();
+            if (PumpInternal() && m_processing == TRACE_PROCESSING_THREAD)
+            {
+                StartPumpThread();
+            }
+            return;
+        }
         PumpInternal();
     }
 
