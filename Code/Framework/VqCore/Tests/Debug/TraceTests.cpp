@@ -7,9 +7,11 @@
 #include <gtest/gtest.h>
 #include <Tests/Common/DecimalCommaLocale.h>
 #include <Tests/Common/RecordingTrace.h>
+#include <Tests/Console/ConsoleFixture.h>
 
 #include <cstdio>
 #include <functional>
+#include <memory>
 #include <string>
 #include <thread>
 #include <vector>
@@ -447,6 +449,34 @@ namespace
         }
         FILE* m_file;
     };
+
+    // A redirect set on the console before any trace starts (a setting or the command line) is what the first
+    // trace must follow: in a process of its own, so that this trace is the process's first.
+    TEST(TraceInit, TheFirstTraceFollowsTheRawRedirectTheConsoleHolds)
+    {
+        GTEST_FLAG_SET(death_test_style, "threadsafe");
+        const struct
+        {
+            const char* m_command;
+            int m_stream; //!< 0 none, 1 standard output, 2 standard error
+        } rows[] = { { "bg_redirectrawoutput 2", 0 }, { "bg_redirectrawoutput 1", 2 }, { "bg_redirectrawoutput 0", 1 } };
+        for (const auto& row : rows)
+        {
+            EXPECT_EXIT(
+                {
+                    std::unique_ptr<VQ::Console> console = VqTests::CreateRegisteredConsole();
+                    const bool set = console->PerformCommand(row.m_command).IsSuccess();
+                    Trace trace;
+                    trace.Init();
+                    FILE* const stream = *VQ::Environment::FindVariable<FILE*>("raw_c_stream");
+                    const int found = stream == nullptr ? 0 : stream == stdout ? 1 : stream == stderr ? 2 : 3;
+                    std::fprintf(stderr, "set %d, stream %d\n", set, found);
+                    std::_Exit(set && found == row.m_stream ? 0 : 1);
+                },
+                testing::ExitedWithCode(0), "")
+                << row.m_command;
+        }
+    }
 
     TEST(TraceTerminate, ExitsWithTheCodeAndNoticeOnlyAtInfoLevel)
     {

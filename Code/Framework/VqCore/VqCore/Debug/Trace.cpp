@@ -154,6 +154,22 @@ namespace VQ::Debug
             }
         }
 
+        //! The stream bg_redirectrawoutput names on the console; standard output without a console or a readable
+        //! value, and for any value but 1 and 2.
+        FILE* ConsoleRawStream()
+        {
+            FILE* stream = stdout;
+            if (IConsole* console = Interface<IConsole>::Get())
+            {
+                int redirect = 0;
+                if (console->GetValueAs("bg_redirectrawoutput", redirect) == GetValueResult::Success)
+                {
+                    stream = redirect == 2 ? nullptr : redirect == 1 ? stderr : stdout;
+                }
+            }
+            return stream;
+        }
+
         void OnTraceLogLevelChanged(const int& level) { ITrace::Instance().SetTraceLogLevel(level); }
         void OnAlwaysShowCallstackChanged(const bool& show) { ITrace::Instance().SetAlwaysShowCallstack(show); }
         void OnRedirectRawOutputChanged(const int& value) { ApplyRawOutputRedirect(value); }
@@ -217,7 +233,9 @@ namespace VQ::Debug
             s_assertVerbosityLevel =
                 Environment::CreateVariableEx<int>(Internal::EnvironmentVariableNameToId(AssertVerbosityLevelName), true, false, 1);
             s_sysLogLevel = Environment::CreateVariableEx<int>(Internal::EnvironmentVariableNameToId(SysLogLevelName), true, false, 2);
-            s_rawStream = Environment::CreateVariableEx<FILE*>(Internal::EnvironmentVariableNameToId(RawCStreamName), true, false, stdout);
+            // A redirect set before any trace existed had no stream to change: the stream starts where it says.
+            s_rawStream =
+                Environment::CreateVariableEx<FILE*>(Internal::EnvironmentVariableNameToId(RawCStreamName), true, false, ConsoleRawStream());
             if (s_assertVerbosityLevel.IsConstructed())
             {
                 *s_assertVerbosityLevel = 1;
@@ -232,16 +250,7 @@ namespace VQ::Debug
         EnvironmentVariable<FILE*> rawStream = Environment::FindVariable<FILE*>(RawCStreamName);
         if (!rawStream.IsConstructed())
         {
-            FILE* stream = stdout;
-            if (IConsole* console = Interface<IConsole>::Get())
-            {
-                int redirect = 0;
-                if (console->GetValueAs("bg_redirectrawoutput", redirect) == GetValueResult::Success)
-                {
-                    stream = redirect == 2 ? nullptr : redirect == 1 ? stderr : stdout;
-                }
-            }
-            rawStream = Environment::CreateVariable<FILE*>(RawCStreamName, stream);
+            rawStream = Environment::CreateVariable<FILE*>(RawCStreamName, ConsoleRawStream());
         }
         s_rawStream = rawStream;
 
