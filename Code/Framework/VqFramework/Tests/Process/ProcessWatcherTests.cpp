@@ -59,6 +59,11 @@ namespace ProcessWatcherTests
             { "a  b", { "a", "", "b" } },
             { "", {} },
             { "one", { "one" } },
+            // A quoted empty argument is an argument wherever it stands (a commit message given as ""); a blank at
+            // the end is none.
+            { "commit -m \"\"", { "commit", "-m", "" } },
+            { "\"\"", { "" } },
+            { "a ", { "a" } },
         };
         for (const Case& c : cases)
         {
