@@ -79,6 +79,10 @@ namespace
         bool OnOutput(const char*, const char* text) override
         {
             m_output += text;
+            if (m_onOutput)
+            {
+                m_onOutput(text);
+            }
             return m_takeOutput;
         }
 
@@ -90,6 +94,7 @@ namespace
         std::function<bool()> m_onPreError;
         std::function<bool()> m_onPreWarning;
         std::function<void()> m_onPrintf;
+        std::function<void(const std::string&)> m_onOutput;
     };
 
     //! A router that ends every dispatch before the handlers.
@@ -180,6 +185,43 @@ namespace
         EXPECT_EQ(listener.m_events.size(), 2u);
         m_trace.Assert("Code/Once.cpp", 41, "Run", "another line");
         EXPECT_NE(listener.m_output, first);
+    }
+
+    // A handler of the line that announces the ignore list may end the trace (its module goes) or end and start
+    // it again: the assert then joins the list in force afterwards, if there is one.
+    TEST_F(TraceTest, AHandlerMayEndTheTraceWhileAnAssertJoinsTheIgnoreList)
+    {
+        const struct
+        {
+            const char* m_row;
+            bool m_startAgain;
+        } rows[] = { { "ended", false }, { "ended and started again", true } };
+        for (const auto& row : rows)
+        {
+            SCOPED_TRACE(row.m_row);
+            m_trace.Init();
+            Listener listener;
+            Trace::SetAssertVerbosityLevel(1);
+            listener.m_onOutput = [&](const std::string& text)
+            {
+                if (text.rfind("====Assert added to ignore list", 0) == 0)
+                {
+                    m_trace.Destroy();
+                    if (row.m_startAgain)
+                    {
+                        m_trace.Init();
+                    }
+                }
+            };
+            m_trace.Assert("Code/Ending.cpp", 7, "Run", "first");
+            EXPECT_NE(listener.m_output.find("first\n"), std::string::npos);
+            listener.m_onOutput = nullptr;
+            listener.m_output.clear();
+            m_trace.Assert("Code/Ending.cpp", 7, "Run", "second");
+            // Without a list the assert is reported again; with the new one it is already there.
+            EXPECT_EQ(listener.m_output.find("second\n") != std::string::npos, !row.m_startAgain) << listener.m_output;
+            m_trace.Destroy();
+        }
     }
 
     TEST(TraceAssertKey, DependsOnLineAndCaseFoldedFileName)

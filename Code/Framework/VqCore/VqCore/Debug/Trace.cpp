@@ -339,7 +339,11 @@ namespace VQ::Debug
         if (verbosity == 1 && !IsDebuggerPresent() && ignored.IsConstructed())
         {
             Output(window, "====Assert added to ignore list by spec and verbosity setting.====\n");
-            ignored->Insert(key);
+            // A handler of that line may have ended the trace, which let the list go, or started it again.
+            if (ignored.IsConstructed())
+            {
+                ignored->Insert(key);
+            }
         }
 
         bool autoBreak = false;
