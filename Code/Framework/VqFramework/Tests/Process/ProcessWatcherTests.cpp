@@ -21,6 +21,7 @@
 #include <thread>
 #include <vector>
 
+#include <csignal>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -343,6 +344,28 @@ namespace ProcessWatcherTests
         }
         watcher->TerminateProcess(0);
         EXPECT_TRUE(watcher->WaitForProcessToExit(30));
+    }
+
+    // With SIGCHLD ignored the kernel collects every child itself and its status is lost: the watcher learns
+    // that the child ended, but not how, and must not answer that it succeeded.
+    TEST(ProcessWatcher, AnExitWhoseStatusIsLostIsNoSuccess)
+    {
+        struct sigaction ignore = {};
+        ignore.sa_handler = SIG_IGN;
+        struct sigaction previous = {};
+        ASSERT_EQ(sigaction(SIGCHLD, &ignore, &previous), 0);
+        std::unique_ptr<ProcessWatcher> watcher(
+            ProcessWatcher::LaunchProcess(Launch({ "/bin/sh", "-c", "exit 3" }), VqFramework::COMMUNICATOR_TYPE_NONE));
+        VQ::u32 waited = 0;
+        const bool exited = watcher && watcher->WaitForProcessToExit(30, &waited);
+        VQ::u32 asked = 0;
+        const bool running = watcher && watcher->IsProcessRunning(&asked);
+        sigaction(SIGCHLD, &previous, nullptr);
+        ASSERT_TRUE(watcher);
+        EXPECT_TRUE(exited);
+        EXPECT_FALSE(running);
+        EXPECT_NE(waited, 0u);
+        EXPECT_EQ(asked, waited);
     }
 
     TEST(ProcessWatcher, MissingProgramFailsWithTheMissingFileResult)
