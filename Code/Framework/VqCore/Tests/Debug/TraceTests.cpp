@@ -520,6 +520,24 @@ namespace
         }
     }
 
+    // The console's log level and call-stack switch, set while another trace served, are what a trace started
+    // afterwards reports by.
+    TEST(TraceInit, ATraceStartsWithTheLevelsTheConsoleHolds)
+    {
+        GTEST_FLAG_SET(death_test_style, "threadsafe");
+        EXPECT_EXIT(
+            {
+                std::unique_ptr<VQ::Console> console = VqTests::CreateRegisteredConsole();
+                const bool set = console->PerformCommand("bg_traceLogLevel 1").IsSuccess() &&
+                    console->PerformCommand("bg_alwaysShowCallstack true").IsSuccess();
+                Trace trace;
+                trace.Init();
+                std::fprintf(stderr, "set %d, level %d, call stack %d\n", set, trace.GetTraceLogLevel(), trace.GetAlwaysShowCallstack());
+                std::_Exit(set && trace.GetTraceLogLevel() == 1 && trace.GetAlwaysShowCallstack() ? 0 : 1);
+            },
+            testing::ExitedWithCode(0), "");
+    }
+
     TEST(TraceTerminate, ExitsWithTheCodeAndNoticeOnlyAtInfoLevel)
     {
         const std::string path = ::testing::TempDir() + "vq_trace_terminate.txt";

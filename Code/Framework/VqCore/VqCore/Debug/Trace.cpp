@@ -258,6 +258,22 @@ namespace VQ::Debug
         {
             ApplyRawOutputRedirect(2);
         }
+
+        // The console variables changed whatever trace served when they were set: this one starts where they say,
+        // not at its constructor's defaults.
+        if (IConsole* console = Interface<IConsole>::Get())
+        {
+            int logLevel = 0;
+            if (console->GetValueAs("bg_traceLogLevel", logLevel) == GetValueResult::Success)
+            {
+                SetTraceLogLevel(logLevel);
+            }
+            bool alwaysShowCallstack = false;
+            if (console->GetValueAs("bg_alwaysShowCallstack", alwaysShowCallstack) == GetValueResult::Success)
+            {
+                SetAlwaysShowCallstack(alwaysShowCallstack);
+            }
+        }
     }
 
     void Trace::Destroy()
