@@ -377,6 +377,18 @@ namespace
         EXPECT_EQ(*VQ::Environment::FindVariable<FILE*>("raw_c_stream"), stderr);
     }
 
+    // Handlers are given texts to read: a missing one reaches them as the empty text, as it reaches the raw stream.
+    TEST_F(TraceTest, AMissingTextIsOutputAsTheEmptyOne)
+    {
+        RawCapture raw;
+        Listener listener;
+        listener.m_takeOutput = false;
+        m_trace.Output("Win", nullptr);
+        m_trace.Output(nullptr, nullptr);
+        EXPECT_EQ(listener.m_output, "");
+        EXPECT_EQ(raw.Text(), "Win: ");
+    }
+
     TEST_F(TraceTest, LongMessagesAreCut)
     {
         Listener listener;

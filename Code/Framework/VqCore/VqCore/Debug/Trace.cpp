@@ -495,6 +495,8 @@ namespace VQ::Debug
             return;
         }
         window = OrEmpty(window);
+        // Handlers read the text: a missing one is the empty text to them.
+        text = OrEmpty(text);
         if (!Dispatch([&](TraceMessageEvents& listener) { return listener.OnOutput(window, text); }))
         {
             OutputToRawAndDebugger(window, text);
