@@ -482,30 +482,70 @@ namespace ProcessWatcherTests
     TEST(ProcessCommunicatorTracePrinter, PumpingBesideThePumpThreadKeepsEveryLineWholeAndInOrder)
     {
         // Pump is the owner's call; with a pump thread running both would read the same streams into the same
-        // pending lines at once.
-        constexpr int LineCount = 20000;
-        VqTest::RecordingTrace trace;
-        std::unique_ptr<ProcessWatcher> watcher = LaunchShellWithPipes("seq 1 20000");
-        ASSERT_TRUE(watcher);
+        // pending lines at once. A listener of a line the owner's Pump writes may flush or pump in turn.
+        using Printer = VqFramework::ProcessCommunicatorTracePrinter;
+        const struct
         {
-            VqFramework::ProcessCommunicatorTracePrinter printer(
-                watcher->GetCommunicator(), "Seq", VqFramework::ProcessCommunicatorTracePrinter::TRACE_PROCESSING_THREAD);
-            VqTest::Deadline deadline("pumping beside the pump thread", std::chrono::seconds(60));
-            while (watcher->IsProcessRunning())
-            {
-                printer.Pump();
-            }
-            printer.Pump();
-        }
+            const char* m_row;
+            std::function<void(Printer&)> m_listener;
+            bool m_mayCutALine; //!< a flush writes the line it has only the start of
+        } rows[] = {
+            { "no listener", nullptr, false },
+            { "a listener that flushes", [](Printer& printer) { printer.Flush(); }, true },
+            { "a listener that pumps", [](Printer& printer) { printer.Pump(); }, false },
+        };
+        constexpr int LineCount = 20000;
         std::vector<std::string> expected;
         for (int line = 1; line <= LineCount; ++line)
         {
             expected.push_back("Seq: " + std::to_string(line) + "\n");
         }
-        const std::vector<std::string> printed = trace.Printfs();
-        EXPECT_EQ(printed.size(), expected.size());
-        EXPECT_TRUE(printed == expected) << "the first line out of place: "
-                                         << (std::mismatch(printed.begin(), printed.end(), expected.begin(), expected.end()).first - printed.begin());
+        for (const auto& row : rows)
+        {
+            SCOPED_TRACE(row.m_row);
+            VqTest::RecordingTrace trace;
+            // Line by line, so that the lines keep coming while the owner pumps.
+            std::unique_ptr<ProcessWatcher> watcher = LaunchShellWithPipes("seq 1 20000 | while read n; do echo $n; done");
+            ASSERT_TRUE(watcher);
+            {
+                Printer printer(watcher->GetCommunicator(), "Seq", Printer::TRACE_PROCESSING_THREAD);
+                const std::thread::id owner = std::this_thread::get_id();
+                bool acted = false;
+                trace.m_onReport = [&](const VqTest::RecordingTrace::Report&)
+                {
+                    if (row.m_listener && std::this_thread::get_id() == owner && !acted)
+                    {
+                        acted = true;
+                        row.m_listener(printer);
+                    }
+                };
+                VqTest::Deadline deadline("pumping beside the pump thread", std::chrono::seconds(60));
+                while (watcher->IsProcessRunning())
+                {
+                    printer.Pump();
+                }
+                printer.Pump();
+                trace.m_onReport = nullptr;
+            }
+            EXPECT_EQ(trace.Asserts(), std::vector<std::string>{}) << "one pump thread at a time";
+            const std::vector<std::string> printed = trace.Printfs();
+            if (row.m_mayCutALine && printed.size() == expected.size() + 1)
+            {
+                // Every byte once and in order: the two pieces of the cut line make the line.
+                const auto cut = std::mismatch(printed.begin(), printed.end(), expected.begin(), expected.end()).first - printed.begin();
+                ASSERT_LT(static_cast<std::size_t>(cut) + 1, printed.size());
+                const std::string piece = printed[cut].substr(0, printed[cut].size() - 1);
+                EXPECT_EQ(piece + printed[cut + 1].substr(std::string("Seq: ").size()), expected[cut]);
+                std::vector<std::string> joined = printed;
+                joined[cut] = expected[cut];
+                joined.erase(joined.begin() + cut + 1);
+                EXPECT_TRUE(joined == expected);
+                continue;
+            }
+            EXPECT_EQ(printed.size(), expected.size());
+            EXPECT_TRUE(printed == expected) << "the first line out of place: "
+                                             << (std::mismatch(printed.begin(), printed.end(), expected.begin(), expected.end()).first - printed.begin());
+        }
     }
 
     TEST(ProcessCommunicatorTracePrinter, APumpThreadWithoutACommunicatorEndsAtOnce)
