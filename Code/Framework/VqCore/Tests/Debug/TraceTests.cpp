@@ -7,9 +7,11 @@
 #include <gtest/gtest.h>
 #include <Tests/Common/DecimalCommaLocale.h>
 #include <Tests/Common/RecordingTrace.h>
+#include <Tests/Console/ConsoleFixture.h>
 
 #include <cstdio>
 #include <functional>
+#include <memory>
 #include <string>
 #include <thread>
 #include <vector>
@@ -77,6 +79,10 @@ namespace
         bool OnOutput(const char*, const char* text) override
         {
             m_output += text;
+            if (m_onOutput)
+            {
+                m_onOutput(text);
+            }
             return m_takeOutput;
         }
 
@@ -88,6 +94,7 @@ namespace
         std::function<bool()> m_onPreError;
         std::function<bool()> m_onPreWarning;
         std::function<void()> m_onPrintf;
+        std::function<void(const std::string&)> m_onOutput;
     };
 
     //! A router that ends every dispatch before the handlers.
@@ -178,6 +185,43 @@ namespace
         EXPECT_EQ(listener.m_events.size(), 2u);
         m_trace.Assert("Code/Once.cpp", 41, "Run", "another line");
         EXPECT_NE(listener.m_output, first);
+    }
+
+    // A handler of the line that announces the ignore list may end the trace (its module goes) or end and start
+    // it again: the assert then joins the list in force afterwards, if there is one.
+    TEST_F(TraceTest, AHandlerMayEndTheTraceWhileAnAssertJoinsTheIgnoreList)
+    {
+        const struct
+        {
+            const char* m_row;
+            bool m_startAgain;
+        } rows[] = { { "ended", false }, { "ended and started again", true } };
+        for (const auto& row : rows)
+        {
+            SCOPED_TRACE(row.m_row);
+            m_trace.Init();
+            Listener listener;
+            Trace::SetAssertVerbosityLevel(1);
+            listener.m_onOutput = [&](const std::string& text)
+            {
+                if (text.rfind("====Assert added to ignore list", 0) == 0)
+                {
+                    m_trace.Destroy();
+                    if (row.m_startAgain)
+                    {
+                        m_trace.Init();
+                    }
+                }
+            };
+            m_trace.Assert("Code/Ending.cpp", 7, "Run", "first");
+            EXPECT_NE(listener.m_output.find("first\n"), std::string::npos);
+            listener.m_onOutput = nullptr;
+            listener.m_output.clear();
+            m_trace.Assert("Code/Ending.cpp", 7, "Run", "second");
+            // Without a list the assert is reported again; with the new one it is already there.
+            EXPECT_EQ(listener.m_output.find("second\n") != std::string::npos, !row.m_startAgain) << listener.m_output;
+            m_trace.Destroy();
+        }
     }
 
     TEST(TraceAssertKey, DependsOnLineAndCaseFoldedFileName)
@@ -333,6 +377,18 @@ namespace
         EXPECT_EQ(*VQ::Environment::FindVariable<FILE*>("raw_c_stream"), stderr);
     }
 
+    // Handlers are given texts to read: a missing one reaches them as the empty text, as it reaches the raw stream.
+    TEST_F(TraceTest, AMissingTextIsOutputAsTheEmptyOne)
+    {
+        RawCapture raw;
+        Listener listener;
+        listener.m_takeOutput = false;
+        m_trace.Output("Win", nullptr);
+        m_trace.Output(nullptr, nullptr);
+        EXPECT_EQ(listener.m_output, "");
+        EXPECT_EQ(raw.Text(), "Win: ");
+    }
+
     TEST_F(TraceTest, LongMessagesAreCut)
     {
         Listener listener;
@@ -447,6 +503,52 @@ namespace
         }
         FILE* m_file;
     };
+
+    // A redirect set on the console before any trace starts (a setting or the command line) is what the first
+    // trace must follow: in a process of its own, so that this trace is the process's first.
+    TEST(TraceInit, TheFirstTraceFollowsTheRawRedirectTheConsoleHolds)
+    {
+        GTEST_FLAG_SET(death_test_style, "threadsafe");
+        const struct
+        {
+            const char* m_command;
+            int m_stream; //!< 0 none, 1 standard output, 2 standard error
+        } rows[] = { { "bg_redirectrawoutput 2", 0 }, { "bg_redirectrawoutput 1", 2 }, { "bg_redirectrawoutput 0", 1 } };
+        for (const auto& row : rows)
+        {
+            EXPECT_EXIT(
+                {
+                    std::unique_ptr<VQ::Console> console = VqTests::CreateRegisteredConsole();
+                    const bool set = console->PerformCommand(row.m_command).IsSuccess();
+                    Trace trace;
+                    trace.Init();
+                    FILE* const stream = *VQ::Environment::FindVariable<FILE*>("raw_c_stream");
+                    const int found = stream == nullptr ? 0 : stream == stdout ? 1 : stream == stderr ? 2 : 3;
+                    std::fprintf(stderr, "set %d, stream %d\n", set, found);
+                    std::_Exit(set && found == row.m_stream ? 0 : 1);
+                },
+                testing::ExitedWithCode(0), "")
+                << row.m_command;
+        }
+    }
+
+    // The console's log level and call-stack switch, set while another trace served, are what a trace started
+    // afterwards reports by.
+    TEST(TraceInit, ATraceStartsWithTheLevelsTheConsoleHolds)
+    {
+        GTEST_FLAG_SET(death_test_style, "threadsafe");
+        EXPECT_EXIT(
+            {
+                std::unique_ptr<VQ::Console> console = VqTests::CreateRegisteredConsole();
+                const bool set = console->PerformCommand("bg_traceLogLevel 1").IsSuccess() &&
+                    console->PerformCommand("bg_alwaysShowCallstack true").IsSuccess();
+                Trace trace;
+                trace.Init();
+                std::fprintf(stderr, "set %d, level %d, call stack %d\n", set, trace.GetTraceLogLevel(), trace.GetAlwaysShowCallstack());
+                std::_Exit(set && trace.GetTraceLogLevel() == 1 && trace.GetAlwaysShowCallstack() ? 0 : 1);
+            },
+            testing::ExitedWithCode(0), "");
+    }
 
     TEST(TraceTerminate, ExitsWithTheCodeAndNoticeOnlyAtInfoLevel)
     {

@@ -154,6 +154,22 @@ namespace VQ::Debug
             }
         }
 
+        //! The stream bg_redirectrawoutput names on the console; standard output without a console or a readable
+        //! value, and for any value but 1 and 2.
+        FILE* ConsoleRawStream()
+        {
+            FILE* stream = stdout;
+            if (IConsole* console = Interface<IConsole>::Get())
+            {
+                int redirect = 0;
+                if (console->GetValueAs("bg_redirectrawoutput", redirect) == GetValueResult::Success)
+                {
+                    stream = redirect == 2 ? nullptr : redirect == 1 ? stderr : stdout;
+                }
+            }
+            return stream;
+        }
+
         void OnTraceLogLevelChanged(const int& level) { ITrace::Instance().SetTraceLogLevel(level); }
         void OnAlwaysShowCallstackChanged(const bool& show) { ITrace::Instance().SetAlwaysShowCallstack(show); }
         void OnRedirectRawOutputChanged(const int& value) { ApplyRawOutputRedirect(value); }
@@ -217,7 +233,9 @@ namespace VQ::Debug
             s_assertVerbosityLevel =
                 Environment::CreateVariableEx<int>(Internal::EnvironmentVariableNameToId(AssertVerbosityLevelName), true, false, 1);
             s_sysLogLevel = Environment::CreateVariableEx<int>(Internal::EnvironmentVariableNameToId(SysLogLevelName), true, false, 2);
-            s_rawStream = Environment::CreateVariableEx<FILE*>(Internal::EnvironmentVariableNameToId(RawCStreamName), true, false, stdout);
+            // A redirect set before any trace existed had no stream to change: the stream starts where it says.
+            s_rawStream =
+                Environment::CreateVariableEx<FILE*>(Internal::EnvironmentVariableNameToId(RawCStreamName), true, false, ConsoleRawStream());
             if (s_assertVerbosityLevel.IsConstructed())
             {
                 *s_assertVerbosityLevel = 1;
@@ -232,22 +250,29 @@ namespace VQ::Debug
         EnvironmentVariable<FILE*> rawStream = Environment::FindVariable<FILE*>(RawCStreamName);
         if (!rawStream.IsConstructed())
         {
-            FILE* stream = stdout;
-            if (IConsole* console = Interface<IConsole>::Get())
-            {
-                int redirect = 0;
-                if (console->GetValueAs("bg_redirectrawoutput", redirect) == GetValueResult::Success)
-                {
-                    stream = redirect == 2 ? nullptr : redirect == 1 ? stderr : stdout;
-                }
-            }
-            rawStream = Environment::CreateVariable<FILE*>(RawCStreamName, stream);
+            rawStream = Environment::CreateVariable<FILE*>(RawCStreamName, ConsoleRawStream());
         }
         s_rawStream = rawStream;
 
         if (m_suppressRawOutput)
         {
             ApplyRawOutputRedirect(2);
+        }
+
+        // The console variables changed whatever trace served when they were set: this one starts where they say,
+        // not at its constructor's defaults.
+        if (IConsole* console = Interface<IConsole>::Get())
+        {
+            int logLevel = 0;
+            if (console->GetValueAs("bg_traceLogLevel", logLevel) == GetValueResult::Success)
+            {
+                SetTraceLogLevel(logLevel);
+            }
+            bool alwaysShowCallstack = false;
+            if (console->GetValueAs("bg_alwaysShowCallstack", alwaysShowCallstack) == GetValueResult::Success)
+            {
+                SetAlwaysShowCallstack(alwaysShowCallstack);
+            }
         }
     }
 
@@ -330,7 +355,11 @@ namespace VQ::Debug
         if (verbosity == 1 && !IsDebuggerPresent() && ignored.IsConstructed())
         {
             Output(window, "====Assert added to ignore list by spec and verbosity setting.====\n");
-            ignored->Insert(key);
+            // A handler of that line may have ended the trace, which let the list go, or started it again.
+            if (ignored.IsConstructed())
+            {
+                ignored->Insert(key);
+            }
         }
 
         bool autoBreak = false;
@@ -466,6 +495,8 @@ namespace VQ::Debug
             return;
         }
         window = OrEmpty(window);
+        // Handlers read the text: a missing one is the empty text to them.
+        text = OrEmpty(text);
         if (!Dispatch([&](TraceMessageEvents& listener) { return listener.OnOutput(window, text); }))
         {
             OutputToRawAndDebugger(window, text);

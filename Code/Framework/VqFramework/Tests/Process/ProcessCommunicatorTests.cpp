@@ -232,6 +232,13 @@ namespace ProcessCommunicatorTests
             {
                 CloseEnd(end);
             }
+            for (FILE* file : m_files)
+            {
+                if (file)
+                {
+                    fclose(file);
+                }
+            }
         }
 
         void Restore()
@@ -247,12 +254,30 @@ namespace ProcessCommunicatorTests
                 }
             }
         }
+        //! Sends output or error to a file instead of a pipe, as a shell's redirection does: a temporary file, or
+        //! the named one (which is then not read back).
+        void ToFile(int stream, const char* name = nullptr)
+        {
+            if (!name)
+            {
+                m_files[stream] = tmpfile();
+            }
+            const int file = name ? open(name, O_WRONLY | O_CLOEXEC) : m_files[stream] ? fileno(m_files[stream]) : -1;
+            fflush(nullptr);
+            m_ok = m_ok && file != -1 && dup2(file, stream) == stream;
+            if (name && file != -1)
+            {
+                close(file);
+            }
+            CloseEnd(m_ends[stream]);
+        }
         void WriteInput(const std::string& text) { m_ok = m_ok && write(m_ends[0], text.data(), text.size()) == static_cast<ssize_t>(text.size()); }
         void CloseInput() { CloseEnd(m_ends[0]); }
         std::string Read(int stream)
         {
             char buffer[256];
-            const ssize_t length = read(m_ends[stream], buffer, sizeof(buffer));
+            const ssize_t length = m_files[stream] ? pread(fileno(m_files[stream]), buffer, sizeof(buffer), 0)
+                                                   : read(m_ends[stream], buffer, sizeof(buffer));
             return length > 0 ? std::string(buffer, static_cast<std::size_t>(length)) : std::string();
         }
         bool Ok() const { return m_ok; }
@@ -270,6 +295,7 @@ namespace ProcessCommunicatorTests
         bool m_ok = true;
         int m_saved[3] = { -1, -1, -1 };
         int m_ends[3] = { -1, -1, -1 };
+        FILE* m_files[3] = { nullptr, nullptr, nullptr };
     };
 
     TEST(ProcessCommunicatorForChildProcess, MovesBytesThroughThisProcesssOwnStreamsAndLeavesThemOpen)
@@ -368,6 +394,64 @@ namespace ProcessCommunicatorTests
         EXPECT_EQ(written, 3u);
         EXPECT_EQ(output, "out");
         EXPECT_TRUE(trace.Asserts().empty());
+    }
+
+    // A child started with its output sent to a file or to /dev/null, which epoll cannot watch, still talks
+    // through its streams: writes to them never need to wait.
+    TEST(ProcessCommunicatorForChildProcess, OutputSentToAFileOrToNothingStillAttaches)
+    {
+        struct Case
+        {
+            const char* m_target; //!< null: a temporary file that is read back
+        };
+        for (const Case& c : { Case{ nullptr }, Case{ "/dev/null" } })
+        {
+            VqTest::RecordingTrace trace;
+            bool attached = false;
+            bool valid = false;
+            std::string input;
+            VQ::u32 written = 0;
+            VQ::u32 writtenToError = 0;
+            std::string output;
+            std::string error;
+            bool redirected = false;
+            {
+                RedirectedStandardStreams streams;
+                streams.ToFile(1, c.m_target);
+                streams.ToFile(2, c.m_target);
+                {
+                    VQStd::shared_ptr<VqFramework::ProcessCommunicatorForChildProcess> communicator =
+                        ProcessWatcher::GetCommunicatorForChildProcess(VqFramework::COMMUNICATOR_TYPE_STDINOUT);
+                    attached = communicator != nullptr;
+                    if (attached)
+                    {
+                        valid = communicator->IsValid();
+                        streams.WriteInput("ping");
+                        char buffer[16] = {};
+                        input.assign(buffer, communicator->ReadInput(buffer, sizeof(buffer)));
+                        written = communicator->WriteOutput("out", 3);
+                        writtenToError = communicator->WriteError("err", 3);
+                    }
+                }
+                output = streams.Read(1);
+                error = streams.Read(2);
+                streams.Restore();
+                redirected = streams.Ok();
+            }
+            const std::string target = c.m_target ? c.m_target : "a file";
+            ASSERT_TRUE(redirected) << target;
+            EXPECT_TRUE(attached) << target;
+            EXPECT_TRUE(valid) << target;
+            EXPECT_EQ(input, "ping") << target;
+            EXPECT_EQ(written, 3u) << target;
+            EXPECT_EQ(writtenToError, 3u) << target;
+            if (!c.m_target)
+            {
+                EXPECT_EQ(output, "out");
+                EXPECT_EQ(error, "err");
+            }
+            EXPECT_EQ(trace.Asserts(), std::vector<std::string>{}) << target;
+        }
     }
 
     TEST(ProcessCommunicatorForChildProcess, OnlyPipesHaveAChildSide)

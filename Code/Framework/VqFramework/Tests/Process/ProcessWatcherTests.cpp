@@ -21,6 +21,7 @@
 #include <thread>
 #include <vector>
 
+#include <csignal>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -59,6 +60,11 @@ namespace ProcessWatcherTests
             { "a  b", { "a", "", "b" } },
             { "", {} },
             { "one", { "one" } },
+            // A quoted empty argument is an argument wherever it stands (a commit message given as ""); a blank at
+            // the end is none.
+            { "commit -m \"\"", { "commit", "-m", "" } },
+            { "\"\"", { "" } },
+            { "a ", { "a" } },
         };
         for (const Case& c : cases)
         {
@@ -340,6 +346,28 @@ namespace ProcessWatcherTests
         EXPECT_TRUE(watcher->WaitForProcessToExit(30));
     }
 
+    // With SIGCHLD ignored the kernel collects every child itself and its status is lost: the watcher learns
+    // that the child ended, but not how, and must not answer that it succeeded.
+    TEST(ProcessWatcher, AnExitWhoseStatusIsLostIsNoSuccess)
+    {
+        struct sigaction ignore = {};
+        ignore.sa_handler = SIG_IGN;
+        struct sigaction previous = {};
+        ASSERT_EQ(sigaction(SIGCHLD, &ignore, &previous), 0);
+        std::unique_ptr<ProcessWatcher> watcher(
+            ProcessWatcher::LaunchProcess(Launch({ "/bin/sh", "-c", "exit 3" }), VqFramework::COMMUNICATOR_TYPE_NONE));
+        VQ::u32 waited = 0;
+        const bool exited = watcher && watcher->WaitForProcessToExit(30, &waited);
+        VQ::u32 asked = 0;
+        const bool running = watcher && watcher->IsProcessRunning(&asked);
+        sigaction(SIGCHLD, &previous, nullptr);
+        ASSERT_TRUE(watcher);
+        EXPECT_TRUE(exited);
+        EXPECT_FALSE(running);
+        EXPECT_NE(waited, 0u);
+        EXPECT_EQ(asked, waited);
+    }
+
     TEST(ProcessWatcher, MissingProgramFailsWithTheMissingFileResult)
     {
         ProcessLaunchInfo info = Launch({ "/nonexistent/program-that-is-not-there" });
@@ -448,6 +476,75 @@ namespace ProcessWatcherTests
             }
             printer.reset();
             EXPECT_EQ(trace.Printfs(), (std::vector<std::string>{ "Waiting: got hello\n" }));
+        }
+    }
+
+    TEST(ProcessCommunicatorTracePrinter, PumpingBesideThePumpThreadKeepsEveryLineWholeAndInOrder)
+    {
+        // Pump is the owner's call; with a pump thread running both would read the same streams into the same
+        // pending lines at once. A listener of a line the owner's Pump writes may flush or pump in turn.
+        using Printer = VqFramework::ProcessCommunicatorTracePrinter;
+        const struct
+        {
+            const char* m_row;
+            std::function<void(Printer&)> m_listener;
+            bool m_mayCutALine; //!< a flush writes the line it has only the start of
+        } rows[] = {
+            { "no listener", nullptr, false },
+            { "a listener that flushes", [](Printer& printer) { printer.Flush(); }, true },
+            { "a listener that pumps", [](Printer& printer) { printer.Pump(); }, false },
+        };
+        constexpr int LineCount = 20000;
+        std::vector<std::string> expected;
+        for (int line = 1; line <= LineCount; ++line)
+        {
+            expected.push_back("Seq: " + std::to_string(line) + "\n");
+        }
+        for (const auto& row : rows)
+        {
+            SCOPED_TRACE(row.m_row);
+            VqTest::RecordingTrace trace;
+            // Line by line, so that the lines keep coming while the owner pumps.
+            std::unique_ptr<ProcessWatcher> watcher = LaunchShellWithPipes("seq 1 20000 | while read n; do echo $n; done");
+            ASSERT_TRUE(watcher);
+            {
+                Printer printer(watcher->GetCommunicator(), "Seq", Printer::TRACE_PROCESSING_THREAD);
+                const std::thread::id owner = std::this_thread::get_id();
+                bool acted = false;
+                trace.m_onReport = [&](const VqTest::RecordingTrace::Report&)
+                {
+                    if (row.m_listener && std::this_thread::get_id() == owner && !acted)
+                    {
+                        acted = true;
+                        row.m_listener(printer);
+                    }
+                };
+                VqTest::Deadline deadline("pumping beside the pump thread", std::chrono::seconds(60));
+                while (watcher->IsProcessRunning())
+                {
+                    printer.Pump();
+                }
+                printer.Pump();
+                trace.m_onReport = nullptr;
+            }
+            EXPECT_EQ(trace.Asserts(), std::vector<std::string>{}) << "one pump thread at a time";
+            const std::vector<std::string> printed = trace.Printfs();
+            if (row.m_mayCutALine && printed.size() == expected.size() + 1)
+            {
+                // Every byte once and in order: the two pieces of the cut line make the line.
+                const auto cut = std::mismatch(printed.begin(), printed.end(), expected.begin(), expected.end()).first - printed.begin();
+                ASSERT_LT(static_cast<std::size_t>(cut) + 1, printed.size());
+                const std::string piece = printed[cut].substr(0, printed[cut].size() - 1);
+                EXPECT_EQ(piece + printed[cut + 1].substr(std::string("Seq: ").size()), expected[cut]);
+                std::vector<std::string> joined = printed;
+                joined[cut] = expected[cut];
+                joined.erase(joined.begin() + cut + 1);
+                EXPECT_TRUE(joined == expected);
+                continue;
+            }
+            EXPECT_EQ(printed.size(), expected.size());
+            EXPECT_TRUE(printed == expected) << "the first line out of place: "
+                                             << (std::mismatch(printed.begin(), printed.end(), expected.begin(), expected.end()).first - printed.begin());
         }
     }
 

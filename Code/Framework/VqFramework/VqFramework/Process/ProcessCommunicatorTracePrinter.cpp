@@ -109,7 +109,35 @@ namespace VqFramework
 
     void ProcessCommunicatorTracePrinter::Pump()
     {
-        PumpInternal();
+        if (OnPumpThread())
+        {
+            PumpInternal();
+            return;
+        }
+        RunWithPumpThreadPaused(&ProcessCommunicatorTracePrinter::PumpInternal);
+    }
+
+    bool ProcessCommunicatorTracePrinter::RunWithPumpThreadPaused(bool (ProcessCommunicatorTracePrinter::*work)())
+    {
+        // Two readers of the same streams would share the pending lines unguarded and split lines between them:
+        // the pump thread rests while the owner reads. A listener of a line the owner writes may pump or flush in
+        // turn; only the outermost call lets the thread go on again, so that one reader remains.
+        if (m_pumpThread.joinable())
+        {
+            m_runThread.exchange(false);
+            m_pumpThread.join();
+        }
+        ++m_ownerCalls;
+        if (!(this->*work)())
+        {
+            return false; // a listener destroyed the printer
+        }
+        --m_ownerCalls;
+        if (m_ownerCalls == 0 && m_processing == TRACE_PROCESSING_THREAD && !m_pumpThread.joinable())
+        {
+            StartPumpThread();
+        }
+        return true;
     }
 
     bool ProcessCommunicatorTracePrinter::PumpInternal()
@@ -218,9 +246,6 @@ namespace VqFramework
             }
             return;
         }
-        if (FlushInternal() && m_processing == TRACE_PROCESSING_THREAD)
-        {
-            StartPumpThread();
-        }
+        RunWithPumpThreadPaused(&ProcessCommunicatorTracePrinter::FlushInternal);
     }
 } // namespace VqFramework

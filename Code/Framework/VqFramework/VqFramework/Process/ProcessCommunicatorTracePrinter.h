@@ -49,6 +49,9 @@ namespace VqFramework
         bool WriteCurrentString(bool isFromStdErr);
         bool WritePendingLines();
         bool OnPumpThread() const;
+        //! Runs work on the owner's side with the pump thread stopped, and starts it again afterwards; false when a
+        //! listener destroyed the printer.
+        bool RunWithPumpThreadPaused(bool (ProcessCommunicatorTracePrinter::*work)());
 
         VQStd::string m_window;
         ProcessCommunicator* m_communicator = nullptr;
@@ -64,5 +67,7 @@ namespace VqFramework
         VQ::u32 m_parsedLength = 0;
         bool m_bufferedFromStdErr = false;
         bool* m_destroyedWhileWriting = nullptr;
+        //! Owner calls under way (a listener may pump or flush inside one): the outermost restarts the pump thread.
+        int m_ownerCalls = 0;
     };
 } // namespace VqFramework

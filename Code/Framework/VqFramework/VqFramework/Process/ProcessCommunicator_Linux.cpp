@@ -86,6 +86,13 @@ namespace VqFramework
         }
         if (!WatchForInput(epollDescriptor, fileDescriptor))
         {
+            if (errno == EPERM)
+            {
+                // A regular file or a device such as /dev/null (a stream sent to a file, or to nothing): epoll
+                // refuses what is always ready, so there is never anything to wait for.
+                close(epollDescriptor);
+                return true;
+            }
             VQ_Assert(false, "Unable to add a file descriptor to epoll. errno: %d", errno);
             close(epollDescriptor);
             return false;

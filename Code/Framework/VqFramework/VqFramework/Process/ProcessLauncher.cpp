@@ -26,23 +26,27 @@ namespace VqFramework::ProcessLauncher
         VQStd::vector<VQStd::string> arguments;
         VQStd::string current;
         bool quoted = false;
+        // Quotes make an argument even of nothing: a last "" (an empty commit message) must not be dropped.
+        bool hadQuotes = false;
         for (const char character : parameters)
         {
             if (character == '"')
             {
                 quoted = !quoted;
+                hadQuotes = true;
             }
             else if (character == ' ' && !quoted)
             {
                 arguments.push_back(current);
                 current.clear();
+                hadQuotes = false;
             }
             else
             {
                 current.push_back(character);
             }
         }
-        if (!current.empty())
+        if (!current.empty() || hadQuotes)
         {
             arguments.push_back(current);
         }

@@ -73,7 +73,11 @@ namespace VqFramework
         bool LaunchProcess(const ProcessLaunchInfo& processLaunchInfo, ProcessData& processData);
         //! The child inherits the parent's output and error and is never waited for.
         bool LaunchUnwatchedProcess(const ProcessLaunchInfo& processLaunchInfo);
-        //! True when the child has ended (or does not exist); the exit code is its status or the killing signal.
+        //! The exit code of a child whose status nobody can learn any more (collected elsewhere, as the kernel does
+        //! while SIGCHLD is ignored): not 0, since an end that is not known is no success.
+        constexpr VQ::u32 LostExitCode = 0xFFFFFFFFu;
+        //! True when the child has ended (or does not exist); the exit code is its status, the killing signal, or
+        //! LostExitCode when it does not exist.
         bool IsChildProcessDone(int childProcessId, VQ::u32* exitCode = nullptr);
     } // namespace ProcessLauncher
 

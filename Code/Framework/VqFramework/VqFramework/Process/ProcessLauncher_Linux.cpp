@@ -409,6 +409,10 @@ namespace VqFramework::ProcessLauncher
                 {
                     VQ_Printf("ProcessWatcher", "Child process id %d does not exist\n", childProcessId);
                 }
+                if (exitCode)
+                {
+                    *exitCode = LostExitCode;
+                }
                 return true;
             }
             VQ_Assert(false, "Bad argument passed to waitpid\n");
