@@ -205,6 +205,25 @@ namespace
         EXPECT_EQ(bare.windowTitle(), "Plain");
     }
 
+    TEST_F(WindowDecorationWrapperTest, TheWrapperItsTitleBarOrAnAncestorIsNoGuest)
+    {
+        QWidget parent;
+        auto* wrapper = new WindowDecorationWrapper(WindowDecorationWrapper::OptionAutoTitleBarButtons, &parent);
+        QWidget* const offered[] = { wrapper, wrapper->titleBar(), &parent };
+        for (QWidget* widget : offered)
+        {
+            QWidget* const formerParent = widget->parentWidget();
+            wrapper->setGuest(widget);
+            EXPECT_EQ(wrapper->guest(), nullptr) << widget->metaObject()->className();
+            EXPECT_EQ(widget->parentWidget(), formerParent) << widget->metaObject()->className();
+        }
+        // It still takes a proper guest afterwards.
+        auto* guest = new QWidget;
+        wrapper->setGuest(guest);
+        EXPECT_EQ(wrapper->guest(), guest);
+        EXPECT_EQ(guest->parentWidget(), wrapper);
+    }
+
     TEST_F(WindowDecorationWrapperTest, TheBarShowsAWindowTitleAsItIs)
     {
         WindowDecorationWrapper wrapper(WindowDecorationWrapper::OptionAutoAttach);

@@ -262,6 +262,33 @@ namespace
         EXPECT_EQ(stored["New"]["Tool"]["quality"].GetInt(), 9);
     }
 
+    TEST_F(MetadataManagerTest, AKeyAtOrUnderTheFileVersionIsRefused)
+    {
+        const char* keys[] = { "/FileVersion", "/FileVersion/Tool", "/FileVersion/0" };
+        ToolSettings settings;
+        settings.m_quality = 9;
+        for (const char* key : keys)
+        {
+            const std::string fresh = File("fresh.png");
+            std::filesystem::remove(fresh + ".meta");
+            EXPECT_FALSE(m_manager.SetValue(fresh.c_str(), key, settings).IsSuccess()) << key;
+            EXPECT_FALSE(std::filesystem::exists(fresh + ".meta")) << key;
+
+            const std::string existing = File("existing.png");
+            const char* text = "{\"FileVersion\": 1, \"Kept\": 2}";
+            std::ofstream(existing + ".meta", std::ios::trunc) << text;
+            EXPECT_FALSE(m_manager.SetValue(existing.c_str(), key, settings).IsSuccess()) << key;
+            EXPECT_EQ(ReadText(existing + ".meta"), text) << key;
+        }
+        // A member that only starts with the same letters is an ordinary key.
+        const std::string file = File("near.png");
+        ASSERT_TRUE(m_manager.SetValue(file.c_str(), "/FileVersions/Tool", settings).IsSuccess());
+        ASSERT_TRUE(m_manager.SetValue(file.c_str(), "/Other", 3).IsSuccess());
+        const rapidjson::Document stored = Stored(file);
+        EXPECT_EQ(stored["FileVersion"].GetInt(), 1);
+        EXPECT_EQ(stored["FileVersions"]["Tool"]["quality"].GetInt(), 9);
+    }
+
     TEST_F(MetadataManagerTest, AReservedVersionFieldIsKeptAndWarnedAbout)
     {
         const std::string file = File("v.png");

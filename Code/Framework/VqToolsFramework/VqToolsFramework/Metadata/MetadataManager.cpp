@@ -19,6 +19,7 @@ namespace VqToolsFramework
     {
         constexpr const char* Window = "MetadataManager";
         constexpr const char* VersionField = "__version";
+        constexpr const char* FileVersionMember = "FileVersion";
 
         using JsonSerializationResult = VQ::JsonSerializationResult::ResultCode;
 
@@ -209,6 +210,15 @@ namespace VqToolsFramework
         if (!pointer.IsValid())
         {
             return Result::Failure(InvalidKey(key, file));
+        }
+        // Every set rewrites the file's version member: a value kept at or under it would turn the version into
+        // something else on disk and be wiped by the next set of any other key.
+        if (pointer.GetTokenCount() > 0 &&
+            VQStd::string_view(pointer.GetTokens()[0].name, pointer.GetTokens()[0].length) == FileVersionMember)
+        {
+            return Result::Failure(VQStd::string::format(
+                "Metadata file `%.*s`: JSONPath key %.*s lies in the reserved member %s; Aborting Set", Len(file.Native()),
+                file.Native().data(), Len(key), key.data(), FileVersionMember));
         }
 
         rapidjson::Document document;

@@ -135,7 +135,14 @@ namespace VqQtComponents
 
     void WindowDecorationWrapper::setGuest(QWidget* guest)
     {
-        if (!guest || m_guest)
+        // The wrapper itself, its title bar or a widget that holds the wrapper would, as its child, close a loop
+        // of parents or fight the title bar for its place: the window would never settle.
+        bool holdsWrapper = false;
+        for (const QWidget* up = this; up && !holdsWrapper; up = up->parentWidget())
+        {
+            holdsWrapper = up == guest;
+        }
+        if (!guest || m_guest || holdsWrapper || (m_titleBar && guest == m_titleBar))
         {
             qDebug() << "WindowDecorationWrapper::setGuest bailing out" << m_guest << guest << this;
             return;

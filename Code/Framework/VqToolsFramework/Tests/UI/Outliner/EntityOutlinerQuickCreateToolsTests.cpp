@@ -76,6 +76,15 @@ namespace
         EXPECT_EQ(m_geometry.count() + m_lighting.count(), 2);
     }
 
+    TEST_F(QuickCreateTest, ASlotGivenNoActionEmitsNothing)
+    {
+        for (const char* slot : { "onGeometryActionTriggered", "onLightingActionTriggered" })
+        {
+            ASSERT_TRUE(QMetaObject::invokeMethod(&m_tools, slot, Q_ARG(QAction*, nullptr))) << slot;
+        }
+        EXPECT_EQ(m_geometry.count() + m_lighting.count() + m_empty.count() + m_postProcessing.count(), 0);
+    }
+
     TEST_F(QuickCreateTest, MenusHoldThePresetsInOrder)
     {
         QStringList main;

@@ -63,11 +63,20 @@ namespace VqToolsFramework
 
     void EntityOutlinerQuickCreateTools::onGeometryActionTriggered(QAction* action)
     {
+        // A public slot: a caller may pass no action, and then there is no preset to create.
+        if (!action)
+        {
+            return;
+        }
         emit createGeometryObject(action->text());
     }
 
     void EntityOutlinerQuickCreateTools::onLightingActionTriggered(QAction* action)
     {
+        if (!action)
+        {
+            return;
+        }
         emit createLightingObject(action->text());
     }
 
