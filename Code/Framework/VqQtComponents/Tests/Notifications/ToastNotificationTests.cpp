@@ -1,7 +1,10 @@
 #include <VqQtComponents/Components/Notifications/ToastNotification.h>
 
 #include <Common/PoisonFreedMemory.h>
+#include <Common/TempFolder.h>
 #include <Editor/EditorTestHost.h>
+#include <Editor/HostileNames.h>
+#include <Support/ReadBesideFifo.h>
 
 #include <QCursor>
 #include <QElapsedTimer>
@@ -42,6 +45,42 @@ namespace
         EXPECT_TRUE(without.mainLabel()->isHidden());
         EXPECT_EQ(without.mainLabel()->parentWidget()->layout()->indexOf(without.mainLabel()), -1);
         EXPECT_TRUE(withText.property("HasNoWindowDecorations").toBool());
+    }
+
+    // A toast's title and description carry names and messages from outside. Read as mark-up, an image naming
+    // a FIFO made the label open it while the toast was laid out, and the GUI thread waited for a writer.
+    TEST_F(ToastNotificationTest, ATitleOrDescriptionThatReadsAsMarkupShowsItsOwnCharacters)
+    {
+        VqTest::TempFolder folder;
+        const std::filesystem::path fifo = folder.Path() / "pipe.png";
+        const QString image = QStringLiteral("<img src=\"%1\">").arg(QString::fromStdString(fifo.string()));
+        struct Case
+        {
+            QString title;
+            QString description;
+        };
+        const Case cases[] = {
+            { image + QStringLiteral(" Lamp.prefab"), QStringLiteral("details") },
+            { QStringLiteral("Saved"), image + QStringLiteral(" could not be read") },
+            { QStringLiteral("<b>x</b>"), QStringLiteral("<a href=\"file:///\">link</a> &amp;") },
+        };
+        for (const Case& c : cases)
+        {
+            SCOPED_TRACE((c.title + QStringLiteral(" / ") + c.description).toStdString());
+            std::filesystem::remove(fifo);
+            VqTest::ReadBesideFifoOnThisThread(fifo,
+                [&]
+                {
+                    ToastConfiguration configuration = config(milliseconds(0), milliseconds(0), c.description);
+                    configuration.m_titleText = c.title;
+                    ToastNotification toast(nullptr, configuration);
+                    toast.show();
+                    (void)toast.grab(); // lays the labels out and paints them, as the screen would
+                    EXPECT_EQ(VqTest::LabelShows(*toast.titleLabel()).toStdString(), c.title.toStdString());
+                    EXPECT_EQ(VqTest::LabelShows(*toast.mainLabel()).toStdString(), c.description.toStdString());
+                    toast.hide();
+                });
+        }
     }
 
     TEST_F(ToastNotificationTest, WithoutFadingTheToastShowsAndClosesAtOnce)

@@ -408,6 +408,57 @@ namespace
         }
     }
 
+    // The mark a repeated alias set stayed after the file was fixed and reloaded cleanly, until the prefab was
+    // loaded afresh. A mark a first load set for a nested prefab it could not load is not checked again by a reload.
+    TEST_F(PrefabLoaderTest, AReloadWithoutARepeatedAliasClearsTheMarkARepeatSet)
+    {
+        const std::string repeated = R"({"ContainerEntity":{"Id":"ContainerEntity","Name":"Car"},"Instances":{
+            "Instance_[3]":{"Source":"Lamp.prefab"},"Instance_[4]":{"Source":"Lamp.prefab"},"Instance_[3]":{"Source":"Lamp.prefab"}}})";
+        const std::string missingNested = R"({"ContainerEntity":{"Id":"ContainerEntity","Name":"Car"},"Instances":{
+            "Instance_[3]":{"Source":"Lamp.prefab"},"Instance_[9]":{"Source":"Gone.prefab"}}})";
+        struct Case
+        {
+            const char* name;
+            std::string firstLoaded;
+            bool markedAtFirst;
+            bool markedAfterFix;
+        };
+        const Case cases[] = {
+            { "a reload found the repeat", Car, false, false },
+            { "the first load found the repeat", repeated, true, false },
+            { "the first load missed a nested prefab", missingNested, true, true },
+        };
+        for (const Case& c : cases)
+        {
+            SCOPED_TRACE(c.name);
+            m_system.RemoveAllTemplates();
+            WriteFile("Lamp.prefab", Lamp);
+            WriteFile("Car.prefab", c.firstLoaded);
+            const TemplateId car = m_loader->LoadTemplateFromFile(VQ::IO::PathView("Car.prefab"));
+            ASSERT_NE(car, InvalidTemplateId);
+            EXPECT_EQ(m_system.FindTemplate(car)->get().IsLoadedWithErrors(), c.markedAtFirst);
+
+            WriteFile("Car.prefab", repeated);
+            m_loader->ReloadTemplateFromFile(VQ::IO::PathView("Car.prefab"));
+            EXPECT_TRUE(m_system.FindTemplate(car)->get().IsLoadedWithErrors());
+
+            // Fixed, and reloaded twice: the second clean reload finds nothing left to clear and changes nothing.
+            WriteFile("Car.prefab", c.markedAfterFix ? missingNested : std::string(Car));
+            for (int round = 0; round < 2; ++round)
+            {
+                SCOPED_TRACE(round);
+                m_trace.Clear();
+                m_loader->ReloadTemplateFromFile(VQ::IO::PathView("Car.prefab"));
+                EXPECT_TRUE(m_trace.Asserts().empty()) << m_trace.Asserts().front();
+                EXPECT_EQ(m_system.FindTemplate(car)->get().IsLoadedWithErrors(), c.markedAfterFix);
+            }
+            // A repeat after the fix marks the prefab again.
+            WriteFile("Car.prefab", repeated);
+            m_loader->ReloadTemplateFromFile(VQ::IO::PathView("Car.prefab"));
+            EXPECT_TRUE(m_system.FindTemplate(car)->get().IsLoadedWithErrors());
+        }
+    }
+
     TEST_F(PrefabLoaderTest, TheSaveAllPreferenceAsksUntilItIsSet)
     {
         EXPECT_EQ(m_loader->GetSaveAllPrefabsPreference(), SaveAllPrefabsPreference::AskEveryTime);

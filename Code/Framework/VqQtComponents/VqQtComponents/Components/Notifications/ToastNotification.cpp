@@ -63,6 +63,10 @@ namespace VqQtComponents
             break;
         }
         m_iconLabel->setPixmap(icon.pixmap(64, 64, QIcon::Normal, QIcon::Off));
+        // Titles and descriptions carry outside text (file and asset names, messages read from files or sent by
+        // peers): read as mark-up, an <img> naming a FIFO would make the label open it and hold the GUI thread.
+        m_titleLabel->setTextFormat(Qt::PlainText);
+        m_mainLabel->setTextFormat(Qt::PlainText);
         m_titleLabel->setText(configuration.m_titleText);
         m_mainLabel->setText(configuration.m_descriptionText);
         if (configuration.m_descriptionText.isEmpty())

@@ -261,12 +261,10 @@ namespace VqToolsFramework::Prefab
 
         progressedFilePathsSet.insert(relativePath);
         bool loadedWithErrors = false;
+        bool repeatedAliases = false;
         if (PrefabDomValueReference instances = newTemplate->get().GetInstancesValue())
         {
-            if (!KeepFirstOfRepeatedAliases(instances->get(), "PrefabLoader::LoadTemplate", originPath))
-            {
-                loadedWithErrors = true;
-            }
+            repeatedAliases = !KeepFirstOfRepeatedAliases(instances->get(), "PrefabLoader::LoadTemplate", originPath);
             // Linking rewrites the member in place, never adds or removes members, so the iterator stays good.
             for (auto member = instances->get().MemberBegin(); member != instances->get().MemberEnd(); ++member)
             {
@@ -285,7 +283,15 @@ namespace VqToolsFramework::Prefab
         {
             loadedWithErrors = true;
         }
-        newTemplate->get().MarkAsLoadedWithErrors(loadedWithErrors);
+        newTemplate->get().MarkAsLoadedWithErrors(loadedWithErrors || repeatedAliases);
+        if (repeatedAliases && !loadedWithErrors)
+        {
+            m_marksAReloadRechecks.insert(newTemplateId);
+        }
+        else
+        {
+            m_marksAReloadRechecks.erase(newTemplateId);
+        }
         progressedFilePathsSet.erase(relativePath);
         return newTemplateId;
     }
@@ -410,8 +416,15 @@ namespace VqToolsFramework::Prefab
         PrefabDomValue* fileInstancesValue = fileInstances && fileInstances->get().IsObject() ? &fileInstances->get() : nullptr;
         // Each repeat would be laid over the one link of its alias in turn, and the last would be shown where a
         // first load of the same file keeps the first.
-        if (fileInstancesValue && !KeepFirstOfRepeatedAliases(*fileInstancesValue, "PrefabLoader::ReloadTemplateFromFile", filePath))
+        const bool repeatedAliases =
+            fileInstancesValue && !KeepFirstOfRepeatedAliases(*fileInstancesValue, "PrefabLoader::ReloadTemplateFromFile", filePath);
+        if (repeatedAliases)
         {
+            // A mark the first load set for another failure stays that failure's: this reload cannot clear it.
+            if (!prefabTemplate->get().IsLoadedWithErrors())
+            {
+                m_marksAReloadRechecks.insert(templateId);
+            }
             prefabTemplate->get().MarkAsLoadedWithErrors(true);
         }
         RemoveStaleLinksOnReload(fileInstancesValue, templateInstances ? &templateInstances->get() : nullptr);
@@ -434,6 +447,12 @@ namespace VqToolsFramework::Prefab
         if (prefabTemplate)
         {
             SanitizeLoadedTemplate(prefabTemplate->get().GetPrefabDom());
+            // The file no longer repeats an alias: the mark that the repeat alone set would otherwise stay until the
+            // prefab is loaded afresh.
+            if (!repeatedAliases && m_marksAReloadRechecks.erase(templateId) != 0)
+            {
+                prefabTemplate->get().MarkAsLoadedWithErrors(false);
+            }
         }
         progressedFilePathsSet.erase(VQ::IO::Path(filePath));
     }
