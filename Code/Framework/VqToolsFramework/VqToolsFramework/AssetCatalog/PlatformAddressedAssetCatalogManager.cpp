@@ -37,13 +37,22 @@ namespace VqToolsFramework
             // in them once they are gone, and none may start.
             VqFramework::AssetSystem::WithdrawNetworkAssetUpdates(this);
         }
-        // In load order; the vector alone would destroy them in an unspecified order.
-        const std::lock_guard lock(m_catalogsMutex);
-        for (auto& catalog : m_catalogs)
         {
-            catalog.reset();
+            // In load order; the vector alone would destroy them in an unspecified order.
+            const std::lock_guard lock(m_catalogsMutex);
+            for (auto& catalog : m_catalogs)
+            {
+                catalog.reset();
+            }
+            m_catalogs.clear();
         }
-        m_catalogs.clear();
+        // Destroyed from inside a routing: only this thread can be routing then (a routing holds the lock
+        // throughout), and its routings leave without touching the lock they hold, so it is let go here, once
+        // for each of them: a mutex must not be destroyed while it is locked.
+        for (; m_routingDepth > 0; --m_routingDepth)
+        {
+            m_catalogsMutex.unlock();
+        }
     }
 
     void PlatformAddressedAssetCatalogManager::RegisterAsUpdateInterface()
@@ -147,7 +156,8 @@ namespace VqToolsFramework
         std::unique_lock lock(m_catalogsMutex);
         ++m_routingDepth;
         // A catalog's handling of its messages may destroy this manager on the same thread: its list, its count
-        // and its lock are gone then, and the routing leaves without touching any of them.
+        // and its lock are gone then (the destructor let go of the lock this routing holds), and the routing
+        // leaves without touching any of them.
         const VQ::DestroyedWhileCalling watch(m_destroyedWhileRouting);
         struct EndRouting
         {
