@@ -7,6 +7,7 @@
 #include <unistd.h>
 
 #include <cstdlib>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -233,5 +234,100 @@ namespace
         }
         EXPECT_EQ(seen, (std::vector{ Scene::RemovalEventType::MarkedForDestruction, Scene::RemovalEventType::Destroyed }));
         EXPECT_EQ(foundAtDestruction, &physics);
+    }
+} // namespace
+
+namespace
+{
+    // What a listener of a subsystem's arrival or departure may do from inside the event: set or ask again,
+    // take the subsystem away, stop listening, or end the scene.
+    TEST(Scene, ASubsystemListenerMayActOnTheSceneFromInsideItsEvent)
+    {
+        enum class Act
+        {
+            SetAnother,
+            Ask,
+            UnsetIt,
+            Disconnect,
+            DestroyScene,
+        };
+        struct Case
+        {
+            const char* name;
+            Act act;
+            Scene::SubsystemEventType on;
+            std::vector<Scene::SubsystemEventType> heard;
+            bool heldAfterSet;
+        };
+        using Type = Scene::SubsystemEventType;
+        const Case cases[] = {
+            { "a second set from its arrival is refused", Act::SetAnother, Type::Added, { Type::Added, Type::Removed }, true },
+            { "a question from its arrival finds it", Act::Ask, Type::Added, { Type::Added, Type::Removed }, true },
+            { "a question from its departure finds it gone", Act::Ask, Type::Removed, { Type::Added, Type::Removed }, true },
+            { "taken away from its own arrival", Act::UnsetIt, Type::Added, { Type::Added, Type::Removed }, false },
+            { "a listener that stops at the arrival hears no departure", Act::Disconnect, Type::Added, { Type::Added }, true },
+            { "the scene ended from the arrival", Act::DestroyScene, Type::Added, { Type::Added }, false },
+            { "the scene ended from the departure", Act::DestroyScene, Type::Removed, { Type::Added, Type::Removed }, true },
+        };
+        for (const Case& c : cases)
+        {
+            SCOPED_TRACE(c.name);
+            VqTest::RecordingTrace trace;
+            Physics first;
+            Physics second;
+            auto scene = std::make_unique<Scene>("Main");
+            std::vector<Type> heard;
+            bool refusedSecond = false;
+            Physics* found = &second;
+            Scene::SubsystemEventHandler handler;
+            handler = Scene::SubsystemEventHandler(
+                [&](Scene& inside, Type type, const VQ::Uuid&)
+                {
+                    heard.push_back(type);
+                    if (type != c.on)
+                    {
+                        return;
+                    }
+                    switch (c.act)
+                    {
+                    case Act::SetAnother:
+                        refusedSecond = !inside.SetSubsystem(&second);
+                        break;
+                    case Act::Ask:
+                        found = inside.FindSubsystem<Physics*>();
+                        break;
+                    case Act::UnsetIt:
+                        EXPECT_TRUE(inside.UnsetSubsystem(&first));
+                        break;
+                    case Act::Disconnect:
+                        handler.Disconnect();
+                        break;
+                    case Act::DestroyScene:
+                        scene.reset();
+                        break;
+                    }
+                });
+            scene->ConnectToEvents(handler);
+            EXPECT_TRUE(scene->SetSubsystem(&first));
+            if (scene)
+            {
+                EXPECT_EQ(scene->FindSubsystem<Physics*>() != nullptr, c.heldAfterSet);
+                scene->UnsetSubsystem(&first);
+            }
+            EXPECT_EQ(heard, c.heard);
+            if (c.act == Act::SetAnother)
+            {
+                EXPECT_TRUE(refusedSecond) << "a second subsystem of the type replaced the first";
+            }
+            if (c.act == Act::Ask)
+            {
+                EXPECT_EQ(found, c.on == Type::Added ? &first : nullptr);
+            }
+            if (c.act == Act::DestroyScene && c.on == Type::Removed)
+            {
+                EXPECT_EQ(scene, nullptr);
+            }
+            EXPECT_TRUE(trace.Asserts().empty()) << trace.Asserts().front();
+        }
     }
 } // namespace
