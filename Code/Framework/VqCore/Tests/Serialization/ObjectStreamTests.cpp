@@ -952,6 +952,29 @@ namespace
     ObjectStream* s_streamBeingWritten = nullptr;
     bool s_nestedWriteResult = true;
 
+    //! The holder, whose overridden member's write runs `writeOverride`; its value is 21.
+    template<class WriteOverride>
+    OverrideHolder ReflectOverrideHolder(SerializeContext& context, WriteOverride writeOverride)
+    {
+        context.Class<Overridden>()
+            ->Attribute(VQ::Crc32(VQ::SerializeContextAttributes::ObjectStreamWriteElementOverride), writeOverride)
+            ->Field("value", &Overridden::m_value);
+        context.Class<OverrideHolder>()->Field("first", &OverrideHolder::m_first)->Field("overridden", &OverrideHolder::m_overridden);
+        OverrideHolder holder;
+        holder.m_overridden.m_value = 21;
+        return holder;
+    }
+
+    //! A strict load of what was written gives the holder alone, whole.
+    void ExpectTheHolderAloneLoads(SerializeContext& context, const Bytes& bytes)
+    {
+        const Loaded loaded = Load(context, bytes, ObjectStream::FilterStrict);
+        EXPECT_TRUE(loaded.m_result) << ToText(bytes);
+        ASSERT_EQ(loaded.m_roots.size(), 1u) << ToText(bytes);
+        EXPECT_EQ(static_cast<OverrideHolder*>(loaded.m_roots[0].first)->m_overridden.m_value, 21);
+        delete static_cast<OverrideHolder*>(loaded.m_roots[0].first);
+    }
+
     //! Writes another root object into the stream that is walking this element, then lets the element be written.
     ObjectStreamWriteOverrideResponse WriteAnotherRootFromInside(VQ::Serialize::EnumerateInstanceCallContext&, const void*,
         const VQ::Serialize::ClassData&, const VQ::Serialize::ClassElement*)
@@ -968,12 +991,7 @@ namespace
     {
         SerializeContext context{ true, false };
         context.Class<Inner>()->Field("ratio", &Inner::m_ratio)->Field("count", &Inner::m_count);
-        context.Class<Overridden>()
-            ->Attribute(VQ::Crc32(VQ::SerializeContextAttributes::ObjectStreamWriteElementOverride), &WriteAnotherRootFromInside)
-            ->Field("value", &Overridden::m_value);
-        context.Class<OverrideHolder>()->Field("first", &OverrideHolder::m_first)->Field("overridden", &OverrideHolder::m_overridden);
-        OverrideHolder holder;
-        holder.m_overridden.m_value = 21;
+        OverrideHolder holder = ReflectOverrideHolder(context, &WriteAnotherRootFromInside);
 
         Bytes bytes;
         VQ::IO::ByteContainerStream stream(&bytes);
@@ -989,11 +1007,7 @@ namespace
         EXPECT_TRUE(std::any_of(errors.begin(), errors.end(),
             [](const std::string& error) { return error.find("cannot be written while the stream is writing class OverrideHolder") != std::string::npos; }));
 
-        const Loaded loaded = Load(context, bytes, ObjectStream::FilterStrict);
-        EXPECT_TRUE(loaded.m_result) << ToText(bytes);
-        ASSERT_EQ(loaded.m_roots.size(), 1u) << ToText(bytes);
-        EXPECT_EQ(static_cast<OverrideHolder*>(loaded.m_roots[0].first)->m_overridden.m_value, 21);
-        delete static_cast<OverrideHolder*>(loaded.m_roots[0].first);
+        ExpectTheHolderAloneLoads(context, bytes);
     }
 
     bool s_nestedFinalizeResult = true;
@@ -1009,12 +1023,7 @@ namespace
     TEST_P(ObjectStreamEncodingTest, FinalizeFromInsideAWalkOfTheSameStreamIsRefused)
     {
         SerializeContext context{ true, false };
-        context.Class<Overridden>()
-            ->Attribute(VQ::Crc32(VQ::SerializeContextAttributes::ObjectStreamWriteElementOverride), &FinalizeFromInside)
-            ->Field("value", &Overridden::m_value);
-        context.Class<OverrideHolder>()->Field("first", &OverrideHolder::m_first)->Field("overridden", &OverrideHolder::m_overridden);
-        OverrideHolder holder;
-        holder.m_overridden.m_value = 21;
+        OverrideHolder holder = ReflectOverrideHolder(context, &FinalizeFromInside);
 
         Bytes bytes;
         VQ::IO::ByteContainerStream stream(&bytes);
@@ -1026,11 +1035,7 @@ namespace
         EXPECT_TRUE(s_streamBeingWritten->Finalize());
         s_streamBeingWritten = nullptr;
 
-        const Loaded loaded = Load(context, bytes, ObjectStream::FilterStrict);
-        EXPECT_TRUE(loaded.m_result) << ToText(bytes);
-        ASSERT_EQ(loaded.m_roots.size(), 1u) << ToText(bytes);
-        EXPECT_EQ(static_cast<OverrideHolder*>(loaded.m_roots[0].first)->m_overridden.m_value, 21);
-        delete static_cast<OverrideHolder*>(loaded.m_roots[0].first);
+        ExpectTheHolderAloneLoads(context, bytes);
     }
 
     //! Claims the element at one address: its data lives with provider m_providerId (0: not claimed).
