@@ -250,8 +250,9 @@ namespace VqFramework::AssetSystem
         }
         // From inside the routine there is nothing to wait for (it is this thread, or it runs on it), and its
         // thread's lock must not be taken here: the routine's own caller may hold it while it notifies, and this
-        // listener runs inside that notification's bus lock.
-        if (completeDisconnect && t_disconnectingFor != this)
+        // listener runs inside that notification's bus lock. Nor from a handler on the receive thread: the
+        // routine under way on its own thread joins this one, and each would wait for the other for good.
+        if (completeDisconnect && t_disconnectingFor != this && t_receivingFor != this)
         {
             JoinThread(m_disconnectThread);
         }
