@@ -129,8 +129,9 @@ namespace RpiTest
                 return pass;
             }
 
-            //! A hardware image or buffer on both devices under the attachment id of the pass's binding.
-            void Provide(CopyPass& pass, bool input)
+            //! A hardware image or buffer on both devices under the attachment id of the pass's binding; a buffer of the
+            //! given size when one is given.
+            void Provide(CopyPass& pass, bool input, uint64_t bufferBytes = 0)
             {
                 const PassAttachment& attachment = *(input ? pass.GetInputBinding(0) : pass.GetOutputBinding(0)).m_attachment;
                 if (attachment.GetAttachmentType() == VQ::RHI::AttachmentType::Image)
@@ -141,8 +142,10 @@ namespace RpiTest
                 }
                 else
                 {
+                    VQ::RHI::BufferDescriptor descriptor = attachment.m_descriptor.m_bufferDescriptor;
+                    descriptor.m_byteCount = bufferBytes ? bufferBytes : descriptor.m_byteCount;
                     VQ::RHI::Ptr<VqTest::Rhi::TestBuffer> buffer = new VqTest::Rhi::TestBuffer;
-                    buffer->InitOnDevices(3, attachment.m_descriptor.m_bufferDescriptor);
+                    buffer->InitOnDevices(3, descriptor);
                     m_imports.push_back({ attachment.GetAttachmentId(), nullptr, VQ::RHI::Ptr<VQ::RHI::Buffer>(buffer.get()) });
                 }
             }
@@ -213,6 +216,24 @@ namespace RpiTest
                 frame[0].m_signals[0]->SignalOnCpu();
                 ASSERT_EQ(frame[1].m_waits.size(), 1u);
                 frame[1].m_waits[0]->GetDeviceFence(1)->WaitOnCpu();
+            }
+
+            //! Finishes a frame that copied; a frame that copied nothing has no copy to wait for, and its fences are
+            //! signalled here, so that no wait at the pass's end can hang the suite.
+            static void Settle(const std::vector<ScopeRecord>& frame)
+            {
+                if (frame.size() == 2 && !frame[0].m_copies.empty())
+                {
+                    FinishGpuCopies(frame);
+                    return;
+                }
+                for (const ScopeRecord& record : frame)
+                {
+                    for (const VQ::RHI::Ptr<VQ::RHI::Fence>& fence : record.m_signals)
+                    {
+                        fence->SignalOnCpu();
+                    }
+                }
             }
 
             //! The name of the multi-device buffer that the device buffer belongs to: a device's object carries its index after it.
@@ -388,6 +409,29 @@ namespace RpiTest
         FinishGpuCopies(frame);
     }
 
+    TEST_F(CopyPassCrossDeviceTest, ABufferTooLargeForOneCopyItemDoesNotCrossAndIsReported)
+    {
+        // A copy item holds its size in 32 bits: 4 GiB and 16 bytes cut to what fits would hand on part of the source.
+        ShareBetweenDevices(false, false, false);
+        Ptr<CopyPass> pass = MakeCopyPass(VQ::RHI::Format::Unknown);
+        const uint64_t bytes = (uint64_t{ 1 } << 32) + 16;
+        Provide(*pass, true, bytes);
+        Provide(*pass, false, bytes);
+        // Twice: a refused frame leaves nothing behind that makes the next one differ.
+        for (int frameIndex = 0; frameIndex < 2; ++frameIndex)
+        {
+            m_trace.Clear();
+            const std::vector<ScopeRecord> frame = RunFrame(*pass);
+            Settle(frame);
+            ASSERT_EQ(frame.size(), 2u);
+            EXPECT_TRUE(frame[0].m_copies.empty()) << frameIndex;
+            EXPECT_TRUE(frame[1].m_copies.empty()) << frameIndex;
+            EXPECT_EQ(m_trace.Errors(), (std::vector<std::string>{ "CopyPass: CopyPass Root.Pipeline.Copy copies nothing: 4294967312 "
+                                                                   "bytes are more than one buffer copy can hold (4294967295)." }))
+                << frameIndex;
+        }
+    }
+
     TEST_F(CopyPassCrossDeviceTest, ACopyWhoseBindingLostItsAttachmentRecordsNothingOfAnEarlierFrame)
     {
         ShareBetweenDevices(false, false, false);
@@ -438,23 +482,6 @@ namespace RpiTest
 
     TEST_F(CopyPassCrossDeviceTest, AStagingBufferThePoolRefusedIsAskedForAgainAtTheSlotsNextTurn)
     {
-        // A frame that copied nothing has no copy to wait for: its fences are signalled here, so that no wait at the
-        // pass's end can hang the suite.
-        const auto settle = [](const std::vector<ScopeRecord>& frame)
-        {
-            if (frame.size() == 2 && !frame[0].m_copies.empty())
-            {
-                FinishGpuCopies(frame);
-                return;
-            }
-            for (const ScopeRecord& record : frame)
-            {
-                for (const VQ::RHI::Ptr<VQ::RHI::Fence>& fence : record.m_signals)
-                {
-                    fence->SignalOnCpu();
-                }
-            }
-        };
         const struct
         {
             bool m_deviceMemory, m_fences;
@@ -480,14 +507,14 @@ namespace RpiTest
             {
                 m_rhi->Log().StopFailing(init);
             }
-            settle(refused);
+            Settle(refused);
             ASSERT_FALSE(refused.empty());
             EXPECT_TRUE(refused[0].m_copies.empty()) << "no staging buffer, no copy";
             // Round the slots once more, back to the one whose buffer was refused: the size has not changed.
             for (int frameIndex = 0; frameIndex < 3; ++frameIndex)
             {
                 std::vector<ScopeRecord> frame = RunFrame(*pass);
-                settle(frame);
+                Settle(frame);
                 ASSERT_EQ(frame.size(), 2u);
                 ASSERT_EQ(frame[0].m_copies.size(), 1u) << "slot " << pass->GetFrameSlot();
                 EXPECT_EQ(NameOf(frame[0].m_copies[0].m_buffer.m_destinationBuffer, 0), c.m_staging);

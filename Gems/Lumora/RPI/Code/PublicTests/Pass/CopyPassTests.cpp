@@ -113,6 +113,37 @@ namespace RpiTest
                 return commandList.m_copies;
             }
 
+            //! The errors the pass reported; the frame graph's own about the test's bare scopes are left out.
+            std::vector<std::string> CopyPassErrors() const
+            {
+                std::vector<std::string> errors;
+                for (const std::string& error : m_trace.Errors())
+                {
+                    if (error.rfind("CopyPass: ", 0) == 0)
+                    {
+                        errors.push_back(error);
+                    }
+                }
+                return errors;
+            }
+
+            //! One-device hardware buffers of the given sizes under the attachment ids of the bindings.
+            static std::function<void(VQ::RHI::FrameGraphAttachmentDatabase&)> BuffersFor(
+                std::vector<std::pair<const PassAttachmentBinding*, uint64_t>> buffers)
+            {
+                return [buffers](VQ::RHI::FrameGraphAttachmentDatabase& database)
+                {
+                    for (const auto& [binding, byteCount] : buffers)
+                    {
+                        VQ::RHI::BufferDescriptor descriptor = binding->m_attachment->m_descriptor.m_bufferDescriptor;
+                        descriptor.m_byteCount = byteCount;
+                        VQ::RHI::Ptr<VqTest::Rhi::TestBuffer> buffer = new VqTest::Rhi::TestBuffer;
+                        buffer->InitOnDevices(1, descriptor);
+                        database.ImportBuffer(binding->m_attachment->GetAttachmentId(), VQ::RHI::Ptr<VQ::RHI::Buffer>(buffer.get()));
+                    }
+                };
+            }
+
             //! A one-device hardware image under the attachment id of each binding, made from its descriptor.
             static std::function<void(VQ::RHI::FrameGraphAttachmentDatabase&)> ImagesFor(std::vector<const PassAttachmentBinding*> bindings)
             {
@@ -310,20 +341,8 @@ namespace RpiTest
             data->m_bufferSourceOffset = c.m_sourceOffset;
             data->m_bufferDestinationOffset = c.m_destinationOffset;
             Ptr<CopyPass> pass = MakeCopyPass(data);
-            const std::pair<const PassAttachmentBinding*, uint64_t> buffers[] = { { &pass->GetInputBinding(0), c.m_sourceBytes },
-                { &pass->GetOutputBinding(0), c.m_destinationBytes } };
-            RunSameDeviceFrame(*pass,
-                [&buffers](VQ::RHI::FrameGraphAttachmentDatabase& database)
-                {
-                    for (const auto& [binding, byteCount] : buffers)
-                    {
-                        VQ::RHI::BufferDescriptor descriptor = binding->m_attachment->m_descriptor.m_bufferDescriptor;
-                        descriptor.m_byteCount = byteCount;
-                        VQ::RHI::Ptr<VqTest::Rhi::TestBuffer> buffer = new VqTest::Rhi::TestBuffer;
-                        buffer->InitOnDevices(1, descriptor);
-                        database.ImportBuffer(binding->m_attachment->GetAttachmentId(), VQ::RHI::Ptr<VQ::RHI::Buffer>(buffer.get()));
-                    }
-                });
+            RunSameDeviceFrame(
+                *pass, BuffersFor({ { &pass->GetInputBinding(0), c.m_sourceBytes }, { &pass->GetOutputBinding(0), c.m_destinationBytes } }));
 
             const VQ::RHI::CopyItem& copy = pass->GetSameDeviceCopyItem();
             ASSERT_EQ(copy.m_type, VQ::RHI::CopyItemType::Buffer) << c.m_sourceOffset << " " << c.m_destinationOffset;
@@ -331,6 +350,51 @@ namespace RpiTest
             EXPECT_EQ(copy.m_buffer.m_destinationOffset, c.m_destinationOffset);
             EXPECT_EQ(copy.m_buffer.m_size, c.m_size)
                 << c.m_sourceBytes << " from " << c.m_sourceOffset << " into " << c.m_destinationBytes << " at " << c.m_destinationOffset;
+        }
+    }
+
+    TEST_F(CopyPassTest, ABufferCopyTooLargeForOneCopyItemIsRefusedWithAnError)
+    {
+        // A copy item holds its size in 32 bits. What fits is copied whole; a larger copy is refused whole, with an
+        // error, rather than cut to part of the source.
+        m_sourceName = "SourceBuffer";
+        constexpr uint64_t largest = 0xFFFFFFFFull;
+        const struct
+        {
+            uint64_t m_sourceBytes;
+            uint64_t m_destinationBytes;
+            uint32_t m_sourceOffset;
+            uint64_t m_size; //!< 0: refused
+        } cases[] = {
+            { largest, largest, 0, largest },
+            { largest + 17, largest + 17, 0, 0 },
+            { largest + 17, 256, 0, 256 },
+            { largest + 17, largest + 17, 16, 0 },
+            { largest + 17, largest + 17, 17, largest },
+        };
+        for (const auto& c : cases)
+        {
+            m_trace.Clear();
+            std::shared_ptr<CopyPassData> data = Data({ -1, -1 });
+            data->m_bufferSourceOffset = c.m_sourceOffset;
+            Ptr<CopyPass> pass = MakeCopyPass(data);
+            const std::vector<VQ::RHI::DeviceCopyItem> recorded = RunSameDeviceFrame(
+                *pass, BuffersFor({ { &pass->GetInputBinding(0), c.m_sourceBytes }, { &pass->GetOutputBinding(0), c.m_destinationBytes } }));
+
+            const VQ::RHI::CopyItem& copy = pass->GetSameDeviceCopyItem();
+            if (c.m_size == 0)
+            {
+                EXPECT_EQ(copy.m_type, VQ::RHI::CopyItemType::Invalid) << c.m_sourceBytes << " from " << c.m_sourceOffset << ": " << copy.m_buffer.m_size;
+                EXPECT_TRUE(recorded.empty());
+                EXPECT_EQ(CopyPassErrors(), (std::vector<std::string>{ "CopyPass: CopyPass Root.Pipeline.Copy copies nothing: " +
+                                                std::to_string(c.m_sourceBytes - c.m_sourceOffset) +
+                                                " bytes are more than one buffer copy can hold (4294967295)." }));
+                continue;
+            }
+            ASSERT_EQ(copy.m_type, VQ::RHI::CopyItemType::Buffer) << c.m_sourceBytes << " from " << c.m_sourceOffset;
+            EXPECT_EQ(copy.m_buffer.m_size, c.m_size) << c.m_sourceBytes << " from " << c.m_sourceOffset;
+            EXPECT_EQ(recorded.size(), 1u);
+            EXPECT_TRUE(CopyPassErrors().empty());
         }
     }
 

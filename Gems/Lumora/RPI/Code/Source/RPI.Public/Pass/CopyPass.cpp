@@ -25,6 +25,7 @@
 #include <atomic>
 #include <cstring>
 #include <limits>
+#include <string>
 
 namespace VQ::RPI
 {
@@ -77,14 +78,27 @@ namespace VQ::RPI
 
         //! The bytes a buffer copy may move: what lies past the source offset, no more than fits past the destination
         //! offset, and none when either offset is at or past its buffer's end.
-        uint32_t BufferCopySize(uint64_t sourceBytes, uint64_t sourceOffset, uint64_t destinationBytes, uint64_t destinationOffset)
+        uint64_t BufferCopySize(uint64_t sourceBytes, uint64_t sourceOffset, uint64_t destinationBytes, uint64_t destinationOffset)
         {
             if (sourceOffset >= sourceBytes || destinationOffset >= destinationBytes)
             {
                 return 0;
             }
-            const uint64_t size = std::min(sourceBytes - sourceOffset, destinationBytes - destinationOffset);
-            return static_cast<uint32_t>(std::min<uint64_t>(size, std::numeric_limits<uint32_t>::max()));
+            return std::min(sourceBytes - sourceOffset, destinationBytes - destinationOffset);
+        }
+
+        //! A buffer copy item holds its size in 32 bits. A larger copy is refused whole, with an error: cut to what
+        //! fits, it would leave the destination holding only part of the source, and nobody would know.
+        bool RefuseOversizedBufferCopy(uint64_t size, const char* passPath)
+        {
+            constexpr uint64_t largest = std::numeric_limits<uint32_t>::max();
+            if (size <= largest)
+            {
+                return false;
+            }
+            VQ_Error("CopyPass", false, "CopyPass %s copies nothing: %s bytes are more than one buffer copy can hold (%s).", passPath,
+                std::to_string(size).c_str(), std::to_string(largest).c_str());
+            return true;
         }
     } // namespace
 
@@ -557,6 +571,16 @@ namespace VQ::RPI
             return;
         }
         const uint64_t byteCount = buffer->GetDescriptor().m_byteCount;
+        if (RefuseOversizedBufferCopy(byteCount, GetPathName().GetCStr()))
+        {
+            // The slot's staging goes too: the copy onto the other device would otherwise hand on an earlier
+            // frame's bytes as this one's.
+            entry.m_stagingBuffers[m_frameSlot] = nullptr;
+            entry.m_secondHostBuffers[m_frameSlot] = nullptr;
+            entry.m_stagingByteCounts[m_frameSlot] = 0;
+            entry.m_deviceToHostCopyItem = VQ::RHI::CopyItem();
+            return;
+        }
         if (byteCount != entry.m_stagingByteCounts[m_frameSlot])
         {
             CreateStagingBuffers(entry, byteCount, "");
@@ -572,7 +596,7 @@ namespace VQ::RPI
         copy.m_sourceOffset = 0;
         copy.m_destinationBuffer = staging->GetRHIBuffer();
         copy.m_destinationOffset = 0;
-        copy.m_size = static_cast<uint32_t>(byteCount);
+        copy.m_size = static_cast<uint32_t>(byteCount); // within 32 bits: larger ones were refused above
         entry.m_deviceToHostCopyItem = VQ::RHI::CopyItem(copy);
     }
 
@@ -722,7 +746,13 @@ namespace VQ::RPI
             copy.m_destinationOffset = 0;
             const VQ::Data::Instance<Buffer>& sized = entry.m_stagingBuffers[m_frameSlot];
             // What crossed over may be larger than the destination: it gets what fits.
-            copy.m_size = BufferCopySize(sized ? sized->GetBufferSize() : 0, 0, destination->GetDescriptor().m_byteCount, 0);
+            const uint64_t size = BufferCopySize(sized ? sized->GetBufferSize() : 0, 0, destination->GetDescriptor().m_byteCount, 0);
+            if (RefuseOversizedBufferCopy(size, GetPathName().GetCStr()))
+            {
+                entry.m_hostToDeviceCopyItem = VQ::RHI::CopyItem();
+                return;
+            }
+            copy.m_size = static_cast<uint32_t>(size);
             entry.m_hostToDeviceCopyItem = VQ::RHI::CopyItem(copy);
             return;
         }
@@ -838,8 +868,14 @@ namespace VQ::RPI
         descriptor.m_destinationOffset = m_copyData.m_bufferDestinationOffset;
         // The rest of the source past its offset, whatever the settings' buffer size says, cut to the room the
         // destination has past its own: the whole source would reach past the end of either buffer.
-        descriptor.m_size = BufferCopySize(source->GetDescriptor().m_byteCount, descriptor.m_sourceOffset,
+        const uint64_t size = BufferCopySize(source->GetDescriptor().m_byteCount, descriptor.m_sourceOffset,
             destination->GetDescriptor().m_byteCount, descriptor.m_destinationOffset);
+        if (RefuseOversizedBufferCopy(size, GetPathName().GetCStr()))
+        {
+            m_sameDeviceCopyItem = VQ::RHI::CopyItem();
+            return;
+        }
+        descriptor.m_size = static_cast<uint32_t>(size);
         m_sameDeviceCopyItem = VQ::RHI::CopyItem(descriptor);
     }
 
