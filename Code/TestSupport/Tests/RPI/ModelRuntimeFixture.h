@@ -117,10 +117,11 @@ namespace RpiTest
             return lod;
         }
 
+        //! A ready model product of the LODs, under a new id or, as a changed product is, under the given one.
         static Asset<ModelAsset> ModelOf(const std::vector<Asset<ModelLodAsset>>& lods, const ModelMaterialSlotMap& slots = {},
-            const VQ::Aabb& aabb = VQ::Aabb::CreateFromMinMaxValues(-1, -1, -1, 1, 1, 1))
+            const VQ::Aabb& aabb = VQ::Aabb::CreateFromMinMaxValues(-1, -1, -1, 1, 1, 1), const AssetId& id = AssetId(VQ::Uuid::CreateRandom(), 0))
         {
-            Asset<ModelAsset> model(AssetId(VQ::Uuid::CreateRandom(), 0), new ModelAsset(), VQ::Data::AssetLoadBehavior::Default);
+            Asset<ModelAsset> model(id, new ModelAsset(), VQ::Data::AssetLoadBehavior::Default);
             model->InitData(VQ::Name("model"), lods, slots, ModelMaterialSlot(), {});
             model->SetAabb(aabb);
             model->SetReady();

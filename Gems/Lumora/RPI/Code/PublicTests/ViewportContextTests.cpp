@@ -132,6 +132,26 @@ namespace RpiTest
         EXPECT_EQ(signals, 1);
     }
 
+    // A context always has a group: every change of scene, pipeline or camera goes through it.
+    TEST_F(ViewportContextTest, ANullViewGroupIsRefusedAndTheGroupKept)
+    {
+        ViewportContextPtr context = Create(nullptr);
+        ASSERT_NE(context, nullptr);
+        const ViewGroupPtr group = MakeCameraGroup();
+        context->SetViewGroup(group);
+        m_trace.Clear();
+
+        context->SetViewGroup(nullptr);
+        EXPECT_EQ(m_trace.Errors(), std::vector<std::string>{ "ViewportContext: A viewport context needs a view group; it keeps the one it has" });
+        EXPECT_EQ(context->GetViewGroup(), group);
+
+        ScenePtr scene = MakeScene("Scene");
+        RenderPipelinePtr pipeline = AddPipeline(scene, "Window", m_handle);
+        context->SetRenderScene(scene);
+        EXPECT_EQ(context->GetCurrentPipeline(), pipeline);
+        EXPECT_EQ(pipeline->GetFirstView(pipeline->GetMainViewTag()), group->GetView(ViewType::Default));
+    }
+
     TEST_F(ViewportContextTest, TheFirstSceneFillsTheGroupAndALaterSceneTakesItsViews)
     {
         ScenePtr first = MakeScene("First");

@@ -259,6 +259,18 @@ namespace ShaderVariantTreeAssetTests
         EXPECT_TRUE(m_trace.Asserts().empty()) << m_trace.Asserts().front();
     }
 
+    // A shader the catalog has no path for (one made in memory) has no tree: the path made from no path names a
+    // product whose name is the tree extension alone, which is no shader's tree.
+    TEST_F(ShaderVariantTreeTest, AShaderTheCatalogHasNoPathForHasNoTree)
+    {
+        const VQ::Data::AssetId nameless = AddProductFile("shadervariants/.vqshadervarianttree", TreeBytes({ { 0, 0 } }),
+            VQ::VqTypeInfo<ShaderVariantTreeAsset>::Uuid());
+        ASSERT_TRUE(nameless.IsValid());
+        const VQ::Data::AssetId unknown(VQ::Uuid::CreateRandom(), 0);
+        EXPECT_FALSE(ShaderVariantTreeAsset::GetShaderVariantTreeAssetIdFromShaderAssetId(unknown).IsValid());
+        EXPECT_FALSE(ShaderVariantTreeAsset::GetShaderVariantTreeAssetIdFromShaderAssetId(VQ::Data::AssetId()).IsValid());
+    }
+
     TEST_F(ShaderVariantTreeTest, StoredClassesKeepTheirFieldsAndVersions)
     {
         const VQ::Serialize::ClassData* tree = Context().FindClassData(VQ::Uuid::CreateString("{EBF48506-F8BB-4B37-8FAC-F132BF83E42D}"));

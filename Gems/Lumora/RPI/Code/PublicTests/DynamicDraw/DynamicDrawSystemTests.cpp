@@ -698,4 +698,37 @@ namespace
         m_system.SubmitDrawData(m_scene.get(), { view });
         EXPECT_EQ(packet->use_count(), 1u) << "the started system gave a view a packet from before its stop";
     }
+
+    // A system that goes without a stop lets its contexts go as a stop does: their owners would otherwise record into
+    // them every frame for a system that no longer ends their frames.
+    TEST_F(DynamicDrawRecordingTest, AContextOfASystemDestroyedWhileStartedTakesNoMoreDraws)
+    {
+        DynamicDrawSystemDescriptor descriptor;
+        descriptor.m_dynamicBufferPoolSize = 4096;
+        m_system.Shutdown();
+        VQ::RHI::Ptr<DynamicDrawContext> orphan;
+        {
+            DynamicDrawSystem dying;
+            dying.Init(descriptor);
+            ASSERT_EQ(DynamicDrawInterface::Get(), &dying);
+            orphan = dying.CreateDynamicDrawContext();
+            orphan->InitShader(m_shader);
+            orphan->InitVertexFormat({ { "POSITION", VQ::RHI::Format::R32G32B32_FLOAT }, { "COLOR", VQ::RHI::Format::R8G8B8A8_UNORM } });
+            orphan->SetOutputScope(m_scene.get());
+            orphan->EndInit();
+            ASSERT_TRUE(orphan->IsReady());
+            orphan->DrawIndexed(Triangle, 3, TriangleIndices, 3, VQ::RHI::IndexFormat::Uint16, orphan->NewDrawSrg());
+        }
+        EXPECT_EQ(DynamicDrawInterface::Get(), nullptr);
+
+        m_system.Init(descriptor);
+        for (int frame = 0; frame < 3; ++frame)
+        {
+            orphan->DrawIndexed(Triangle, 3, TriangleIndices, 3, VQ::RHI::IndexFormat::Uint16, orphan->NewDrawSrg());
+            m_system.FrameEnd();
+        }
+        orphan->FinalizeDrawList();
+        EXPECT_EQ(orphan->GetDrawList().size(), 0u)
+            << "the draw that reads the destroyed system's scratch buffers and those no frame end clears stay";
+    }
 } // namespace

@@ -328,8 +328,8 @@ namespace RpiTest
         EXPECT_EQ(drawnWith(), nullptr);
 
         // The asset processor has made the shader meanwhile.
-        const VQ::Data::Asset<ShaderAsset> shader =
-            Shader(Layout({ Enum("o_imageType", 0, 0, { "ImageType::Image2d", "ImageType::Image2dMs" }) }), { "" }, false, { RpiTest::TestApiType });
+        const VQ::Data::Asset<ShaderAsset> shader = Shader(Layout({ Enum("o_imageType", 0, 0, { "ImageType::Image2d", "ImageType::Image2dMs" }) }),
+            { "" }, false, { RpiTest::TestApiType }, {}, "preview", { SrgLayout("PassSrg", 4) });
         m_catalog->AddAt(shader.GetId(), "shaders/imagepreview.vqshader", (m_folder / "imagepreview.vqshader").string(), ShaderAsset::RTTI_Type());
         {
             VqTest::Rhi::TestFrameGraphRun frame;
@@ -378,6 +378,8 @@ namespace RpiTest
         ASSERT_TRUE(held);
         ASSERT_EQ(held->FindShaderResourceGroupLayout(4u), nullptr) << "the reload did not reach the shader";
         EXPECT_EQ(recordedFrame(), 0);
+        // Nothing binds the image the shader samples: a draw would show whatever its inputs hold.
+        EXPECT_EQ(Submits(), std::vector<std::string>{});
     }
 
     TEST_F(ImageAttachmentPreviewPassTest, TheDrawFollowsACopyImageMadeAnewAndAResizedOutput)

@@ -272,6 +272,12 @@ namespace VQ::RPI
 
     void ViewportContext::SetViewGroup(ViewGroupPtr viewGroup)
     {
+        // Every change of scene, pipeline or camera goes through the group: without one the next would read nothing.
+        if (!viewGroup)
+        {
+            VQ_Error("ViewportContext", false, "A viewport context needs a view group; it keeps the one it has");
+            return;
+        }
         const bool changes = viewGroup != m_viewGroup;
         m_viewGroup = std::move(viewGroup);
         m_viewGroupTelling.Tell(changes,

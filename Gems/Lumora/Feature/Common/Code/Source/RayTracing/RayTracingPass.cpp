@@ -208,6 +208,8 @@ namespace VQ::Render
         m_globalPipelineState = m_rayGenerationShader->AcquirePipelineState(libraries.front().m_pipelineStateDescriptor);
         VQ_Assert(m_globalPipelineState, "Failed to acquire ray tracing global pipeline state");
 
+        // A reloaded shader without the global layout leaves no group of the last shader to be bound to its rays.
+        m_shaderResourceGroup = nullptr;
         const VQ::RHI::ShaderResourceGroupLayout* globalLayout = m_rayGenerationShader->FindShaderResourceGroupLayout(GlobalSrgBindingSlot);
         if (!globalLayout)
         {

@@ -31,11 +31,26 @@ namespace VQ::Render
         m_staticBufferAssets.clear();
         m_morphTargetComputeMetaDatas.clear();
         m_morphTargetInputBuffers.clear();
-        m_modelLodAsset = modelAsset->GetLodAssets()[lodIndex];
+        m_modelLodAsset = {};
         m_outputVertexCountsByStream = {};
         std::array<uint32_t, SkinnedMeshOutputStreamCount> lodOffsetsInBytes = {};
 
-        const VQ::Data::Instance<VQ::RPI::ModelLod>& modelLod = model->GetLods()[lodIndex];
+        // The runtime model of an id is shared, and one built before its product changed is still found by it until
+        // it is rebuilt: its LODs and meshes are then not the product's, and each mesh is read from both.
+        const auto lodAssets = modelAsset->GetLodAssets();
+        const auto lods = model->GetLods();
+        VQ::RPI::ModelLod* modelLod = lodIndex < lods.size() ? lods[lodIndex].get() : nullptr;
+        const VQ::RPI::ModelLodAsset* lodAsset = lodIndex < lodAssets.size() ? lodAssets[lodIndex].Get() : nullptr;
+        const std::size_t runtimeMeshes = modelLod ? modelLod->GetMeshes().size() : 0;
+        const std::size_t productMeshes = lodAsset ? lodAsset->GetMeshes().size() : 0;
+        if (!modelLod || !lodAsset || runtimeMeshes != productMeshes)
+        {
+            VQ_Error("SkinnedMeshInputLod", false,
+                "The runtime model of '%s' does not match its product at LOD %u (%zu meshes against %zu); the LOD is left empty",
+                modelAsset->GetName().GetCStr(), lodIndex, runtimeMeshes, productMeshes);
+            return;
+        }
+        m_modelLodAsset = lodAssets[lodIndex];
         const auto meshes = modelLod->GetMeshes();
         m_meshes.resize(meshes.size());
         const VQ::RPI::ShaderInputContract contract = StreamProperties().GetSkinningInputContract();

@@ -26,6 +26,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <functional>
 #include <memory>
 #include <string>
@@ -173,12 +174,13 @@ namespace
             return layout;
         }
 
-        //! A ray-tracing shader of the test back end's API with the layouts in each named supervariant.
+        //! A ray-tracing shader of the test back end's API with the layouts in each named supervariant, under a new id
+        //! or, rebuilt, under the given one.
         VQ::Data::Asset<ShaderAsset> RayShader(std::initializer_list<VQStd::intrusive_ptr<VQ::RHI::ShaderResourceGroupLayout>> layouts,
-            std::initializer_list<const char*> supervariants = { "" })
+            std::initializer_list<const char*> supervariants = { "" }, VQ::Data::AssetId id = VQ::Data::AssetId(VQ::Uuid::CreateRandom(), 0))
         {
             ShaderAssetCreator creator;
-            creator.Begin(VQ::Data::AssetId(VQ::Uuid::CreateRandom(), 0));
+            creator.Begin(id);
             creator.SetName(VQ::Name("raytracing"));
             const ShaderOptionGroup::LayoutPtr options = Layout({ Bool("o_unused", 0, 0) });
             creator.SetShaderOptionGroupLayout(VQStd::intrusive_ptr<ShaderOptionGroupLayout>(const_cast<ShaderOptionGroupLayout*>(options.get())));
@@ -982,6 +984,25 @@ namespace
             EXPECT_EQ(Frame(*pass), std::vector<std::string>{ "DispatchRays 1x1x1 srgs 0" });
             EXPECT_TRUE(pass->GetRayTracingShaderTable());
         }
+    }
+
+    // The global group is made from the ray generation shader's layout at slot 0: a reload that takes that layout away
+    // leaves the pass no group of the shader before to bind to the rays of one that does not declare it.
+    TEST_F(RayTracingPassTest, AReloadedRayGenerationShaderWithoutAGlobalGroupDispatchesWithoutTheOldOne)
+    {
+        VQ::RHI::Ptr<OpenRayTracingPass> pass = MakePass(Data());
+        ASSERT_EQ(Frame(*pass), std::vector<std::string>{ "DispatchRays 1x1x1 srgs 0" });
+
+        const VQ::Data::Asset<ShaderAsset> reloaded = RayShader({ SrgLayout("RayTracingSceneSrg", 1) }, { "" }, m_rayGeneration.GetId());
+        ASSERT_TRUE(reloaded);
+        ReloadShader(m_rayGeneration, reloaded);
+        const VQ::Data::Instance<VQ::RPI::Shader> held = VQ::RPI::Shader::FindOrCreate(reloaded);
+        ASSERT_TRUE(held);
+        ASSERT_EQ(held->FindShaderResourceGroupLayout(0u), nullptr) << "the reload did not reach the shader";
+        const std::vector<std::string> errors = m_trace.Errors();
+        EXPECT_EQ(std::count(errors.begin(), errors.end(), "PassSystem: RayTracingPass [Root.Pipeline.RayTracing] Failed to find RayTracingGlobalSrg layout"), 1);
+        EXPECT_EQ(pass->GetShaderResourceGroup(), nullptr);
+        EXPECT_EQ(Frame(*pass), std::vector<std::string>{ "DispatchRays 1x1x1 srgs" });
     }
 
     TEST_F(RayTracingPassTest, APassThatCannotTraceRecordsNothing)

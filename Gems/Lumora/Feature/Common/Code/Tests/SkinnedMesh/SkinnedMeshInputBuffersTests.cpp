@@ -412,6 +412,32 @@ namespace SkinnedMeshTest
         EXPECT_EQ(inputs->GetMeshCount(0), 0u);
     }
 
+    // The runtime model of an asset id is shared: one built from the product before it changed is what the id still
+    // finds until it is rebuilt, and its LODs and meshes are not those of the changed product.
+    TEST_F(SkinnedMeshInputBuffersTest, AChangedProductWhoseRuntimeModelIsStillTheOldOneGivesEmptyLods)
+    {
+        const Asset<ModelLodAsset> twoMeshes = ModelMakers::SkinnedLod({ { 100, 4 }, { 50, 4 } });
+        const Asset<ModelAsset> before = ModelMakers::ModelOf({ twoMeshes, twoMeshes });
+        const VQ::Data::Instance<Model> held = Model::FindOrCreate(before);
+        ASSERT_TRUE(held);
+        const Asset<ModelAsset> changed = ModelMakers::ModelOf({ ModelMakers::SkinnedLod({ { 30, 4 } }) }, {},
+            VQ::Aabb::CreateFromMinMaxValues(-1, -1, -1, 1, 1, 1), before.GetId());
+
+        VQStd::intrusive_ptr<SkinnedMeshInputBuffers> inputs(new SkinnedMeshInputBuffers());
+        inputs->CreateFromModelAsset(changed);
+        ASSERT_EQ(inputs->GetModel(), held) << "the id no longer finds the model made before the change";
+        ASSERT_EQ(inputs->GetLodCount(), 2u);
+        for (uint32_t lod = 0; lod < 2; ++lod)
+        {
+            EXPECT_TRUE(inputs->GetLod(lod).GetMeshes().empty()) << "LOD " << lod;
+            EXPECT_EQ(inputs->GetLod(lod).GetVertexCount(), 0u) << "LOD " << lod;
+        }
+        EXPECT_EQ(m_trace.Errors(),
+            (std::vector<std::string>{
+                "SkinnedMeshInputLod: The runtime model of 'model' does not match its product at LOD 0 (2 meshes against 1); the LOD is left empty",
+                "SkinnedMeshInputLod: The runtime model of 'model' does not match its product at LOD 1 (2 meshes against 0); the LOD is left empty" }));
+    }
+
     TEST_F(SkinnedMeshInputBuffersTest, AModelThatIsNotLoadedIsReportedAndGivesNoLods)
     {
         VQStd::intrusive_ptr<SkinnedMeshInputBuffers> inputs(new SkinnedMeshInputBuffers());

@@ -7,10 +7,9 @@ namespace VQ::RPI
 {
     DynamicDrawSystem::~DynamicDrawSystem()
     {
-        if (m_registered)
-        {
-            VQ::Interface<DynamicDrawInterface>::Unregister(this);
-        }
+        // Gone without a stop, it lets its contexts go as a stop does: their owners would go on recording into them,
+        // through whichever system is registered next, draws that read its freed buffers and that no frame end clears.
+        Shutdown();
     }
 
     void DynamicDrawSystem::Init(const DynamicDrawSystemDescriptor& descriptor)

@@ -49,6 +49,12 @@ namespace VQ::RPI
         const VQ::IO::Path shaderPath(VQStd::string_view(catalogPath.c_str(), catalogPath.size()));
         const VQ::IO::PathView parent = VQ::IO::PathView(shaderPath).ParentPath();
         const VQ::IO::PathView stem = VQ::IO::PathView(shaderPath).Filename().Stem();
+        // No path (a shader the catalog does not know, made in memory) names no tree: made from nothing, the path would
+        // be the bare extension's, another product's, and the asset system would be asked to compile it.
+        if (stem.Native().empty())
+        {
+            return VQ::Data::AssetId();
+        }
         const VQStd::string folder(parent.Native().data(), parent.Native().size());
         VQStd::string fileName(stem.Native().data(), stem.Native().size());
         fileName += ".";

@@ -428,7 +428,10 @@ namespace VQ::RPI
             info.m_pipelineStateDescriptor.m_renderAttachmentConfiguration.m_renderAttachmentLayout.m_attachmentFormats[0] = outputFormat;
             info.m_pipelineStateDescriptor.m_renderStates.m_multisampleState = outputImage.m_multisampleState;
             info.m_geometryView.SetDrawArguments(VQ::RHI::DrawLinear(4, 0));
-            const VQ::RHI::PipelineState* pipelineState = m_shader ? m_shader->AcquirePipelineState(info.m_pipelineStateDescriptor) : nullptr;
+            // Without the pass group (a shader that declares none) the image is bound nowhere: drawn, the preview
+            // would show whatever the shader's unbound inputs hold.
+            const VQ::RHI::PipelineState* pipelineState =
+                m_shader && m_passSrg ? m_shader->AcquirePipelineState(info.m_pipelineStateDescriptor) : nullptr;
             for (size_t device = 0; device < info.m_item.GetDeviceDrawItemCount(); ++device)
             {
                 const int deviceIndex = static_cast<int>(device);
