@@ -316,6 +316,62 @@ namespace SliceContentEditingTests
         }
     }
 
+    // Removing one instance destroys its entities too: a listener that then destroyed the component or removed
+    // the slice left the removal reading the freed reference to see whether it was now empty.
+    TEST_F(SliceContentEditingTest, AListenerChangingTheComponentWhileAnInstanceGoesLeavesNothingDangling)
+    {
+        const struct
+        {
+            bool m_byAddress;
+            bool m_destroyComponent;
+            const char* m_name;
+        } cases[] = {
+            { true, false, "by address, the slice removed" },
+            { true, true, "by address, the component destroyed" },
+            { false, false, "by instance, the slice removed" },
+            { false, true, "by instance, the component destroyed" },
+        };
+        for (const auto& c : cases)
+        {
+            SCOPED_TRACE(c.m_name);
+            auto* world = new SliceComponent();
+            world->SetSerializeContext(&m_context);
+            ASSERT_EQ(world->Instantiate(), SliceComponent::InstantiateResult::Succeeded);
+            Address doomed = world->AddSlice(m_base);
+            world->AddSlice(m_base);
+            SliceComponent::EntityList all;
+            world->GetEntities(all);
+            ASSERT_EQ(all.size(), 4u);
+            for (VQ::Entity* entity : all)
+            {
+                entity->Init();
+            }
+
+            SliceComponent* live = world;
+            ChangeOnDestruction game(
+                [&]
+                {
+                    if (c.m_destroyComponent)
+                    {
+                        delete std::exchange(live, nullptr);
+                    }
+                    else
+                    {
+                        live->RemoveSlice(m_base);
+                    }
+                });
+            EXPECT_TRUE(c.m_byAddress ? world->RemoveSliceInstance(doomed) : world->RemoveSliceInstance(doomed.GetInstance()));
+            EXPECT_EQ(game.m_change, nullptr) << "the listener was heard";
+            EXPECT_EQ(game.m_heard, 4) << "every entity went, once";
+            if (live != nullptr)
+            {
+                EXPECT_TRUE(live->GetSlices().empty());
+                EXPECT_FALSE(live->BusIsConnected());
+                delete live;
+            }
+        }
+    }
+
     // A reference moved in beside one of the same asset is reported and kept: emptying either drops that one
     // alone, and the asset stays listened to while a reference to it is left.
     TEST_F(SliceContentEditingTest, TwoReferencesToOneAssetAreDroppedEachOnItsOwn)

@@ -312,6 +312,32 @@ namespace
         EXPECT_EQ(m_a.FindSlice(live), m_dInA);
     }
 
+    // A reference moved in beside one of the same asset is its own: flattening it drops it, not the first reference
+    // of the asset, whose instance and entities stay as they were.
+    TEST_F(SliceEntityRestoreTest, FlatteningAReferenceBesideAnotherOfItsAssetDropsThatOne)
+    {
+        SliceComponent::SliceReference loose;
+        loose.m_asset = m_d;
+        const SliceComponent::SliceInstanceId looseId = loose.CreateEmptyInstance()->GetId();
+        SliceComponent::SliceReference* second = m_a.AddSlice(loose); // reported: the asset has a reference already
+        ASSERT_EQ(m_a.GetSlices().size(), 3u);
+        const Address moved(second, second->FindInstance(looseId));
+        ASSERT_TRUE(moved.IsValid());
+        ASSERT_NE(moved.GetInstance()->GetInstantiated(), nullptr);
+        const EntityId root = moved.GetInstance()->GetEntityIdMap().at(Plain);
+        const EntityId firstLive = LiveOfPlain();
+        ASSERT_NE(root, firstLive);
+
+        ASSERT_TRUE(m_a.FlattenSlice(second, root));
+        EXPECT_EQ(m_a.GetSlices().size(), 2u);
+        EXPECT_EQ(m_a.GetSlice(m_d.GetId()), m_dInA.GetReference()) << "the first reference of the asset stays";
+        EXPECT_EQ(m_a.FindSlice(firstLive), m_dInA) << "and keeps its entity in its instance";
+        ASSERT_NE(m_a.FindEntity(firstLive), nullptr);
+        ASSERT_EQ(m_a.GetNewEntities().size(), 1u);
+        EXPECT_EQ(m_a.GetNewEntities().front()->GetId(), root);
+        EXPECT_TRUE(m_trace.Errors().empty());
+    }
+
     TEST_F(SliceEntityRestoreTest, FlatteningRefusesReferencesAndRootsItDoesNotOwn)
     {
         SliceComponent::SliceReference stranger;

@@ -645,6 +645,8 @@ namespace VQ
 
         //! Drops the merged flags after a change of this slice's flags; always true.
         bool InvalidateDataFlagsForInstances();
+        //! Removes the instance, then the reference when that left it empty and it is still this component's.
+        void RemoveInstanceAndEmptiedReference(SliceReference& reference, SliceInstance& instance);
 
         Data::AssetData* m_ownerAsset = nullptr;
         SerializeContext* m_serializeContext = nullptr;

@@ -294,17 +294,26 @@ namespace VQ
         {
             return false;
         }
+        RemoveInstanceAndEmptiedReference(*reference, *instance);
+        return true;
+    }
+
+    // The instance's entities go with it, and game code told of that may destroy this component or remove the
+    // reference as well: the reference is looked at again only when it is still one of this component's.
+    void SliceComponent::RemoveInstanceAndEmptiedReference(SliceReference& reference, SliceInstance& instance)
+    {
         const SliceInternal::ComponentWatch watch(*this);
-        reference->RemoveInstance(instance);
+        const SliceReference* const held = &reference;
+        reference.RemoveInstance(&instance);
         if (watch.Destroyed())
         {
-            return true;
+            return;
         }
-        if (reference->m_instances.empty())
+        const auto listed = std::find_if(m_slices.begin(), m_slices.end(), [held](const SliceReference& r) { return &r == held; });
+        if (listed != m_slices.end() && listed->m_instances.empty())
         {
-            RemoveSlice(reference);
+            RemoveSliceReference(listed);
         }
-        return true;
     }
 
     bool SliceComponent::RemoveSliceInstance(SliceInstance* instance)
@@ -317,11 +326,7 @@ namespace VQ
         {
             if (SliceInstance* held = reference.FindInstance(instance->GetId()))
             {
-                reference.RemoveInstance(held);
-                if (reference.m_instances.empty())
-                {
-                    RemoveSlice(&reference);
-                }
+                RemoveInstanceAndEmptiedReference(reference, *held);
                 return true;
             }
         }

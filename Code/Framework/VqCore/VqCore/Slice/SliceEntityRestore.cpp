@@ -258,8 +258,9 @@ namespace VQ
             }
         }
 
-        const auto reference = std::find_if(m_slices.begin(), m_slices.end(),
-            [&flattenedAssetId](const SliceReference& candidate) { return candidate.GetSliceAsset().GetId() == flattenedAssetId; });
+        // The flattened reference itself: another of the same asset beside it (one moved in) keeps its instances.
+        const auto reference =
+            std::find_if(m_slices.begin(), m_slices.end(), [toFlatten](const SliceReference& candidate) { return &candidate == toFlatten; });
         const bool mapped = !m_entityInfoMap.empty();
         if (reference == m_slices.end())
         {

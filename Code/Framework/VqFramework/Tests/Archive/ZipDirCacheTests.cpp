@@ -154,8 +154,8 @@ namespace
     TEST_F(ZipDirCacheTests, CrcIsCheckedOnceWhenAsked)
     {
         const std::string text(2000, 'q');
-        std::string image = BuildZip({ { "c.txt", text, Codec::Deflate } });
-        // Flip the stored CRC in both headers so that the data itself stays readable.
+        std::string image = BuildZip({ { "c.txt", text, Codec::Deflate }, { "good.txt", text, Codec::Deflate } });
+        // Flip the stored CRC in both headers of the first entry so that the data itself stays readable.
         for (std::size_t at : { std::size_t(14), image.find("PK\x01\x02") + 16 })
         {
             image[at] = static_cast<char>(image[at] ^ 0x5A);
@@ -163,7 +163,13 @@ namespace
         CachePtr cache = Open(image, CacheFactory::CheckLocalHeadersAndCrc);
         ASSERT_TRUE(cache);
         EXPECT_EQ(ReadAll(*cache, "c.txt"), "error CRC32_CHECK");
-        EXPECT_EQ(ReadAll(*cache, "c.txt"), text) << "the check runs once per entry";
+        EXPECT_EQ(ReadAll(*cache, "c.txt"), "error CRC32_CHECK") << "an entry found corrupt is not read as whole the next time";
+        EXPECT_TRUE(cache->FindFile("c.txt")->bCheckCRCNextRead);
+
+        EXPECT_TRUE(cache->FindFile("good.txt")->bCheckCRCNextRead);
+        EXPECT_EQ(ReadAll(*cache, "good.txt"), text);
+        EXPECT_FALSE(cache->FindFile("good.txt")->bCheckCRCNextRead) << "a check that passed runs once per entry";
+        EXPECT_EQ(ReadAll(*cache, "good.txt"), text);
 
         CachePtr unchecked = Open(image);
         ASSERT_TRUE(unchecked);

@@ -391,6 +391,51 @@ namespace
         EXPECT_EQ(request.get(), 4);
     }
 
+    // Two requests under one type and serial cannot both wait for an answer: the one found outstanding is
+    // refused at once, and the other gets its answer; none waits for an answer that has no one to go to.
+    TEST_F(ConnectionTest, ARequestUnderTheKeyOfAnOutstandingOneIsRefused)
+    {
+        constexpr VQ::u32 type = 0x5e11a1u;
+        constexpr VQ::u32 serial = 77;
+        std::mutex askedMutex;
+        std::vector<LoopbackPeer::Header> asked;
+        LoopbackPeer peer(
+            [&](LoopbackPeer& self, const LoopbackPeer::Header& header, const std::vector<VQ::u8>& payload)
+            {
+                CompilingPeer(self, header, payload);
+                if (header.m_type == type)
+                {
+                    std::lock_guard<std::mutex> lock(askedMutex);
+                    asked.push_back(header);
+                }
+            });
+        DazazIredizireConnection connection;
+        Configure(connection);
+        connection.Connect("127.0.0.1", peer.Port());
+        ASSERT_TRUE(WaitFor([&]() { return connection.IsConnected(); }));
+
+        const VQ::u8 body[] = { 1, 2, 3 };
+        std::atomic<int> calls{ 0 };
+        auto first = std::async(std::launch::async,
+            [&]() { return connection.SendRequest(type, serial, body, 3, [&](VQ::u32, VQ::u32, const void*, VQ::u32) { ++calls; }); });
+        ASSERT_TRUE(WaitFor([&]() { std::lock_guard<std::mutex> lock(askedMutex); return asked.size() == 1; }));
+        auto second = std::async(std::launch::async,
+            [&]() { return connection.SendRequest(type, serial, body, 3, [&](VQ::u32, VQ::u32, const void*, VQ::u32) { ++calls; }); });
+        EXPECT_EQ(second.wait_for(std::chrono::seconds(5)), std::future_status::ready) << "the second request waits with no handler of its own";
+        {
+            std::lock_guard<std::mutex> lock(askedMutex);
+            for (const LoopbackPeer::Header& header : asked)
+            {
+                peer.Send(type, header.m_serial | VqFramework::MessageFrame::ResponseFlag, body, 3);
+            }
+        }
+        EXPECT_EQ(first.wait_for(std::chrono::seconds(10)), std::future_status::ready);
+        connection.Disconnect(true); // releases whatever still waits
+        EXPECT_TRUE(first.get());
+        EXPECT_FALSE(second.get());
+        EXPECT_EQ(calls.load(), 1);
+    }
+
     // The answer is being handed to the request's callback when the connection starts going away: the
     // request waits for that callback, which writes into its caller's answer, instead of returning under it.
     TEST_F(ConnectionTest, ARequestEndingWithItsConnectionWaitsForTheCallbackItStarted)

@@ -4,6 +4,8 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
+
 #include <string>
 #include <vector>
 
@@ -120,5 +122,55 @@ namespace
         EXPECT_FALSE(monitor.IsLoaded()) << "a reload does not change the loaded flag";
         EXPECT_EQ(m_trace.Asserts(), (std::vector<std::string>{ "Trying to unload a spawnable " + IdText() + " that was never loaded.",
                                          "Trying to reload a spawnable  (" + IdText() + ") that wasn't loaded." }));
+    }
+
+    //! Destroys itself when told its spawnable went: an owner that lets go of the monitor from that hook.
+    class SelfDestroyingMonitor : public RecordingMonitor
+    {
+    public:
+        SelfDestroyingMonitor(const VQ::Data::AssetId& id, std::vector<std::string>& heard)
+            : RecordingMonitor(id)
+            , m_heard(heard)
+        {
+        }
+
+    protected:
+        void OnSpawnableLoaded() override { m_heard.push_back("loaded"); }
+        void OnSpawnableUnloaded() override
+        {
+            m_heard.push_back("unloaded");
+            delete this;
+        }
+        void OnSpawnableIssue(IssueType, VQStd::string_view) override { m_heard.push_back("issue"); }
+
+    private:
+        std::vector<std::string>& m_heard;
+    };
+
+    // An unload told from inside a failure or a reload may be the monitor's last event: nothing of it is used after
+    // the hook (valgrind: invalid reads in the issue and loaded hooks of the freed monitor).
+    TEST_F(SpawnableMonitorTest, AMonitorDestroyedByItsUnloadHookHearsNothingMore)
+    {
+        const struct
+        {
+            std::function<void()> m_event;
+            const char* m_name;
+        } cases[] = {
+            { [this] { AssetBus::Event(m_id, &AssetEvents::OnAssetError, Reference()); }, "a load error" },
+            { [this] { AssetBus::Event(m_id, &AssetEvents::OnAssetCanceled, m_id); }, "a cancellation" },
+            { [this] { AssetBus::Event(m_id, &AssetEvents::OnAssetReloadError, Reference()); }, "a failed reload" },
+            { [this] { AssetBus::Event(m_id, &AssetEvents::OnAssetReloaded, Reference()); }, "a reload" },
+        };
+        for (const auto& c : cases)
+        {
+            SCOPED_TRACE(c.m_name);
+            std::vector<std::string> heard;
+            new SelfDestroyingMonitor(m_id, heard);
+            Ready();
+            c.m_event();
+            EXPECT_EQ(heard, (std::vector<std::string>{ "loaded", "unloaded" }));
+            AssetBus::Event(m_id, &AssetEvents::OnAssetError, Reference());
+            EXPECT_EQ(heard.size(), 2u) << "a destroyed monitor is no longer connected";
+        }
     }
 } // namespace

@@ -107,15 +107,17 @@ namespace VQ::IO::ZipDir
             {
                 return ZD_ERROR_CORRUPTED_DATA;
             }
+            // Only a check that passed is spent: an entry found corrupt stays corrupt, so a second read of it
+            // fails again instead of handing out the same bad bytes as the whole file.
             if (fileEntry->bCheckCRCNextRead)
             {
-                fileEntry->bCheckCRCNextRead = false;
                 const u32 crc = static_cast<u32>(Crc32(uncompressedBuffer, static_cast<std::size_t>(produced), false));
                 if (crc != fileEntry->lCRC32)
                 {
                     VQ_Warning("Archive", false, "ZD_ERROR_CRC32_CHECK: Uncompressed stream CRC32 check failed");
                     return ZD_ERROR_CRC32_CHECK;
                 }
+                fileEntry->bCheckCRCNextRead = false;
             }
         }
         else

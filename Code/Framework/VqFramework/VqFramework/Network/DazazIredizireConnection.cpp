@@ -313,6 +313,16 @@ namespace VqFramework::AssetSystem
             bool m_abandoned = false;
         };
         auto wait = VQStd::make_shared<Wait>();
+        // The table holds one waiter per key and keeps the first: a second request under a key still outstanding
+        // would lose its handler and wait, with no time limit, for an answer that goes to the first.
+        std::unique_lock<std::recursive_mutex> registering(m_handlerMutex);
+        if (ResponseKeyTaken(typeId, serial))
+        {
+            registering.unlock();
+            VQ_Warning("DazazIredizireConnection", false,
+                "A request of type 0x%08x with serial %u is already waiting for its answer; the second one is not sent", typeId, serial);
+            return false;
+        }
         AddResponseHandler(typeId, serial,
             [wait, handler](VQ::u32 type, VQ::u32 answerSerial, const void* answer, VQ::u32 size)
             {
@@ -334,6 +344,7 @@ namespace VqFramework::AssetSystem
                 wait->m_done = true;
                 wait->m_condition.notify_all();
             });
+        registering.unlock();
         QueueMessageForSend(typeId, serial, data, dataLength);
 
         // The disconnect routine's flush releases every registered request; a
@@ -363,6 +374,21 @@ namespace VqFramework::AssetSystem
             }
         }
         return wait->m_answered;
+    }
+
+    bool DazazIredizireConnection::ResponseKeyTaken(VQ::u32 typeId, VQ::u32 serial) const
+    {
+        const ResponseKey key(typeId, serial);
+        bool taken = m_responseHandlers.count(key) != 0;
+        // Deferred changes apply in order: an addition leaves the key taken, a removal frees it.
+        for (const auto& [pendingKey, pending] : m_pendingResponseHandlerChanges)
+        {
+            if (pendingKey == key)
+            {
+                taken = static_cast<bool>(pending);
+            }
+        }
+        return taken;
     }
 
     VQ::u32 DazazIredizireConnection::AddMessageHandler(VQ::u32 typeId, TMessageCallback callback)

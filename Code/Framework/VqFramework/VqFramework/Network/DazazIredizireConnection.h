@@ -109,6 +109,9 @@ namespace VqFramework::AssetSystem
         void ApplyDeferredHandlerChanges();
         //! Whether a wait for an answer must give up: the connection it was sent on is going away.
         bool RequestAbandoned(VQ::u32 typeId) const;
+        //! Whether an answer under the key already has someone waiting for it, counting the changes a dispatch
+        //! has deferred; under the handler mutex.
+        bool ResponseKeyTaken(VQ::u32 typeId, VQ::u32 serial) const;
         NegotiationMessage BuildNegotiationMessage() const;
         bool AcceptNegotiation(const NegotiationMessage& peer) const;
         void RefuseNegotiation();

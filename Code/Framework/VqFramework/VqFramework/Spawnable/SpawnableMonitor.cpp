@@ -7,7 +7,11 @@ namespace VqFramework
 {
     SpawnableMonitor::SpawnableMonitor(const VQ::Data::AssetId& spawnableAssetId) { Connect(spawnableAssetId); }
 
-    SpawnableMonitor::~SpawnableMonitor() { Disconnect(); }
+    SpawnableMonitor::~SpawnableMonitor()
+    {
+        VQ::DestroyedWhileCalling::MarkDestroyed(m_destroyedWhileCalling);
+        Disconnect();
+    }
 
     bool SpawnableMonitor::Connect(const VQ::Data::AssetId& spawnableAssetId)
     {
@@ -34,8 +38,12 @@ namespace VqFramework
 
     void SpawnableMonitor::OnSpawnableReloaded(VQ::Data::Asset<Spawnable>&&)
     {
+        const VQ::DestroyedWhileCalling watch(m_destroyedWhileCalling);
         OnSpawnableUnloaded();
-        OnSpawnableLoaded();
+        if (!watch.Destroyed())
+        {
+            OnSpawnableLoaded();
+        }
     }
 
     void SpawnableMonitor::OnSpawnableIssue(IssueType issueType, VQStd::string_view message)
@@ -84,20 +92,35 @@ namespace VqFramework
 
     void SpawnableMonitor::OnAssetError(VQ::Data::Asset<VQ::Data::AssetData> asset)
     {
+        const VQ::DestroyedWhileCalling watch(m_destroyedWhileCalling);
         UnloadIfLoaded();
+        if (watch.Destroyed())
+        {
+            return;
+        }
         OnSpawnableIssue(IssueType::LoadFailed, VQStd::string::format("An error occurred during the loading of spawnable '%s' (%s).",
             asset.GetHint().c_str(), asset.GetId().ToString().c_str()));
     }
 
     void SpawnableMonitor::OnAssetCanceled(const VQ::Data::AssetId assetId)
     {
+        const VQ::DestroyedWhileCalling watch(m_destroyedWhileCalling);
         UnloadIfLoaded();
+        if (watch.Destroyed())
+        {
+            return;
+        }
         OnSpawnableIssue(IssueType::LoadCanceled, VQStd::string::format("The loading of spawnable '%s' was canceled.", assetId.ToString().c_str()));
     }
 
     void SpawnableMonitor::OnAssetReloadError(VQ::Data::Asset<VQ::Data::AssetData> asset)
     {
+        const VQ::DestroyedWhileCalling watch(m_destroyedWhileCalling);
         UnloadIfLoaded();
+        if (watch.Destroyed())
+        {
+            return;
+        }
         OnSpawnableIssue(IssueType::ReloadFailed, VQStd::string::format("An error occurred while trying to reload spawnable '%s' (%s).",
             asset.GetHint().c_str(), asset.GetId().ToString().c_str()));
     }

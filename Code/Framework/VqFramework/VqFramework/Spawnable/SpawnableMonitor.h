@@ -13,6 +13,7 @@
 
 #include <VqCore/Asset/AssetManagerBus.h>
 #include <VqCore/std/string/string.h>
+#include <VqCore/Utils/DestroyedWhileCalling.h>
 
 namespace VqFramework
 {
@@ -59,5 +60,7 @@ namespace VqFramework
 
         bool m_isConnected = false;
         bool m_isLoaded = false;
+        //! Set while an event runs a hook: a hook may let go of the monitor, and the event then ends there.
+        bool* m_destroyedWhileCalling = nullptr;
     };
 } // namespace VqFramework
