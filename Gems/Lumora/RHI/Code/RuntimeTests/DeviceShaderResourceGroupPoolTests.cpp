@@ -317,6 +317,69 @@ namespace
         EXPECT_EQ(trace.Asserts().size(), 2u);
     }
 
+    // A pool whose layout has no views compiles constants and samplers only; data of another layout would have the
+    // back end copy constants of another size into descriptors made for this layout, or write views it has no slot for.
+    TEST_F(SrgPoolTest, APoolWithoutViewsRefusesDataOfAnotherLayoutToo)
+    {
+        const auto makeLayout = [](uint32_t constantBytes, bool withImage, bool withSampler)
+        {
+            Ptr<ShaderResourceGroupLayout> layout = ShaderResourceGroupLayout::Create();
+            layout->SetBindingSlot(4);
+            layout->AddShaderInput(ShaderInputConstantDescriptor(VQ::Name("Tint"), 0, constantBytes, 1, 0));
+            if (withImage)
+            {
+                layout->AddShaderInput(ShaderInputImageDescriptor(
+                    VQ::Name("Albedo"), ShaderInputImageAccess::Read, ShaderInputImageType::Image2D, 1, 0, 0));
+            }
+            if (withSampler)
+            {
+                layout->AddShaderInput(ShaderInputSamplerDescriptor(VQ::Name("Linear"), 1, 2, 0));
+            }
+            EXPECT_TRUE(layout->Finalize());
+            return layout;
+        };
+        const Ptr<ShaderResourceGroupLayout> own = makeLayout(16, false, false);
+        ShaderResourceGroupPoolDescriptor descriptor;
+        descriptor.m_layout = own;
+        Ptr<DeviceShaderResourceGroupPool> pool = DeviceShaderResourceGroupPool::CreateRHIShaderResourceGroupPool();
+        ASSERT_EQ(pool->Init(m_rhi.Device(0), descriptor), ResultCode::Success);
+        Ptr<TestDeviceShaderResourceGroup> group = new TestDeviceShaderResourceGroup(0);
+        ASSERT_EQ(pool->InitGroup(*group), ResultCode::Success);
+        const auto compiles = [this]() { return m_rhi.Log().Count("SrgPool0.CompileGroupInternal 1"); };
+        DeviceShaderResourceGroupData ownData(own.get());
+        ownData.EnableResourceTypeCompilation(DeviceShaderResourceGroupData::ResourceTypeMask::ConstantDataMask);
+        EXPECT_EQ(pool->Compile(*group, ownData), ResultCode::Success);
+        EXPECT_EQ(compiles(), 1) << "data of the pool's own layout is compiled";
+
+        const struct
+        {
+            const char* m_what;
+            uint32_t m_constantBytes;
+            bool m_withImage;
+            bool m_withSampler;
+        } cases[] = {
+            { "wider constants", 64, false, false },
+            { "an image input", 16, true, false },
+            { "a sampler input", 16, false, true },
+        };
+        for (const auto& foreignCase : cases)
+        {
+            SCOPED_TRACE(foreignCase.m_what);
+            const Ptr<ShaderResourceGroupLayout> foreign = makeLayout(foreignCase.m_constantBytes, foreignCase.m_withImage, foreignCase.m_withSampler);
+            DeviceShaderResourceGroupData data(foreign.get());
+            data.EnableResourceTypeCompilation(DeviceShaderResourceGroupData::ResourceTypeMask::ConstantDataMask);
+            VqTest::RecordingTrace trace;
+            EXPECT_EQ(pool->Compile(*group, data), ResultCode::InvalidArgument);
+            group->Compile(data, DeviceShaderResourceGroup::CompileMode::Queued);
+            EXPECT_EQ(trace.Asserts(), std::vector<std::string>(2, "DeviceShaderResourceGroupData layouts do not match."));
+            EXPECT_EQ(group->GetData().GetLayout(), own.get());
+            EXPECT_FALSE(group->IsQueuedForCompile());
+            EXPECT_EQ(compiles(), 1);
+        }
+        group->Shutdown();
+        pool->Shutdown();
+    }
+
     TEST_F(SrgPoolTest, ASecondCompileBeginIsRefusedInsteadOfWaitingForItself)
     {
         TestDeviceShaderResourceGroup& group = NewGroup();

@@ -167,19 +167,22 @@ namespace VQ::RHI
 
     bool DeviceShaderResourceGroupPool::CalculateGroupDataDiffLocked(DeviceShaderResourceGroup& group, const DeviceShaderResourceGroupData& groupData)
     {
-        if (!m_hasImageGroup && !m_hasBufferGroup)
-        {
-            return true;
-        }
         // Checked before anything is attached: data taken without its views being watched, or with the old ones
         // still watched, would leave the registry queueing a group for resources it no longer uses, even after its
-        // release.
+        // release. Checked in a pool without views as well: the back end writes the data's constants and samplers
+        // into descriptors sized for this layout.
         const DeviceShaderResourceGroupData& currentData = group.GetData();
-        if ((m_hasImageGroup && currentData.GetImageGroup().size() != groupData.GetImageGroup().size()) ||
-            (m_hasBufferGroup && currentData.GetBufferGroup().size() != groupData.GetBufferGroup().size()))
+        if (currentData.GetImageGroup().size() != groupData.GetImageGroup().size() ||
+            currentData.GetBufferGroup().size() != groupData.GetBufferGroup().size() ||
+            currentData.GetSamplerGroup().size() != groupData.GetSamplerGroup().size() ||
+            currentData.GetConstantData().size() != groupData.GetConstantData().size())
         {
             VQ_Assert(false, "DeviceShaderResourceGroupData layouts do not match.");
             return false;
+        }
+        if (!m_hasImageGroup && !m_hasBufferGroup)
+        {
+            return true;
         }
         const auto diff = [this, &group](auto current, auto incoming)
         {
