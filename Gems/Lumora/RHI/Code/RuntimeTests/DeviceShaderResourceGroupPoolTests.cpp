@@ -406,6 +406,38 @@ namespace
         EXPECT_EXIT(run(), testing::ExitedWithCode(0), "") << "exit code 3: the second begin waited for the lock the first holds";
     }
 
+    // The compile phase holds the queue's lock from its begin to its end, and its end comes only after every hook
+    // returned: a back end's hook that queues a group again, with data or without, must be refused, not wait.
+    TEST_F(SrgPoolTest, AGroupQueuedFromInsideTheCompilePhaseIsRefusedInsteadOfWaiting)
+    {
+        TestDeviceShaderResourceGroup& group = NewGroup();
+        const ImageAndView first = MakeImageView();
+        const ImageAndView second = MakeImageView();
+        const auto run = [&]()
+        {
+            const VqTest::Deadline deadline("a queue request from inside the compile phase", std::chrono::seconds(10));
+            m_pool->QueueForCompile(group, DataWith(first.m_view));
+            const DeviceShaderResourceGroupData replacement = DataWith(second.m_view);
+            m_rhi.Log().RunOn("SrgPool0.CompileGroupInternal 4",
+                [&]
+                {
+                    group.Compile(replacement, DeviceShaderResourceGroup::CompileMode::Queued);
+                    m_pool->QueueForCompile(group);
+                });
+            VqTest::RecordingTrace trace;
+            CompileQueued();
+            m_rhi.Log().RunOn("SrgPool0.CompileGroupInternal 4", {});
+            const bool refused =
+                trace.Asserts() == std::vector<std::string>(2, "A group cannot be queued from inside its pool's compile phase") &&
+                !group.IsQueuedForCompile() && group.GetData().GetImageView(group.GetData().FindShaderInputImageIndex(VQ::Name("Albedo")), 0) == first.m_view;
+            // The phase is over: the same requests are taken again.
+            m_pool->QueueForCompile(group, replacement);
+            CompileQueued();
+            std::_Exit(refused && CompileCalls(ImageViewMask) == 2 ? 0 : 4);
+        };
+        EXPECT_EXIT(run(), testing::ExitedWithCode(0), "");
+    }
+
     // One thread keeps giving a group data whose image changes (the registry connects to and disconnects
     // from each image's address) while the frame thread keeps delivering the invalidation of an image another
     // group uses (the registry queues that group while the bus dispatches). The two must never wait on each other.
