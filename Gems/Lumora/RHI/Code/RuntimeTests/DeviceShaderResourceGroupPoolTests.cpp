@@ -317,6 +317,69 @@ namespace
         EXPECT_EQ(trace.Asserts().size(), 2u);
     }
 
+    // A pool whose layout has no views compiles constants and samplers only; data of another layout would have the
+    // back end copy constants of another size into descriptors made for this layout, or write views it has no slot for.
+    TEST_F(SrgPoolTest, APoolWithoutViewsRefusesDataOfAnotherLayoutToo)
+    {
+        const auto makeLayout = [](uint32_t constantBytes, bool withImage, bool withSampler)
+        {
+            Ptr<ShaderResourceGroupLayout> layout = ShaderResourceGroupLayout::Create();
+            layout->SetBindingSlot(4);
+            layout->AddShaderInput(ShaderInputConstantDescriptor(VQ::Name("Tint"), 0, constantBytes, 1, 0));
+            if (withImage)
+            {
+                layout->AddShaderInput(ShaderInputImageDescriptor(
+                    VQ::Name("Albedo"), ShaderInputImageAccess::Read, ShaderInputImageType::Image2D, 1, 0, 0));
+            }
+            if (withSampler)
+            {
+                layout->AddShaderInput(ShaderInputSamplerDescriptor(VQ::Name("Linear"), 1, 2, 0));
+            }
+            EXPECT_TRUE(layout->Finalize());
+            return layout;
+        };
+        const Ptr<ShaderResourceGroupLayout> own = makeLayout(16, false, false);
+        ShaderResourceGroupPoolDescriptor descriptor;
+        descriptor.m_layout = own;
+        Ptr<DeviceShaderResourceGroupPool> pool = DeviceShaderResourceGroupPool::CreateRHIShaderResourceGroupPool();
+        ASSERT_EQ(pool->Init(m_rhi.Device(0), descriptor), ResultCode::Success);
+        Ptr<TestDeviceShaderResourceGroup> group = new TestDeviceShaderResourceGroup(0);
+        ASSERT_EQ(pool->InitGroup(*group), ResultCode::Success);
+        const auto compiles = [this]() { return m_rhi.Log().Count("SrgPool0.CompileGroupInternal 1"); };
+        DeviceShaderResourceGroupData ownData(own.get());
+        ownData.EnableResourceTypeCompilation(DeviceShaderResourceGroupData::ResourceTypeMask::ConstantDataMask);
+        EXPECT_EQ(pool->Compile(*group, ownData), ResultCode::Success);
+        EXPECT_EQ(compiles(), 1) << "data of the pool's own layout is compiled";
+
+        const struct
+        {
+            const char* m_what;
+            uint32_t m_constantBytes;
+            bool m_withImage;
+            bool m_withSampler;
+        } cases[] = {
+            { "wider constants", 64, false, false },
+            { "an image input", 16, true, false },
+            { "a sampler input", 16, false, true },
+        };
+        for (const auto& foreignCase : cases)
+        {
+            SCOPED_TRACE(foreignCase.m_what);
+            const Ptr<ShaderResourceGroupLayout> foreign = makeLayout(foreignCase.m_constantBytes, foreignCase.m_withImage, foreignCase.m_withSampler);
+            DeviceShaderResourceGroupData data(foreign.get());
+            data.EnableResourceTypeCompilation(DeviceShaderResourceGroupData::ResourceTypeMask::ConstantDataMask);
+            VqTest::RecordingTrace trace;
+            EXPECT_EQ(pool->Compile(*group, data), ResultCode::InvalidArgument);
+            group->Compile(data, DeviceShaderResourceGroup::CompileMode::Queued);
+            EXPECT_EQ(trace.Asserts(), std::vector<std::string>(2, "DeviceShaderResourceGroupData layouts do not match."));
+            EXPECT_EQ(group->GetData().GetLayout(), own.get());
+            EXPECT_FALSE(group->IsQueuedForCompile());
+            EXPECT_EQ(compiles(), 1);
+        }
+        group->Shutdown();
+        pool->Shutdown();
+    }
+
     TEST_F(SrgPoolTest, ASecondCompileBeginIsRefusedInsteadOfWaitingForItself)
     {
         TestDeviceShaderResourceGroup& group = NewGroup();
@@ -341,6 +404,38 @@ namespace
             std::_Exit(reported && phaseGoesOn && group.IsQueuedForCompile() && CompileCalls(ImageViewMask) == 1 ? 0 : 4);
         };
         EXPECT_EXIT(run(), testing::ExitedWithCode(0), "") << "exit code 3: the second begin waited for the lock the first holds";
+    }
+
+    // The compile phase holds the queue's lock from its begin to its end, and its end comes only after every hook
+    // returned: a back end's hook that queues a group again, with data or without, must be refused, not wait.
+    TEST_F(SrgPoolTest, AGroupQueuedFromInsideTheCompilePhaseIsRefusedInsteadOfWaiting)
+    {
+        TestDeviceShaderResourceGroup& group = NewGroup();
+        const ImageAndView first = MakeImageView();
+        const ImageAndView second = MakeImageView();
+        const auto run = [&]()
+        {
+            const VqTest::Deadline deadline("a queue request from inside the compile phase", std::chrono::seconds(10));
+            m_pool->QueueForCompile(group, DataWith(first.m_view));
+            const DeviceShaderResourceGroupData replacement = DataWith(second.m_view);
+            m_rhi.Log().RunOn("SrgPool0.CompileGroupInternal 4",
+                [&]
+                {
+                    group.Compile(replacement, DeviceShaderResourceGroup::CompileMode::Queued);
+                    m_pool->QueueForCompile(group);
+                });
+            VqTest::RecordingTrace trace;
+            CompileQueued();
+            m_rhi.Log().RunOn("SrgPool0.CompileGroupInternal 4", {});
+            const bool refused =
+                trace.Asserts() == std::vector<std::string>(2, "A group cannot be queued from inside its pool's compile phase") &&
+                !group.IsQueuedForCompile() && group.GetData().GetImageView(group.GetData().FindShaderInputImageIndex(VQ::Name("Albedo")), 0) == first.m_view;
+            // The phase is over: the same requests are taken again.
+            m_pool->QueueForCompile(group, replacement);
+            CompileQueued();
+            std::_Exit(refused && CompileCalls(ImageViewMask) == 2 ? 0 : 4);
+        };
+        EXPECT_EXIT(run(), testing::ExitedWithCode(0), "");
     }
 
     // One thread keeps giving a group data whose image changes (the registry connects to and disconnects

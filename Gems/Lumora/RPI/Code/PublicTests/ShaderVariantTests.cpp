@@ -197,4 +197,28 @@ namespace
             EXPECT_EQ(m_trace.Errors(), std::vector<std::string>{ "ShaderVariant: A variant without a shader asset configures no pipeline state" }) << c;
         }
     }
+
+    // A shader whose asset failed to load has no data to take a layout, render states or a type from: the variant
+    // refuses it and stays what it was, so a variant initialised before still configures as before.
+    TEST_F(ShaderVariantTest, InitWithoutShaderDataIsRefusedAndLeavesTheVariantAsItWas)
+    {
+        VQ::Data::Asset<ShaderAsset> shader = Shader(Layout({ Bool("o_fog", 0, 0) }));
+        ASSERT_TRUE(shader);
+        const VQ::Data::Asset<ShaderVariantAsset> root = shader->GetRootVariantAsset(DefaultSupervariantIndex);
+        ShaderVariant fresh;
+        ShaderVariant initialised;
+        ASSERT_TRUE(initialised.Init(shader, root, DefaultSupervariantIndex));
+        for (ShaderVariant* variant : { &fresh, &initialised })
+        {
+            const bool wasInitialised = variant == &initialised;
+            SCOPED_TRACE(wasInitialised ? "initialised before" : "fresh");
+            m_trace.Clear();
+            EXPECT_FALSE(variant->Init(VQ::Data::Asset<ShaderAsset>(), root, DefaultSupervariantIndex));
+            EXPECT_EQ(m_trace.Errors(), std::vector<std::string>{ "ShaderVariant: A variant needs a loaded shader asset" });
+            EXPECT_EQ(variant->GetStableId().IsValid(), wasInitialised);
+            VQ::RHI::PipelineStateDescriptorForDraw draw;
+            variant->ConfigurePipelineState(draw);
+            EXPECT_EQ(draw.m_vertexFunction.get(), wasInitialised ? root->GetShaderStageFunction(ShaderStage::Vertex) : nullptr);
+        }
+    }
 } // namespace

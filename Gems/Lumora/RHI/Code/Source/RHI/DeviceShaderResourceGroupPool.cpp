@@ -8,6 +8,7 @@
 #include <VqCore/Utils/TypeHash.h>
 
 #include <algorithm>
+#include <utility>
 
 VQ_CVAR(bool, r_DisablePartialSrgCompilation, false, nullptr, VQ::ConsoleFunctorFlags::Null,
     "Enable this cvar to disable Partial SRG compilation");
@@ -17,6 +18,10 @@ namespace VQ::RHI
     namespace
     {
         constexpr const char* Window = "DeviceShaderResourceGroupPool";
+        constexpr const char* QueuedInsideCompileMessage = "A group cannot be queued from inside its pool's compile phase";
+
+        //! The pool whose queued groups this thread is compiling, for as long as it walks them.
+        thread_local const DeviceShaderResourceGroupPool* t_compilingPool = nullptr;
         using ResourceType = DeviceShaderResourceGroupData::ResourceType;
 
         template<class View>
@@ -112,8 +117,24 @@ namespace VQ::RHI
         }
     }
 
+    bool DeviceShaderResourceGroupPool::IsCompilingOnThisThread() const
+    {
+        // The compile phase holds the queue's lock until its end, which waits for every walk, and so for the back
+        // end's hook that asks for the queue: taking the lock there would wait for ever.
+        if (t_compilingPool == this)
+        {
+            VQ_Assert(false, "%s", QueuedInsideCompileMessage);
+            return true;
+        }
+        return false;
+    }
+
     void DeviceShaderResourceGroupPool::QueueForCompile(DeviceShaderResourceGroup& group, const DeviceShaderResourceGroupData& groupData)
     {
+        if (IsCompilingOnThisThread())
+        {
+            return;
+        }
         // The registry is brought up to date before the compile-queue lock is taken, never under it: attaching and
         // detaching connect to the resource event bus, whose dispatch of an invalidation queues groups under the
         // compile-queue lock. Taking the two the other way round let a queueing thread and the thread delivering
@@ -135,6 +156,10 @@ namespace VQ::RHI
 
     void DeviceShaderResourceGroupPool::QueueForCompile(DeviceShaderResourceGroup& group)
     {
+        if (IsCompilingOnThisThread())
+        {
+            return;
+        }
         std::lock_guard<VQStd::shared_spin_mutex> lock(m_groupsToCompileMutex);
         QueueForCompileNoLock(group);
     }
@@ -167,19 +192,22 @@ namespace VQ::RHI
 
     bool DeviceShaderResourceGroupPool::CalculateGroupDataDiffLocked(DeviceShaderResourceGroup& group, const DeviceShaderResourceGroupData& groupData)
     {
-        if (!m_hasImageGroup && !m_hasBufferGroup)
-        {
-            return true;
-        }
         // Checked before anything is attached: data taken without its views being watched, or with the old ones
         // still watched, would leave the registry queueing a group for resources it no longer uses, even after its
-        // release.
+        // release. Checked in a pool without views as well: the back end writes the data's constants and samplers
+        // into descriptors sized for this layout.
         const DeviceShaderResourceGroupData& currentData = group.GetData();
-        if ((m_hasImageGroup && currentData.GetImageGroup().size() != groupData.GetImageGroup().size()) ||
-            (m_hasBufferGroup && currentData.GetBufferGroup().size() != groupData.GetBufferGroup().size()))
+        if (currentData.GetImageGroup().size() != groupData.GetImageGroup().size() ||
+            currentData.GetBufferGroup().size() != groupData.GetBufferGroup().size() ||
+            currentData.GetSamplerGroup().size() != groupData.GetSamplerGroup().size() ||
+            currentData.GetConstantData().size() != groupData.GetConstantData().size())
         {
             VQ_Assert(false, "DeviceShaderResourceGroupData layouts do not match.");
             return false;
+        }
+        if (!m_hasImageGroup && !m_hasBufferGroup)
+        {
+            return true;
         }
         const auto diff = [this, &group](auto current, auto incoming)
         {
@@ -288,6 +316,15 @@ namespace VQ::RHI
             VQ_Assert(false, "You must specify a valid interval for compilation");
             return;
         }
+        struct CompilingScope
+        {
+            explicit CompilingScope(const DeviceShaderResourceGroupPool* pool)
+                : m_outer(std::exchange(t_compilingPool, pool))
+            {
+            }
+            const DeviceShaderResourceGroupPool* m_outer;
+            ~CompilingScope() { t_compilingPool = m_outer; }
+        } compiling(this);
         for (uint32_t i = interval.m_min; i < interval.m_max; ++i)
         {
             DeviceShaderResourceGroup& group = *m_groupsToCompile[i];

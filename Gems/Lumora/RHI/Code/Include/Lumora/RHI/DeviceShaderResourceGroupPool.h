@@ -89,6 +89,8 @@ namespace VQ::RHI
 
     private:
         void QueueForCompileNoLock(DeviceShaderResourceGroup& group);
+        //! True, reported, when this thread is walking the pool's queued groups and may not queue one.
+        bool IsCompilingOnThisThread() const;
         //! False, with nothing changed, when the data's view slots cannot be matched with the group's.
         bool CalculateGroupDataDiff(DeviceShaderResourceGroup& group, const DeviceShaderResourceGroupData& groupData);
         //! The same with the registry mutex already held by the caller.

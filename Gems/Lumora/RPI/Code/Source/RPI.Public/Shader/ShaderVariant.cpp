@@ -19,6 +19,13 @@ namespace VQ::RPI
     bool ShaderVariant::Init(const VQ::Data::Asset<ShaderAsset>& shaderAsset, const VQ::Data::Asset<ShaderVariantAsset>& shaderVariantAsset,
         SupervariantIndex supervariantIndex)
     {
+        // Layout, render states and type are all read from the shader's data; a shader asset that never loaded has
+        // none, and a variant initialised before keeps what it has rather than half of another shader.
+        if (!shaderAsset.Get())
+        {
+            VQ_Error("ShaderVariant", false, "A variant needs a loaded shader asset");
+            return false;
+        }
         m_shaderAsset = shaderAsset;
         m_shaderVariantAsset = shaderVariantAsset;
         m_supervariantIndex = supervariantIndex;

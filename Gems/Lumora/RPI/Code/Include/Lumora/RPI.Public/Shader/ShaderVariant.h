@@ -25,7 +25,8 @@ namespace VQ::RPI
         ShaderVariant& operator=(const ShaderVariant&) = default;
         virtual ~ShaderVariant() = default;
 
-        //! Takes the assets and the supervariant's layout, render states and specialization choice; always true.
+        //! Takes the assets and the supervariant's layout, render states and specialization choice; false, with the
+        //! variant unchanged, for a shader asset that holds no data.
         bool Init(const VQ::Data::Asset<ShaderAsset>& shaderAsset, const VQ::Data::Asset<ShaderVariantAsset>& shaderVariantAsset,
             SupervariantIndex supervariantIndex);
 
