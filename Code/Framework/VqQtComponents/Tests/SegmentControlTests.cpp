@@ -143,6 +143,31 @@ namespace
         delete second;
     }
 
+    TEST_F(SegmentControlTest, APageAlreadyInTheControlIsNotAddedAgain)
+    {
+        // The stack holds a page once: a second tab for it would have no page of its own, and could never be removed.
+        SegmentControl control;
+        auto* first = new QLabel("first");
+        auto* second = new QLabel("second");
+        EXPECT_EQ(control.addTab(first, "a"), 0);
+        EXPECT_EQ(control.addTab(second, "b"), 1);
+        for (const int index : { -1, 0, 1, 2 })
+        {
+            EXPECT_EQ(control.insertTab(index, first, "again"), -1) << index;
+        }
+        EXPECT_EQ(control.count(), 2);
+        EXPECT_EQ(control.widget(0), first);
+        EXPECT_EQ(control.widget(1), second);
+        EXPECT_EQ(control.tabText(1), "b");
+        control.setCurrentIndex(1);
+        EXPECT_EQ(control.currentWidget(), second);
+        control.removeTab(1);
+        control.removeTab(0);
+        EXPECT_EQ(control.count(), 0);
+        delete first;
+        delete second;
+    }
+
     TEST_F(SegmentControlTest, ButtonsCarryTheirPlaceAndShareTheWidestWidth)
     {
         SegmentBar bar;

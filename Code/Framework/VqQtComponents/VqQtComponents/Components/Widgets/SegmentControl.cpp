@@ -424,6 +424,13 @@ namespace VqQtComponents
             qWarning("SegmentControl::insertTab: the page must not be null");
             return -1;
         }
+        // The stack holds a widget once: inserted again, it would leave its first place, and the tab made for it
+        // would point at no page (one that no removal could reach), shifting later tabs onto their neighbours' pages.
+        if (m_stack->indexOf(page) >= 0 || page == m_tabBar)
+        {
+            qWarning("SegmentControl::insertTab: the page is already in the control");
+            return -1;
+        }
         const int position = m_tabBar->insertTab(index, icon, text);
         m_stack->insertWidget(position, page);
         m_stack->setCurrentIndex(m_tabBar->currentIndex());
