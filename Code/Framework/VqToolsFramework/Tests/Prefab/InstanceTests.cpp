@@ -612,6 +612,150 @@ namespace
         EXPECT_TRUE(m_trace.Asserts().empty());
     }
 
+    // The filter is outside code asked about each entity in turn: it may change the instance it is asked about.
+    TEST_F(PrefabInstanceTest, ARemovalsFilterMayAddToDetachFromOrAskTheInstance)
+    {
+        enum class Reaction
+        {
+            Adds,
+            DetachesItsOwn,
+            DetachesAnother,
+            DestroysTheContainer,
+            Asks,
+        };
+        for (const Reaction reaction :
+            { Reaction::Adds, Reaction::DetachesItsOwn, Reaction::DetachesAnother, Reaction::DestroysTheContainer, Reaction::Asks })
+        {
+            SCOPED_TRACE(static_cast<int>(reaction));
+            Instance instance("Root");
+            std::vector<VQ::EntityId> held;
+            for (const char* alias : { "A", "B", "C", "D", "E", "F", "G", "H" })
+            {
+                auto entity = std::make_unique<VQ::Entity>(alias);
+                held.push_back(entity->GetId());
+                ASSERT_TRUE(instance.AddEntity(std::move(entity), alias));
+            }
+            const VQ::EntityId container = instance.GetContainerEntityId();
+            std::vector<VQ::EntityId> asked;
+            std::vector<std::size_t> answers;
+            std::vector<std::unique_ptr<VQ::Entity>> detached;
+            std::vector<VQ::EntityId> late;
+            instance.RemoveEntities(
+                [&](const std::unique_ptr<VQ::Entity>& entity)
+                {
+                    EXPECT_NE(entity, nullptr);
+                    const VQ::EntityId id = entity->GetId();
+                    if (id == container)
+                    {
+                        if (reaction == Reaction::DestroysTheContainer)
+                        {
+                            EXPECT_TRUE(instance.DestroyContainerEntity());
+                        }
+                        return true;
+                    }
+                    asked.push_back(id);
+                    answers.push_back(instance.GetEntityAliasCount());
+                    switch (reaction)
+                    {
+                    case Reaction::Adds:
+                        // Enough of them that the entity map grows.
+                        for (int i = 0; i < 16 && asked.size() == 1; ++i)
+                        {
+                            auto added = std::make_unique<VQ::Entity>("late");
+                            late.push_back(added->GetId());
+                            EXPECT_TRUE(instance.AddEntity(std::move(added)));
+                        }
+                        break;
+                    case Reaction::DetachesItsOwn:
+                        detached.push_back(instance.DetachEntity(id));
+                        break;
+                    case Reaction::DetachesAnother:
+                        if (asked.size() == 1)
+                        {
+                            for (const auto& [alias, other] : instance.GetEntities())
+                            {
+                                if (other && other->GetId() != id)
+                                {
+                                    detached.push_back(instance.DetachEntity(other->GetId()));
+                                    break;
+                                }
+                            }
+                        }
+                        break;
+                    default:
+                        break;
+                    }
+                    return true;
+                });
+            for (const std::unique_ptr<VQ::Entity>& entity : detached)
+            {
+                ASSERT_NE(entity, nullptr);
+                EXPECT_EQ(Owner(entity->GetId()), nullptr);
+            }
+            std::vector<VQ::EntityId> expected = held;
+            if (reaction == Reaction::DetachesAnother)
+            {
+                std::erase(expected, detached.front()->GetId());
+            }
+            std::sort(expected.begin(), expected.end());
+            std::sort(asked.begin(), asked.end());
+            EXPECT_EQ(asked, expected) << "each held entity asked about once";
+            EXPECT_EQ(instance.GetEntityAliasCount(), late.size()) << "an entity added meanwhile stays";
+            for (const VQ::EntityId& id : late)
+            {
+                EXPECT_EQ(Owner(id), &instance);
+            }
+            for (const VQ::EntityId& id : held)
+            {
+                EXPECT_EQ(Owner(id), nullptr);
+            }
+            EXPECT_FALSE(instance.HasContainerEntity());
+            EXPECT_EQ(Owner(container), nullptr);
+            if (reaction == Reaction::Asks)
+            {
+                EXPECT_EQ(answers, (std::vector<std::size_t>{ 8, 7, 6, 5, 4, 3, 2, 1 })) << "the ones asked about before are gone";
+            }
+        }
+
+        // Through the hierarchy, a filter asked about a nested instance's entity may take that instance and its
+        // siblings out of the walked hierarchy.
+        Instance root("Root");
+        std::vector<std::unique_ptr<Instance>> takenAway;
+        std::vector<VQ::EntityId> containers{ root.GetContainerEntityId() };
+        for (const char* alias : { "A", "B", "C", "D", "E", "F", "G", "H" })
+        {
+            Instance& nested = root.AddInstance(std::make_unique<Instance>(root, alias));
+            ASSERT_TRUE(nested.AddEntity(std::make_unique<VQ::Entity>(alias), alias));
+            containers.push_back(nested.GetContainerEntityId());
+        }
+        std::vector<VQStd::string> asked;
+        root.RemoveEntitiesInHierarchy(
+            [&](const std::unique_ptr<VQ::Entity>& entity)
+            {
+                if (std::find(containers.begin(), containers.end(), entity->GetId()) != containers.end())
+                {
+                    return false;
+                }
+                asked.push_back(entity->GetName());
+                if (asked.size() == 1)
+                {
+                    for (const char* alias : { "A", "B", "C", "D", "E", "F", "G", "H" })
+                    {
+                        takenAway.push_back(root.DetachNestedInstance(alias));
+                    }
+                }
+                return true;
+            });
+        EXPECT_EQ(asked.size(), 1u) << "the instances taken away are not walked";
+        EXPECT_TRUE(root.GetNestedInstancesMap().empty());
+        ASSERT_EQ(takenAway.size(), 8u);
+        for (const std::unique_ptr<Instance>& nested : takenAway)
+        {
+            ASSERT_NE(nested, nullptr);
+            EXPECT_EQ(nested->GetEntityAliasCount(), nested->GetInstanceAlias() == asked.front() ? 0u : 1u);
+        }
+    }
+
     TEST_F(PrefabInstanceTest, CachedDomIsKeptOnlyWhenCachingIsOn)
     {
         Instance instance;
