@@ -88,6 +88,36 @@ namespace
         EXPECT_EQ(bar.count(), 0);
     }
 
+    TEST_F(SegmentControlTest, ANegativeIndexOnTabsChangesAndTellsNothing)
+    {
+        // With a tab current, no index below zero may tell listeners that none is: the bar would then disagree with
+        // its own currentIndex, and the control with the page it shows.
+        SegmentControl control;
+        auto* first = new QLabel("first");
+        auto* second = new QLabel("second");
+        control.addTab(first, "a");
+        control.addTab(second, "b");
+        control.setCurrentIndex(1);
+        QSignalSpy barChanged(control.tabBar(), &SegmentBar::currentChanged);
+        QSignalSpy changed(&control, &SegmentControl::currentChanged);
+        for (const int index : { -1, -2, -100, 2, 3 })
+        {
+            control.setCurrentIndex(index);
+            EXPECT_EQ(control.currentIndex(), 1) << index;
+            EXPECT_EQ(control.currentWidget(), second) << index;
+        }
+        EXPECT_EQ(barChanged.count(), 0);
+        EXPECT_EQ(changed.count(), 0);
+
+        // Without tabs there is none current, and saying so is true.
+        SegmentBar empty;
+        QSignalSpy emptyChanged(&empty, &SegmentBar::currentChanged);
+        empty.setCurrentIndex(-1);
+        empty.setCurrentIndex(-2);
+        ASSERT_EQ(emptyChanged.count(), 2);
+        EXPECT_EQ(emptyChanged.at(1).at(0).toInt(), -1);
+    }
+
     TEST_F(SegmentControlTest, ARemovedTabNoLongerShowsEvenWhenItsOwnClickRemovedIt)
     {
         const auto shownButtons = [](SegmentBar& bar)

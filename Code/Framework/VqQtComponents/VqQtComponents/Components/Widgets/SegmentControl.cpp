@@ -152,7 +152,9 @@ namespace VqQtComponents
 
     void SegmentBar::setCurrentIndex(int index)
     {
-        if (index >= count() || (index == -1 && count() > 0))
+        // With tabs a tab is always current: an index below zero, like one past the end, names none to switch to,
+        // and announcing -1 would tell listeners (the control's page stack among them) of a change that never was.
+        if (index >= count() || (index < 0 && count() > 0))
         {
             return;
         }
