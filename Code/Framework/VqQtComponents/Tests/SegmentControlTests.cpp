@@ -328,6 +328,40 @@ namespace
         return red;
     }
 
+    TEST_F(SegmentControlTest, ClearRemovesTheTabsItFoundAndKeepsOnesAddedMeanwhile)
+    {
+        // A listener that keeps a placeholder in an emptied control adds one on each "none current": clear must end.
+        SegmentControl control;
+        std::vector<QPointer<QLabel>> pages;
+        for (const char* text : { "a", "b", "c" })
+        {
+            pages.emplace_back(new QLabel(text));
+            control.addTab(pages.back(), text);
+        }
+        int placeholders = 0;
+        QObject::connect(&control, &SegmentControl::currentChanged, &control,
+            [&](int index)
+            {
+                if (index == -1 && placeholders < 50)
+                {
+                    ++placeholders;
+                    control.addTab(new QLabel("placeholder"), "placeholder");
+                }
+            });
+        control.clear();
+        EXPECT_EQ(placeholders, 1);
+        ASSERT_EQ(control.count(), 1);
+        EXPECT_EQ(control.tabText(0), "placeholder");
+        EXPECT_EQ(control.currentIndex(), 0);
+        EXPECT_EQ(qobject_cast<QLabel*>(control.currentWidget())->text(), "placeholder");
+        for (const QPointer<QLabel>& page : pages)
+        {
+            ASSERT_FALSE(page.isNull());
+            EXPECT_EQ(control.indexOf(page), -1);
+            delete page.data();
+        }
+    }
+
     TEST_F(SegmentControlTest, ATabsTextColourShowsCheckedOrNotAndInAnInactiveWindow)
     {
         SegmentBar bar;

@@ -5,6 +5,7 @@
 #include <QApplication>
 #include <QBoxLayout>
 #include <QButtonGroup>
+#include <QPointer>
 #include <QPushButton>
 #include <QScopedValueRollback>
 #include <QStackedLayout>
@@ -464,13 +465,29 @@ namespace VqQtComponents
 
     void SegmentControl::clear()
     {
-        while (m_tabBar->count() > 0)
+        // Each removal may tell listeners of a new current tab, and one may add a tab (a placeholder for an empty
+        // control): clear removes the tabs it found, each where it is by then, and ends.
+        QList<QPointer<QAbstractButton>> found;
+        for (int index = 0; index < m_tabBar->count(); ++index)
         {
-            if (QWidget* page = m_stack->widget(0))
+            found.append(m_tabBar->button(index));
+        }
+        for (const QPointer<QAbstractButton>& button : found)
+        {
+            int index = 0;
+            while (index < m_tabBar->count() && m_tabBar->button(index) != button)
+            {
+                ++index;
+            }
+            if (!button || index == m_tabBar->count())
+            {
+                continue;
+            }
+            if (QWidget* page = m_stack->widget(index))
             {
                 m_stack->removeWidget(page);
             }
-            m_tabBar->removeTab(0);
+            m_tabBar->removeTab(index);
         }
     }
 
