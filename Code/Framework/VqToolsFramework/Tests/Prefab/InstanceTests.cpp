@@ -5,8 +5,10 @@
 
 #include "PrefabTestDom.h"
 
+#include <Common/PoisonFreedMemory.h>
 #include <Common/RecordingTrace.h>
 
+#include <VqCore/Component/EntityBus.h>
 #include <VqCore/Debug/ITrace.h>
 #include <VqCore/Interface/Interface.h>
 #include <VqCore/Utils/TypeHash.h>
@@ -753,6 +755,77 @@ namespace
         {
             ASSERT_NE(nested, nullptr);
             EXPECT_EQ(nested->GetEntityAliasCount(), nested->GetInstanceAlias() == asked.front() ? 0u : 1u);
+        }
+    }
+
+    //! Runs a question whenever an entity announces its destruction, as the editor's entity listeners do.
+    class DestructionListener : public VQ::EntitySystemBus::Handler
+    {
+    public:
+        explicit DestructionListener(std::function<void(const VQ::EntityId&)> onDestruction)
+            : m_onDestruction(std::move(onDestruction))
+        {
+            BusConnect();
+        }
+        ~DestructionListener() override { BusDisconnect(); }
+        void OnEntityDestruction(const VQ::EntityId& id) override { m_onDestruction(id); }
+
+    private:
+        std::function<void(const VQ::EntityId&)> m_onDestruction;
+    };
+
+    // An entity's destruction is announced to listeners, who may look at the instance it is leaving.
+    TEST_F(PrefabInstanceTest, ListenersOfAClearedEntitysDestructionFindAnInstanceTheyCanWalk)
+    {
+        const VqTest::ScopedFreedMemoryPoison poison;
+        for (const bool reset : { false, true })
+        {
+            SCOPED_TRACE(reset ? "Reset" : "ClearEntities");
+            Instance instance("Root");
+            for (const char* alias : { "A", "B", "C", "D", "E", "F", "G", "H" })
+            {
+                auto entity = std::make_unique<VQ::Entity>(alias);
+                entity->Init();
+                ASSERT_TRUE(instance.AddEntity(std::move(entity), alias));
+                auto nested = std::make_unique<Instance>(instance, alias);
+                auto nestedEntity = std::make_unique<VQ::Entity>(alias);
+                nestedEntity->Init();
+                ASSERT_TRUE(nested->AddEntity(std::move(nestedEntity), alias));
+                instance.AddInstance(std::move(nested));
+            }
+            std::vector<std::size_t> seen;
+            DestructionListener listener(
+                [&](const VQ::EntityId&)
+                {
+                    std::size_t count = 0;
+                    instance.GetNestedInstances(
+                        [&count](std::unique_ptr<Instance>& nested)
+                        {
+                            count += nested->GetEntityAliasCount();
+                        });
+                    for (const auto& [alias, entity] : instance.GetEntities())
+                    {
+                        count += entity ? 1 : 0;
+                    }
+                    seen.push_back(count);
+                });
+            if (reset)
+            {
+                instance.Reset();
+            }
+            else
+            {
+                instance.ClearEntities();
+            }
+            // What is being destroyed has left the instance already: the eight nested entities stay while the
+            // instance's own go, and a reset's nested instances have left it before theirs go.
+            std::vector<std::size_t> expected(8, 8u);
+            if (reset)
+            {
+                expected.resize(16, 0u);
+            }
+            EXPECT_EQ(seen, expected);
+            EXPECT_EQ(instance.GetEntityAliasCount(), 0u);
         }
     }
 

@@ -525,9 +525,13 @@ namespace VqToolsFramework::Prefab
                 }
             }
         }
-        m_entities.clear();
+        // An entity's destruction is announced to listeners, who may look at this instance: it is left empty first,
+        // and the entities are destroyed from outside it.
+        AliasToEntityMap leaving;
+        leaving.swap(m_entities);
         m_templateToInstanceEntityIdMap.clear();
         m_instanceToTemplateEntityIdMap.clear();
+        leaving.clear();
     }
 
     Instance& Instance::AddInstance(std::unique_ptr<Instance> instance)
@@ -614,7 +618,10 @@ namespace VqToolsFramework::Prefab
             m_templateInstanceMapper->UnregisterInstance(*this);
         }
         ClearEntities();
-        m_nestedInstances.clear();
+        // As with the entities: the nested instances leave before they are destroyed with theirs.
+        AliasToInstanceMap leaving;
+        leaving.swap(m_nestedInstances);
+        leaving.clear();
         PrefabDom emptyDom;
         m_cachedInstanceDom.Swap(emptyDom);
         if (createNewContainerEntity)
