@@ -88,6 +88,36 @@ namespace
         EXPECT_EQ(bar.count(), 0);
     }
 
+    TEST_F(SegmentControlTest, ANegativeIndexOnTabsChangesAndTellsNothing)
+    {
+        // With a tab current, no index below zero may tell listeners that none is: the bar would then disagree with
+        // its own currentIndex, and the control with the page it shows.
+        SegmentControl control;
+        auto* first = new QLabel("first");
+        auto* second = new QLabel("second");
+        control.addTab(first, "a");
+        control.addTab(second, "b");
+        control.setCurrentIndex(1);
+        QSignalSpy barChanged(control.tabBar(), &SegmentBar::currentChanged);
+        QSignalSpy changed(&control, &SegmentControl::currentChanged);
+        for (const int index : { -1, -2, -100, 2, 3 })
+        {
+            control.setCurrentIndex(index);
+            EXPECT_EQ(control.currentIndex(), 1) << index;
+            EXPECT_EQ(control.currentWidget(), second) << index;
+        }
+        EXPECT_EQ(barChanged.count(), 0);
+        EXPECT_EQ(changed.count(), 0);
+
+        // Without tabs there is none current, and saying so is true.
+        SegmentBar empty;
+        QSignalSpy emptyChanged(&empty, &SegmentBar::currentChanged);
+        empty.setCurrentIndex(-1);
+        empty.setCurrentIndex(-2);
+        ASSERT_EQ(emptyChanged.count(), 2);
+        EXPECT_EQ(emptyChanged.at(1).at(0).toInt(), -1);
+    }
+
     TEST_F(SegmentControlTest, ARemovedTabNoLongerShowsEvenWhenItsOwnClickRemovedIt)
     {
         const auto shownButtons = [](SegmentBar& bar)
@@ -140,6 +170,31 @@ namespace
         control.removeTab(1);
         EXPECT_EQ(control.count(), 1);
         EXPECT_EQ(control.currentWidget(), first);
+        delete second;
+    }
+
+    TEST_F(SegmentControlTest, APageAlreadyInTheControlIsNotAddedAgain)
+    {
+        // The stack holds a page once: a second tab for it would have no page of its own, and could never be removed.
+        SegmentControl control;
+        auto* first = new QLabel("first");
+        auto* second = new QLabel("second");
+        EXPECT_EQ(control.addTab(first, "a"), 0);
+        EXPECT_EQ(control.addTab(second, "b"), 1);
+        for (const int index : { -1, 0, 1, 2 })
+        {
+            EXPECT_EQ(control.insertTab(index, first, "again"), -1) << index;
+        }
+        EXPECT_EQ(control.count(), 2);
+        EXPECT_EQ(control.widget(0), first);
+        EXPECT_EQ(control.widget(1), second);
+        EXPECT_EQ(control.tabText(1), "b");
+        control.setCurrentIndex(1);
+        EXPECT_EQ(control.currentWidget(), second);
+        control.removeTab(1);
+        control.removeTab(0);
+        EXPECT_EQ(control.count(), 0);
+        delete first;
         delete second;
     }
 
@@ -271,6 +326,40 @@ namespace
             }
         }
         return red;
+    }
+
+    TEST_F(SegmentControlTest, ClearRemovesTheTabsItFoundAndKeepsOnesAddedMeanwhile)
+    {
+        // A listener that keeps a placeholder in an emptied control adds one on each "none current": clear must end.
+        SegmentControl control;
+        std::vector<QPointer<QLabel>> pages;
+        for (const char* text : { "a", "b", "c" })
+        {
+            pages.emplace_back(new QLabel(text));
+            control.addTab(pages.back(), text);
+        }
+        int placeholders = 0;
+        QObject::connect(&control, &SegmentControl::currentChanged, &control,
+            [&](int index)
+            {
+                if (index == -1 && placeholders < 50)
+                {
+                    ++placeholders;
+                    control.addTab(new QLabel("placeholder"), "placeholder");
+                }
+            });
+        control.clear();
+        EXPECT_EQ(placeholders, 1);
+        ASSERT_EQ(control.count(), 1);
+        EXPECT_EQ(control.tabText(0), "placeholder");
+        EXPECT_EQ(control.currentIndex(), 0);
+        EXPECT_EQ(qobject_cast<QLabel*>(control.currentWidget())->text(), "placeholder");
+        for (const QPointer<QLabel>& page : pages)
+        {
+            ASSERT_FALSE(page.isNull());
+            EXPECT_EQ(control.indexOf(page), -1);
+            delete page.data();
+        }
     }
 
     TEST_F(SegmentControlTest, ATabsTextColourShowsCheckedOrNotAndInAnInactiveWindow)

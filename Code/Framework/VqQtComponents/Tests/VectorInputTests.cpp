@@ -1,5 +1,6 @@
 #include <VqQtComponents/Components/Widgets/VectorInput.h>
 
+#include <Common/PoisonFreedMemory.h>
 #include <Common/RecordingTrace.h>
 #include <Editor/EditorTestHost.h>
 #include <Editor/HostedWidget.h>
@@ -151,6 +152,47 @@ namespace
             // The spin box goes on with the Return key after it has told its new value.
             QTest::keyClick(box, Qt::Key_Return);
             EXPECT_GE(heard, 1);
+            QCoreApplication::processEvents();
+            QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+            EXPECT_TRUE(input.isNull());
+            EXPECT_EQ(VqTest::OpenWindowsOf<VectorElement>(), 0) << "an element outlived the input";
+        }
+    }
+
+    TEST_F(VectorInputTest, WhoeverHearsTheFirstOfAValuesSignalsMayCloseTheInput)
+    {
+        // The value is told twice, without and with its index: an input gone with the first may not tell the second.
+        const VqTest::ScopedFreedMemoryPoison poison;
+        for (const VqTest::Closing closing : { VqTest::Closing::TheWidget, VqTest::Closing::ItsWindow })
+        {
+            SCOPED_TRACE(VqTest::ToString(closing));
+            auto hosted = std::make_unique<VqTest::HostedWidget<VectorInput>>(closing,
+                [](QWidget* window)
+                {
+                    window->resize(240, 24);
+                    auto* input = new VectorInput(window, 3);
+                    input->resize(240, 24);
+                    return input;
+                });
+            QPointer<VectorInput> input(&hosted->Widget());
+            ASSERT_TRUE(VqTest::ShowActive(*input->window()));
+            int heard = 0;
+            int heardWithIndex = 0;
+            QObject::connect(input, &VectorInput::valueChanged, input,
+                [&]
+                {
+                    ++heard;
+                    const auto closed = std::move(hosted);
+                });
+            QObject::connect(input, &VectorInput::valueAtIndexChanged, [&heardWithIndex] { ++heardWithIndex; });
+            auto* box = input->getElements()[1]->getSpinBox();
+            box->setFocus();
+            box->findChild<QLineEdit*>()->selectAll();
+            QTest::keyClicks(box, "42");
+            QTest::keyClick(box, Qt::Key_Return);
+            EXPECT_EQ(heard, 1);
+            // A closed input waits for the end of the key press and may still tell it; one gone with its window may not.
+            EXPECT_EQ(heardWithIndex, closing == VqTest::Closing::TheWidget ? 1 : 0);
             QCoreApplication::processEvents();
             QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
             EXPECT_TRUE(input.isNull());

@@ -5,8 +5,10 @@
 
 #include "PrefabTestDom.h"
 
+#include <Common/PoisonFreedMemory.h>
 #include <Common/RecordingTrace.h>
 
+#include <VqCore/Component/EntityBus.h>
 #include <VqCore/Debug/ITrace.h>
 #include <VqCore/Interface/Interface.h>
 #include <VqCore/Utils/TypeHash.h>
@@ -610,6 +612,221 @@ namespace
             EXPECT_TRUE(instance.GetNestedInstancesMap().empty());
         }
         EXPECT_TRUE(m_trace.Asserts().empty());
+    }
+
+    // The filter is outside code asked about each entity in turn: it may change the instance it is asked about.
+    TEST_F(PrefabInstanceTest, ARemovalsFilterMayAddToDetachFromOrAskTheInstance)
+    {
+        enum class Reaction
+        {
+            Adds,
+            DetachesItsOwn,
+            DetachesAnother,
+            DestroysTheContainer,
+            Asks,
+        };
+        for (const Reaction reaction :
+            { Reaction::Adds, Reaction::DetachesItsOwn, Reaction::DetachesAnother, Reaction::DestroysTheContainer, Reaction::Asks })
+        {
+            SCOPED_TRACE(static_cast<int>(reaction));
+            Instance instance("Root");
+            std::vector<VQ::EntityId> held;
+            for (const char* alias : { "A", "B", "C", "D", "E", "F", "G", "H" })
+            {
+                auto entity = std::make_unique<VQ::Entity>(alias);
+                held.push_back(entity->GetId());
+                ASSERT_TRUE(instance.AddEntity(std::move(entity), alias));
+            }
+            const VQ::EntityId container = instance.GetContainerEntityId();
+            std::vector<VQ::EntityId> asked;
+            std::vector<std::size_t> answers;
+            std::vector<std::unique_ptr<VQ::Entity>> detached;
+            std::vector<VQ::EntityId> late;
+            instance.RemoveEntities(
+                [&](const std::unique_ptr<VQ::Entity>& entity)
+                {
+                    EXPECT_NE(entity, nullptr);
+                    const VQ::EntityId id = entity->GetId();
+                    if (id == container)
+                    {
+                        if (reaction == Reaction::DestroysTheContainer)
+                        {
+                            EXPECT_TRUE(instance.DestroyContainerEntity());
+                        }
+                        return true;
+                    }
+                    asked.push_back(id);
+                    answers.push_back(instance.GetEntityAliasCount());
+                    switch (reaction)
+                    {
+                    case Reaction::Adds:
+                        // Enough of them that the entity map grows.
+                        for (int i = 0; i < 16 && asked.size() == 1; ++i)
+                        {
+                            auto added = std::make_unique<VQ::Entity>("late");
+                            late.push_back(added->GetId());
+                            EXPECT_TRUE(instance.AddEntity(std::move(added)));
+                        }
+                        break;
+                    case Reaction::DetachesItsOwn:
+                        detached.push_back(instance.DetachEntity(id));
+                        break;
+                    case Reaction::DetachesAnother:
+                        if (asked.size() == 1)
+                        {
+                            for (const auto& [alias, other] : instance.GetEntities())
+                            {
+                                if (other && other->GetId() != id)
+                                {
+                                    detached.push_back(instance.DetachEntity(other->GetId()));
+                                    break;
+                                }
+                            }
+                        }
+                        break;
+                    default:
+                        break;
+                    }
+                    return true;
+                });
+            for (const std::unique_ptr<VQ::Entity>& entity : detached)
+            {
+                ASSERT_NE(entity, nullptr);
+                EXPECT_EQ(Owner(entity->GetId()), nullptr);
+            }
+            std::vector<VQ::EntityId> expected = held;
+            if (reaction == Reaction::DetachesAnother)
+            {
+                std::erase(expected, detached.front()->GetId());
+            }
+            std::sort(expected.begin(), expected.end());
+            std::sort(asked.begin(), asked.end());
+            EXPECT_EQ(asked, expected) << "each held entity asked about once";
+            EXPECT_EQ(instance.GetEntityAliasCount(), late.size()) << "an entity added meanwhile stays";
+            for (const VQ::EntityId& id : late)
+            {
+                EXPECT_EQ(Owner(id), &instance);
+            }
+            for (const VQ::EntityId& id : held)
+            {
+                EXPECT_EQ(Owner(id), nullptr);
+            }
+            EXPECT_FALSE(instance.HasContainerEntity());
+            EXPECT_EQ(Owner(container), nullptr);
+            if (reaction == Reaction::Asks)
+            {
+                EXPECT_EQ(answers, (std::vector<std::size_t>{ 8, 7, 6, 5, 4, 3, 2, 1 })) << "the ones asked about before are gone";
+            }
+        }
+
+        // Through the hierarchy, a filter asked about a nested instance's entity may take that instance and its
+        // siblings out of the walked hierarchy.
+        Instance root("Root");
+        std::vector<std::unique_ptr<Instance>> takenAway;
+        std::vector<VQ::EntityId> containers{ root.GetContainerEntityId() };
+        for (const char* alias : { "A", "B", "C", "D", "E", "F", "G", "H" })
+        {
+            Instance& nested = root.AddInstance(std::make_unique<Instance>(root, alias));
+            ASSERT_TRUE(nested.AddEntity(std::make_unique<VQ::Entity>(alias), alias));
+            containers.push_back(nested.GetContainerEntityId());
+        }
+        std::vector<VQStd::string> asked;
+        root.RemoveEntitiesInHierarchy(
+            [&](const std::unique_ptr<VQ::Entity>& entity)
+            {
+                if (std::find(containers.begin(), containers.end(), entity->GetId()) != containers.end())
+                {
+                    return false;
+                }
+                asked.push_back(entity->GetName());
+                if (asked.size() == 1)
+                {
+                    for (const char* alias : { "A", "B", "C", "D", "E", "F", "G", "H" })
+                    {
+                        takenAway.push_back(root.DetachNestedInstance(alias));
+                    }
+                }
+                return true;
+            });
+        EXPECT_EQ(asked.size(), 1u) << "the instances taken away are not walked";
+        EXPECT_TRUE(root.GetNestedInstancesMap().empty());
+        ASSERT_EQ(takenAway.size(), 8u);
+        for (const std::unique_ptr<Instance>& nested : takenAway)
+        {
+            ASSERT_NE(nested, nullptr);
+            EXPECT_EQ(nested->GetEntityAliasCount(), nested->GetInstanceAlias() == asked.front() ? 0u : 1u);
+        }
+    }
+
+    //! Runs a question whenever an entity announces its destruction, as the editor's entity listeners do.
+    class DestructionListener : public VQ::EntitySystemBus::Handler
+    {
+    public:
+        explicit DestructionListener(std::function<void(const VQ::EntityId&)> onDestruction)
+            : m_onDestruction(std::move(onDestruction))
+        {
+            BusConnect();
+        }
+        ~DestructionListener() override { BusDisconnect(); }
+        void OnEntityDestruction(const VQ::EntityId& id) override { m_onDestruction(id); }
+
+    private:
+        std::function<void(const VQ::EntityId&)> m_onDestruction;
+    };
+
+    // An entity's destruction is announced to listeners, who may look at the instance it is leaving.
+    TEST_F(PrefabInstanceTest, ListenersOfAClearedEntitysDestructionFindAnInstanceTheyCanWalk)
+    {
+        const VqTest::ScopedFreedMemoryPoison poison;
+        for (const bool reset : { false, true })
+        {
+            SCOPED_TRACE(reset ? "Reset" : "ClearEntities");
+            Instance instance("Root");
+            for (const char* alias : { "A", "B", "C", "D", "E", "F", "G", "H" })
+            {
+                auto entity = std::make_unique<VQ::Entity>(alias);
+                entity->Init();
+                ASSERT_TRUE(instance.AddEntity(std::move(entity), alias));
+                auto nested = std::make_unique<Instance>(instance, alias);
+                auto nestedEntity = std::make_unique<VQ::Entity>(alias);
+                nestedEntity->Init();
+                ASSERT_TRUE(nested->AddEntity(std::move(nestedEntity), alias));
+                instance.AddInstance(std::move(nested));
+            }
+            std::vector<std::size_t> seen;
+            DestructionListener listener(
+                [&](const VQ::EntityId&)
+                {
+                    std::size_t count = 0;
+                    instance.GetNestedInstances(
+                        [&count](std::unique_ptr<Instance>& nested)
+                        {
+                            count += nested->GetEntityAliasCount();
+                        });
+                    for (const auto& [alias, entity] : instance.GetEntities())
+                    {
+                        count += entity ? 1 : 0;
+                    }
+                    seen.push_back(count);
+                });
+            if (reset)
+            {
+                instance.Reset();
+            }
+            else
+            {
+                instance.ClearEntities();
+            }
+            // What is being destroyed has left the instance already: the eight nested entities stay while the
+            // instance's own go, and a reset's nested instances have left it before theirs go.
+            std::vector<std::size_t> expected(8, 8u);
+            if (reset)
+            {
+                expected.resize(16, 0u);
+            }
+            EXPECT_EQ(seen, expected);
+            EXPECT_EQ(instance.GetEntityAliasCount(), 0u);
+        }
     }
 
     TEST_F(PrefabInstanceTest, CachedDomIsKeptOnlyWhenCachingIsOn)

@@ -5,6 +5,7 @@
 #include <QApplication>
 #include <QBoxLayout>
 #include <QButtonGroup>
+#include <QPointer>
 #include <QPushButton>
 #include <QScopedValueRollback>
 #include <QStackedLayout>
@@ -152,7 +153,9 @@ namespace VqQtComponents
 
     void SegmentBar::setCurrentIndex(int index)
     {
-        if (index >= count() || (index == -1 && count() > 0))
+        // With tabs a tab is always current: an index below zero, like one past the end, names none to switch to,
+        // and announcing -1 would tell listeners (the control's page stack among them) of a change that never was.
+        if (index >= count() || (index < 0 && count() > 0))
         {
             return;
         }
@@ -424,6 +427,13 @@ namespace VqQtComponents
             qWarning("SegmentControl::insertTab: the page must not be null");
             return -1;
         }
+        // The stack holds a widget once: inserted again, it would leave its first place, and the tab made for it
+        // would point at no page (one that no removal could reach), shifting later tabs onto their neighbours' pages.
+        if (m_stack->indexOf(page) >= 0 || page == m_tabBar)
+        {
+            qWarning("SegmentControl::insertTab: the page is already in the control");
+            return -1;
+        }
         const int position = m_tabBar->insertTab(index, icon, text);
         m_stack->insertWidget(position, page);
         m_stack->setCurrentIndex(m_tabBar->currentIndex());
@@ -455,13 +465,29 @@ namespace VqQtComponents
 
     void SegmentControl::clear()
     {
-        while (m_tabBar->count() > 0)
+        // Each removal may tell listeners of a new current tab, and one may add a tab (a placeholder for an empty
+        // control): clear removes the tabs it found, each where it is by then, and ends.
+        QList<QPointer<QAbstractButton>> found;
+        for (int index = 0; index < m_tabBar->count(); ++index)
         {
-            if (QWidget* page = m_stack->widget(0))
+            found.append(m_tabBar->button(index));
+        }
+        for (const QPointer<QAbstractButton>& button : found)
+        {
+            int index = 0;
+            while (index < m_tabBar->count() && m_tabBar->button(index) != button)
+            {
+                ++index;
+            }
+            if (!button || index == m_tabBar->count())
+            {
+                continue;
+            }
+            if (QWidget* page = m_stack->widget(index))
             {
                 m_stack->removeWidget(page);
             }
-            m_tabBar->removeTab(0);
+            m_tabBar->removeTab(index);
         }
     }
 

@@ -6,6 +6,7 @@
 #include <QGridLayout>
 #include <QHBoxLayout>
 #include <QLabel>
+#include <QPointer>
 #include <QProxyStyle>
 #include <QStyleOptionSpinBox>
 
@@ -418,8 +419,13 @@ namespace VqQtComponents
 
     void VectorInput::OnValueChangedInElement(double value, int index)
     {
+        // A listener of the first signal may close this input: the second is then told by no one.
+        const QPointer<VectorInput> alive(this);
         Q_EMIT valueChanged(value);
-        Q_EMIT valueAtIndexChanged(index, value);
+        if (alive)
+        {
+            Q_EMIT valueAtIndexChanged(index, value);
+        }
     }
 
     QWidget* VectorInput::GetFirstInTabOrder()

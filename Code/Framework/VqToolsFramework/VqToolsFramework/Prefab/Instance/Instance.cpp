@@ -436,38 +436,69 @@ namespace VqToolsFramework::Prefab
 
     void Instance::RemoveEntities(const EntityFilter& filter)
     {
-        if (IsExclusive() && m_containerEntity && filter(m_containerEntity))
+        // The filter may change this instance while it is asked (add, detach, destroy the container): the walk is
+        // over the aliases held when it began, each entity looked up again after its answer, so that one added
+        // meanwhile stays, one detached meanwhile is not asked about or removed, and no iterator outlives a change.
+        if (IsExclusive() && m_containerEntity)
         {
-            UnregisterEntity(m_containerEntity->GetId());
-            m_containerEntity.reset();
-        }
-        for (auto entity = m_entities.begin(); entity != m_entities.end();)
-        {
-            if (!filter(entity->second))
+            const VQ::Entity* const container = m_containerEntity.get();
+            if (filter(m_containerEntity) && m_containerEntity.get() == container)
             {
-                ++entity;
+                UnregisterEntity(m_containerEntity->GetId());
+                m_containerEntity.reset();
+            }
+        }
+        VQStd::vector<EntityAlias> aliases;
+        aliases.reserve(m_entities.size());
+        for (const auto& [alias, entity] : m_entities)
+        {
+            aliases.push_back(alias);
+        }
+        for (const EntityAlias& alias : aliases)
+        {
+            auto entity = m_entities.find(alias);
+            if (entity == m_entities.end() || !filter(entity->second))
+            {
                 continue;
             }
-            if (entity->second)
+            entity = m_entities.find(alias);
+            if (entity == m_entities.end())
             {
-                const VQ::EntityId id = entity->second->GetId();
+                continue;
+            }
+            // Out of the instance before it is destroyed: its destruction runs listeners that may ask the instance.
+            std::unique_ptr<VQ::Entity> removed = std::move(entity->second);
+            m_entities.erase(entity);
+            if (removed)
+            {
+                const VQ::EntityId id = removed->GetId();
                 if (IsExclusive() && m_instanceEntityMapper)
                 {
                     m_instanceEntityMapper->UnregisterEntity(id);
                 }
                 m_instanceToTemplateEntityIdMap.erase(id);
             }
-            m_templateToInstanceEntityIdMap.erase(entity->first);
-            entity = m_entities.erase(entity);
+            m_templateToInstanceEntityIdMap.erase(alias);
         }
     }
 
     void Instance::RemoveEntitiesInHierarchy(const EntityFilter& filter)
     {
         RemoveEntities(filter);
-        for (auto& [alias, nested] : m_nestedInstances)
+        // By alias, looked up again each time, as in the other walks over the nested instances.
+        VQStd::vector<InstanceAlias> aliases;
+        aliases.reserve(m_nestedInstances.size());
+        for (const auto& [alias, nested] : m_nestedInstances)
         {
-            nested->RemoveEntitiesInHierarchy(filter);
+            aliases.push_back(alias);
+        }
+        for (const InstanceAlias& alias : aliases)
+        {
+            const auto nested = m_nestedInstances.find(alias);
+            if (nested != m_nestedInstances.end() && nested->second)
+            {
+                nested->second->RemoveEntitiesInHierarchy(filter);
+            }
         }
     }
 
@@ -494,9 +525,13 @@ namespace VqToolsFramework::Prefab
                 }
             }
         }
-        m_entities.clear();
+        // An entity's destruction is announced to listeners, who may look at this instance: it is left empty first,
+        // and the entities are destroyed from outside it.
+        AliasToEntityMap leaving;
+        leaving.swap(m_entities);
         m_templateToInstanceEntityIdMap.clear();
         m_instanceToTemplateEntityIdMap.clear();
+        leaving.clear();
     }
 
     Instance& Instance::AddInstance(std::unique_ptr<Instance> instance)
@@ -583,7 +618,10 @@ namespace VqToolsFramework::Prefab
             m_templateInstanceMapper->UnregisterInstance(*this);
         }
         ClearEntities();
-        m_nestedInstances.clear();
+        // As with the entities: the nested instances leave before they are destroyed with theirs.
+        AliasToInstanceMap leaving;
+        leaving.swap(m_nestedInstances);
+        leaving.clear();
         PrefabDom emptyDom;
         m_cachedInstanceDom.Swap(emptyDom);
         if (createNewContainerEntity)
