@@ -71,6 +71,14 @@ namespace VqToolsFramework
 
     void EditorInteractionSystemComponent::SetHandler(const ViewportSelectionRequestsBuilderFn& interactionRequestsBuilder)
     {
+        // Asked for from the builder or from the old handler's destructor: swapping now would free the cache the
+        // builder is building on, or lose this install to the one under way. It follows that one instead.
+        if (m_swapping)
+        {
+            m_pendingBuilders.push_back(interactionRequestsBuilder);
+            return;
+        }
+        m_swapping = true;
         const VQ::Uuid entityContextId = GetEntityContextId();
         if (!VqFramework::ViewportDebugDisplayEventBus::Handler::BusIsConnected())
         {
@@ -89,8 +97,16 @@ namespace VqToolsFramework
         {
             m_interactionHandler = interactionRequestsBuilder(m_entityDataCache.get(), m_viewportEditorModeTracker.get());
         }
+        m_swapping = false;
 
         EditorInteractionSystemViewportSelectionRequestBus::Handler::BusConnect(entityContextId);
+
+        while (!m_pendingBuilders.empty())
+        {
+            const ViewportSelectionRequestsBuilderFn next = std::move(m_pendingBuilders.front());
+            m_pendingBuilders.erase(m_pendingBuilders.begin());
+            SetHandler(next);
+        }
     }
 
     void EditorInteractionSystemComponent::SetDefaultHandler()

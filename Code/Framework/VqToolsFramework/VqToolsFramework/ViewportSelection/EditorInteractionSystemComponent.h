@@ -66,5 +66,8 @@ namespace VqToolsFramework
         int m_callsUnderWay = 0;
         std::vector<std::unique_ptr<ViewportInteraction::InternalViewportSelectionRequests>> m_replacedHandlers;
         std::vector<std::unique_ptr<EditorVisibleEntityDataCache>> m_replacedCaches;
+        //! Set while a handler is swapped; installs asked for meanwhile wait here, in order, until it is over.
+        bool m_swapping = false;
+        std::vector<ViewportSelectionRequestsBuilderFn> m_pendingBuilders;
     };
 } // namespace VqToolsFramework
