@@ -328,6 +328,12 @@ namespace VqToolsFramework::SliceUtilities
         }
 
         const VQ::EntityId liveId = entity->GetId();
+        // Already in the slice, as a copy or with its instance: a second copy would be saved beside the first,
+        // with nothing mapped to it.
+        if (m_addedEntityIdRemaps.find(liveId) != m_addedEntityIdRemaps.end())
+        {
+            return Result::Success();
+        }
         const VQ::SliceComponent::SliceInstanceAddress owning = OwningSliceOf(liveId);
 
         if (m_transactionType == TransactionKind::SlicePush)
