@@ -376,6 +376,30 @@ namespace ComponentModeCollectionTests
         }
     }
 
+    TEST_F(ComponentModeCollectionTest, AComponentAddedFromInsideABuilderIsAddedAsIfAfterwards)
+    {
+        // The mode of one component takes its sibling on the same entity into component mode as it is built.
+        const VQ::EntityComponentIdPair first(VQ::EntityId(1), 11);
+        const VQ::EntityComponentIdPair sibling(VQ::EntityId(1), 12);
+        m_collection.AddComponentMode(first, TypeA,
+            [this, first]() -> std::unique_ptr<ComponentMode>
+            {
+                Add(1, 12, TypeB, "b");
+                return std::make_unique<TestMode>(first, TypeA, "a", VQStd::vector<ActionOverride>{});
+            });
+        EXPECT_EQ(ModeLog(), std::vector<std::string>{ "make a" }) << "one mode for the entity, of the first type";
+        EXPECT_TRUE(m_collection.ComponentModeInstantiated(first));
+        EXPECT_FALSE(m_collection.ComponentModeInstantiated(sibling));
+
+        m_collection.BeginComponentMode();
+        EXPECT_EQ(m_collection.GetComponentTypes(), (VQStd::vector<VQ::Uuid>{ TypeA, TypeB }));
+        ModeLog().clear();
+        EXPECT_TRUE(m_collection.SelectNextActiveComponentMode());
+        EXPECT_EQ(ModeLog(), (std::vector<std::string>{ "make b", "drop a", "ui b" })) << "both builders are found under the entity";
+        EXPECT_TRUE(m_collection.AddedToComponentMode(sibling, TypeB));
+        EXPECT_FALSE(m_collection.ComponentModeInstantiated(first));
+    }
+
     TEST_F(ComponentModeCollectionTest, AModeMadeInPlaceOfOneDroppedWhileCyclingIsNotTakenForIt)
     {
         // A builder that ends component mode and starts editing another entity drops the modes the cycle still has to

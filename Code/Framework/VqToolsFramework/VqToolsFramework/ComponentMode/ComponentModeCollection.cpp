@@ -142,6 +142,28 @@ namespace VqToolsFramework::ComponentModeFramework
     void ComponentModeCollection::AddComponentMode(
         const VQ::EntityComponentIdPair& entityComponentIdPair, VQ::Uuid componentType, const ComponentModeFactoryFunction& componentModeBuilder)
     {
+        // Asked for from inside a builder this add called (a mode that takes a sibling component along): adding now
+        // would work on what this add has looked up and not yet recorded, and give the entity a second group of
+        // builders and a mode of a type not being edited. It is added once this add is over, as if asked for then.
+        if (m_adding)
+        {
+            m_pendingAdds.push_back({ entityComponentIdPair, componentType, componentModeBuilder });
+            return;
+        }
+        m_adding = true;
+        AddNow(entityComponentIdPair, componentType, componentModeBuilder);
+        m_adding = false;
+        while (!m_pendingAdds.empty())
+        {
+            const PendingAdd next = std::move(m_pendingAdds.front());
+            m_pendingAdds.erase(m_pendingAdds.begin());
+            AddComponentMode(next.m_entityComponentIdPair, next.m_componentType, next.m_builder);
+        }
+    }
+
+    void ComponentModeCollection::AddNow(
+        const VQ::EntityComponentIdPair& entityComponentIdPair, const VQ::Uuid& componentType, const ComponentModeFactoryFunction& componentModeBuilder)
+    {
         const VQ::EntityId entityId = entityComponentIdPair.GetEntityId();
         EntityAndComponentModeBuilders* builders = FindBuilders(entityId);
         if (builders &&
