@@ -11,6 +11,7 @@
 #include <VqCore/Serialization/SerializeContext.h>
 #include <VqCore/Slice/SliceBus.h>
 
+#include <algorithm>
 #include <limits>
 
 namespace VqToolsFramework::SliceUtilities
@@ -456,7 +457,11 @@ namespace VqToolsFramework::SliceUtilities
         {
             return Fail("RemoveEntity() is only valid during during a push transaction.");
         }
-        m_entitiesToRemove.push_back(entityId);
+        // Listed twice, the commit would fail on the second removal of an entity already gone.
+        if (std::find(m_entitiesToRemove.begin(), m_entitiesToRemove.end(), entityId) == m_entitiesToRemove.end())
+        {
+            m_entitiesToRemove.push_back(entityId);
+        }
         return Result::Success();
     }
 
