@@ -280,6 +280,32 @@ namespace
         }
     }
 
+    TEST_F(InteractionSystemComponentTest, ADeactivationFromInsideABuilderLeavesItItsCacheAndTheComponentOff)
+    {
+        const VqTest::ScopedFreedMemoryPoison poison;
+        EditorInteractionSystemComponent component;
+        component.Activate();
+        component.SetHandler(
+            [this, &component](const EditorVisibleEntityDataCacheInterface* cache, ViewportEditorModeTrackerInterface*)
+            {
+                component.Deactivate();
+                // Reads the cache it was given, as a handler's constructor may.
+                return std::make_unique<ProbeHandler>("A", m_log, cache);
+            });
+        EXPECT_EQ(m_log, std::vector<std::string>{ "build A on empty cache" }) << "the cache lives while the builder runs";
+        m_log.clear();
+        EXPECT_EQ(BusCache(), nullptr) << "a deactivated component serves no requests";
+        EXPECT_FALSE(Mouse(false));
+        Display(false);
+        EXPECT_TRUE(m_log.empty());
+
+        component.Activate();
+        component.SetHandler(Probe("B"));
+        EXPECT_TRUE(Mouse(false));
+        EXPECT_EQ(m_log, (std::vector<std::string>{ "destroy A", "build B on empty cache", "B viewport mouse" }));
+        component.Deactivate();
+    }
+
     //! Has the component deactivated from inside a click (the editor closing its level, say), then finishes its work.
     class DeactivatingHandler : public ProbeHandler
     {

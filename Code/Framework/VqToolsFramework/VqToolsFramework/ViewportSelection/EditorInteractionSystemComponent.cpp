@@ -54,10 +54,12 @@ namespace VqToolsFramework
     {
         // A deactivation from inside a handler's call or a cache refresh leaves the cache to that call, as a
         // handler installed there does: the handler goes on reading it, the refresh goes on filling it.
-        if (m_callsUnderWay > 0)
+        if (m_callsUnderWay > 0 || m_swapping)
         {
             m_replacedCaches.push_back(std::move(m_entityDataCache));
         }
+        // From the builder: the swap under way must not connect the component again once the builder is done.
+        m_deactivatedInSwap = m_deactivatedInSwap || m_swapping;
         m_entityDataCache.reset();
         VqFramework::ViewportDebugDisplayEventBus::Handler::BusDisconnect();
         EditorEventsBus::Handler::BusDisconnect();
@@ -79,6 +81,7 @@ namespace VqToolsFramework
             return;
         }
         m_swapping = true;
+        m_deactivatedInSwap = false;
         const VQ::Uuid entityContextId = GetEntityContextId();
         if (!VqFramework::ViewportDebugDisplayEventBus::Handler::BusIsConnected())
         {
@@ -99,7 +102,19 @@ namespace VqToolsFramework
         }
         m_swapping = false;
 
-        EditorInteractionSystemViewportSelectionRequestBus::Handler::BusConnect(entityContextId);
+        if (m_deactivatedInSwap)
+        {
+            // The builder deactivated the component: it stays off, with no cache, as after any deactivation.
+            m_entityDataCache.reset();
+            if (m_callsUnderWay == 0)
+            {
+                m_replacedCaches.clear();
+            }
+        }
+        else
+        {
+            EditorInteractionSystemViewportSelectionRequestBus::Handler::BusConnect(entityContextId);
+        }
 
         while (!m_pendingBuilders.empty())
         {
