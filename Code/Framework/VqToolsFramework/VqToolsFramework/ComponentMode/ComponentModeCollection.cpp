@@ -185,9 +185,18 @@ namespace VqToolsFramework::ComponentModeFramework
 
         const bool entityHasMode = std::any_of(m_entitiesAndComponentModes.begin(), m_entitiesAndComponentModes.end(),
             [&entityId](const EntityAndComponentMode& entry) { return entry.m_entityId == entityId; });
+        // A builder may end component mode: the end drops everything this add has recorded so far, and the mode
+        // being built goes with it, as if the end had come right after the add.
+        const VQ::u64 endings = m_endings;
         if (!entityHasMode && componentModeBuilder)
         {
-            m_entitiesAndComponentModes.push_back({ entityId, componentModeBuilder() });
+            std::unique_ptr<ComponentMode> built = componentModeBuilder();
+            if (m_endings != endings)
+            {
+                m_modesAdded = true;
+                return;
+            }
+            m_entitiesAndComponentModes.push_back({ entityId, std::move(built) });
         }
 
         const ComponentModeBuilder builder(entityComponentIdPair.GetComponentId(), componentType, componentModeBuilder);
@@ -199,7 +208,13 @@ namespace VqToolsFramework::ComponentModeFramework
                 { return entry.m_componentMode && entry.m_componentMode->GetComponentType() == componentType; });
             if (typeBeingEdited && componentModeBuilder)
             {
-                m_entitiesAndComponentModes.push_back({ entityId, componentModeBuilder() });
+                std::unique_ptr<ComponentMode> built = componentModeBuilder();
+                if (m_endings != endings)
+                {
+                    m_modesAdded = true;
+                    return;
+                }
+                m_entitiesAndComponentModes.push_back({ entityId, std::move(built) });
             }
         }
         else
