@@ -376,6 +376,70 @@ namespace ComponentModeCollectionTests
         }
     }
 
+    TEST_F(ComponentModeCollectionTest, AComponentAddedFromInsideABuilderIsAddedAsIfAfterwards)
+    {
+        // The mode of one component takes its sibling on the same entity into component mode as it is built.
+        const VQ::EntityComponentIdPair first(VQ::EntityId(1), 11);
+        const VQ::EntityComponentIdPair sibling(VQ::EntityId(1), 12);
+        m_collection.AddComponentMode(first, TypeA,
+            [this, first]() -> std::unique_ptr<ComponentMode>
+            {
+                Add(1, 12, TypeB, "b");
+                return std::make_unique<TestMode>(first, TypeA, "a", VQStd::vector<ActionOverride>{});
+            });
+        EXPECT_EQ(ModeLog(), std::vector<std::string>{ "make a" }) << "one mode for the entity, of the first type";
+        EXPECT_TRUE(m_collection.ComponentModeInstantiated(first));
+        EXPECT_FALSE(m_collection.ComponentModeInstantiated(sibling));
+
+        m_collection.BeginComponentMode();
+        EXPECT_EQ(m_collection.GetComponentTypes(), (VQStd::vector<VQ::Uuid>{ TypeA, TypeB }));
+        ModeLog().clear();
+        EXPECT_TRUE(m_collection.SelectNextActiveComponentMode());
+        EXPECT_EQ(ModeLog(), (std::vector<std::string>{ "make b", "drop a", "ui b" })) << "both builders are found under the entity";
+        EXPECT_TRUE(m_collection.AddedToComponentMode(sibling, TypeB));
+        EXPECT_FALSE(m_collection.ComponentModeInstantiated(first));
+    }
+
+    TEST_F(ComponentModeCollectionTest, AnEndFromInsideAnAddsBuilderTakesTheNewModeAlong)
+    {
+        // As an add followed by an end: nothing of the add is left, and no mode outlives its records.
+        const VqTest::ScopedFreedMemoryPoison poison;
+        struct Case
+        {
+            const char* what;
+            bool secondOfItsType;
+            std::vector<std::string> log;
+        };
+        const Case cases[] = {
+            { "the entity's first mode", false, { "make a", "drop a" } },
+            { "a second component of the type being edited", true, { "make first", "make a", "drop first", "drop a" } },
+        };
+        for (const Case& c : cases)
+        {
+            SCOPED_TRACE(c.what);
+            ModeLog().clear();
+            if (c.secondOfItsType)
+            {
+                Add(1, 10, TypeA, "first");
+            }
+            const VQ::EntityComponentIdPair pair(VQ::EntityId(1), 11);
+            m_collection.AddComponentMode(pair, TypeA,
+                [this, pair]() -> std::unique_ptr<ComponentMode>
+                {
+                    auto built = std::make_unique<TestMode>(pair, TypeA, "a", VQStd::vector<ActionOverride>{});
+                    m_collection.EndComponentMode();
+                    return built;
+                });
+            EXPECT_EQ(ModeLog(), c.log);
+            EXPECT_FALSE(m_collection.ComponentModeInstantiated(pair));
+            EXPECT_FALSE(m_collection.AddedToComponentMode(pair, TypeA));
+            int visited = 0;
+            m_collection.EnumerateActiveComponents([&visited](const VQ::EntityComponentIdPair&, const VQ::Uuid&) { ++visited; });
+            EXPECT_EQ(visited, 0);
+            m_collection.EndComponentMode();
+        }
+    }
+
     TEST_F(ComponentModeCollectionTest, AModeMadeInPlaceOfOneDroppedWhileCyclingIsNotTakenForIt)
     {
         // A builder that ends component mode and starts editing another entity drops the modes the cycle still has to

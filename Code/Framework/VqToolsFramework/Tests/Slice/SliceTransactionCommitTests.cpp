@@ -112,6 +112,22 @@ namespace
         EXPECT_EQ(m_door.Get()->GetComponent()->FindEntity(PanelId)->GetName(), "panel") << "the loaded asset is not touched";
     }
 
+    TEST_F(SliceCommitTest, AnEntityMarkedForRemovalTwiceIsRemovedOnce)
+    {
+        Instantiate(m_door);
+        auto transaction = SliceTransaction::BeginSlicePush(m_door);
+        ASSERT_EQ(Error(transaction->RemoveEntity(FrameId)), "success");
+        ASSERT_EQ(Error(transaction->RemoveEntity(FrameId)), "success");
+        EXPECT_EQ(Error(transaction->Commit(m_target.c_str(), nullptr, nullptr, SliceTransaction::CommitWithoutUndo)), "success");
+
+        auto saved = Load(m_target);
+        ASSERT_TRUE(saved);
+        auto* component = saved->FindComponent<VQ::SliceComponent>();
+        ASSERT_NE(component, nullptr);
+        EXPECT_EQ(component->FindEntity(FrameId), nullptr);
+        EXPECT_NE(component->FindEntity(PanelId), nullptr);
+    }
+
     VQTEST_PLAIN_COMPONENT(HingeComponent, "{3E5C2B71-9A0D-4C8E-B1F4-6D2A7C9E0B15}");
 
     TEST_F(SliceCommitTest, APushOfAnEntityWithoutOneOfItsComponentsTakesTheComponentOutOfTheSlice)

@@ -192,6 +192,48 @@ namespace
         EXPECT_TRUE(transaction->GetInstancesToPush().empty());
     }
 
+    TEST_F(SliceTransactionTest, AnEntityAddedAgainKeepsItsOnePlaceInTheSlice)
+    {
+        // A second add, whatever the way, must not put the entity in the slice twice: the saved slice would
+        // carry a stray copy that nothing maps to.
+        struct Case
+        {
+            const char* ways;
+            bool firstPlain;
+            bool firstWholeInstance;
+        };
+        const Case cases[] = {
+            { "plain copy, then plain copy again", true, false },
+            { "with its instance, then as a plain copy", false, false },
+            { "its whole instance, then as a plain copy", false, true },
+        };
+        for (const Case& c : cases)
+        {
+            SCOPED_TRACE(c.ways);
+            const Address door = Instantiate(m_door);
+            auto transaction = SliceTransaction::BeginNewSlice("Room");
+            const VQ::EntityId liveFrame = LiveId(door, FrameId);
+            if (c.firstWholeInstance)
+            {
+                ASSERT_EQ(Error(transaction->AddSliceInstance(door)), "success");
+            }
+            else
+            {
+                ASSERT_EQ(Error(transaction->AddEntity(liveFrame, c.firstPlain ? SliceTransaction::AddAsPlainEntity : 0u)), "success");
+            }
+            const auto liveToAsset = transaction->GetLiveToAssetEntityIdMap();
+            const auto added = transaction->GetAddedEntityIdRemaps();
+            const auto instances = transaction->GetInstancesToPush().size();
+            const size_t copies = transaction->GetWorkingAsset().Get()->GetComponent()->GetNewEntities().size();
+
+            EXPECT_EQ(Error(transaction->AddEntity(liveFrame, SliceTransaction::AddAsPlainEntity)), "success");
+            EXPECT_EQ(transaction->GetWorkingAsset().Get()->GetComponent()->GetNewEntities().size(), copies) << "no second copy";
+            EXPECT_EQ(transaction->GetLiveToAssetEntityIdMap(), liveToAsset);
+            EXPECT_EQ(transaction->GetAddedEntityIdRemaps(), added);
+            EXPECT_EQ(transaction->GetInstancesToPush().size(), instances);
+        }
+    }
+
     TEST_F(SliceTransactionTest, APushAddsOnlyEntitiesBelowTheTarget)
     {
         const SliceData lamp = MakeSlice("{1A3B0000-0000-4000-8000-000000000002}", "Lamp");

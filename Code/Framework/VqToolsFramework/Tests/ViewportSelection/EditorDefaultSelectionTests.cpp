@@ -7,6 +7,7 @@
 #include <VqToolsFramework/ComponentMode/ViewportEditorModeTracker.h>
 #include <VqToolsFramework/ViewportSelection/EditorDefaultSelection.h>
 
+#include <Common/PoisonFreedMemory.h>
 #include <Common/RecordingTrace.h>
 #include <Editor/EditorTestHost.h>
 
@@ -405,6 +406,23 @@ namespace
         actions[0]->trigger();
         EXPECT_EQ(Log(), (std::vector<std::string>{ "c" }));
         m_selection.RemoveActionOverride(VQ::Crc32(1));
+        m_selection.ClearActionOverrides();
+        EXPECT_TRUE(m_selection.PhantomWidget().actions().isEmpty());
+    }
+
+    TEST_F(DefaultSelectionTest, AnOverrideWidgetDestroyedWhileSetGivesTheOverridesBackToTheOwnWidget)
+    {
+        const VqTest::ScopedFreedMemoryPoison poison;
+        auto other = std::make_unique<QWidget>();
+        m_selection.SetOverridePhantomWidget(other.get());
+        m_selection.AddActionOverride(Override(1, "Ctrl+1", "one", "a"));
+        other.reset(); // closed by its owner without being taken back first
+
+        m_selection.AddActionOverride(Override(2, "Ctrl+2", "two", "b"));
+        const QList<QAction*> actions = m_selection.PhantomWidget().actions();
+        ASSERT_EQ(actions.size(), 1) << "the selection's own widget carries the new override";
+        actions[0]->trigger();
+        EXPECT_EQ(Log(), (std::vector<std::string>{ "b" }));
         m_selection.ClearActionOverrides();
         EXPECT_TRUE(m_selection.PhantomWidget().actions().isEmpty());
     }

@@ -15,6 +15,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -198,6 +199,110 @@ namespace
         m_log.clear();
         EXPECT_TRUE(Mouse(false));
         EXPECT_EQ(m_log, std::vector<std::string>{ "B viewport mouse" }) << "the new handler has the next click";
+        component.Deactivate();
+    }
+
+    //! Runs a hook (an install of its own, say) when it is destroyed.
+    class HookedHandler : public ProbeHandler
+    {
+    public:
+        HookedHandler(std::string name, std::vector<std::string>& log, const EditorVisibleEntityDataCacheInterface* cache,
+            std::function<void()> onDestroy)
+            : ProbeHandler(std::move(name), log, cache)
+            , m_onDestroy(std::move(onDestroy))
+        {
+        }
+        ~HookedHandler() override
+        {
+            if (m_onDestroy)
+            {
+                m_onDestroy();
+            }
+        }
+
+    private:
+        std::function<void()> m_onDestroy;
+    };
+
+    TEST_F(InteractionSystemComponentTest, AnInstallAskedForWhileAHandlerIsSwappedFollowsTheSwap)
+    {
+        // Outside code runs twice inside a swap: the builder, and the old handler's destructor. An install
+        // asked for from either goes after the swap under way, as if asked for once it was over.
+        struct Case
+        {
+            const char* where;
+            bool fromBuilder;
+            std::vector<std::string> log;
+        };
+        const Case cases[] = {
+            { "from the builder", true, { "build A on empty cache", "destroy A", "build B on empty cache" } },
+            { "from the old handler's destructor", false,
+                { "destroy X", "build A on empty cache", "destroy A", "build B on empty cache" } },
+        };
+        for (const Case& c : cases)
+        {
+            SCOPED_TRACE(c.where);
+            const VqTest::ScopedFreedMemoryPoison poison;
+            m_log.clear();
+            EditorInteractionSystemComponent component;
+            component.Activate();
+            const EditorVisibleEntityDataCacheInterface* cacheOfB = nullptr;
+            const ViewportSelectionRequestsBuilderFn buildB =
+                [this, &cacheOfB](const EditorVisibleEntityDataCacheInterface* cache, ViewportEditorModeTrackerInterface*)
+            {
+                cacheOfB = cache;
+                return std::make_unique<ProbeHandler>("B", m_log, cache);
+            };
+            if (!c.fromBuilder)
+            {
+                component.SetHandler(
+                    [this, &component, &buildB](const EditorVisibleEntityDataCacheInterface* cache, ViewportEditorModeTrackerInterface*)
+                    { return std::make_unique<HookedHandler>("X", m_log, cache, [&component, &buildB] { component.SetHandler(buildB); }); });
+                m_log.clear();
+            }
+            component.SetHandler(
+                [this, &component, &buildB, fromBuilder = c.fromBuilder](
+                    const EditorVisibleEntityDataCacheInterface* cache, ViewportEditorModeTrackerInterface*)
+                {
+                    if (fromBuilder)
+                    {
+                        component.SetHandler(buildB);
+                    }
+                    return std::make_unique<ProbeHandler>("A", m_log, cache);
+                });
+            EXPECT_EQ(m_log, c.log);
+            m_log.clear();
+            EXPECT_TRUE(Mouse(false));
+            EXPECT_EQ(m_log, std::vector<std::string>{ "B viewport mouse" }) << "the later install holds the bus";
+            EXPECT_NE(cacheOfB, nullptr);
+            EXPECT_EQ(cacheOfB, BusCache()) << "the installed handler reads the live cache";
+            component.Deactivate();
+        }
+    }
+
+    TEST_F(InteractionSystemComponentTest, ADeactivationFromInsideABuilderLeavesItItsCacheAndTheComponentOff)
+    {
+        const VqTest::ScopedFreedMemoryPoison poison;
+        EditorInteractionSystemComponent component;
+        component.Activate();
+        component.SetHandler(
+            [this, &component](const EditorVisibleEntityDataCacheInterface* cache, ViewportEditorModeTrackerInterface*)
+            {
+                component.Deactivate();
+                // Reads the cache it was given, as a handler's constructor may.
+                return std::make_unique<ProbeHandler>("A", m_log, cache);
+            });
+        EXPECT_EQ(m_log, std::vector<std::string>{ "build A on empty cache" }) << "the cache lives while the builder runs";
+        m_log.clear();
+        EXPECT_EQ(BusCache(), nullptr) << "a deactivated component serves no requests";
+        EXPECT_FALSE(Mouse(false));
+        Display(false);
+        EXPECT_TRUE(m_log.empty());
+
+        component.Activate();
+        component.SetHandler(Probe("B"));
+        EXPECT_TRUE(Mouse(false));
+        EXPECT_EQ(m_log, (std::vector<std::string>{ "destroy A", "build B on empty cache", "B viewport mouse" }));
         component.Deactivate();
     }
 

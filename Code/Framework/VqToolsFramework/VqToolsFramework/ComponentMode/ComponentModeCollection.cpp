@@ -142,6 +142,28 @@ namespace VqToolsFramework::ComponentModeFramework
     void ComponentModeCollection::AddComponentMode(
         const VQ::EntityComponentIdPair& entityComponentIdPair, VQ::Uuid componentType, const ComponentModeFactoryFunction& componentModeBuilder)
     {
+        // Asked for from inside a builder this add called (a mode that takes a sibling component along): adding now
+        // would work on what this add has looked up and not yet recorded, and give the entity a second group of
+        // builders and a mode of a type not being edited. It is added once this add is over, as if asked for then.
+        if (m_adding)
+        {
+            m_pendingAdds.push_back({ entityComponentIdPair, componentType, componentModeBuilder });
+            return;
+        }
+        m_adding = true;
+        AddNow(entityComponentIdPair, componentType, componentModeBuilder);
+        m_adding = false;
+        while (!m_pendingAdds.empty())
+        {
+            const PendingAdd next = std::move(m_pendingAdds.front());
+            m_pendingAdds.erase(m_pendingAdds.begin());
+            AddComponentMode(next.m_entityComponentIdPair, next.m_componentType, next.m_builder);
+        }
+    }
+
+    void ComponentModeCollection::AddNow(
+        const VQ::EntityComponentIdPair& entityComponentIdPair, const VQ::Uuid& componentType, const ComponentModeFactoryFunction& componentModeBuilder)
+    {
         const VQ::EntityId entityId = entityComponentIdPair.GetEntityId();
         EntityAndComponentModeBuilders* builders = FindBuilders(entityId);
         if (builders &&
@@ -163,9 +185,18 @@ namespace VqToolsFramework::ComponentModeFramework
 
         const bool entityHasMode = std::any_of(m_entitiesAndComponentModes.begin(), m_entitiesAndComponentModes.end(),
             [&entityId](const EntityAndComponentMode& entry) { return entry.m_entityId == entityId; });
+        // A builder may end component mode: the end drops everything this add has recorded so far, and the mode
+        // being built goes with it, as if the end had come right after the add.
+        const VQ::u64 endings = m_endings;
         if (!entityHasMode && componentModeBuilder)
         {
-            m_entitiesAndComponentModes.push_back({ entityId, componentModeBuilder() });
+            std::unique_ptr<ComponentMode> built = componentModeBuilder();
+            if (m_endings != endings)
+            {
+                m_modesAdded = true;
+                return;
+            }
+            m_entitiesAndComponentModes.push_back({ entityId, std::move(built) });
         }
 
         const ComponentModeBuilder builder(entityComponentIdPair.GetComponentId(), componentType, componentModeBuilder);
@@ -177,7 +208,13 @@ namespace VqToolsFramework::ComponentModeFramework
                 { return entry.m_componentMode && entry.m_componentMode->GetComponentType() == componentType; });
             if (typeBeingEdited && componentModeBuilder)
             {
-                m_entitiesAndComponentModes.push_back({ entityId, componentModeBuilder() });
+                std::unique_ptr<ComponentMode> built = componentModeBuilder();
+                if (m_endings != endings)
+                {
+                    m_modesAdded = true;
+                    return;
+                }
+                m_entitiesAndComponentModes.push_back({ entityId, std::move(built) });
             }
         }
         else

@@ -93,6 +93,9 @@ namespace VqToolsFramework::ComponentModeFramework
         bool Holds(const ComponentMode* mode) const;
         //! Drops a mode, or keeps it until the walk over the modes that may be calling it is over.
         void Retire(std::unique_ptr<ComponentMode> mode);
+        //! The work of AddComponentMode, builder call included.
+        void AddNow(const VQ::EntityComponentIdPair& entityComponentIdPair, const VQ::Uuid& componentType,
+            const ComponentModeFactoryFunction& componentModeBuilder);
 
         VQStd::vector<VQ::Uuid> m_activeComponentTypes;
         VQStd::vector<ActiveComponent> m_activeComponents;
@@ -109,5 +112,14 @@ namespace VqToolsFramework::ComponentModeFramework
         //! Counts the ends: a walk that sees it change knows every mode it began with is gone.
         VQ::u64 m_endings = 0;
         VQStd::vector<std::unique_ptr<ComponentMode>> m_retiredModes;
+        //! Set while AddComponentMode works; adds asked for meanwhile wait here, in order.
+        struct PendingAdd
+        {
+            VQ::EntityComponentIdPair m_entityComponentIdPair;
+            VQ::Uuid m_componentType;
+            ComponentModeFactoryFunction m_builder;
+        };
+        bool m_adding = false;
+        VQStd::vector<PendingAdd> m_pendingAdds;
     };
 } // namespace VqToolsFramework::ComponentModeFramework

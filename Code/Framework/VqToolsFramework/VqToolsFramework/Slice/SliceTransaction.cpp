@@ -11,6 +11,7 @@
 #include <VqCore/Serialization/SerializeContext.h>
 #include <VqCore/Slice/SliceBus.h>
 
+#include <algorithm>
 #include <limits>
 
 namespace VqToolsFramework::SliceUtilities
@@ -328,6 +329,12 @@ namespace VqToolsFramework::SliceUtilities
         }
 
         const VQ::EntityId liveId = entity->GetId();
+        // Already in the slice, as a copy or with its instance: a second copy would be saved beside the first,
+        // with nothing mapped to it.
+        if (m_addedEntityIdRemaps.find(liveId) != m_addedEntityIdRemaps.end())
+        {
+            return Result::Success();
+        }
         const VQ::SliceComponent::SliceInstanceAddress owning = OwningSliceOf(liveId);
 
         if (m_transactionType == TransactionKind::SlicePush)
@@ -450,7 +457,11 @@ namespace VqToolsFramework::SliceUtilities
         {
             return Fail("RemoveEntity() is only valid during during a push transaction.");
         }
-        m_entitiesToRemove.push_back(entityId);
+        // Listed twice, the commit would fail on the second removal of an entity already gone.
+        if (std::find(m_entitiesToRemove.begin(), m_entitiesToRemove.end(), entityId) == m_entitiesToRemove.end())
+        {
+            m_entitiesToRemove.push_back(entityId);
+        }
         return Result::Success();
     }
 

@@ -92,7 +92,8 @@ namespace VqToolsFramework
         //! Owned, but also a child of the host's widget after SetupActionOverrideHandler: when that widget goes first it
         //! deletes the phantom widget, which this pointer then notices (and PhantomWidget makes a fresh one).
         QPointer<QWidget> m_phantomWidget;
-        QWidget* m_overridePhantomWidget = nullptr;
+        //! Guarded: the widget's owner may close it while it is still set, and the selection's own widget then serves again.
+        QPointer<QWidget> m_overridePhantomWidget;
         ComponentModeFramework::ComponentModeCollection m_componentModeCollection;
         std::unique_ptr<EditorTransformComponentSelection> m_transformComponentSelection;
         VQStd::vector<VQStd::shared_ptr<ActionOverrideMapping>> m_actions;

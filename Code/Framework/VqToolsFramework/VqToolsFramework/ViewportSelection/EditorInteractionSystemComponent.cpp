@@ -54,10 +54,12 @@ namespace VqToolsFramework
     {
         // A deactivation from inside a handler's call or a cache refresh leaves the cache to that call, as a
         // handler installed there does: the handler goes on reading it, the refresh goes on filling it.
-        if (m_callsUnderWay > 0)
+        if (m_callsUnderWay > 0 || m_swapping)
         {
             m_replacedCaches.push_back(std::move(m_entityDataCache));
         }
+        // From the builder: the swap under way must not connect the component again once the builder is done.
+        m_deactivatedInSwap = m_deactivatedInSwap || m_swapping;
         m_entityDataCache.reset();
         VqFramework::ViewportDebugDisplayEventBus::Handler::BusDisconnect();
         EditorEventsBus::Handler::BusDisconnect();
@@ -71,6 +73,15 @@ namespace VqToolsFramework
 
     void EditorInteractionSystemComponent::SetHandler(const ViewportSelectionRequestsBuilderFn& interactionRequestsBuilder)
     {
+        // Asked for from the builder or from the old handler's destructor: swapping now would free the cache the
+        // builder is building on, or lose this install to the one under way. It follows that one instead.
+        if (m_swapping)
+        {
+            m_pendingBuilders.push_back(interactionRequestsBuilder);
+            return;
+        }
+        m_swapping = true;
+        m_deactivatedInSwap = false;
         const VQ::Uuid entityContextId = GetEntityContextId();
         if (!VqFramework::ViewportDebugDisplayEventBus::Handler::BusIsConnected())
         {
@@ -89,8 +100,28 @@ namespace VqToolsFramework
         {
             m_interactionHandler = interactionRequestsBuilder(m_entityDataCache.get(), m_viewportEditorModeTracker.get());
         }
+        m_swapping = false;
 
-        EditorInteractionSystemViewportSelectionRequestBus::Handler::BusConnect(entityContextId);
+        if (m_deactivatedInSwap)
+        {
+            // The builder deactivated the component: it stays off, with no cache, as after any deactivation.
+            m_entityDataCache.reset();
+            if (m_callsUnderWay == 0)
+            {
+                m_replacedCaches.clear();
+            }
+        }
+        else
+        {
+            EditorInteractionSystemViewportSelectionRequestBus::Handler::BusConnect(entityContextId);
+        }
+
+        while (!m_pendingBuilders.empty())
+        {
+            const ViewportSelectionRequestsBuilderFn next = std::move(m_pendingBuilders.front());
+            m_pendingBuilders.erase(m_pendingBuilders.begin());
+            SetHandler(next);
+        }
     }
 
     void EditorInteractionSystemComponent::SetDefaultHandler()

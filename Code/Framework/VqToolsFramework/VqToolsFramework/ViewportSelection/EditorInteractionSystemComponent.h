@@ -66,5 +66,10 @@ namespace VqToolsFramework
         int m_callsUnderWay = 0;
         std::vector<std::unique_ptr<ViewportInteraction::InternalViewportSelectionRequests>> m_replacedHandlers;
         std::vector<std::unique_ptr<EditorVisibleEntityDataCache>> m_replacedCaches;
+        //! Set while a handler is swapped; installs asked for meanwhile wait here, in order, until it is over.
+        bool m_swapping = false;
+        //! Set when the component is deactivated from inside the swap under way (from the builder, say).
+        bool m_deactivatedInSwap = false;
+        std::vector<ViewportSelectionRequestsBuilderFn> m_pendingBuilders;
     };
 } // namespace VqToolsFramework

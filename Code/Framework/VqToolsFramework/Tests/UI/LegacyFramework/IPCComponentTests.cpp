@@ -363,4 +363,40 @@ namespace
         EXPECT_EQ(std::string(std::getenv("PATH")), original + ":/opt/tool/bin");
         setenv("PATH", original.c_str(), 1);
     }
+
+    TEST(EditorFrameworkAPITest, AddToPATHNeverAddsAnEmptyEntry)
+    {
+        // An empty entry of a search path is the working folder: a program run by name would be looked for there.
+        const char* saved = std::getenv("PATH");
+        const std::string original = saved ? saved : "";
+        struct Case
+        {
+            const char* what;
+            const char* before; // null: unset
+            const char* folder;
+            const char* after;
+        };
+        const Case cases[] = {
+            { "unset", nullptr, "/opt/tool/bin", "/opt/tool/bin" },
+            { "empty", "", "/opt/tool/bin", "/opt/tool/bin" },
+            { "an empty folder", "/usr/bin", "", "/usr/bin" },
+            { "no folder", "/usr/bin", nullptr, "/usr/bin" },
+        };
+        for (const Case& c : cases)
+        {
+            SCOPED_TRACE(c.what);
+            if (c.before)
+            {
+                setenv("PATH", c.before, 1);
+            }
+            else
+            {
+                unsetenv("PATH");
+            }
+            AddToPATH(c.folder);
+            const char* now = std::getenv("PATH");
+            EXPECT_EQ(std::string(now ? now : "(unset)"), c.after);
+        }
+        setenv("PATH", original.c_str(), 1);
+    }
 } // namespace

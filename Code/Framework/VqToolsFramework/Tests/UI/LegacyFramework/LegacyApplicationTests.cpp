@@ -159,6 +159,45 @@ namespace
         }
     }
 
+    //! Starts the application again from inside the tool's run.
+    class RunAgainFromRun : public ToolLifeRecorder
+    {
+    public:
+        explicit RunAgainFromRun(Application& application, std::string name)
+            : m_application(application)
+            , m_name(std::move(name))
+        {
+        }
+        void Run() override
+        {
+            ToolLifeRecorder::Run();
+            m_nestedCode = m_application.Run(ApplicationDesc(m_name.c_str()));
+            // The tool goes on with the application it started with.
+            m_stillAnswering = appName() != nullptr && m_name == appName();
+        }
+
+        Application& m_application;
+        std::string m_name;
+        int m_nestedCode = 0;
+        bool m_stillAnswering = false;
+    };
+
+    TEST_F(LegacyApplicationTest, ARunAskedForWhileTheToolRunsIsRefusedAndTheRunGoesOn)
+    {
+        const std::string name = ToolName("LegacyNested");
+        TestApplication application;
+        RunAgainFromRun recorder(application, name);
+        recorder.m_exitCode = 7;
+        EXPECT_EQ(RunTool(application, name), 7);
+        EXPECT_EQ(recorder.m_nestedCode, -1) << "the second run is refused";
+        EXPECT_TRUE(recorder.m_stillAnswering) << "the running application still answers its requests";
+        EXPECT_TRUE(m_trace.HasAssert("The application is already running."));
+        EXPECT_EQ(recorder.m_events,
+            (std::vector<std::string>{ "Run", "BootStrapStageOne", "BootStrapStageTwo", "CheckOkayToQuit", "OnQuitPhaseOne", "OnQuitPhaseTwo" }))
+            << "one run of the tool, to its end";
+        EXPECT_TRUE(std::filesystem::exists(application.m_filePath)) << "the entity is saved at the end of the one run";
+    }
+
     TEST_F(LegacyApplicationTest, ASecondInstanceRunsAsAnotherAndLeavesTheFileUnlessForced)
     {
         const std::string name = ToolName("LegacySecond");

@@ -1127,6 +1127,10 @@ namespace
             const VQ::u64 id = VQ::u64(*EditorEntityIconComponentRequestBus::GetCurrentBusId());
             m_icons[id] = assetId;
             m_sets.emplace_back(id, assetId);
+            if (m_onSet)
+            {
+                m_onSet(id);
+            }
         }
         VQ::Data::AssetId GetEntityIconAssetId() override { return m_icons[VQ::u64(*EditorEntityIconComponentRequestBus::GetCurrentBusId())]; }
         VQStd::string GetEntityIconPath() override { return m_paths[VQ::u64(*EditorEntityIconComponentRequestBus::GetCurrentBusId())]; }
@@ -1135,6 +1139,8 @@ namespace
         std::map<VQ::u64, VQ::Data::AssetId> m_icons;
         std::map<VQ::u64, VQStd::string> m_paths;
         std::vector<std::pair<VQ::u64, VQ::Data::AssetId>> m_sets;
+        //! Runs after each change, given the entity's id.
+        std::function<void(VQ::u64)> m_onSet;
     };
 
     //! Clicks the icon button and picks the named entry of its menu.
@@ -1274,6 +1280,32 @@ namespace
             m_panels.clear();
         }
         m_host.m_pick = nullptr;
+    }
+
+    TEST_F(EntityPropertyEditorTest, TheDefaultIconGoesToTheEntitiesShownWhenItWasChosen)
+    {
+        // Setting an icon is announced: a listener may select other entities before the walk is over.
+        const VqTest::ScopedFreedMemoryPoison poison;
+        for (VQ::u64 id : { 1, 2, 3, 4, 5 })
+        {
+            MakeEntity(id, { new LampComponent() });
+        }
+        const VQ::Data::AssetId custom(VQ::Uuid::CreateString("{5A1E0000-0000-0000-0000-000000000005}"), 0);
+        EntityIcons icons;
+        icons.Watch(VQ::EntityId(1), custom);
+        icons.Watch(VQ::EntityId(2), custom);
+        EntityPropertyEditor& panel = MakePanel();
+        Select({ VQ::EntityId(1), VQ::EntityId(2) }, { VQ::EntityId(1), VQ::EntityId(2) }, {});
+        panel.UpdateContents();
+        icons.m_onSet = [this, &icons](VQ::u64)
+        {
+            icons.m_onSet = nullptr;
+            const EntityIdList others{ VQ::EntityId(3), VQ::EntityId(4), VQ::EntityId(5) };
+            Select(others, others, { VQ::EntityId(1), VQ::EntityId(2) });
+            m_panels.back()->UpdateContents();
+        };
+        ChooseFromIconMenu(panel, QStringLiteral("Set default icon"));
+        EXPECT_EQ(icons.m_sets, (std::vector<std::pair<VQ::u64, VQ::Data::AssetId>>{ { 1, VQ::Data::AssetId() }, { 2, VQ::Data::AssetId() } }));
     }
 
     TEST_F(EntityPropertyEditorTest, PrefabOverridesMarkTheComponentIconWhichThenOpensTheOverrideMenu)

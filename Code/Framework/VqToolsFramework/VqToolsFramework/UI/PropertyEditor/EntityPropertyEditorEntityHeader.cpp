@@ -309,7 +309,9 @@ namespace VqToolsFramework
     void EntityPropertyEditor::SetEntityIconToDefault()
     {
         ScopedUndoBatch undo("Change Entity Icon");
-        for (const VQ::EntityId& entityId : m_selectedEntityIds)
+        // A listener of an icon change may select other entities: the icon goes to those it was chosen for.
+        const EntityIdList chosenFor = m_selectedEntityIds;
+        for (const VQ::EntityId& entityId : chosenFor)
         {
             EditorEntityIconComponentRequestBus::Event(entityId, &EditorEntityIconComponentRequests::SetEntityIconAsset, VQ::Data::AssetId());
         }

@@ -45,10 +45,19 @@ namespace LegacyFramework
 #else
         constexpr char separator = ':';
 #endif
+        // An empty entry stands for the working folder, where programs run by name would then be looked for:
+        // no folder adds nothing, and an empty search path gets the folder alone.
+        if (folder == nullptr || *folder == '\0')
+        {
+            return;
+        }
         const char* current = std::getenv("PATH");
         std::string path = current ? current : "";
-        path += separator;
-        path += folder ? folder : "";
+        if (!path.empty())
+        {
+            path += separator;
+        }
+        path += folder;
 #if defined(_WIN32)
         _putenv_s("PATH", path.c_str());
 #else

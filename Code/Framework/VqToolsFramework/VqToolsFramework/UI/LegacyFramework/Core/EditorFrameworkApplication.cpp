@@ -110,6 +110,14 @@ namespace LegacyFramework
 
     int Application::Run(const ApplicationDesc& desc)
     {
+        // Asked for again by a handler of the run: a second start would destroy the component application, the
+        // entities and the handlers the running tool is still inside of.
+        if (m_running)
+        {
+            VQ_Assert(false, "The application is already running.");
+            return -1;
+        }
+        m_running = true;
         const QString key = QStringLiteral("%1_GLOBALMUTEX").arg(QString::fromUtf8(desc.m_applicationName));
         {
             // Attaching and detaching releases a segment that a crashed instance left behind.
@@ -170,6 +178,7 @@ namespace LegacyFramework
         }
         Destroy();
         m_systemEntity = nullptr;
+        m_running = false;
         return GetDesiredExitCode();
     }
 

@@ -105,6 +105,8 @@ namespace LegacyFramework
         int m_desiredExitCode = 0;
         bool m_isPrimary = true;
         bool m_abortRequested = false;
+        //! Set from the start of Run to its end.
+        bool m_running = false;
         char m_applicationFilePath[1024] = {};
         ApplicationDesc m_desc;
         QSharedMemory* m_instanceMarker = nullptr;
