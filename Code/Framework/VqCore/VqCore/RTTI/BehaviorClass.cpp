@@ -187,11 +187,21 @@ namespace VQ
 
     BehaviorClass::ScopedBehaviorObject BehaviorClass::CreateWithScope() const
     {
+        // Without a default constructor nothing would be made in the storage, and the scope's end would run
+        // the destructor on it all the same.
+        if (!m_defaultConstructor)
+        {
+            return ScopedBehaviorObject();
+        }
         return ScopedBehaviorObject(Create(), [this](BehaviorObject& object) { Destroy(object); });
     }
 
     BehaviorClass::ScopedBehaviorObject BehaviorClass::CreateWithScope(void* address) const
     {
+        if (!m_defaultConstructor)
+        {
+            return ScopedBehaviorObject();
+        }
         return ScopedBehaviorObject(Create(address), [this](BehaviorObject& object) { RunDestructor(object); });
     }
 
