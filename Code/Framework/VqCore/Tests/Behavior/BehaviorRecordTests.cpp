@@ -277,9 +277,9 @@ TEST_F(BehaviorRecordTest, TooManyConstructorArgumentsAreRefusedWhole)
     }
 }
 
-// A class that cannot be made without arguments gives no scoped object for none: its destructor would
-// otherwise run at scope end on storage in which nothing was ever constructed.
-TEST_F(BehaviorRecordTest, ScopedObjectsWithoutADefaultConstructorAreNotMade)
+// A class that cannot be made without arguments gives no object for none: its destructor would otherwise
+// run, at scope end or on Destroy, on storage in which nothing was ever constructed.
+TEST_F(BehaviorRecordTest, NoObjectIsMadeWithoutArgumentsWithoutADefaultConstructor)
 {
     static int destructorRuns = 0;
     destructorRuns = 0;
@@ -295,6 +295,11 @@ TEST_F(BehaviorRecordTest, ScopedObjectsWithoutADefaultConstructorAreNotMade)
         EXPECT_FALSE(inPlace.IsValid());
         VQ::BehaviorClass::ScopedBehaviorObject inPlaceNoArguments = m_class->CreateWithScope(storage, VQStd::span<VQ::BehaviorArgument>());
         EXPECT_FALSE(inPlaceNoArguments.IsValid());
+    }
+    for (VQ::BehaviorObject made : { m_class->Create(), m_class->Create(storage) })
+    {
+        EXPECT_FALSE(made.IsValid());
+        m_class->Destroy(made);
     }
     EXPECT_EQ(destructorRuns, 0);
     EXPECT_EQ(StorageCount::s_allocated, StorageCount::s_released);

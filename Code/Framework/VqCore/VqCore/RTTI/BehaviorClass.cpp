@@ -121,15 +121,22 @@ namespace VQ
 
     BehaviorObject BehaviorClass::Create() const
     {
+        // Without a default constructor nothing would be made in the storage, and Destroy would still run the
+        // destructor on it.
+        if (!m_defaultConstructor)
+        {
+            return BehaviorObject();
+        }
         return Create(Allocate());
     }
 
     BehaviorObject BehaviorClass::Create(void* address) const
     {
-        if (address && m_defaultConstructor)
+        if (!address || !m_defaultConstructor)
         {
-            m_defaultConstructor(address, m_userData);
+            return BehaviorObject();
         }
+        m_defaultConstructor(address, m_userData);
         return BehaviorObject(address, m_rttiHelper);
     }
 
@@ -187,21 +194,11 @@ namespace VQ
 
     BehaviorClass::ScopedBehaviorObject BehaviorClass::CreateWithScope() const
     {
-        // Without a default constructor nothing would be made in the storage, and the scope's end would run
-        // the destructor on it all the same.
-        if (!m_defaultConstructor)
-        {
-            return ScopedBehaviorObject();
-        }
         return ScopedBehaviorObject(Create(), [this](BehaviorObject& object) { Destroy(object); });
     }
 
     BehaviorClass::ScopedBehaviorObject BehaviorClass::CreateWithScope(void* address) const
     {
-        if (!m_defaultConstructor)
-        {
-            return ScopedBehaviorObject();
-        }
         return ScopedBehaviorObject(Create(address), [this](BehaviorObject& object) { RunDestructor(object); });
     }
 
