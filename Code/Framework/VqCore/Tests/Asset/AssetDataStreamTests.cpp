@@ -5,12 +5,14 @@
 
 #include <gtest/gtest.h>
 
+#include <any>
 #include <cstring>
 #include <future>
 #include <limits>
 #include <memory>
 #include <thread>
 #include <utility>
+#include <vector>
 
 namespace
 {
@@ -115,6 +117,126 @@ namespace
         stream.BlockUntilLoadComplete();
         ASSERT_TRUE(DispatchUntil([&] { return done.load(); }));
         EXPECT_TRUE(stream.IsOpen());
+    }
+
+    //! The fixture's streamer, seen through the interface a stream asks for: every read made through it is kept,
+    //! so that what reached that read can be looked at once it is done.
+    class ReadKeepingStreamer final : public VQ::IO::IStreamer
+    {
+    public:
+        using FileRequestPtr = VQ::IO::FileRequestPtr;
+        using RequestMemoryAllocator = VQ::IO::IStreamerTypes::RequestMemoryAllocator;
+        using TimePoint = VQ::IO::IStreamerTypes::TimePoint;
+        using Handle = VQ::IO::FileRequestHandle;
+
+        explicit ReadKeepingStreamer(VQ::IO::IStreamer& inner)
+            : m_inner(inner)
+        {
+        }
+
+        FileRequestPtr Read(VQStd::string_view path, void* output, VQ::u64 outputSize, VQ::u64 size, Deadline deadline, Priority priority,
+            VQ::u64 offset) override
+        {
+            return Keep(m_inner.Read(path, output, outputSize, size, deadline, priority, offset));
+        }
+        FileRequestPtr& Read(FileRequestPtr& request, VQStd::string_view path, void* output, VQ::u64 outputSize, VQ::u64 size, Deadline deadline,
+            Priority priority, VQ::u64 offset) override
+        {
+            return m_inner.Read(request, path, output, outputSize, size, deadline, priority, offset);
+        }
+        FileRequestPtr Read(VQStd::string_view path, RequestMemoryAllocator& allocator, VQ::u64 size, Deadline deadline, Priority priority,
+            VQ::u64 offset) override
+        {
+            return Keep(m_inner.Read(path, allocator, size, deadline, priority, offset));
+        }
+        FileRequestPtr& Read(FileRequestPtr& request, VQStd::string_view path, RequestMemoryAllocator& allocator, VQ::u64 size, Deadline deadline,
+            Priority priority, VQ::u64 offset) override
+        {
+            return m_inner.Read(request, path, allocator, size, deadline, priority, offset);
+        }
+        FileRequestPtr Cancel(FileRequestPtr target) override { return m_inner.Cancel(std::move(target)); }
+        FileRequestPtr& Cancel(FileRequestPtr& request, FileRequestPtr target) override { return m_inner.Cancel(request, std::move(target)); }
+        FileRequestPtr RescheduleRequest(FileRequestPtr target, Deadline deadline, Priority priority) override
+        {
+            return m_inner.RescheduleRequest(std::move(target), deadline, priority);
+        }
+        FileRequestPtr& RescheduleRequest(FileRequestPtr& request, FileRequestPtr target, Deadline deadline, Priority priority) override
+        {
+            return m_inner.RescheduleRequest(request, std::move(target), deadline, priority);
+        }
+        FileRequestPtr CreateDedicatedCache(VQStd::string_view path) override { return m_inner.CreateDedicatedCache(path); }
+        FileRequestPtr& CreateDedicatedCache(FileRequestPtr& request, VQStd::string_view path) override { return m_inner.CreateDedicatedCache(request, path); }
+        FileRequestPtr DestroyDedicatedCache(VQStd::string_view path) override { return m_inner.DestroyDedicatedCache(path); }
+        FileRequestPtr& DestroyDedicatedCache(FileRequestPtr& request, VQStd::string_view path) override { return m_inner.DestroyDedicatedCache(request, path); }
+        FileRequestPtr FlushCache(VQStd::string_view path) override { return m_inner.FlushCache(path); }
+        FileRequestPtr& FlushCache(FileRequestPtr& request, VQStd::string_view path) override { return m_inner.FlushCache(request, path); }
+        FileRequestPtr FlushCaches() override { return m_inner.FlushCaches(); }
+        FileRequestPtr& FlushCaches(FileRequestPtr& request) override { return m_inner.FlushCaches(request); }
+        FileRequestPtr Report(VQStd::vector<VQ::IO::Statistic>& output, VQ::IO::IStreamerTypes::ReportType type) override { return m_inner.Report(output, type); }
+        FileRequestPtr& Report(FileRequestPtr& request, VQStd::vector<VQ::IO::Statistic>& output, VQ::IO::IStreamerTypes::ReportType type) override
+        {
+            return m_inner.Report(request, output, type);
+        }
+        FileRequestPtr Custom(std::any data) override { return m_inner.Custom(std::move(data)); }
+        FileRequestPtr& Custom(FileRequestPtr& request, std::any data) override { return m_inner.Custom(request, std::move(data)); }
+        FileRequestPtr& SetRequestCompleteCallback(FileRequestPtr& request, OnCompleteCallback callback) override
+        {
+            return m_inner.SetRequestCompleteCallback(request, std::move(callback));
+        }
+        FileRequestPtr CreateRequest() override { return m_inner.CreateRequest(); }
+        void CreateRequestBatch(VQStd::vector<FileRequestPtr>& requests, std::size_t count) override { m_inner.CreateRequestBatch(requests, count); }
+        void QueueRequest(const FileRequestPtr& request) override { m_inner.QueueRequest(request); }
+        void QueueRequestBatch(const VQStd::vector<FileRequestPtr>& requests) override { m_inner.QueueRequestBatch(requests); }
+        void QueueRequestBatch(VQStd::vector<FileRequestPtr>&& requests) override { m_inner.QueueRequestBatch(std::move(requests)); }
+        bool HasRequestCompleted(Handle request) const override { return m_inner.HasRequestCompleted(request); }
+        VQ::IO::IStreamerTypes::RequestStatus GetRequestStatus(Handle request) const override { return m_inner.GetRequestStatus(request); }
+        TimePoint GetEstimatedRequestCompletionTime(Handle request) const override { return m_inner.GetEstimatedRequestCompletionTime(request); }
+        bool GetReadRequestResult(Handle request, void*& buffer, VQ::u64& numBytesRead, VQ::IO::IStreamerTypes::ClaimMemory claim) const override
+        {
+            return m_inner.GetReadRequestResult(request, buffer, numBytesRead, claim);
+        }
+        void CollectStatistics(VQStd::vector<VQ::IO::Statistic>& statistics) override { m_inner.CollectStatistics(statistics); }
+        const VQ::IO::IStreamerTypes::Recommendations& GetRecommendations() const override { return m_inner.GetRecommendations(); }
+        void SuspendProcessing() override { m_inner.SuspendProcessing(); }
+        void ResumeProcessing() override { m_inner.ResumeProcessing(); }
+        bool IsSuspended() const override { return m_inner.IsSuspended(); }
+
+        std::vector<FileRequestPtr> m_reads;
+
+    private:
+        FileRequestPtr Keep(FileRequestPtr request)
+        {
+            m_reads.push_back(request);
+            return request;
+        }
+
+        VQ::IO::IStreamer& m_inner;
+    };
+
+    // A reschedule is a request of its own that carries the change: only once queued does it reach the read.
+    TEST_F(AssetDataStreamFile, ARescheduleReachesTheRead)
+    {
+        AddTextAsset("read.bin", std::string(4096, 'r'));
+        ReadKeepingStreamer streamer(*m_streamer);
+        VQ::Interface<VQ::IO::IStreamer>::Unregister(m_streamer);
+        VQ::Interface<VQ::IO::IStreamer>::Register(&streamer);
+        m_streamer->SuspendProcessing();
+        {
+            AssetDataStream stream;
+            std::atomic<bool> done{ false };
+            stream.Open((m_folder / "read.bin").string().c_str(), 0, 4096, std::chrono::microseconds(5'000'000), 10, [&](Status) { done = true; });
+            stream.Reschedule(std::chrono::microseconds(1'000'000), 200);
+            m_streamer->ResumeProcessing();
+            stream.BlockUntilLoadComplete();
+            EXPECT_TRUE(DispatchUntil([&] { return done.load(); }));
+            EXPECT_TRUE(stream.IsOpen());
+        }
+        VQ::Interface<VQ::IO::IStreamer>::Unregister(&streamer);
+        VQ::Interface<VQ::IO::IStreamer>::Register(m_streamer);
+        ASSERT_EQ(streamer.m_reads.size(), 1u);
+        const auto* read = std::get_if<VQ::IO::Requests::ReadRequestData>(&streamer.m_reads.front()->m_request.GetCommand());
+        ASSERT_NE(read, nullptr);
+        EXPECT_EQ(static_cast<int>(read->m_priority), 200);
     }
 
     // The size of a read comes from the asset's catalog entry. One that no buffer can hold gets

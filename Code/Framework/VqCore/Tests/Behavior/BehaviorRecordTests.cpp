@@ -277,6 +277,34 @@ TEST_F(BehaviorRecordTest, TooManyConstructorArgumentsAreRefusedWhole)
     }
 }
 
+// A class that cannot be made without arguments gives no object for none: its destructor would otherwise
+// run, at scope end or on Destroy, on storage in which nothing was ever constructed.
+TEST_F(BehaviorRecordTest, NoObjectIsMadeWithoutArgumentsWithoutADefaultConstructor)
+{
+    static int destructorRuns = 0;
+    destructorRuns = 0;
+    m_class->m_defaultConstructor = nullptr;
+    m_class->m_destructor = [](void*, void*) { ++destructorRuns; };
+    alignas(Widget) unsigned char storage[sizeof(Widget)] = {};
+    {
+        VQ::BehaviorClass::ScopedBehaviorObject allocated = m_class->CreateWithScope();
+        EXPECT_FALSE(allocated.IsValid());
+        VQ::BehaviorClass::ScopedBehaviorObject noArguments = m_class->CreateWithScope(VQStd::span<VQ::BehaviorArgument>());
+        EXPECT_FALSE(noArguments.IsValid());
+        VQ::BehaviorClass::ScopedBehaviorObject inPlace = m_class->CreateWithScope(storage);
+        EXPECT_FALSE(inPlace.IsValid());
+        VQ::BehaviorClass::ScopedBehaviorObject inPlaceNoArguments = m_class->CreateWithScope(storage, VQStd::span<VQ::BehaviorArgument>());
+        EXPECT_FALSE(inPlaceNoArguments.IsValid());
+    }
+    for (VQ::BehaviorObject made : { m_class->Create(), m_class->Create(storage) })
+    {
+        EXPECT_FALSE(made.IsValid());
+        m_class->Destroy(made);
+    }
+    EXPECT_EQ(destructorRuns, 0);
+    EXPECT_EQ(StorageCount::s_allocated, StorageCount::s_released);
+}
+
 namespace
 {
     int GetFromBase(BaseA*) { return 1; }

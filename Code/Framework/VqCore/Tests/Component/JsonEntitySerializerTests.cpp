@@ -152,6 +152,16 @@ namespace JsonEntityTests
             Load(loaded, R"({"Id":{"id":12},"Name":"Renamed"})", c.m_clear);
             EXPECT_EQ(c.m_components, loaded.GetComponents().size()) << "a document without components keeps them: " << c.m_clear;
         }
+        // Components that cannot be read give nothing in place of the entity's own: it keeps them, as a
+        // container keeps its elements when the value cannot be read as one.
+        for (const char* json : { R"({"Id":{"id":12},"Components":5})", R"({"Id":{"id":12},"Components":"Arm"})", R"({"Id":{"id":12},"Components":null})" })
+        {
+            VQ::Entity loaded(EntityId(5));
+            loaded.AddComponent(new NamedComponent(8, "Arm", 1));
+            EXPECT_NE(Processing::Completed, Load(loaded, json, true).GetProcessing()) << json;
+            ASSERT_EQ(1u, loaded.GetComponents().size()) << json;
+            EXPECT_EQ(1, static_cast<NamedComponent*>(loaded.GetComponents().front())->m_value) << json;
+        }
     }
 
     TEST_F(JsonEntitySerializerTest, AnInvalidIdRefusesTheWholeEntity)

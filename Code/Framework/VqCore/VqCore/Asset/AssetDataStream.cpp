@@ -244,7 +244,8 @@ namespace VQ::Data
         const auto priority = std::max(newPriority, m_curPriority);
         if (IO::IStreamer* streamer = Interface<IO::IStreamer>::Get())
         {
-            streamer->RescheduleRequest(current, deadline, priority);
+            // Like a cancel, the reschedule only carries the change: left unqueued, it never reaches the read.
+            streamer->QueueRequest(streamer->RescheduleRequest(current, deadline, priority));
         }
         m_curDeadline = deadline;
         m_curPriority = priority;

@@ -165,8 +165,15 @@ namespace VQ
         // Asked to clear containers, the load gives the entity the document's components instead of adding them
         // beside its own: a second load of one document left two of each, under one id and one key. Components
         // of an entity past construction are initialised or running, so only a constructed entity lets them go.
-        if (context.ShouldClearContainers() && entity.GetState() == Entity::State::Constructed && inputValue.IsObject() &&
-            inputValue.HasMember("Components"))
+        // Only components that can be read replace them: a value of another kind would leave the entity with none.
+        const rapidjson::Value* componentsValue = nullptr;
+        if (inputValue.IsObject())
+        {
+            const auto member = inputValue.FindMember("Components");
+            componentsValue = member != inputValue.MemberEnd() ? &member->value : nullptr;
+        }
+        if (context.ShouldClearContainers() && entity.GetState() == Entity::State::Constructed && componentsValue &&
+            (componentsValue->IsObject() || componentsValue->IsArray()))
         {
             decltype(entity.m_components) former;
             former.swap(entity.m_components);

@@ -121,15 +121,22 @@ namespace VQ
 
     BehaviorObject BehaviorClass::Create() const
     {
+        // Without a default constructor nothing would be made in the storage, and Destroy would still run the
+        // destructor on it.
+        if (!m_defaultConstructor)
+        {
+            return BehaviorObject();
+        }
         return Create(Allocate());
     }
 
     BehaviorObject BehaviorClass::Create(void* address) const
     {
-        if (address && m_defaultConstructor)
+        if (!address || !m_defaultConstructor)
         {
-            m_defaultConstructor(address, m_userData);
+            return BehaviorObject();
         }
+        m_defaultConstructor(address, m_userData);
         return BehaviorObject(address, m_rttiHelper);
     }
 
