@@ -394,6 +394,28 @@ namespace SerializeContextRegistryTests
         EXPECT_EQ(m_context.FindClassId(NameCrc("ReadyMade")), VQStd::vector<VQ::Uuid>{});
     }
 
+    TEST_F(SerializeContextRegistryTest, RegisteringATypeAgainLeavesTheRegisteredClassAsItWas)
+    {
+        // The second registration's data is dropped; what its builder is then told must not land in the
+        // first registration's class, which would store every field twice and take another version.
+        const VQ::Uuid id = VQ::VqTypeInfo<Base>::Uuid();
+        for (VQ::u32 version = 1; version <= 2; ++version)
+        {
+            m_context.RegisterType(id, ClassData::CreateImpl("Base", id, nullptr, nullptr, nullptr, nullptr))
+                ->Version(version)
+                ->Field("baseValue", &Base::m_baseValue)
+                ->Attribute(VQ::Crc32("Tooltip"), static_cast<int>(version));
+        }
+        const ClassData* classData = m_context.FindClassData(id);
+        ASSERT_NE(classData, nullptr);
+        EXPECT_EQ(classData->m_version, 1u);
+        ASSERT_EQ(classData->m_elements.size(), 1u);
+        ASSERT_EQ(classData->m_elements[0].m_attributes.size(), 1u);
+        EXPECT_EQ(*AttributeValue<int>(classData->m_elements[0].m_attributes, VQ::Crc32("Tooltip")), 1);
+        EXPECT_TRUE(m_context.UnregisterType(id));
+        EXPECT_EQ(m_context.FindClassData(id), nullptr);
+    }
+
     //! A generic class info over a fixed class data, as template families provide.
     class TestGenericInfo : public VQ::GenericClassInfo
     {

@@ -209,12 +209,16 @@ namespace VQ
     SerializeContext::ClassBuilder SerializeContext::RegisterType(const Uuid& typeId, ClassData&& classData, AnyCreator anyCreator)
     {
         auto [entry, inserted] = m_uuidMap.try_emplace(typeId, std::move(classData));
-        if (inserted) // an id already registered keeps its data, and its name entry: listed twice, it would be ambiguous
-        {
-            TablesChanged();
-            m_classNameToUuid.emplace(Serialize::NameCrc(entry->second.m_name), typeId);
-        }
         m_uuidAnyCreationMap.emplace(typeId, std::move(anyCreator));
+        if (!inserted)
+        {
+            // An id already registered keeps its data and its name entry (listed twice, it would be ambiguous).
+            // The builder changes nothing: the fields, version and serializer meant for the dropped data would
+            // otherwise be added to the registered class, which would then store its fields twice.
+            return ClassBuilder(this, nullptr);
+        }
+        TablesChanged();
+        m_classNameToUuid.emplace(Serialize::NameCrc(entry->second.m_name), typeId);
         return ClassBuilder(this, &entry->second);
     }
 
