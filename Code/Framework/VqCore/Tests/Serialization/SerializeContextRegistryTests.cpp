@@ -1,5 +1,6 @@
 #include <VqCore/RTTI/ReflectionManager.h>
 #include <VqCore/Serialization/ClassLookupCache.h>
+#include <VqCore/Serialization/EditContext.h>
 #include <VqCore/Serialization/GlobalGenericClassInfo.h>
 #include <VqCore/Serialization/SerializeContext.h>
 
@@ -7,6 +8,7 @@
 
 #include <gtest/gtest.h>
 
+#include <memory>
 #include <string_view>
 
 namespace SerializeContextRegistryTests
@@ -474,6 +476,32 @@ namespace SerializeContextRegistryTests
         EXPECT_EQ(m_context.FindGenericClassInfo(legacy), nullptr);
         EXPECT_FALSE(m_context.CreateAny(id).has_value());
         EXPECT_TRUE(m_context.FindClassId(NameCrc("vector<int>")).empty());
+    }
+
+    TEST(SerializeContextGenericEditTest, AContextWithoutTheInfoLeavesItsEditRecordAlone)
+    {
+        // Generic infos are shared by every context of the process; one context letting go of an info it
+        // never held (as a module clean-up does for all of them) must not unlink another context's edit record,
+        // which would then outlive the info and write into it when its edit context goes.
+        VqTest::RecordingTrace trace;
+        const VQ::Uuid id = VQ::Uuid::CreateName("vector<short>");
+        SerializeContext holder(false, true);
+        SerializeContext other(false, true);
+        auto info = std::make_unique<TestGenericInfo>("vector<short>", id, id);
+        holder.RegisterGenericClassInfo(id, info.get(), {});
+        holder.GetEditContext()->ClassInternal("vector<short>", info->GetClassData(), "Shorts", "");
+        const VQ::Edit::ClassData* record = info->GetClassData()->m_editData;
+        ASSERT_NE(record, nullptr);
+
+        other.RemoveGenericClassInfo(info.get());
+        EXPECT_EQ(info->GetClassData()->m_editData, record);
+        EXPECT_EQ(holder.FindGenericClassInfo(id), info.get());
+
+        holder.RemoveGenericClassInfo(info.get());
+        EXPECT_EQ(info->GetClassData()->m_editData, nullptr);
+        EXPECT_EQ(holder.FindGenericClassInfo(id), nullptr);
+        info.reset();
+        EXPECT_TRUE(trace.Asserts().empty());
     }
 
     TEST(GlobalGenericClassInfoTest, CleanupRemovesInfosFromContextsThenDestroysThem)

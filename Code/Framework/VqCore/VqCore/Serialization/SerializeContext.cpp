@@ -352,7 +352,6 @@ namespace VQ
         }
         const Uuid typeId = genericClassInfo->GetSpecializedTypeId();
         ClassData* classData = genericClassInfo->GetClassData();
-        RemoveClassData(classData);
 
         auto entry = m_uuidGenericMap.find(typeId);
         if (entry == m_uuidGenericMap.end())
@@ -365,6 +364,10 @@ namespace VQ
         {
             return;
         }
+        // Infos are shared by every context of the process: the edit record of one this context does not hold
+        // is another context's. Unlinked here, that context's record would keep pointing into the info's class
+        // data and write there when it goes, after the info may be gone.
+        RemoveClassData(classData);
         infos.erase(found);
         TablesChanged();
         if (!infos.empty())
