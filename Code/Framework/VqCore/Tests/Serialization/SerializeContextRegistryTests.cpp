@@ -478,6 +478,43 @@ namespace SerializeContextRegistryTests
         EXPECT_TRUE(m_context.FindClassId(NameCrc("vector<int>")).empty());
     }
 
+    TEST(SerializeContextDeprecatedEditTest, ADeprecatedClassTakesItsEditRecordsWithIt)
+    {
+        // An edit record points into its class data: the class data going (the deprecation removed) or
+        // reused (deprecated again) without the record would leave the record writing into it later.
+        VqTest::RecordingTrace trace;
+        const VQ::Uuid id = VQ::Uuid::CreateName("long gone");
+        SerializeContext context(false, true);
+        VQ::EditContext& edit = *context.GetEditContext();
+        for (int pass = 0; pass < 2; ++pass)
+        {
+            context.ClassDeprecate("LongGone", id);
+            auto* classData = const_cast<ClassData*>(context.FindClassData(id));
+            ASSERT_NE(classData, nullptr) << pass;
+            edit.ClassInternal("LongGone", classData, "Long gone", "");
+            ASSERT_NE(classData->m_editData, nullptr) << pass;
+        }
+        // Deprecated again: the record made for the earlier deprecation is gone with its link.
+        std::size_t records = 0;
+        VQ::Edit::TypeVisitor counter;
+        counter.m_classVisitor = [&records](const VQ::Edit::ClassData&)
+        {
+            ++records;
+            return true;
+        };
+        edit.EnumerateAll(counter, VQ::Edit::VisitClasses);
+        EXPECT_EQ(records, 1u);
+
+        context.EnableRemoveReflection();
+        context.ClassDeprecate("LongGone", id);
+        context.DisableRemoveReflection();
+        EXPECT_EQ(context.FindClassData(id), nullptr);
+        records = 0;
+        edit.EnumerateAll(counter, VQ::Edit::VisitClasses);
+        EXPECT_EQ(records, 0u);
+        EXPECT_EQ(trace.Asserts(), std::vector<std::string>{ "This class type LongGone has already been registered" });
+    }
+
     TEST(SerializeContextGenericEditTest, AContextWithoutTheInfoLeavesItsEditRecordAlone)
     {
         // Generic infos are shared by every context of the process; one context letting go of an info it

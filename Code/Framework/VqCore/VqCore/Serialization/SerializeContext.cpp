@@ -255,9 +255,12 @@ namespace VQ
             }
             // The name goes with the class: left behind, it would make every later class of that name (this
             // deprecation again included) ambiguous to loads by name.
-            if (m_uuidMap.count(typeId) != 0 && !RefusedWhileWalked(this, typeId, name))
+            auto entry = m_uuidMap.find(typeId);
+            if (entry != m_uuidMap.end() && !RefusedWhileWalked(this, typeId, name))
             {
-                m_uuidMap.erase(typeId);
+                // Edit records point into the class data: left behind, they would write into it once freed.
+                RemoveClassData(&entry->second);
+                m_uuidMap.erase(entry);
                 m_refusedReflections.erase(typeId);
                 EraseNameIndexEntry(m_classNameToUuid, Serialize::NameCrc(name), typeId);
             }
@@ -282,6 +285,9 @@ namespace VQ
         classData.m_eventHandler = nullptr;
         classData.m_container = nullptr;
         classData.m_azRtti = nullptr;
+        // Deprecated again, the class data is the earlier deprecation's: its edit records go with the link,
+        // or they would stay pointing into the class data and write there after it is erased.
+        RemoveClassData(&classData);
         classData.m_editData = nullptr;
         // A class deprecated again under its name has that entry already: a second one would list the id twice.
         const u32 nameCrc = Serialize::NameCrc(name);
