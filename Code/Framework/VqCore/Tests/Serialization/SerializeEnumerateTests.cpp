@@ -716,6 +716,30 @@ namespace SerializeEnumerateTests
             << "a base found before the loop closes is still reached";
     }
 
+    TEST(SerializePersistentIdTest, BasesThatLoopEndTheSearchWithNoFunction)
+    {
+        // A persistent id is looked for along the leading bases; when their ids lead back to a class on the
+        // way, the search must end there rather than go round for ever.
+        VQ::SerializeContext context;
+        context.Class<CrossedClassA, CrossedBaseA>();
+        context.Class<CrossedClassB, CrossedBaseB>();
+        for (const VQ::Uuid& id : { VQ::VqTypeInfo<CrossedClassA>::Uuid(), VQ::VqTypeInfo<CrossedClassB>::Uuid() })
+        {
+            SCOPED_TRACE(id.ToString<std::string>());
+            const ClassData* classData = context.FindClassData(id);
+            ASSERT_NE(classData, nullptr);
+            ASSERT_EXIT(VqTest::ExitAfterRunningOnSmallStack(
+                            [&]
+                            {
+                                if (classData->GetPersistentId(context) != nullptr)
+                                {
+                                    std::_Exit(1);
+                                }
+                            }),
+                testing::ExitedWithCode(0), "");
+        }
+    }
+
     TEST(SerializeEnumerateLoopTest, AWalkIntoBasesThatLoopReportsTheLoopAndEnds)
     {
         VQ::SerializeContext context;
