@@ -8,6 +8,7 @@
 #include <cstring>
 #include <netinet/in.h>
 #include <string>
+#include <string_view>
 #include <sys/socket.h>
 #include <vector>
 
@@ -242,6 +243,21 @@ namespace
         const auto asserts = trace.Messages("assert");
         ASSERT_EQ(asserts.size(), 1u);
         EXPECT_EQ(asserts[0], "VqSocketAddress could not resolve address no-such-host.invalid with port 7. (reason - VqSockError::eVSE_MISC_ERROR)");
+    }
+
+    TEST(VqSocketAddress, AHostTextWithANulIsNotResolvedAsItsFirstPart)
+    {
+        // A host text read from settings may carry a NUL: cut there, it would name another host than the
+        // text does ("localhost" here) and the connection would go there without a word.
+        VqTest::RecordingTrace trace;
+        Sock::VqSocketAddress address;
+        using namespace std::string_view_literals;
+        EXPECT_FALSE(address.SetAddress("localhost\0.example.invalid"sv, 80));
+        EXPECT_EQ(address.GetAddress(), "0.0.0.0:0");
+        const auto asserts = trace.Messages("assert");
+        ASSERT_EQ(asserts.size(), 1u);
+        EXPECT_EQ(asserts[0].rfind("VqSocketAddress could not resolve address localhost", 0), 0u) << asserts[0];
+        EXPECT_NE(asserts[0].find("with port 80. (reason - VqSockError::eVSE_EINVAL)"), std::string::npos) << asserts[0];
     }
 
     TEST(VqSocketAddress, EqualityIgnoresPaddingAndAssignmentCopiesTheRecord)

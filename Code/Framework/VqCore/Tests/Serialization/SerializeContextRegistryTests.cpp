@@ -1,5 +1,6 @@
 #include <VqCore/RTTI/ReflectionManager.h>
 #include <VqCore/Serialization/ClassLookupCache.h>
+#include <VqCore/Serialization/EditContext.h>
 #include <VqCore/Serialization/GlobalGenericClassInfo.h>
 #include <VqCore/Serialization/SerializeContext.h>
 
@@ -7,6 +8,7 @@
 
 #include <gtest/gtest.h>
 
+#include <memory>
 #include <string_view>
 
 namespace SerializeContextRegistryTests
@@ -394,6 +396,28 @@ namespace SerializeContextRegistryTests
         EXPECT_EQ(m_context.FindClassId(NameCrc("ReadyMade")), VQStd::vector<VQ::Uuid>{});
     }
 
+    TEST_F(SerializeContextRegistryTest, RegisteringATypeAgainLeavesTheRegisteredClassAsItWas)
+    {
+        // The second registration's data is dropped; what its builder is then told must not land in the
+        // first registration's class, which would store every field twice and take another version.
+        const VQ::Uuid id = VQ::VqTypeInfo<Base>::Uuid();
+        for (VQ::u32 version = 1; version <= 2; ++version)
+        {
+            m_context.RegisterType(id, ClassData::CreateImpl("Base", id, nullptr, nullptr, nullptr, nullptr))
+                ->Version(version)
+                ->Field("baseValue", &Base::m_baseValue)
+                ->Attribute(VQ::Crc32("Tooltip"), static_cast<int>(version));
+        }
+        const ClassData* classData = m_context.FindClassData(id);
+        ASSERT_NE(classData, nullptr);
+        EXPECT_EQ(classData->m_version, 1u);
+        ASSERT_EQ(classData->m_elements.size(), 1u);
+        ASSERT_EQ(classData->m_elements[0].m_attributes.size(), 1u);
+        EXPECT_EQ(*AttributeValue<int>(classData->m_elements[0].m_attributes, VQ::Crc32("Tooltip")), 1);
+        EXPECT_TRUE(m_context.UnregisterType(id));
+        EXPECT_EQ(m_context.FindClassData(id), nullptr);
+    }
+
     //! A generic class info over a fixed class data, as template families provide.
     class TestGenericInfo : public VQ::GenericClassInfo
     {
@@ -452,6 +476,69 @@ namespace SerializeContextRegistryTests
         EXPECT_EQ(m_context.FindGenericClassInfo(legacy), nullptr);
         EXPECT_FALSE(m_context.CreateAny(id).has_value());
         EXPECT_TRUE(m_context.FindClassId(NameCrc("vector<int>")).empty());
+    }
+
+    TEST(SerializeContextDeprecatedEditTest, ADeprecatedClassTakesItsEditRecordsWithIt)
+    {
+        // An edit record points into its class data: the class data going (the deprecation removed) or
+        // reused (deprecated again) without the record would leave the record writing into it later.
+        VqTest::RecordingTrace trace;
+        const VQ::Uuid id = VQ::Uuid::CreateName("long gone");
+        SerializeContext context(false, true);
+        VQ::EditContext& edit = *context.GetEditContext();
+        for (int pass = 0; pass < 2; ++pass)
+        {
+            context.ClassDeprecate("LongGone", id);
+            auto* classData = const_cast<ClassData*>(context.FindClassData(id));
+            ASSERT_NE(classData, nullptr) << pass;
+            edit.ClassInternal("LongGone", classData, "Long gone", "");
+            ASSERT_NE(classData->m_editData, nullptr) << pass;
+        }
+        // Deprecated again: the record made for the earlier deprecation is gone with its link.
+        std::size_t records = 0;
+        VQ::Edit::TypeVisitor counter;
+        counter.m_classVisitor = [&records](const VQ::Edit::ClassData&)
+        {
+            ++records;
+            return true;
+        };
+        edit.EnumerateAll(counter, VQ::Edit::VisitClasses);
+        EXPECT_EQ(records, 1u);
+
+        context.EnableRemoveReflection();
+        context.ClassDeprecate("LongGone", id);
+        context.DisableRemoveReflection();
+        EXPECT_EQ(context.FindClassData(id), nullptr);
+        records = 0;
+        edit.EnumerateAll(counter, VQ::Edit::VisitClasses);
+        EXPECT_EQ(records, 0u);
+        EXPECT_EQ(trace.Asserts(), std::vector<std::string>{ "This class type LongGone has already been registered" });
+    }
+
+    TEST(SerializeContextGenericEditTest, AContextWithoutTheInfoLeavesItsEditRecordAlone)
+    {
+        // Generic infos are shared by every context of the process; one context letting go of an info it
+        // never held (as a module clean-up does for all of them) must not unlink another context's edit record,
+        // which would then outlive the info and write into it when its edit context goes.
+        VqTest::RecordingTrace trace;
+        const VQ::Uuid id = VQ::Uuid::CreateName("vector<short>");
+        SerializeContext holder(false, true);
+        SerializeContext other(false, true);
+        auto info = std::make_unique<TestGenericInfo>("vector<short>", id, id);
+        holder.RegisterGenericClassInfo(id, info.get(), {});
+        holder.GetEditContext()->ClassInternal("vector<short>", info->GetClassData(), "Shorts", "");
+        const VQ::Edit::ClassData* record = info->GetClassData()->m_editData;
+        ASSERT_NE(record, nullptr);
+
+        other.RemoveGenericClassInfo(info.get());
+        EXPECT_EQ(info->GetClassData()->m_editData, record);
+        EXPECT_EQ(holder.FindGenericClassInfo(id), info.get());
+
+        holder.RemoveGenericClassInfo(info.get());
+        EXPECT_EQ(info->GetClassData()->m_editData, nullptr);
+        EXPECT_EQ(holder.FindGenericClassInfo(id), nullptr);
+        info.reset();
+        EXPECT_TRUE(trace.Asserts().empty());
     }
 
     TEST(GlobalGenericClassInfoTest, CleanupRemovesInfosFromContextsThenDestroysThem)

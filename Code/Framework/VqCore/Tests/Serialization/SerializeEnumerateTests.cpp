@@ -420,6 +420,40 @@ namespace SerializeEnumerateTests
         EXPECT_NE(trace.Messages("warning")[0].find("Memory could leak."), std::string::npos);
     }
 
+    struct ListHolder
+    {
+        VQ_TYPE_INFO(ListHolder, "{7E2D3C4B-5A6F-4B8C-9DAE-1F2A3B4C5D09}")
+        VQStd::vector<int>* m_numbers = nullptr;
+    };
+
+    TEST(DeletePointerDataTest, APointerToAContainerClearsThePointedContainer)
+    {
+        // The slot holds the pointer, not the container: cleared as a container, the pointer and what lies
+        // after it would be rewritten as a container's own fields.
+        VqTest::RecordingTrace trace;
+        SerializeContext context(true, false);
+        context.Class<ListHolder>()->Field("numbers", &ListHolder::m_numbers);
+        const ClassElement& numbers = context.FindClassData(VQ::VqTypeInfo<ListHolder>::Uuid())->m_elements[0];
+        ASSERT_NE(numbers.m_flags & ClassElement::FLG_POINTER, 0u);
+
+        VQStd::vector<int> list{ 1, 2, 3 };
+        struct
+        {
+            VQStd::vector<int>* m_slot;
+            VQStd::vector<int>* m_after[2];
+        } frame{ &list, { &list, &list } };
+        VQ::Serialize::IDataContainer::DeletePointerData(&context, &numbers, &frame.m_slot);
+        EXPECT_EQ(frame.m_slot, &list);
+        EXPECT_EQ(frame.m_after[0], &list);
+        EXPECT_EQ(frame.m_after[1], &list);
+        EXPECT_TRUE(list.empty());
+
+        VQStd::vector<int>* none = nullptr;
+        VQ::Serialize::IDataContainer::DeletePointerData(&context, &numbers, &none);
+        EXPECT_EQ(none, nullptr);
+        EXPECT_TRUE(trace.Asserts().empty());
+    }
+
     TEST(CloneIntoContainerTest, DestinationContainerIsClearedOrFilledByIndex)
     {
         VqTest::RecordingTrace trace;
@@ -680,6 +714,30 @@ namespace SerializeEnumerateTests
         EXPECT_EQ(context.DownCast(&object, VQ::VqTypeInfo<CrossedClassA>::Uuid(), VQ::VqTypeInfo<CrossedClassB>::Uuid()),
             static_cast<CrossedBaseA*>(&object))
             << "a base found before the loop closes is still reached";
+    }
+
+    TEST(SerializePersistentIdTest, BasesThatLoopEndTheSearchWithNoFunction)
+    {
+        // A persistent id is looked for along the leading bases; when their ids lead back to a class on the
+        // way, the search must end there rather than go round for ever.
+        VQ::SerializeContext context;
+        context.Class<CrossedClassA, CrossedBaseA>();
+        context.Class<CrossedClassB, CrossedBaseB>();
+        for (const VQ::Uuid& id : { VQ::VqTypeInfo<CrossedClassA>::Uuid(), VQ::VqTypeInfo<CrossedClassB>::Uuid() })
+        {
+            SCOPED_TRACE(id.ToString<std::string>());
+            const ClassData* classData = context.FindClassData(id);
+            ASSERT_NE(classData, nullptr);
+            ASSERT_EXIT(VqTest::ExitAfterRunningOnSmallStack(
+                            [&]
+                            {
+                                if (classData->GetPersistentId(context) != nullptr)
+                                {
+                                    std::_Exit(1);
+                                }
+                            }),
+                testing::ExitedWithCode(0), "");
+        }
     }
 
     TEST(SerializeEnumerateLoopTest, AWalkIntoBasesThatLoopReportsTheLoopAndEnds)

@@ -90,27 +90,53 @@ namespace VQ
             return classData;
         }
 
-        PersistentIdFunction ClassData::GetPersistentId(const SerializeContext& context) const
+        namespace
         {
-            if (m_persistentId)
+            //! One class on the way from the asked class up to the base being looked at.
+            struct PersistentIdStep
             {
-                return m_persistentId;
-            }
-            for (const ClassElement& element : m_elements)
+                const ClassData* m_classData;
+                const PersistentIdStep* m_below;
+            };
+
+            //! The class's own function, else the first of its leading bases'. Bases whose type ids lead back to
+            //! a class on the way (ids declared crosswise) would make the search go round for good: that way ends
+            //! there, with nothing.
+            PersistentIdFunction FindPersistentId(const ClassData& classData, const SerializeContext& context, const PersistentIdStep* below)
             {
-                if ((element.m_flags & ClassElement::FLG_BASE_CLASS) == 0)
+                if (classData.m_persistentId)
                 {
-                    break; // only the leading run of base classes counts
+                    return classData.m_persistentId;
                 }
-                if (const ClassData* baseData = context.FindClassData(element.m_typeId))
+                for (const PersistentIdStep* step = below; step; step = step->m_below)
                 {
-                    if (PersistentIdFunction function = baseData->GetPersistentId(context))
+                    if (step->m_classData == &classData)
                     {
-                        return function;
+                        return nullptr;
                     }
                 }
+                const PersistentIdStep here{ &classData, below };
+                for (const ClassElement& element : classData.m_elements)
+                {
+                    if ((element.m_flags & ClassElement::FLG_BASE_CLASS) == 0)
+                    {
+                        break; // only the leading run of base classes counts
+                    }
+                    if (const ClassData* baseData = context.FindClassData(element.m_typeId))
+                    {
+                        if (PersistentIdFunction function = FindPersistentId(*baseData, context, &here))
+                        {
+                            return function;
+                        }
+                    }
+                }
+                return nullptr;
             }
-            return nullptr;
+        } // namespace
+
+        PersistentIdFunction ClassData::GetPersistentId(const SerializeContext& context) const
+        {
+            return FindPersistentId(*this, context, nullptr);
         }
 
         bool ClassData::CanConvertFromType(const Uuid& convertibleTypeId, SerializeContext& context) const

@@ -209,12 +209,16 @@ namespace VQ
     SerializeContext::ClassBuilder SerializeContext::RegisterType(const Uuid& typeId, ClassData&& classData, AnyCreator anyCreator)
     {
         auto [entry, inserted] = m_uuidMap.try_emplace(typeId, std::move(classData));
-        if (inserted) // an id already registered keeps its data, and its name entry: listed twice, it would be ambiguous
-        {
-            TablesChanged();
-            m_classNameToUuid.emplace(Serialize::NameCrc(entry->second.m_name), typeId);
-        }
         m_uuidAnyCreationMap.emplace(typeId, std::move(anyCreator));
+        if (!inserted)
+        {
+            // An id already registered keeps its data and its name entry (listed twice, it would be ambiguous).
+            // The builder changes nothing: the fields, version and serializer meant for the dropped data would
+            // otherwise be added to the registered class, which would then store its fields twice.
+            return ClassBuilder(this, nullptr);
+        }
+        TablesChanged();
+        m_classNameToUuid.emplace(Serialize::NameCrc(entry->second.m_name), typeId);
         return ClassBuilder(this, &entry->second);
     }
 
@@ -251,9 +255,12 @@ namespace VQ
             }
             // The name goes with the class: left behind, it would make every later class of that name (this
             // deprecation again included) ambiguous to loads by name.
-            if (m_uuidMap.count(typeId) != 0 && !RefusedWhileWalked(this, typeId, name))
+            auto entry = m_uuidMap.find(typeId);
+            if (entry != m_uuidMap.end() && !RefusedWhileWalked(this, typeId, name))
             {
-                m_uuidMap.erase(typeId);
+                // Edit records point into the class data: left behind, they would write into it once freed.
+                RemoveClassData(&entry->second);
+                m_uuidMap.erase(entry);
                 m_refusedReflections.erase(typeId);
                 EraseNameIndexEntry(m_classNameToUuid, Serialize::NameCrc(name), typeId);
             }
@@ -278,6 +285,9 @@ namespace VQ
         classData.m_eventHandler = nullptr;
         classData.m_container = nullptr;
         classData.m_azRtti = nullptr;
+        // Deprecated again, the class data is the earlier deprecation's: its edit records go with the link,
+        // or they would stay pointing into the class data and write there after it is erased.
+        RemoveClassData(&classData);
         classData.m_editData = nullptr;
         // A class deprecated again under its name has that entry already: a second one would list the id twice.
         const u32 nameCrc = Serialize::NameCrc(name);
@@ -348,7 +358,6 @@ namespace VQ
         }
         const Uuid typeId = genericClassInfo->GetSpecializedTypeId();
         ClassData* classData = genericClassInfo->GetClassData();
-        RemoveClassData(classData);
 
         auto entry = m_uuidGenericMap.find(typeId);
         if (entry == m_uuidGenericMap.end())
@@ -361,6 +370,10 @@ namespace VQ
         {
             return;
         }
+        // Infos are shared by every context of the process: the edit record of one this context does not hold
+        // is another context's. Unlinked here, that context's record would keep pointing into the info's class
+        // data and write there when it goes, after the info may be gone.
+        RemoveClassData(classData);
         infos.erase(found);
         TablesChanged();
         if (!infos.empty())

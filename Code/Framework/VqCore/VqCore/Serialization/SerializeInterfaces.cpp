@@ -70,7 +70,12 @@ namespace VQ
             }
             if (classData->m_container)
             {
-                classData->m_container->ClearElements(slot, context);
+                // A pointer element's slot holds the pointer: the container is the one it points at, if any.
+                // Cleared in its place, the pointer and the bytes after it would be taken for a container.
+                if (void* container = isPointer ? pointee : slot)
+                {
+                    classData->m_container->ClearElements(container, context);
+                }
             }
             else if (isPointer && pointee)
             {

@@ -195,8 +195,15 @@ namespace VQ::VqSock
         hints.ai_flags = AI_CANONNAME;
 
         addrinfo* answers = nullptr;
-        int result = getaddrinfo(host.empty() ? nullptr : host.c_str(), portText, &hints, &answers);
-        if (result == -1 || result == EAI_SYSTEM)
+        // The resolver reads the text up to its first NUL: what comes after would be dropped, and the
+        // address would name another host than the text does.
+        const bool cutByNul = host.find('\0') != VQStd::string::npos;
+        int result = cutByNul ? 0 : getaddrinfo(host.empty() ? nullptr : host.c_str(), portText, &hints, &answers);
+        if (cutByNul)
+        {
+            result = static_cast<int>(VqSockError::eVSE_EINVAL);
+        }
+        else if (result == -1 || result == EAI_SYSTEM)
         {
             // errno need not describe this failure (it may even be 0); a failure must stay one.
             result = TranslateOSError(errno);
