@@ -220,6 +220,20 @@ namespace
         QCoreApplication::processEvents();
     }
 
+    TEST_F(EntityPropertyEditorEditsTest, AWriteMadeWhileAnotherIsUnderWayClosesBothUndoSteps)
+    {
+        // A property's change notification runs between its write's Before and After and may let the user
+        // write another property (a question it asks, say): each write must close the step it opened.
+        m_tools.m_log.clear();
+        m_panel->BeforePropertyModified(Field("angle"));
+        Write(Field("radius"));
+        m_panel->AfterPropertyModified(Field("angle"));
+        const auto count = [this](const std::string& what) { return std::count(m_tools.m_log.begin(), m_tools.m_log.end(), what); };
+        EXPECT_EQ(count("begin Modify Entity Property"), 2);
+        EXPECT_EQ(count("end"), 2) << ::testing::PrintToString(m_tools.m_log);
+        EXPECT_TRUE(m_trace.Asserts().empty()) << ::testing::PrintToString(m_trace.Asserts());
+    }
+
     TEST_F(EntityPropertyEditorEditsTest, AWriteMarksEveryShownEntityDirtyAndAnnouncesTheComponent)
     {
         struct Listener : PropertyEditorEntityChangeNotificationBus::MultiHandler

@@ -24,6 +24,9 @@
 #include <QLineEdit>
 #include <QPushButton>
 
+#include <algorithm>
+#include <utility>
+
 namespace VqToolsFramework
 {
     namespace
@@ -104,7 +107,7 @@ namespace VqToolsFramework
             m_currentUndoBatch = batch;
             m_currentUndoNode = node;
         }
-        m_propertyWriteBatchOpen = true;
+        m_openPropertyWrites.push_back(node);
         for (const VQ::EntityId& entityId : selected)
         {
             ToolsApplicationRequestBus::Broadcast(&ToolsApplicationRequests::AddDirtyEntity, entityId);
@@ -125,11 +128,12 @@ namespace VqToolsFramework
             return;
         }
         // A write the entities refused opened no batch, and ending one would close a batch someone else holds open.
-        if (m_propertyWriteBatchOpen)
+        const auto open = std::find(m_openPropertyWrites.rbegin(), m_openPropertyWrites.rend(), node);
+        if (open != m_openPropertyWrites.rend())
         {
-            m_propertyWriteBatchOpen = false;
             VQ_Assert(m_currentUndoBatch, "Invalid undo operation in AfterPropertyModified");
-            VQ_Assert(m_currentUndoNode == node, "Invalid undo operation in AfterPropertyModified - node doesn't match!");
+            VQ_Assert(open == m_openPropertyWrites.rbegin(), "Invalid undo operation in AfterPropertyModified - node doesn't match!");
+            m_openPropertyWrites.erase(std::next(open).base());
             // The batch stays remembered, so the next write to this property extends it.
             ToolsApplicationRequestBus::Broadcast(&ToolsApplicationRequests::EndUndoBatch);
         }
@@ -201,9 +205,8 @@ namespace VqToolsFramework
     {
         // A write announced and then abandoned (an add whose prompt was cancelled) is sealed without its After:
         // its batch ends here with nothing changed.
-        if (m_propertyWriteBatchOpen)
+        for (std::size_t open = std::exchange(m_openPropertyWrites, {}).size(); open > 0; --open)
         {
-            m_propertyWriteBatchOpen = false;
             ToolsApplicationRequestBus::Broadcast(&ToolsApplicationRequests::EndUndoBatch);
         }
         m_currentUndoBatch = nullptr;
