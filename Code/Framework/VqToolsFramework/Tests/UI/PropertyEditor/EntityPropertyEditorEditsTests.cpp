@@ -1,5 +1,6 @@
 #include "InspectorTestWorld.h"
 
+#include <Common/PoisonFreedMemory.h>
 #include <Editor/AnswerModal.h>
 
 #include <VqToolsFramework/SourceControl/SourceControlAPI.h>
@@ -7,6 +8,7 @@
 #include <VqToolsFramework/UI/PropertyEditor/EntityPropertyEditor.h>
 #include <VqToolsFramework/UI/PropertyEditor/EntityPropertyEditorUI.h>
 #include <VqToolsFramework/UI/PropertyEditor/InstanceDataHierarchy.h>
+#include <VqToolsFramework/UI/PropertyEditor/PropertyEditorChangeNotificationBus.h>
 #include <VqToolsFramework/UI/PropertyEditor/PropertyRowWidget.h>
 #include <VqToolsFramework/UI/PropertyEditor/ReflectedPropertyEditor.h>
 #include <VqToolsFramework/UI/PropertyEditor/StatusComboBox.h>
@@ -251,6 +253,48 @@ namespace
 
         ComponentEditor* editor = m_panel->GetComponentEditors().at(0);
         EXPECT_EQ(editor->GetReflectedPropertyEditor()->GetQueuedRefreshLevel(), RefreshNone) << "its own announcement is not heard";
+    }
+
+    TEST_F(EntityPropertyEditorEditsTest, TheInspectorMayBeClosedByAListenerOfAWrite)
+    {
+        // The editor may close the inspector as it hears of a change (the entity went with it, say): the panel
+        // and the rows it was about are gone, while the change was made to every shown entity and is told whole.
+        const VqTest::ScopedFreedMemoryPoison poison;
+        InstanceDataNode* angle = nullptr;
+        for (PropertyRowWidget* row : m_panel->GetComponentEditors().at(0)->GetReflectedPropertyEditor()->GetWidgetsInDisplayOrder())
+        {
+            angle = row->label() == "Angle" ? row->GetNode() : angle;
+        }
+        ASSERT_NE(angle, nullptr);
+        struct Closer : PropertyEditorEntityChangeNotificationBus::MultiHandler
+        {
+            explicit Closer(std::unique_ptr<EntityPropertyEditor>& panel)
+                : m_panel(panel)
+            {
+                BusConnect(VQ::EntityId(1));
+                BusConnect(VQ::EntityId(2));
+            }
+            ~Closer() override { BusDisconnect(); }
+            void OnEntityComponentPropertyChanged(VQ::ComponentId) override
+            {
+                ++m_heard;
+                m_panel.reset();
+            }
+            std::unique_ptr<EntityPropertyEditor>& m_panel;
+            int m_heard = 0;
+        } closer(m_panel);
+        struct Watcher : PropertyEditorChangeNotificationBus::Handler
+        {
+            Watcher() { BusConnect(); }
+            ~Watcher() override { BusDisconnect(); }
+            void OnComponentPropertyChanged(const VQ::Uuid&) override { ++m_heard; }
+            int m_heard = 0;
+        } watcher;
+        m_panel->BeforePropertyModified(angle);
+        m_panel->AfterPropertyModified(angle);
+        EXPECT_EQ(m_panel, nullptr);
+        EXPECT_EQ(closer.m_heard, 2) << "each entity's component is announced";
+        EXPECT_EQ(watcher.m_heard, 1);
     }
 
     TEST_F(EntityPropertyEditorEditsTest, ARefusedEditRecordsNothing)

@@ -22,10 +22,12 @@
 #include <VqCore/Slice/SliceComponent.h>
 
 #include <QLineEdit>
+#include <QPointer>
 #include <QPushButton>
 
 #include <algorithm>
 #include <utility>
+#include <vector>
 
 namespace VqToolsFramework
 {
@@ -143,18 +145,29 @@ namespace VqToolsFramework
         {
             return;
         }
-        m_isSendingPropertyChange = true;
+        // A listener may close the inspector, its rows and nodes with it: what is told is gathered first, and
+        // the change, made to every shown entity, is told whole whether or not the panel is still there.
+        std::vector<std::pair<VQ::EntityId, VQ::ComponentId>> changed;
         for (std::size_t index = 0; index < root->GetNumInstances(); ++index)
         {
             if (VQ::Component* component = ComponentOfRoot(*root, index))
             {
-                PropertyEditorEntityChangeNotificationBus::Event(component->GetEntityId(),
-                    &PropertyEditorEntityChangeNotifications::OnEntityComponentPropertyChanged, component->GetId());
+                changed.emplace_back(component->GetEntityId(), component->GetId());
             }
         }
         const VQ::Uuid componentType = root->GetClassMetadata() ? root->GetClassMetadata()->m_typeId : VQ::Uuid::CreateNull();
+        const QPointer<EntityPropertyEditor> self(this);
+        m_isSendingPropertyChange = true;
+        for (const auto& [entityId, componentId] : changed)
+        {
+            PropertyEditorEntityChangeNotificationBus::Event(
+                entityId, &PropertyEditorEntityChangeNotifications::OnEntityComponentPropertyChanged, componentId);
+        }
         PropertyEditorChangeNotificationBus::Broadcast(&PropertyEditorChangeNotifications::OnComponentPropertyChanged, componentType);
-        m_isSendingPropertyChange = false;
+        if (self)
+        {
+            m_isSendingPropertyChange = false;
+        }
     }
 
     void EntityPropertyEditor::SetPropertyEditingActive(InstanceDataNode* /*node*/)
