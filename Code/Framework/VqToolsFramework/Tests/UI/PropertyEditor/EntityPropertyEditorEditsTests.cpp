@@ -23,6 +23,8 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <functional>
+#include <utility>
 
 namespace
 {
@@ -54,7 +56,16 @@ namespace
             m_log.push_back(std::string("resume ") + name);
             return batch;
         }
+        bool CanEditEntity(VQ::EntityId id) override
+        {
+            if (m_onAsked)
+            {
+                std::exchange(m_onAsked, {})();
+            }
+            return RecordingToolsApplication::CanEditEntity(id);
+        }
         UndoSystem::URSequencePoint* m_batch = reinterpret_cast<UndoSystem::URSequencePoint*>(&m_log);
+        std::function<void()> m_onAsked; //!< run once, inside the next question whether an entity may change
     };
 
     class EntityPropertyEditorEditsTest : public VqTest::EditorTest
@@ -295,6 +306,21 @@ namespace
         EXPECT_EQ(m_panel, nullptr);
         EXPECT_EQ(closer.m_heard, 2) << "each entity's component is announced";
         EXPECT_EQ(watcher.m_heard, 1);
+    }
+
+    TEST_F(EntityPropertyEditorEditsTest, TheInspectorMayBeClosedWhileAWriteAsksWhetherTheEntitiesMayChange)
+    {
+        // The host may ask the user (a checkout, say) while it decides, and the inspector may close meanwhile:
+        // the write then opens no undo step that nobody would close, and touches nothing of the panel.
+        const VqTest::ScopedFreedMemoryPoison poison;
+        m_tools.m_log.clear();
+        m_services.m_pauseCalls.clear();
+        m_tools.m_onAsked = [this] { m_panel.reset(); };
+        EntityPropertyEditor* panel = m_panel.get();
+        panel->BeforePropertyModified(Field("angle"));
+        EXPECT_EQ(m_panel, nullptr);
+        EXPECT_TRUE(m_tools.m_log.empty()) << ::testing::PrintToString(m_tools.m_log);
+        EXPECT_TRUE(m_services.m_pauseCalls.empty());
     }
 
     TEST_F(EntityPropertyEditorEditsTest, ARefusedEditRecordsNothing)

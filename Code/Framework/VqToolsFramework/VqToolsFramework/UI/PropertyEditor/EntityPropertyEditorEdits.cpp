@@ -79,9 +79,12 @@ namespace VqToolsFramework
         GetSelectedEntities(selected);
         // Unanswered, the entities are not editable, as each one is not below: with no tools application an unpinned
         // panel asks about no entity, and a write let through would open no batch for its After to close.
+        // The host may ask the user before it answers (a checkout), and the inspector may close meanwhile: a write
+        // whose panel went opens no undo step, which nothing would close.
+        const QPointer<EntityPropertyEditor> self(this);
         bool editable = false;
         ToolsApplicationRequestBus::BroadcastResult(editable, &ToolsApplicationRequests::CanEditEntities, selected);
-        if (!editable)
+        if (!self || !editable)
         {
             return;
         }
@@ -90,7 +93,7 @@ namespace VqToolsFramework
             // Unanswered, the entity is not editable, as every other place of the editor that asks takes it.
             bool entityEditable = false;
             ToolsApplicationRequestBus::BroadcastResult(entityEditable, &ToolsApplicationRequests::CanEditEntity, entityId);
-            if (!entityEditable)
+            if (!self || !entityEditable)
             {
                 return;
             }
