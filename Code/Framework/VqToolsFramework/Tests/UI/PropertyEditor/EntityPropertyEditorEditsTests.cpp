@@ -64,8 +64,18 @@ namespace
             }
             return RecordingToolsApplication::CanEditEntity(id);
         }
+        bool EndUndoBatch() override
+        {
+            const bool ended = RecordingToolsApplication::EndUndoBatch();
+            if (m_onEnded)
+            {
+                std::exchange(m_onEnded, {})();
+            }
+            return ended;
+        }
         UndoSystem::URSequencePoint* m_batch = reinterpret_cast<UndoSystem::URSequencePoint*>(&m_log);
         std::function<void()> m_onAsked; //!< run once, inside the next question whether an entity may change
+        std::function<void()> m_onEnded; //!< run once, as the next undo step ends
     };
 
     class EntityPropertyEditorEditsTest : public VqTest::EditorTest
@@ -266,7 +276,7 @@ namespace
         EXPECT_EQ(editor->GetReflectedPropertyEditor()->GetQueuedRefreshLevel(), RefreshNone) << "its own announcement is not heard";
     }
 
-    TEST_F(EntityPropertyEditorEditsTest, TheInspectorMayBeClosedByAListenerOfAWrite)
+    TEST_F(EntityPropertyEditorEditsTest, TheInspectorMayBeClosedByAListenerOfAWriteOrAsItsUndoStepEnds)
     {
         // The editor may close the inspector as it hears of a change (the entity went with it, say): the panel
         // and the rows it was about are gone, while the change was made to every shown entity and is told whole.
@@ -279,8 +289,9 @@ namespace
         ASSERT_NE(angle, nullptr);
         struct Closer : PropertyEditorEntityChangeNotificationBus::MultiHandler
         {
-            explicit Closer(std::unique_ptr<EntityPropertyEditor>& panel)
+            explicit Closer(std::unique_ptr<EntityPropertyEditor>& panel, bool closes)
                 : m_panel(panel)
+                , m_closes(closes)
             {
                 BusConnect(VQ::EntityId(1));
                 BusConnect(VQ::EntityId(2));
@@ -289,23 +300,51 @@ namespace
             void OnEntityComponentPropertyChanged(VQ::ComponentId) override
             {
                 ++m_heard;
-                m_panel.reset();
+                if (m_closes)
+                {
+                    m_panel.reset();
+                }
             }
             std::unique_ptr<EntityPropertyEditor>& m_panel;
+            const bool m_closes;
             int m_heard = 0;
-        } closer(m_panel);
+        };
         struct Watcher : PropertyEditorChangeNotificationBus::Handler
         {
             Watcher() { BusConnect(); }
             ~Watcher() override { BusDisconnect(); }
             void OnComponentPropertyChanged(const VQ::Uuid&) override { ++m_heard; }
             int m_heard = 0;
-        } watcher;
-        m_panel->BeforePropertyModified(angle);
-        m_panel->AfterPropertyModified(angle);
-        EXPECT_EQ(m_panel, nullptr);
-        EXPECT_EQ(closer.m_heard, 2) << "each entity's component is announced";
-        EXPECT_EQ(watcher.m_heard, 1);
+        };
+        for (const bool atTheEndOfTheStep : { false, true })
+        {
+            SCOPED_TRACE(atTheEndOfTheStep ? "closed as the undo step ends" : "closed by a listener");
+            ASSERT_TRUE(m_panel);
+            Closer closer(m_panel, !atTheEndOfTheStep);
+            Watcher watcher;
+            if (atTheEndOfTheStep)
+            {
+                m_tools.m_onEnded = [this] { m_panel.reset(); };
+            }
+            EntityPropertyEditor* panel = m_panel.get();
+            panel->BeforePropertyModified(angle);
+            panel->AfterPropertyModified(angle);
+            EXPECT_EQ(m_panel, nullptr);
+            EXPECT_EQ(closer.m_heard, 2) << "each entity's component is announced";
+            EXPECT_EQ(watcher.m_heard, 1);
+            if (!atTheEndOfTheStep)
+            {
+                // A panel of its own for the second round, showing the same entities.
+                m_panel = std::make_unique<EntityPropertyEditor>();
+                m_panel->UpdateContents();
+                angle = nullptr;
+                for (PropertyRowWidget* row : m_panel->GetComponentEditors().at(0)->GetReflectedPropertyEditor()->GetWidgetsInDisplayOrder())
+                {
+                    angle = row->label() == "Angle" ? row->GetNode() : angle;
+                }
+                ASSERT_NE(angle, nullptr);
+            }
+        }
     }
 
     TEST_F(EntityPropertyEditorEditsTest, TheInspectorMayBeClosedWhileAWriteAsksWhetherTheEntitiesMayChange)

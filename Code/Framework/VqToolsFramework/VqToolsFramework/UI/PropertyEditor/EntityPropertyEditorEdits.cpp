@@ -134,33 +134,41 @@ namespace VqToolsFramework
         }
         // A write the entities refused opened no batch, and ending one would close a batch someone else holds open.
         const auto open = std::find(m_openPropertyWrites.rbegin(), m_openPropertyWrites.rend(), node);
-        if (open != m_openPropertyWrites.rend())
+        const bool endsStep = open != m_openPropertyWrites.rend();
+        if (endsStep)
         {
             VQ_Assert(m_currentUndoBatch, "Invalid undo operation in AfterPropertyModified");
             VQ_Assert(open == m_openPropertyWrites.rbegin(), "Invalid undo operation in AfterPropertyModified - node doesn't match!");
             m_openPropertyWrites.erase(std::next(open).base());
-            // The batch stays remembered, so the next write to this property extends it.
-            ToolsApplicationRequestBus::Broadcast(&ToolsApplicationRequests::EndUndoBatch);
         }
 
+        // The host, as the step ends, and a listener may close the inspector, its rows and nodes with it: what is
+        // told is gathered first, and the change, made to every shown entity, is told whole whether or not the
+        // panel is still there.
         const InstanceDataNode* root = RootOf(node);
-        if (!root)
-        {
-            return;
-        }
-        // A listener may close the inspector, its rows and nodes with it: what is told is gathered first, and
-        // the change, made to every shown entity, is told whole whether or not the panel is still there.
         std::vector<std::pair<VQ::EntityId, VQ::ComponentId>> changed;
-        for (std::size_t index = 0; index < root->GetNumInstances(); ++index)
+        for (std::size_t index = 0; root && index < root->GetNumInstances(); ++index)
         {
             if (VQ::Component* component = ComponentOfRoot(*root, index))
             {
                 changed.emplace_back(component->GetEntityId(), component->GetId());
             }
         }
-        const VQ::Uuid componentType = root->GetClassMetadata() ? root->GetClassMetadata()->m_typeId : VQ::Uuid::CreateNull();
+        const VQ::Uuid componentType = root && root->GetClassMetadata() ? root->GetClassMetadata()->m_typeId : VQ::Uuid::CreateNull();
         const QPointer<EntityPropertyEditor> self(this);
-        m_isSendingPropertyChange = true;
+        if (endsStep)
+        {
+            // The batch stays remembered, so the next write to this property extends it.
+            ToolsApplicationRequestBus::Broadcast(&ToolsApplicationRequests::EndUndoBatch);
+        }
+        if (!root)
+        {
+            return;
+        }
+        if (self)
+        {
+            m_isSendingPropertyChange = true;
+        }
         for (const auto& [entityId, componentId] : changed)
         {
             PropertyEditorEntityChangeNotificationBus::Event(
