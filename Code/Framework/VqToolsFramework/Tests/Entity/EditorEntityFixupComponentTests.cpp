@@ -119,6 +119,21 @@ namespace
         }
     }
 
+
+    TEST_F(EditorEntityFixupTest, AnUnwrappedTransformParentedToItsOwnEntityLosesItsParentToo)
+    {
+        // The unwrapped component is an entry of the entity's list like any other: left parented to its own entity,
+        // the entity would be its own ancestor.
+        VQ::Entity entity(VQ::EntityId(13));
+        auto* transform = new TransformComponent();
+        transform->SetParent(VQ::EntityId(13));
+        entity.AddComponent(new CountedWrapper(transform));
+        m_fixup.Activate();
+        Loaded({ &entity });
+        m_fixup.Deactivate();
+        ASSERT_EQ(entity.GetComponents(), (VQ::Entity::ComponentArrayType{ transform }));
+        EXPECT_EQ(transform->GetParentId(), VQ::EntityId());
+    }
     TEST_F(EditorEntityFixupTest, NothingIsRepairedWhileInactiveAndEmptyInputChangesNothing)
     {
         VQ::Entity entity(VQ::EntityId(12));

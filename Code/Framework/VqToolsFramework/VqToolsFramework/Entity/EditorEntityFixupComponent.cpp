@@ -13,17 +13,29 @@ namespace VqToolsFramework
         constexpr VQ::u32 SystemComponentTagsAttribute = 0x2D8BEBC9;
         constexpr VQ::u32 AssetBuilderTag = 0xC739C7D7;
 
-        //! Puts the editor component a wrapper holds in the wrapper's place; false when there is nothing to unwrap.
-        bool UnwrapEditorComponent(VQ::Entity& entity, Components::GenericComponentWrapper& wrapper)
+        //! Puts the editor component a wrapper holds in the wrapper's place; null when there is nothing to unwrap.
+        VQ::Component* UnwrapEditorComponent(VQ::Entity& entity, Components::GenericComponentWrapper& wrapper)
         {
             auto* wrapped = VQ::RttiCast<Components::EditorComponentBase>(wrapper.GetTemplate());
             if (!wrapped || !entity.SwapComponents(&wrapper, wrapped))
             {
-                return false;
+                return nullptr;
             }
             wrapper.ReleaseTemplate();
             delete &wrapper;
-            return true;
+            return wrapped;
+        }
+
+        //! A transform naming its own entity as parent would make the entity its own ancestor.
+        void DetachFromOwnEntity(const VQ::Entity& entity, VQ::Component& component)
+        {
+            if (auto* transform = VQ::RttiCast<Components::TransformComponent>(&component))
+            {
+                if (transform->GetParentId() == entity.GetId())
+                {
+                    transform->SetParent(VQ::EntityId());
+                }
+            }
         }
     } // namespace
 
@@ -71,14 +83,15 @@ namespace VqToolsFramework
                 }
                 if (auto* wrapper = VQ::RttiCast<Components::GenericComponentWrapper>(component))
                 {
-                    UnwrapEditorComponent(*entity, *wrapper);
-                }
-                else if (auto* transform = VQ::RttiCast<Components::TransformComponent>(component))
-                {
-                    if (transform->GetParentId() == entity->GetId())
+                    // What comes out of a wrapper is an entry of the list from now on and gets the same repair.
+                    if (VQ::Component* unwrapped = UnwrapEditorComponent(*entity, *wrapper))
                     {
-                        transform->SetParent(VQ::EntityId());
+                        DetachFromOwnEntity(*entity, *unwrapped);
                     }
+                }
+                else
+                {
+                    DetachFromOwnEntity(*entity, *component);
                 }
             }
         }

@@ -284,6 +284,16 @@ namespace
         EXPECT_FALSE(store.HasAsset());
     }
 
+    TEST(ProcessedObjectStoreTest, AStoreWhoseAssetWasReleasedToldOfItsSubIdIsReportedNotCrashed)
+    {
+        auto [store, spawnable] = ProcessedObjectStore::Create<VqFramework::Spawnable>("Level.spawnable", VQ::Uuid::CreateRandom(), {});
+        const ProcessedObjectStore::AssetPtr released = store.ReleaseAsset();
+        ASSERT_EQ(released.get(), spawnable);
+        VqTest::RecordingTrace trace;
+        EXPECT_EQ(store.GetSubId(), 0u);
+        EXPECT_EQ(trace.Asserts(), (std::vector<std::string>{ "Called GetAsset on ProcessedObjectStore when there was no valid asset." }));
+    }
+
     using ProcessedObjectStoreAssetTest = VqTest::SpawnableConversionFixture;
 
     // A processor may take a reference to a product's asset and drop it again while the store still owns the

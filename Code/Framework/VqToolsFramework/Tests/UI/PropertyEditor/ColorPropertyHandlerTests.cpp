@@ -129,6 +129,27 @@ namespace
         EXPECT_GE(editor.m_finished, 2);
     }
 
+    TEST_F(ColorHandlerTest, TypingTheColourOfAFieldWithoutAlphaKeepsEachObjectsAlpha)
+    {
+        // Without the alpha component the text shows and takes red, green and blue only: the alpha each selected
+        // object holds is no part of the edit.
+        m_lamp.m_tint = VQ::Color(1.0f, 0.5f, 0.0f, 0.25f);
+        Lamp other;
+        other.m_tint = VQ::Color(0.0f, 0.0f, 1.0f, 0.75f);
+        VqTest::ObjectTree tree(m_app.Serialize(), std::vector<Lamp*>{ &m_lamp, &other });
+        InstanceDataNode* tint = tree.Field("tint");
+        m_handler.ReadValuesIntoGUI_Internal(m_control.get(), tint);
+        Show();
+        VqTest::HandlerOwningEditor editor(m_handler, m_control.get(), tint);
+        Retype("10,20,30");
+        QTest::keyClick(m_control->GetTextEdit(), Qt::Key_Return);
+        ASSERT_EQ(editor.m_writes, 1);
+        EXPECT_NEAR(m_lamp.m_tint.GetR(), 10.0f / 255.0f, 1e-6f);
+        EXPECT_NEAR(other.m_tint.GetB(), 30.0f / 255.0f, 1e-6f);
+        EXPECT_EQ(m_lamp.m_tint.GetA(), 0.25f);
+        EXPECT_EQ(other.m_tint.GetA(), 0.75f);
+    }
+
     TEST_F(ColorHandlerTest, FocusPassingThroughTheTextWritesNothing)
     {
         // The text shows eight-bit components of the first lamp's tint: read back, they are another colour.

@@ -1,5 +1,6 @@
 #include "InspectorTestWorld.h"
 
+#include <Common/PoisonFreedMemory.h>
 #include <Editor/AnswerModal.h>
 
 #include <VqToolsFramework/SourceControl/SourceControlAPI.h>
@@ -7,6 +8,7 @@
 #include <VqToolsFramework/UI/PropertyEditor/EntityPropertyEditor.h>
 #include <VqToolsFramework/UI/PropertyEditor/EntityPropertyEditorUI.h>
 #include <VqToolsFramework/UI/PropertyEditor/InstanceDataHierarchy.h>
+#include <VqToolsFramework/UI/PropertyEditor/PropertyEditorChangeNotificationBus.h>
 #include <VqToolsFramework/UI/PropertyEditor/PropertyRowWidget.h>
 #include <VqToolsFramework/UI/PropertyEditor/ReflectedPropertyEditor.h>
 #include <VqToolsFramework/UI/PropertyEditor/StatusComboBox.h>
@@ -21,6 +23,8 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <functional>
+#include <utility>
 
 namespace
 {
@@ -52,7 +56,26 @@ namespace
             m_log.push_back(std::string("resume ") + name);
             return batch;
         }
+        bool CanEditEntity(VQ::EntityId id) override
+        {
+            if (m_onAsked)
+            {
+                std::exchange(m_onAsked, {})();
+            }
+            return RecordingToolsApplication::CanEditEntity(id);
+        }
+        bool EndUndoBatch() override
+        {
+            const bool ended = RecordingToolsApplication::EndUndoBatch();
+            if (m_onEnded)
+            {
+                std::exchange(m_onEnded, {})();
+            }
+            return ended;
+        }
         UndoSystem::URSequencePoint* m_batch = reinterpret_cast<UndoSystem::URSequencePoint*>(&m_log);
+        std::function<void()> m_onAsked; //!< run once, inside the next question whether an entity may change
+        std::function<void()> m_onEnded; //!< run once, as the next undo step ends
     };
 
     class EntityPropertyEditorEditsTest : public VqTest::EditorTest
@@ -220,6 +243,20 @@ namespace
         QCoreApplication::processEvents();
     }
 
+    TEST_F(EntityPropertyEditorEditsTest, AWriteMadeWhileAnotherIsUnderWayClosesBothUndoSteps)
+    {
+        // A property's change notification runs between its write's Before and After and may let the user
+        // write another property (a question it asks, say): each write must close the step it opened.
+        m_tools.m_log.clear();
+        m_panel->BeforePropertyModified(Field("angle"));
+        Write(Field("radius"));
+        m_panel->AfterPropertyModified(Field("angle"));
+        const auto count = [this](const std::string& what) { return std::count(m_tools.m_log.begin(), m_tools.m_log.end(), what); };
+        EXPECT_EQ(count("begin Modify Entity Property"), 2);
+        EXPECT_EQ(count("end"), 2) << ::testing::PrintToString(m_tools.m_log);
+        EXPECT_TRUE(m_trace.Asserts().empty()) << ::testing::PrintToString(m_trace.Asserts());
+    }
+
     TEST_F(EntityPropertyEditorEditsTest, AWriteMarksEveryShownEntityDirtyAndAnnouncesTheComponent)
     {
         struct Listener : PropertyEditorEntityChangeNotificationBus::MultiHandler
@@ -237,6 +274,92 @@ namespace
 
         ComponentEditor* editor = m_panel->GetComponentEditors().at(0);
         EXPECT_EQ(editor->GetReflectedPropertyEditor()->GetQueuedRefreshLevel(), RefreshNone) << "its own announcement is not heard";
+    }
+
+    TEST_F(EntityPropertyEditorEditsTest, TheInspectorMayBeClosedByAListenerOfAWriteOrAsItsUndoStepEnds)
+    {
+        // The editor may close the inspector as it hears of a change (the entity went with it, say): the panel
+        // and the rows it was about are gone, while the change was made to every shown entity and is told whole.
+        const VqTest::ScopedFreedMemoryPoison poison;
+        InstanceDataNode* angle = nullptr;
+        for (PropertyRowWidget* row : m_panel->GetComponentEditors().at(0)->GetReflectedPropertyEditor()->GetWidgetsInDisplayOrder())
+        {
+            angle = row->label() == "Angle" ? row->GetNode() : angle;
+        }
+        ASSERT_NE(angle, nullptr);
+        struct Closer : PropertyEditorEntityChangeNotificationBus::MultiHandler
+        {
+            explicit Closer(std::unique_ptr<EntityPropertyEditor>& panel, bool closes)
+                : m_panel(panel)
+                , m_closes(closes)
+            {
+                BusConnect(VQ::EntityId(1));
+                BusConnect(VQ::EntityId(2));
+            }
+            ~Closer() override { BusDisconnect(); }
+            void OnEntityComponentPropertyChanged(VQ::ComponentId) override
+            {
+                ++m_heard;
+                if (m_closes)
+                {
+                    m_panel.reset();
+                }
+            }
+            std::unique_ptr<EntityPropertyEditor>& m_panel;
+            const bool m_closes;
+            int m_heard = 0;
+        };
+        struct Watcher : PropertyEditorChangeNotificationBus::Handler
+        {
+            Watcher() { BusConnect(); }
+            ~Watcher() override { BusDisconnect(); }
+            void OnComponentPropertyChanged(const VQ::Uuid&) override { ++m_heard; }
+            int m_heard = 0;
+        };
+        for (const bool atTheEndOfTheStep : { false, true })
+        {
+            SCOPED_TRACE(atTheEndOfTheStep ? "closed as the undo step ends" : "closed by a listener");
+            ASSERT_TRUE(m_panel);
+            Closer closer(m_panel, !atTheEndOfTheStep);
+            Watcher watcher;
+            if (atTheEndOfTheStep)
+            {
+                m_tools.m_onEnded = [this] { m_panel.reset(); };
+            }
+            EntityPropertyEditor* panel = m_panel.get();
+            panel->BeforePropertyModified(angle);
+            panel->AfterPropertyModified(angle);
+            EXPECT_EQ(m_panel, nullptr);
+            EXPECT_EQ(closer.m_heard, 2) << "each entity's component is announced";
+            EXPECT_EQ(watcher.m_heard, 1);
+            if (!atTheEndOfTheStep)
+            {
+                // A panel of its own for the second round, showing the same entities.
+                m_panel = std::make_unique<EntityPropertyEditor>();
+                m_panel->UpdateContents();
+                angle = nullptr;
+                for (PropertyRowWidget* row : m_panel->GetComponentEditors().at(0)->GetReflectedPropertyEditor()->GetWidgetsInDisplayOrder())
+                {
+                    angle = row->label() == "Angle" ? row->GetNode() : angle;
+                }
+                ASSERT_NE(angle, nullptr);
+            }
+        }
+    }
+
+    TEST_F(EntityPropertyEditorEditsTest, TheInspectorMayBeClosedWhileAWriteAsksWhetherTheEntitiesMayChange)
+    {
+        // The host may ask the user (a checkout, say) while it decides, and the inspector may close meanwhile:
+        // the write then opens no undo step that nobody would close, and touches nothing of the panel.
+        const VqTest::ScopedFreedMemoryPoison poison;
+        m_tools.m_log.clear();
+        m_services.m_pauseCalls.clear();
+        m_tools.m_onAsked = [this] { m_panel.reset(); };
+        EntityPropertyEditor* panel = m_panel.get();
+        panel->BeforePropertyModified(Field("angle"));
+        EXPECT_EQ(m_panel, nullptr);
+        EXPECT_TRUE(m_tools.m_log.empty()) << ::testing::PrintToString(m_tools.m_log);
+        EXPECT_TRUE(m_services.m_pauseCalls.empty());
     }
 
     TEST_F(EntityPropertyEditorEditsTest, ARefusedEditRecordsNothing)

@@ -2534,6 +2534,12 @@ namespace
         EXPECT_EQ(playlist->m_tracks, (VQStd::vector<int>{ 1, 2, 3 })) << "not yet";
         VQ::TickBus::Broadcast(&VQ::TickEvents::OnTick, 0.3f, VQ::ScriptTimePoint());
         EXPECT_EQ(playlist->m_tracks, (VQStd::vector<int>{ 1, 3, 2 }));
+
+        // The moved row is highlighted once the rows show the move, and the highlight ends with its own fade.
+        QTest::qWait(50);
+        EXPECT_EQ(panel.GetReorderState(), EntityPropertyEditor::ReorderState::HighlightingMovedRow);
+        VQ::TickBus::Broadcast(&VQ::TickEvents::OnTick, 0.6f, VQ::ScriptTimePoint());
+        EXPECT_EQ(panel.GetReorderState(), EntityPropertyEditor::ReorderState::Inactive);
     }
 
     TEST_F(EntityPropertyEditorDragDropTest, ThePanelMayCloseWhileARowsContextMenuIsOpen)

@@ -146,6 +146,13 @@ namespace
         EXPECT_EQ(shield.geometry(), onScreen());
         panel.resize(260, 120);
         EXPECT_EQ(shield.geometry(), onScreen());
+
+        // Moved, on its own or with its window, the widget is elsewhere on the screen and the shield goes with it.
+        panel.move(50, 60);
+        EXPECT_EQ(shield.geometry(), onScreen()) << "the widget moved in its window";
+        m_parent.move(200, 150);
+        QCoreApplication::processEvents();
+        EXPECT_EQ(shield.geometry(), onScreen()) << "the window moved";
     }
 
     TEST_F(ProgressShieldTest, AShieldWithoutParentIsTold)

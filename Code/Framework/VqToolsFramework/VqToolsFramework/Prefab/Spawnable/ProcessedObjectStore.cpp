@@ -74,6 +74,8 @@ namespace VqToolsFramework::Prefab::PrefabConversionUtils
 
     VQ::u32 ProcessedObjectStore::GetSubId() const
     {
-        return GetAsset().GetId().m_subId;
+        // The asset is handed out by reference and cannot be nothing; the sub id can, and a released store is told.
+        VQ_Assert(m_asset, "Called GetAsset on ProcessedObjectStore when there was no valid asset.");
+        return m_asset ? m_asset->GetId().m_subId : 0;
     }
 } // namespace VqToolsFramework::Prefab::PrefabConversionUtils

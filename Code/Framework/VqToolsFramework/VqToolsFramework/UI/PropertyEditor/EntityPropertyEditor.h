@@ -517,8 +517,9 @@ namespace VqToolsFramework
         ComponentPaletteWidget* m_componentPalette = nullptr;
         UndoSystem::URSequencePoint* m_currentUndoBatch = nullptr;
         InstanceDataNode* m_currentUndoNode = nullptr;
-        //! Whether the write under way opened or resumed a batch; only then does its end close one.
-        bool m_propertyWriteBatchOpen = false;
+        //! The writes under way that opened or resumed a batch, innermost last; only their ends close one. A write
+        //! can start inside another: the property's change notification runs between the two halves of its write.
+        VQStd::vector<InstanceDataNode*> m_openPropertyWrites;
         int m_propertyEditBusy = 0;
         bool m_isSystemEntityEditor = false;
         bool m_isLevelEntityEditor = false;

@@ -22,7 +22,12 @@
 #include <VqCore/Slice/SliceComponent.h>
 
 #include <QLineEdit>
+#include <QPointer>
 #include <QPushButton>
+
+#include <algorithm>
+#include <utility>
+#include <vector>
 
 namespace VqToolsFramework
 {
@@ -74,9 +79,12 @@ namespace VqToolsFramework
         GetSelectedEntities(selected);
         // Unanswered, the entities are not editable, as each one is not below: with no tools application an unpinned
         // panel asks about no entity, and a write let through would open no batch for its After to close.
+        // The host may ask the user before it answers (a checkout), and the inspector may close meanwhile: a write
+        // whose panel went opens no undo step, which nothing would close.
+        const QPointer<EntityPropertyEditor> self(this);
         bool editable = false;
         ToolsApplicationRequestBus::BroadcastResult(editable, &ToolsApplicationRequests::CanEditEntities, selected);
-        if (!editable)
+        if (!self || !editable)
         {
             return;
         }
@@ -85,7 +93,7 @@ namespace VqToolsFramework
             // Unanswered, the entity is not editable, as every other place of the editor that asks takes it.
             bool entityEditable = false;
             ToolsApplicationRequestBus::BroadcastResult(entityEditable, &ToolsApplicationRequests::CanEditEntity, entityId);
-            if (!entityEditable)
+            if (!self || !entityEditable)
             {
                 return;
             }
@@ -104,7 +112,7 @@ namespace VqToolsFramework
             m_currentUndoBatch = batch;
             m_currentUndoNode = node;
         }
-        m_propertyWriteBatchOpen = true;
+        m_openPropertyWrites.push_back(node);
         for (const VQ::EntityId& entityId : selected)
         {
             ToolsApplicationRequestBus::Broadcast(&ToolsApplicationRequests::AddDirtyEntity, entityId);
@@ -125,32 +133,52 @@ namespace VqToolsFramework
             return;
         }
         // A write the entities refused opened no batch, and ending one would close a batch someone else holds open.
-        if (m_propertyWriteBatchOpen)
+        const auto open = std::find(m_openPropertyWrites.rbegin(), m_openPropertyWrites.rend(), node);
+        const bool endsStep = open != m_openPropertyWrites.rend();
+        if (endsStep)
         {
-            m_propertyWriteBatchOpen = false;
             VQ_Assert(m_currentUndoBatch, "Invalid undo operation in AfterPropertyModified");
-            VQ_Assert(m_currentUndoNode == node, "Invalid undo operation in AfterPropertyModified - node doesn't match!");
+            VQ_Assert(open == m_openPropertyWrites.rbegin(), "Invalid undo operation in AfterPropertyModified - node doesn't match!");
+            m_openPropertyWrites.erase(std::next(open).base());
+        }
+
+        // The host, as the step ends, and a listener may close the inspector, its rows and nodes with it: what is
+        // told is gathered first, and the change, made to every shown entity, is told whole whether or not the
+        // panel is still there.
+        const InstanceDataNode* root = RootOf(node);
+        std::vector<std::pair<VQ::EntityId, VQ::ComponentId>> changed;
+        for (std::size_t index = 0; root && index < root->GetNumInstances(); ++index)
+        {
+            if (VQ::Component* component = ComponentOfRoot(*root, index))
+            {
+                changed.emplace_back(component->GetEntityId(), component->GetId());
+            }
+        }
+        const VQ::Uuid componentType = root && root->GetClassMetadata() ? root->GetClassMetadata()->m_typeId : VQ::Uuid::CreateNull();
+        const QPointer<EntityPropertyEditor> self(this);
+        if (endsStep)
+        {
             // The batch stays remembered, so the next write to this property extends it.
             ToolsApplicationRequestBus::Broadcast(&ToolsApplicationRequests::EndUndoBatch);
         }
-
-        const InstanceDataNode* root = RootOf(node);
         if (!root)
         {
             return;
         }
-        m_isSendingPropertyChange = true;
-        for (std::size_t index = 0; index < root->GetNumInstances(); ++index)
+        if (self)
         {
-            if (VQ::Component* component = ComponentOfRoot(*root, index))
-            {
-                PropertyEditorEntityChangeNotificationBus::Event(component->GetEntityId(),
-                    &PropertyEditorEntityChangeNotifications::OnEntityComponentPropertyChanged, component->GetId());
-            }
+            m_isSendingPropertyChange = true;
         }
-        const VQ::Uuid componentType = root->GetClassMetadata() ? root->GetClassMetadata()->m_typeId : VQ::Uuid::CreateNull();
+        for (const auto& [entityId, componentId] : changed)
+        {
+            PropertyEditorEntityChangeNotificationBus::Event(
+                entityId, &PropertyEditorEntityChangeNotifications::OnEntityComponentPropertyChanged, componentId);
+        }
         PropertyEditorChangeNotificationBus::Broadcast(&PropertyEditorChangeNotifications::OnComponentPropertyChanged, componentType);
-        m_isSendingPropertyChange = false;
+        if (self)
+        {
+            m_isSendingPropertyChange = false;
+        }
     }
 
     void EntityPropertyEditor::SetPropertyEditingActive(InstanceDataNode* /*node*/)
@@ -201,9 +229,8 @@ namespace VqToolsFramework
     {
         // A write announced and then abandoned (an add whose prompt was cancelled) is sealed without its After:
         // its batch ends here with nothing changed.
-        if (m_propertyWriteBatchOpen)
+        for (std::size_t open = std::exchange(m_openPropertyWrites, {}).size(); open > 0; --open)
         {
-            m_propertyWriteBatchOpen = false;
             ToolsApplicationRequestBus::Broadcast(&ToolsApplicationRequests::EndUndoBatch);
         }
         m_currentUndoBatch = nullptr;

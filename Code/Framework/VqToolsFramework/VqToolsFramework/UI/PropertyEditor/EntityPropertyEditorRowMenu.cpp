@@ -21,6 +21,7 @@
 #include <QAction>
 #include <QMenu>
 #include <QPointer>
+#include <QTimer>
 
 #include <memory>
 
@@ -279,6 +280,12 @@ namespace VqToolsFramework
                 m_reorderState = ReorderState::MoveRowPending;
                 VQ::TickBus::Handler::BusDisconnect();
                 ScrollToNewComponent();
+                // A move refreshes only the rows' values, which leaves no component to scroll to: without this the
+                // highlight never came, and the panel stayed pending, refusing every later row menu and drag.
+                if (m_reorderState == ReorderState::MoveRowPending)
+                {
+                    QTimer::singleShot(0, this, [this]() { HighlightMovedRowWidget(); });
+                }
             }
             else
             {

@@ -371,8 +371,11 @@ namespace VqToolsFramework
     void VQColorPropertyHandler::WriteGUIValuesIntoProperty(std::size_t, PropertyColorCtrl* widget, VQ::Color& instance, InstanceDataNode*)
     {
         const QColor color = widget->value();
+        // Without its alpha component the control neither shows nor takes alpha (typed text and an RGB picker make
+        // it opaque): each object keeps its own.
+        const float alpha = widget->IsAlphaChannelEnabled() ? ChannelToStore(instance.GetA(), color.alphaF()) : instance.GetA();
         instance = VQ::Color(ChannelToStore(instance.GetR(), color.redF()), ChannelToStore(instance.GetG(), color.greenF()),
-            ChannelToStore(instance.GetB(), color.blueF()), ChannelToStore(instance.GetA(), color.alphaF()));
+            ChannelToStore(instance.GetB(), color.blueF()), alpha);
     }
 
     bool VQColorPropertyHandler::ReadValuesIntoGUI(std::size_t, PropertyColorCtrl* widget, const VQ::Color& instance, InstanceDataNode*)

@@ -44,7 +44,13 @@ namespace VqToolsFramework
         setAttribute(Qt::WA_TransparentForMouseEvents);
         setAttribute(Qt::WA_NoSystemBackground);
         UpdateGeometry();
-        parentWidget()->installEventFilter(this);
+        // The shield is a window of its own: it follows the parent's place on the screen, which changes when the
+        // parent or any widget above it moves or is resized.
+        for (QWidget* watched = parentWidget(); watched; watched = watched->isWindow() ? nullptr : watched->parentWidget())
+        {
+            watched->installEventFilter(this);
+            m_watched.emplace_back(watched);
+        }
         m_label->setText(tr("Loading..."));
         m_label->show();
         m_progressBar->setMaximum(0);
@@ -54,9 +60,12 @@ namespace VqToolsFramework
 
     ProgressShield::~ProgressShield()
     {
-        if (parentWidget())
+        for (const QPointer<QWidget>& watched : m_watched)
         {
-            parentWidget()->removeEventFilter(this);
+            if (watched)
+            {
+                watched->removeEventFilter(this);
+            }
         }
     }
 
@@ -130,7 +139,7 @@ namespace VqToolsFramework
 
     bool ProgressShield::eventFilter(QObject* watched, QEvent* event)
     {
-        if (event->type() == QEvent::Resize)
+        if (event->type() == QEvent::Resize || event->type() == QEvent::Move)
         {
             UpdateGeometry();
         }

@@ -6,9 +6,11 @@
 // wait that keeps the editor's events (except user input) and queued tick
 // functions running. UI thread only.
 
+#include <QPointer>
 #include <QWidget>
 
 #include <functional>
+#include <vector>
 
 class QFrame;
 class QLabel;
@@ -42,6 +44,8 @@ namespace VqToolsFramework
     private:
         void BuildForm();
 
+        //! The parent and every widget above it: a move of any of them moves the parent on the screen.
+        std::vector<QPointer<QWidget>> m_watched;
         QFrame* m_frame = nullptr;
         QLabel* m_label = nullptr;
         QProgressBar* m_progressBar = nullptr;
