@@ -145,6 +145,26 @@ namespace UdpNetworkInterfaceTests
         EXPECT_EQ(m_trace.Asserts(), std::vector<std::string>{});
     }
 
+    // A peer whose MTU lets a packet go out unfragmented past the 1024 bytes a read takes:
+    // the system cuts that datagram, and a cut packet must be dropped, not parsed.
+    TEST_F(UdpNetworkInterfaceTest, APacketInADatagramTooLargeToReadIsDroppedAndTheConnectionGoesOn)
+    {
+        const ConnectionId id = Connect();
+        IConnection* connection = m_client->GetConnectionSet().GetConnection(id);
+        ASSERT_NE(connection, nullptr);
+        connection->SetMtu(2000);
+        const std::vector<VQ::u8> large(1100, 0x3C);
+        const std::vector<VQ::u8> small{ 1, 2, 3 };
+        ASSERT_NE(connection->SendUnreliablePacket(AppPacket(large)), InvalidPacketId);
+        ASSERT_NE(connection->SendUnreliablePacket(AppPacket(small)), InvalidPacketId);
+        ASSERT_TRUE(TickUntil([&] { return !m_serverListener.m_received.empty() || !m_serverListener.m_disconnects.empty(); }));
+        EXPECT_EQ(m_serverListener.m_received, std::vector<std::vector<VQ::u8>>{ small });
+        ASSERT_EQ(m_serverListener.m_disconnects.size(), 0u)
+            << "the cut packet ended the connection, reason " << static_cast<int>(m_serverListener.m_disconnects[0].m_reason);
+        ASSERT_NE(ServerConnection(), nullptr);
+        EXPECT_EQ(ServerConnection()->GetConnectionState(), ConnectionState::Connected);
+    }
+
     TEST_F(UdpNetworkInterfaceTest, AListenerToldOfAConnectionReachesItThroughItsInterface)
     {
         // Told of a new connection, each side's listener greets it through its interface by its id. On both the

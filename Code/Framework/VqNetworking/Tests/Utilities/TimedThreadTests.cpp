@@ -21,6 +21,7 @@
 #include <chrono>
 #include <functional>
 #include <future>
+#include <iterator>
 #include <thread>
 
 namespace
@@ -548,6 +549,50 @@ namespace
         EXPECT_EQ(sizes, std::vector<VQ::u32>{ 3 });
         const std::vector<std::string> logged = LoggedMessages();
         EXPECT_NE(std::find(logged.begin(), logged.end(), "Receive buffer full, leaving data on the socket. Size exceeded by 0"), logged.end());
+    }
+
+    // The system cuts a datagram to the 1024 bytes a read takes: anything longer must be
+    // dropped, not handed on as a whole packet, and what follows it still read.
+    TEST_F(UdpReaderThreadTest, ADatagramLargerThanAReadIsDroppedNamingItsSizeAndTheNextOnesAreRead)
+    {
+        PrepareTarget();
+        // A datagram of exactly a read's size, one byte more, the largest IPv4 datagram, a small one.
+        const std::vector<VQ::u32> sent = { UdpReaderThread::MaxPacketSize, UdpReaderThread::MaxPacketSize + 1, 65507, 3 };
+        const auto datagram = [&](int i) { return std::vector<VQ::u8>(sent[static_cast<std::size_t>(i)], static_cast<VQ::u8>(0xA0 + i)); };
+        std::vector<std::vector<VQ::u8>> handed;
+        {
+            UdpReaderThread reader; // its own, so that its messages are read once it has stopped
+            ASSERT_TRUE(reader.RegisterSocket(m_socket));
+            reader.FlipBuffers();
+            ASSERT_TRUE(SendDrained(m_sender.GetSocketFd(), m_target, m_socket.GetSocketFd(), static_cast<int>(sent.size()), datagram));
+            reader.FlipBuffers();
+            const UdpReaderThread::ReceivedPackets* packets = reader.PacketsForSocket(m_socket);
+            ASSERT_NE(packets, nullptr);
+            for (const UdpReaderThread::ReceivedPacket& packet : *packets)
+            {
+                handed.emplace_back(packet.m_data, packet.m_data + packet.m_size);
+            }
+        }
+        std::vector<std::size_t> sizes;
+        std::transform(handed.begin(), handed.end(), std::back_inserter(sizes), [](const auto& bytes) { return bytes.size(); });
+        ASSERT_EQ(sizes, (std::vector<std::size_t>{ UdpReaderThread::MaxPacketSize, 3 }));
+        EXPECT_TRUE(handed[0] == datagram(0) && handed[1] == datagram(3)) << "the bytes handed on are not those sent";
+
+        const std::string from = Loopback(BoundPort(m_sender.GetSocketFd())).GetString().c_str();
+        std::vector<std::string> warnings;
+        for (const VqTests::LoggedLine& line : m_logged)
+        {
+            if (line.m_level == VQ::LogLevel::Warn)
+            {
+                warnings.push_back(line.m_message);
+            }
+        }
+        EXPECT_EQ(warnings,
+            (std::vector<std::string>{ "Dropped a datagram of 1025 bytes from " + from + ": larger than the 1024 bytes a packet may have",
+                "Dropped a datagram of 65507 bytes from " + from + ": larger than the 1024 bytes a packet may have" }));
+        // Dropped or not, each datagram counts as received traffic with its whole size.
+        EXPECT_EQ(m_socket.GetTrafficCounters().m_packetsReceived, 4u);
+        EXPECT_EQ(m_socket.GetTrafficCounters().m_bytesReceived, 1024u + 1025u + 65507u + 3u);
     }
 
     //! Waits until some descriptor is readable; the last wait's readable and writable ones, in order.

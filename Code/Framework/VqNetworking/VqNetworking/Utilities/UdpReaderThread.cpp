@@ -130,9 +130,25 @@ namespace VqNetworking
                 VQ::u8* reserved = buffer.m_arena.get() + buffer.m_bytesInUse;
                 IpAddress from;
                 const VQ::s32 received = entry->m_socket->Receive(from, reserved, MaxPacketSize);
-                if (received <= 0 || entry->m_packets.size() >= MaxPacketsPerSocket)
+                if (received <= 0)
                 {
-                    break; // nothing more, or a full packet list: the datagram just read is dropped
+                    break; // nothing more
+                }
+                // Only the first MaxPacketSize bytes of a longer datagram are in the arena: handed on, that
+                // part would be parsed as a whole packet. It is dropped and the next datagram is read.
+                const bool fits = static_cast<VQ::u32>(received) <= MaxPacketSize;
+                if (!fits)
+                {
+                    VQ_NET_LOG_WARN("Dropped a datagram of %d bytes from %s: larger than the %u bytes a packet may have",
+                        static_cast<int>(received), from.GetString().c_str(), static_cast<unsigned>(MaxPacketSize));
+                }
+                if (entry->m_packets.size() >= MaxPacketsPerSocket)
+                {
+                    break; // a full packet list: the datagram just read is dropped
+                }
+                if (!fits)
+                {
+                    continue;
                 }
                 entry->m_packets.push_back(ReceivedPacket{ from, reserved, static_cast<VQ::u32>(received) });
                 buffer.m_bytesInUse += static_cast<VQ::u32>(received);

@@ -4,7 +4,8 @@
 // then reads what the worker wrote since the previous flip. Datagrams land in
 // a preallocated 1 MiB arena per buffer (1024 bytes reserved per read, at most
 // 1024 datagrams per socket per buffer), so the read path allocates nothing.
-// A full arena or an exhausted time slice leaves data on the socket.
+// A full arena or an exhausted time slice leaves data on the socket; a datagram
+// longer than a read is dropped with a warning naming its size.
 //
 // Threads: the worker holds the recursive mutex for its whole update and
 // touches only the write buffer. RegisterSocket, PacketsForSocket and the read

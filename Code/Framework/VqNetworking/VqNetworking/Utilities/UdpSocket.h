@@ -56,7 +56,8 @@ namespace VqNetworking
         //! Bytes sent, 0 when it would have blocked or the socket is closed, or a negative socket result.
         VQ::s32 Send(const IpAddress& destination, const VQ::u8* data, VQ::u32 size, bool encrypt, DtlsEndpoint& endpoint,
             const ConnectionQuality& quality);
-        //! The datagram's size (cut to the capacity by the system), or 0 for nothing.
+        //! The datagram's whole size, or 0 for nothing. A size above the capacity means the datagram did not fit:
+        //! only its first capacity bytes are in the buffer, and the caller must not take them for the datagram.
         VQ::s32 Receive(IpAddress& source, VQ::u8* buffer, VQ::u32 capacity);
 
         bool IsOpen() const { return IsValidSocketFd(m_socketFd); }

@@ -112,8 +112,11 @@ namespace VqNetworking
         }
         sockaddr_in from;
         socklen_t fromLength = sizeof(from);
+        // MSG_TRUNC makes the call return the datagram's whole length even when the system cut it to the
+        // buffer: without it a longer datagram reads as one of exactly the capacity, and its first part
+        // would pass for a whole packet.
         const auto result =
-            static_cast<VQ::s32>(::recvfrom(m_socketFd, buffer, capacity, 0, reinterpret_cast<sockaddr*>(&from), &fromLength));
+            static_cast<VQ::s32>(::recvfrom(m_socketFd, buffer, capacity, MSG_TRUNC, reinterpret_cast<sockaddr*>(&from), &fromLength));
         if (result > 0)
         {
             source = Internal::FromSockAddr(from);
