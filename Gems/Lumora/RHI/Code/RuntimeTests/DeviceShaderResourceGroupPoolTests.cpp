@@ -438,6 +438,133 @@ namespace
         EXPECT_EXIT(run(), testing::ExitedWithCode(0), "");
     }
 
+    // A back end's hook that shuts a group of the pool down, its own or another one still queued, runs inside the
+    // compile phase, whose lock is held until every hook returned: the shut-down must not wait for it. The group is
+    // compiled no further, nothing of it is touched once its last reference let it go, the other groups are
+    // compiled, and the next frame queues afresh. Split, the walk runs on two threads and the group shut down is
+    // one the other thread has still to reach.
+    TEST_F(SrgPoolTest, AGroupShutDownFromInsideTheCompilePhaseIsCompiledNoFurther)
+    {
+        struct Case
+        {
+            const char* m_name;
+            int m_hookOf; // the group whose compile shuts the target down
+            int m_target; // -1: the pool itself
+            bool m_freed; // its last reference goes in the hook
+            bool m_split;
+            int m_compiles;
+        };
+        const Case cases[] = {
+            { "its own group, kept", 1, 1, false, false, 3 },
+            { "its own group, freed", 0, 0, true, false, 3 },
+            { "a group still to come, kept", 0, 2, false, false, 2 },
+            { "a group still to come, freed", 0, 2, true, false, 2 },
+            { "a group compiled before, freed", 2, 0, true, false, 3 },
+            { "a group another thread walks to, freed", 0, 2, true, true, 2 },
+            { "the pool and every group of it", 0, -1, false, false, 1 },
+        };
+        for (const Case& c : cases)
+        {
+            SCOPED_TRACE(c.m_name);
+            const auto run = [&]()
+            {
+                const VqTest::Deadline deadline(std::string("a shut-down from inside the compile phase, ") + c.m_name, std::chrono::seconds(10));
+                std::vector<Ptr<TestDeviceShaderResourceGroup>> groups;
+                for (int i = 0; i < 3; ++i)
+                {
+                    groups.push_back(new TestDeviceShaderResourceGroup(0));
+                    if (m_pool->InitGroup(*groups.back()) != ResultCode::Success)
+                    {
+                        std::_Exit(10);
+                    }
+                    m_pool->QueueForCompile(*groups.back(), DataWith(MakeImageView().m_view));
+                }
+                TestDeviceShaderResourceGroup* const target = c.m_target < 0 ? nullptr : groups[c.m_target].get();
+                std::atomic<int> calls{ 0 };
+                std::atomic_bool otherInside{ false };
+                std::atomic_bool shutDown{ false };
+                m_rhi.Log().RunOn("SrgPool0.CompileGroupInternal 4",
+                    [&]
+                    {
+                        // Split: the other thread's first hook is held until the shut-down is done.
+                        const int call = calls++;
+                        if (c.m_split && call == 0)
+                        {
+                            otherInside = true;
+                            VqFrameworkTest::WaitFor([&] { return shutDown.load(); }, std::chrono::seconds(5));
+                            return;
+                        }
+                        if (call == (c.m_split ? 1 : c.m_hookOf))
+                        {
+                            if (target == nullptr)
+                            {
+                                m_pool->Shutdown();
+                            }
+                            else if (c.m_freed)
+                            {
+                                groups[c.m_target] = nullptr;
+                            }
+                            else
+                            {
+                                target->Shutdown();
+                            }
+                            shutDown = true;
+                        }
+                    });
+                const int before = CompileCalls(ImageViewMask);
+                VqTest::RecordingTrace trace;
+                m_pool->CompileGroupsBegin();
+                const uint32_t count = m_pool->GetGroupsToCompileCount();
+                if (c.m_split)
+                {
+                    std::thread other([&] { m_pool->CompileGroupsForInterval(Interval(1, count)); });
+                    VqFrameworkTest::WaitFor([&] { return otherInside.load(); }, std::chrono::seconds(5));
+                    m_pool->CompileGroupsForInterval(Interval(0, 1));
+                    other.join();
+                }
+                else
+                {
+                    m_pool->CompileGroupsForInterval(Interval(0, count));
+                }
+                m_pool->CompileGroupsEnd();
+                m_rhi.Log().RunOn("SrgPool0.CompileGroupInternal 4", {});
+                if (!shutDown || CompileCalls(ImageViewMask) - before != c.m_compiles)
+                {
+                    std::_Exit(4);
+                }
+                for (const Ptr<TestDeviceShaderResourceGroup>& group : groups)
+                {
+                    if (group && group->IsQueuedForCompile())
+                    {
+                        std::_Exit(5);
+                    }
+                }
+                if (!trace.Asserts().empty() || !trace.Errors().empty())
+                {
+                    std::_Exit(6);
+                }
+                // The next frame: the group kept is initialised and queued again, a freed one's place is taken, and
+                // a pool shut down starts again.
+                Ptr<TestDeviceShaderResourceGroup> again = target == nullptr || c.m_freed ? new TestDeviceShaderResourceGroup(0) : target;
+                ShaderResourceGroupPoolDescriptor descriptor;
+                descriptor.m_layout = m_layout;
+                if ((target == nullptr && m_pool->Init(m_rhi.Device(0), descriptor) != ResultCode::Success) ||
+                    m_pool->InitGroup(*again) != ResultCode::Success)
+                {
+                    std::_Exit(7);
+                }
+                m_pool->QueueForCompile(*again, DataWith(MakeImageView().m_view));
+                m_pool->CompileGroupsBegin();
+                const bool onlyItQueued = m_pool->GetGroupsToCompileCount() == 1u;
+                m_pool->CompileGroupsForInterval(Interval(0, m_pool->GetGroupsToCompileCount()));
+                m_pool->CompileGroupsEnd();
+                std::_Exit(onlyItQueued && !again->IsQueuedForCompile() && CompileCalls(ImageViewMask) - before == c.m_compiles + 1 ? 0 : 7);
+            };
+            EXPECT_EXIT(run(), testing::ExitedWithCode(0), "")
+                << "exit code 4: compiled wrong, 5: a group left queued, 6: reported, 7: the next frame; an abort: a wait or a misuse";
+        }
+    }
+
     // One thread keeps giving a group data whose image changes (the registry connects to and disconnects
     // from each image's address) while the frame thread keeps delivering the invalidation of an image another
     // group uses (the registry queues that group while the bus dispatches). The two must never wait on each other.

@@ -8,6 +8,7 @@
 #include <VqCore/Utils/TypeHash.h>
 
 #include <algorithm>
+#include <thread>
 #include <utility>
 
 VQ_CVAR(bool, r_DisablePartialSrgCompilation, false, nullptr, VQ::ConsoleFunctorFlags::Null,
@@ -22,6 +23,18 @@ namespace VQ::RHI
 
         //! The pool whose queued groups this thread is compiling, for as long as it walks them.
         thread_local const DeviceShaderResourceGroupPool* t_compilingPool = nullptr;
+
+        //! The walk of one queue position. A shut-down marks a position Dead from Pending or Compiling (the back end's
+        //! hook runs then, and may shut its own group down or free it); only Finishing, a few writes by the walker
+        //! with no hook inside, is waited for, so two hooks shutting each other's groups down never wait on each other.
+        enum CompileState : uint8_t
+        {
+            Pending,
+            Compiling,
+            Finishing,
+            Done,
+            Dead,
+        };
         using ResourceType = DeviceShaderResourceGroupData::ResourceType;
 
         template<class View>
@@ -166,11 +179,49 @@ namespace VQ::RHI
 
     void DeviceShaderResourceGroupPool::UnqueueForCompile(DeviceShaderResourceGroup& group)
     {
+        // A shut-down cannot be refused, and the phase's lock is held until every hook returned.
+        if (t_compilingPool == this)
+        {
+            UnqueueDuringCompile(group);
+            return;
+        }
         std::lock_guard<VQStd::shared_spin_mutex> lock(m_groupsToCompileMutex);
         if (group.m_isQueuedForCompile)
         {
             group.m_isQueuedForCompile = false;
             m_groupsToCompile.erase(std::remove(m_groupsToCompile.begin(), m_groupsToCompile.end(), &group), m_groupsToCompile.end());
+        }
+    }
+
+    void DeviceShaderResourceGroupPool::UnqueueDuringCompile(DeviceShaderResourceGroup& group)
+    {
+        // Nothing changes the queue during the phase (queueing waits for its end or is refused), so it is read
+        // without the lock; entries of groups already freed are compared, never followed.
+        const auto found = std::find(m_groupsToCompile.begin(), m_groupsToCompile.end(), &group);
+        if (found == m_groupsToCompile.end())
+        {
+            return;
+        }
+        std::atomic<uint8_t>& state = m_compileStates[static_cast<size_t>(found - m_groupsToCompile.begin())];
+        for (uint8_t seen = state.load(std::memory_order_acquire);;)
+        {
+            if (seen == Done || seen == Dead)
+            {
+                // Compiled, its walker having taken the mark off before it let go of the group, or shut down already.
+                return;
+            }
+            if (seen == Finishing)
+            {
+                std::this_thread::yield();
+                seen = state.load(std::memory_order_acquire);
+                continue;
+            }
+            if (state.compare_exchange_weak(seen, Dead, std::memory_order_acq_rel, std::memory_order_acquire))
+            {
+                // The group is still alive: it is being shut down. Its walker will not touch it again.
+                group.m_isQueuedForCompile = false;
+                return;
+            }
         }
     }
 
@@ -272,17 +323,34 @@ namespace VQ::RHI
 
     ResultCode DeviceShaderResourceGroupPool::CompileGroup(DeviceShaderResourceGroup& group, const DeviceShaderResourceGroupData& groupData)
     {
+        return CompileGroup(group, groupData, nullptr);
+    }
+
+    ResultCode DeviceShaderResourceGroupPool::CompileGroup(
+        DeviceShaderResourceGroup& group, const DeviceShaderResourceGroupData& groupData, std::atomic<uint8_t>* walk)
+    {
         if (r_DisablePartialSrgCompilation)
         {
             group.EnableRhiResourceTypeCompilation(static_cast<DeviceShaderResourceGroup::ResourceTypeMask>((1u << DeviceShaderResourceGroup::ResourceTypeCount) - 1));
         }
         ResetUpdateMaskForModifiedViews(group, groupData);
-        if (!group.IsAnyResourceTypeUpdated())
+        const bool written = group.IsAnyResourceTypeUpdated();
+        const ResultCode result = written ? CompileGroupInternal(group, groupData) : ResultCode::Success;
+        uint8_t seen = Compiling;
+        if (walk != nullptr && !walk->compare_exchange_strong(seen, Finishing, std::memory_order_acq_rel))
         {
-            return ResultCode::Success;
+            // The hook shut the group down, and may have let go of its last reference.
+            return result;
         }
-        const ResultCode result = CompileGroupInternal(group, groupData);
-        group.DisableCompilationForAllResourceTypes();
+        if (written)
+        {
+            group.DisableCompilationForAllResourceTypes();
+        }
+        if (walk != nullptr)
+        {
+            group.m_isQueuedForCompile = false;
+            walk->store(Done, std::memory_order_release);
+        }
         return result;
     }
 
@@ -295,6 +363,16 @@ namespace VQ::RHI
             return;
         }
         m_groupsToCompileMutex.lock();
+        const size_t count = m_groupsToCompile.size();
+        if (m_compileStatesCapacity < count)
+        {
+            m_compileStates = std::make_unique<std::atomic<uint8_t>[]>(count);
+            m_compileStatesCapacity = count;
+        }
+        for (size_t i = 0; i < count; ++i)
+        {
+            m_compileStates[i].store(Pending, std::memory_order_relaxed);
+        }
         m_isCompiling = true;
     }
 
@@ -327,10 +405,21 @@ namespace VQ::RHI
         } compiling(this);
         for (uint32_t i = interval.m_min; i < interval.m_max; ++i)
         {
-            DeviceShaderResourceGroup& group = *m_groupsToCompile[i];
-            CompileGroup(group, group.GetData());
-            group.m_isQueuedForCompile = false;
+            CompileQueuedGroup(i);
         }
+    }
+
+    void DeviceShaderResourceGroupPool::CompileQueuedGroup(uint32_t index)
+    {
+        std::atomic<uint8_t>& state = m_compileStates[index];
+        uint8_t seen = Pending;
+        if (!state.compare_exchange_strong(seen, Compiling, std::memory_order_acq_rel))
+        {
+            // Shut down earlier in the phase, or walked already and perhaps shut down since: the group may be gone.
+            return;
+        }
+        DeviceShaderResourceGroup& group = *m_groupsToCompile[index];
+        CompileGroup(group, group.GetData(), &state);
     }
 
     void DeviceShaderResourceGroupPool::CompileGroupsEnd()

@@ -10,7 +10,9 @@
 // The compile queue is guarded by a spin lock that the compile phase holds
 // from CompileGroupsBegin to CompileGroupsEnd: queueing from other threads
 // waits for the phase, and the phase's workers compile disjoint intervals
-// without a lock. A back end derives from the pool and writes the groups.
+// without a lock. A group shut down by a back end's hook during the phase
+// stays in the queue, marked, and is compiled and touched no further. A back
+// end derives from the pool and writes the groups.
 
 #include <Lumora/RHI/DeviceResourcePool.h>
 #include <Lumora/RHI/DeviceShaderResourceGroup.h>
@@ -22,6 +24,9 @@
 #include <VqCore/Console/ConsoleDataWrapper.h>
 #include <VqCore/std/parallel/shared_spin_mutex.h>
 
+#include <atomic>
+#include <cstdint>
+#include <memory>
 #include <mutex>
 
 VQ_CVAR_EXTERNED(bool, r_DisablePartialSrgCompilation);
@@ -52,6 +57,8 @@ namespace VQ::RHI
         //! do not match the group's is refused with an assertion.
         void QueueForCompile(DeviceShaderResourceGroup& group, const DeviceShaderResourceGroupData& groupData);
         void QueueForCompile(DeviceShaderResourceGroup& group);
+        //! From a thread walking the compile phase, the group's entry is marked instead of erased: the phase's
+        //! other walkers read the queue meanwhile.
         void UnqueueForCompile(DeviceShaderResourceGroup& group);
 
         //! Gives the group the data and compiles it at once; InvalidArgument for data refused as above.
@@ -89,6 +96,13 @@ namespace VQ::RHI
 
     private:
         void QueueForCompileNoLock(DeviceShaderResourceGroup& group);
+        //! The walk of one queue position: skipped once its group was shut down.
+        void CompileQueuedGroup(uint32_t index);
+        //! With the walk's state of the group's position: the group is left alone after the back end's hook when
+        //! the hook shut it down, and taken out of the queue otherwise.
+        ResultCode CompileGroup(DeviceShaderResourceGroup& group, const DeviceShaderResourceGroupData& groupData, std::atomic<uint8_t>* walk);
+        //! Marks the group's entry of the phase's queue as shut down; on a walking thread only.
+        void UnqueueDuringCompile(DeviceShaderResourceGroup& group);
         //! True, reported, when this thread is walking the pool's queued groups and may not queue one.
         bool IsCompilingOnThisThread() const;
         //! False, with nothing changed, when the data's view slots cannot be matched with the group's.
@@ -105,6 +119,9 @@ namespace VQ::RHI
         bool m_isCompiling = false;
         VQStd::shared_spin_mutex m_groupsToCompileMutex;
         VQStd::vector<DeviceShaderResourceGroup*> m_groupsToCompile;
+        //! Per queue position, for the phase: how far its walk has come (CompileState in the source).
+        std::unique_ptr<std::atomic<uint8_t>[]> m_compileStates;
+        size_t m_compileStatesCapacity = 0;
         std::mutex m_registryMutex;
         ShaderResourceGroupInvalidateRegistry m_invalidateRegistry;
     };
