@@ -109,6 +109,37 @@ namespace VqToolsFramework::Prefab
             }
             return unique;
         }
+
+        //! Whether every nested instance the file names is linked in the template to a prefab that loaded without
+        //! errors, as a first load of the file would require; reports each that is not under `caller`.
+        bool AllNestedInstancesLinked(PrefabSystemComponentInterface& system, TemplateId templateId, const PrefabDomValue& fileInstances,
+            const char* caller, VQ::IO::PathView originPath)
+        {
+            bool linked = true;
+            const PrefabDom& templateDom = system.FindTemplateDom(templateId);
+            PrefabDomValueConstReference templateInstances = PrefabDomUtils::FindPrefabDomValue(templateDom, PrefabDomUtils::InstancesName);
+            for (auto member = fileInstances.MemberBegin(); member != fileInstances.MemberEnd(); ++member)
+            {
+                const PrefabDomValue* templateInstance = nullptr;
+                if (templateInstances && templateInstances->get().IsObject())
+                {
+                    auto found = templateInstances->get().FindMember(member->name);
+                    templateInstance = found != templateInstances->get().MemberEnd() ? &found->value : nullptr;
+                }
+                PrefabDomValueConstReference linkId =
+                    templateInstance ? PrefabDomUtils::FindPrefabDomValue(*templateInstance, PrefabDomUtils::LinkIdName) : std::nullopt;
+                LinkReference link = linkId && linkId->get().IsUint64() ? system.FindLink(linkId->get().GetUint64()) : std::nullopt;
+                TemplateReference nested = link ? system.FindTemplate(link->get().GetSourceTemplateId()) : std::nullopt;
+                if (nested && nested->get().IsValid() && !nested->get().IsLoadedWithErrors())
+                {
+                    continue;
+                }
+                VQ_Error("Prefab", false, "%s - Nested instance '%s' of Prefab file '%.*s' is not linked to a prefab loaded without errors.", caller,
+                    MemberName(member->name).c_str(), Length(originPath), originPath.Native().data());
+                linked = false;
+            }
+            return linked;
+        }
     } // namespace
 
     void PrefabLoader::Reflect(VQ::ReflectContext* context)
@@ -260,7 +291,7 @@ namespace VqToolsFramework::Prefab
         }
 
         progressedFilePathsSet.insert(relativePath);
-        bool loadedWithErrors = false;
+        bool nestedFailed = false;
         bool repeatedAliases = false;
         if (PrefabDomValueReference instances = newTemplate->get().GetInstancesValue())
         {
@@ -273,18 +304,15 @@ namespace VqToolsFramework::Prefab
                     VQ_Error("Prefab", false,
                         "PrefabLoader::LoadTemplate - Loading nested instance '%s' in target Template '%u' from Prefab file '%.*s' failed.",
                         member->name.GetString(), static_cast<unsigned>(newTemplateId), Length(originPath), originPath.Native().data());
-                    loadedWithErrors = true;
+                    nestedFailed = true;
                 }
             }
         }
         // The registry may have grown while nested prefabs loaded; look the template up again.
         newTemplate = m_prefabSystemComponentInterface->FindTemplate(newTemplateId);
-        if (!SanitizeLoadedTemplate(newTemplate->get().GetPrefabDom()))
-        {
-            loadedWithErrors = true;
-        }
-        newTemplate->get().MarkAsLoadedWithErrors(loadedWithErrors || repeatedAliases);
-        if (repeatedAliases && !loadedWithErrors)
+        const bool sanitized = SanitizeLoadedTemplate(newTemplate->get().GetPrefabDom());
+        newTemplate->get().MarkAsLoadedWithErrors(!sanitized || nestedFailed || repeatedAliases);
+        if ((repeatedAliases || nestedFailed) && sanitized)
         {
             m_marksAReloadRechecks.insert(newTemplateId);
         }
@@ -420,7 +448,7 @@ namespace VqToolsFramework::Prefab
             fileInstancesValue && !KeepFirstOfRepeatedAliases(*fileInstancesValue, "PrefabLoader::ReloadTemplateFromFile", filePath);
         if (repeatedAliases)
         {
-            // A mark the first load set for another failure stays that failure's: this reload cannot clear it.
+            // A mark the first load set for a document it had to sanitise stays that failure's: this reload cannot clear it.
             if (!prefabTemplate->get().IsLoadedWithErrors())
             {
                 m_marksAReloadRechecks.insert(templateId);
@@ -443,13 +471,25 @@ namespace VqToolsFramework::Prefab
             }
         }
 
+        // A nested prefab mended on disk is linked by this reload without a report; one that still fails, or newly does,
+        // leaves its instance unlinked.
+        const bool nestedFailed = fileInstancesValue &&
+            !AllNestedInstancesLinked(*m_prefabSystemComponentInterface, templateId, *fileInstancesValue, "PrefabLoader::ReloadTemplateFromFile", filePath);
         prefabTemplate = m_prefabSystemComponentInterface->FindTemplate(templateId);
         if (prefabTemplate)
         {
-            SanitizeLoadedTemplate(prefabTemplate->get().GetPrefabDom());
-            // The file no longer repeats an alias: the mark that the repeat alone set would otherwise stay until the
-            // prefab is loaded afresh.
-            if (!repeatedAliases && m_marksAReloadRechecks.erase(templateId) != 0)
+            const bool sanitized = SanitizeLoadedTemplate(prefabTemplate->get().GetPrefabDom());
+            if (nestedFailed)
+            {
+                if (!prefabTemplate->get().IsLoadedWithErrors())
+                {
+                    m_marksAReloadRechecks.insert(templateId);
+                }
+                prefabTemplate->get().MarkAsLoadedWithErrors(true);
+            }
+            // The file no longer repeats an alias and every nested prefab is linked: the mark that those alone set would
+            // otherwise stay until the prefab is loaded afresh.
+            else if (!repeatedAliases && sanitized && m_marksAReloadRechecks.erase(templateId) != 0)
             {
                 prefabTemplate->get().MarkAsLoadedWithErrors(false);
             }
