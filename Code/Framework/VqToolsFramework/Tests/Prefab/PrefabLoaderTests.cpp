@@ -552,6 +552,82 @@ namespace
         }
     }
 
+    // Each pass of a document through a live instance laid its nested instances and entities out in the order of a hash
+    // table, so a reload of an unchanged file followed by a save rewrote the file with its members in another order.
+    TEST_F(PrefabLoaderTest, AReloadedPrefabIsSavedWithItsFilesMemberOrder)
+    {
+        const std::string car = R"({"ContainerEntity":{"Id":"ContainerEntity","Name":"Car"},
+            "Entities":{"Entity_[7]":{"Id":"Entity_[7]","Name":"Wheel"},"Entity_[2]":{"Id":"Entity_[2]","Name":"Door"},
+                "Entity_[5]":{"Id":"Entity_[5]","Name":"Seat"}},
+            "Instances":{"Instance_[9]":{"Source":"Lamp.prefab"},"Instance_[3]":{"Source":"Bulb.prefab"},
+                "Instance_[10]":{"Source":"Lamp.prefab","Patches":[{"op":"replace","path":"/ContainerEntity/Name","value":"Headlight"}]},
+                "Instance_[1]":{"Source":"Bulb.prefab"}}})";
+        const std::string reordered = R"({"ContainerEntity":{"Id":"ContainerEntity","Name":"Car"},
+            "Entities":{"Entity_[5]":{"Id":"Entity_[5]","Name":"Seat"},"Entity_[7]":{"Id":"Entity_[7]","Name":"Wheel"},
+                "Entity_[2]":{"Id":"Entity_[2]","Name":"Door"}},
+            "Instances":{"Instance_[3]":{"Source":"Bulb.prefab"},"Instance_[1]":{"Source":"Bulb.prefab"},
+                "Instance_[9]":{"Source":"Lamp.prefab"},"Instance_[5]":{"Source":"Lamp.prefab"},
+                "Instance_[10]":{"Source":"Lamp.prefab","Patches":[{"op":"replace","path":"/ContainerEntity/Name","value":"Headlight"}]}}})";
+        // The members of both, in order.
+        const auto order = [](const std::string& text) {
+            std::vector<std::string> names;
+            const PrefabDom dom = ParsePrefabDom(text.c_str());
+            for (const char* member : { "Entities", "Instances" })
+            {
+                for (auto m = dom[member].MemberBegin(); m != dom[member].MemberEnd(); ++m)
+                {
+                    names.emplace_back(m->name.GetString());
+                }
+            }
+            return names;
+        };
+        struct Case
+        {
+            const char* name;
+            bool lampMissingAtFirst;
+            std::string reloaded;
+        };
+        const Case cases[] = {
+            { "an unchanged file", false, car },
+            { "a file whose nested prefab was mended", true, car },
+            { "a file whose members were reordered and added to", false, reordered },
+        };
+        for (const Case& c : cases)
+        {
+            SCOPED_TRACE(c.name);
+            m_system.RemoveAllTemplates();
+            std::filesystem::remove(m_project.Path() / "Lamp.prefab");
+            WriteFile("Bulb.prefab", R"({"ContainerEntity":{"Id":"ContainerEntity","Name":"Bulb"}})");
+            if (!c.lampMissingAtFirst)
+            {
+                WriteFile("Lamp.prefab", Lamp);
+            }
+            WriteFile("Car.prefab", car);
+            const TemplateId id = m_loader->LoadTemplateFromFile(VQ::IO::PathView("Car.prefab"));
+            ASSERT_NE(id, InvalidTemplateId);
+            ASSERT_EQ(order(ReadFile("Car.prefab")).size(), 7u);
+            WriteFile("Lamp.prefab", Lamp);
+            WriteFile("Car.prefab", c.reloaded);
+            // Twice: each round saves what the file holds, in the file's order, and reloads it.
+            for (int round = 0; round < 2; ++round)
+            {
+                SCOPED_TRACE(round);
+                m_loader->ReloadTemplateFromFile(VQ::IO::PathView("Car.prefab"));
+                EXPECT_FALSE(m_system.FindTemplate(id)->get().IsLoadedWithErrors());
+                const std::string file = ReadFile("Car.prefab");
+                ASSERT_TRUE(m_loader->SaveTemplate(id));
+                const std::string saved = ReadFile("Car.prefab");
+                EXPECT_EQ(order(saved), order(c.reloaded));
+                EXPECT_TRUE(ParsePrefabDom(saved.c_str())["Instances"] == ParsePrefabDom(c.reloaded.c_str())["Instances"]) << saved;
+                if (round == 1)
+                {
+                    // The loader's own text comes back from a reload and a save as it was, byte for byte.
+                    EXPECT_EQ(saved, file);
+                }
+            }
+        }
+    }
+
     TEST_F(PrefabLoaderTest, TheSaveAllPreferenceAsksUntilItIsSet)
     {
         EXPECT_EQ(m_loader->GetSaveAllPrefabsPreference(), SaveAllPrefabsPreference::AskEveryTime);

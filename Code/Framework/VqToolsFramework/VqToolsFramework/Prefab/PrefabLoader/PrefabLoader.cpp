@@ -20,9 +20,12 @@
 
 #include <rapidjson/pointer.h>
 
+#include <algorithm>
 #include <cstring>
 #include <locale>
+#include <unordered_map>
 #include <unordered_set>
+#include <vector>
 
 namespace VqToolsFramework::Prefab
 {
@@ -108,6 +111,71 @@ namespace VqToolsFramework::Prefab
                 unique = false;
             }
             return unique;
+        }
+
+        //! Lays the members of the object `value` out in the order in which the object `order` names them; members it
+        //! does not name follow, in their own order. A live instance keeps its members in a hash table, so each pass of
+        //! a document through one would otherwise shuffle them, and a file saved after a reload would be rewritten
+        //! in another order than it had.
+        void FollowMemberOrder(PrefabDomValue& value, const PrefabDomValue& order)
+        {
+            if (!value.IsObject() || !order.IsObject())
+            {
+                return;
+            }
+            VQStd::unordered_map<VQStd::string_view, size_t> rankOf;
+            for (auto member = order.MemberBegin(); member != order.MemberEnd(); ++member)
+            {
+                rankOf.emplace(VQStd::string_view(member->name.GetString(), member->name.GetStringLength()), rankOf.size());
+            }
+            const size_t count = value.MemberCount();
+            // (rank, present position): sorted, the k-th names the member that belongs at position k.
+            VQStd::vector<std::pair<size_t, size_t>> wanted;
+            wanted.reserve(count);
+            for (size_t i = 0; i < count; ++i)
+            {
+                const PrefabDomValue& name = (value.MemberBegin() + i)->name;
+                auto found = rankOf.find(VQStd::string_view(name.GetString(), name.GetStringLength()));
+                wanted.emplace_back(found != rankOf.end() ? found->second : rankOf.size() + i, i);
+            }
+            std::sort(wanted.begin(), wanted.end());
+            // where[m]: the position member m (by its first position) has now; at[p]: the member at position p.
+            VQStd::vector<size_t> where(count);
+            VQStd::vector<size_t> at(count);
+            for (size_t i = 0; i < count; ++i)
+            {
+                where[i] = i;
+                at[i] = i;
+            }
+            for (size_t k = 0; k < count; ++k)
+            {
+                const size_t member = wanted[k].second;
+                const size_t from = where[member];
+                if (from == k)
+                {
+                    continue;
+                }
+                auto target = value.MemberBegin() + k;
+                auto source = value.MemberBegin() + from;
+                target->name.Swap(source->name);
+                target->value.Swap(source->value);
+                const size_t displaced = at[k];
+                at[k] = member;
+                at[from] = displaced;
+                where[member] = k;
+                where[displaced] = from;
+            }
+        }
+
+        //! Lays the nested instances of `dom` out in their order in `order`.
+        void FollowInstancesOrder(PrefabDomValue& dom, const PrefabDomValue& order)
+        {
+            PrefabDomValueReference instances = PrefabDomUtils::FindPrefabDomValue(dom, PrefabDomUtils::InstancesName);
+            PrefabDomValueConstReference orderInstances = PrefabDomUtils::FindPrefabDomValue(order, PrefabDomUtils::InstancesName);
+            if (instances && orderInstances)
+            {
+                FollowMemberOrder(instances->get(), orderInstances->get());
+            }
         }
 
         //! Whether every nested instance the file names is linked in the template to a prefab that loaded without
@@ -478,6 +546,13 @@ namespace VqToolsFramework::Prefab
         prefabTemplate = m_prefabSystemComponentInterface->FindTemplate(templateId);
         if (prefabTemplate)
         {
+            // Instances linked before keep their places and new ones are added last: the file's order is what a save writes.
+            if (PrefabDomValueReference reloadedInstances =
+                    PrefabDomUtils::FindPrefabDomValue(prefabTemplate->get().GetPrefabDom(), PrefabDomUtils::InstancesName);
+                reloadedInstances && fileInstancesValue)
+            {
+                FollowMemberOrder(reloadedInstances->get(), *fileInstancesValue);
+            }
             const bool sanitized = SanitizeLoadedTemplate(prefabTemplate->get().GetPrefabDom());
             if (nestedFailed)
             {
@@ -722,6 +797,7 @@ namespace VqToolsFramework::Prefab
         {
             return false;
         }
+        FollowInstancesOrder(dom, emptyDom);
         dom.RemoveMember(PrefabDomUtils::LinkIdName);
         return true;
     }
@@ -744,6 +820,7 @@ namespace VqToolsFramework::Prefab
         {
             return false;
         }
+        FollowInstancesOrder(stored, dom);
         dom.CopyFrom(stored, dom.GetAllocator());
         return true;
     }
