@@ -628,6 +628,38 @@ namespace
         }
     }
 
+    // A nested instance whose prefab never loaded has no link for a reload to remove: when its file dropped it, the
+    // prefab kept it, unreported, and saved it back into the file.
+    TEST_F(PrefabLoaderTest, AReloadDropsANestedInstanceThatNeverLinkedWithItsFile)
+    {
+        const std::string withGone = R"({"ContainerEntity":{"Id":"ContainerEntity","Name":"Car"},"Instances":{
+            "Instance_[3]":{"Source":"Lamp.prefab"},"Instance_[9]":{"Source":"Gone.prefab"},"Instance_[4]":{"Source":"Lamp.prefab"}}})";
+        const std::string withoutGone = R"({"ContainerEntity":{"Id":"ContainerEntity","Name":"Car"},"Instances":{
+            "Instance_[3]":{"Source":"Lamp.prefab"},"Instance_[4]":{"Source":"Lamp.prefab"}}})";
+        WriteFile("Lamp.prefab", Lamp);
+        WriteFile("Car.prefab", withGone);
+        const TemplateId car = m_loader->LoadTemplateFromFile(VQ::IO::PathView("Car.prefab"));
+        ASSERT_NE(car, InvalidTemplateId);
+        ASSERT_TRUE(m_system.FindTemplate(car)->get().IsLoadedWithErrors());
+
+        // Dropped, then named again while it still fails, then dropped again.
+        for (const std::string* text : { &withoutGone, &withoutGone, &withGone, &withoutGone })
+        {
+            const bool named = text == &withGone;
+            SCOPED_TRACE(named ? "named" : "dropped");
+            WriteFile("Car.prefab", *text);
+            m_trace.Clear();
+            m_loader->ReloadTemplateFromFile(VQ::IO::PathView("Car.prefab"));
+            EXPECT_EQ(m_trace.Errors().empty(), !named) << ::testing::PrintToString(m_trace.Errors());
+            EXPECT_EQ(m_system.FindTemplate(car)->get().IsLoadedWithErrors(), named);
+            EXPECT_EQ(At(car, "/Instances/Instance_[9]") != nullptr, named);
+            EXPECT_EQ(m_system.FindTemplate(car)->get().GetLinks().size(), 2u);
+            VQStd::string saved;
+            ASSERT_TRUE(m_loader->SaveTemplateToString(car, saved));
+            EXPECT_EQ(WriteJson(ParsePrefabDom(saved.c_str())["Instances"]), WriteJson(ParsePrefabDom(text->c_str())["Instances"]));
+        }
+    }
+
     TEST_F(PrefabLoaderTest, TheSaveAllPreferenceAsksUntilItIsSet)
     {
         EXPECT_EQ(m_loader->GetSaveAllPrefabsPreference(), SaveAllPrefabsPreference::AskEveryTime);

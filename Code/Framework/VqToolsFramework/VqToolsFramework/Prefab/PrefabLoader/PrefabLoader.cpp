@@ -593,6 +593,12 @@ namespace VqToolsFramework::Prefab
                     PrefabDomUtils::LinkIdName, member->name.GetString());
                 return;
             }
+            if (!m_prefabSystemComponentInterface->FindLink(linkId->get().GetUint64()))
+            {
+                // Its nested prefab never loaded, so no link holds it: left in place, it would be saved back into the file.
+                member = templateInstances->EraseMember(member);
+                continue;
+            }
             // Removing the link removes the member, and the next member moves into its place.
             const auto offset = member - templateInstances->MemberBegin();
             if (m_prefabSystemComponentInterface->RemoveLink(linkId->get().GetUint64()))
