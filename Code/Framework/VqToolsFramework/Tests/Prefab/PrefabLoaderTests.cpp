@@ -409,7 +409,7 @@ namespace
     }
 
     // The mark a repeated alias set stayed after the file was fixed and reloaded cleanly, until the prefab was
-    // loaded afresh. A mark a first load set for a nested prefab it could not load is not checked again by a reload.
+    // loaded afresh. A mark a nested prefab that still cannot be loaded set stays.
     TEST_F(PrefabLoaderTest, AReloadWithoutARepeatedAliasClearsTheMarkARepeatSet)
     {
         const std::string repeated = R"({"ContainerEntity":{"Id":"ContainerEntity","Name":"Car"},"Instances":{
@@ -456,6 +456,207 @@ namespace
             WriteFile("Car.prefab", repeated);
             m_loader->ReloadTemplateFromFile(VQ::IO::PathView("Car.prefab"));
             EXPECT_TRUE(m_system.FindTemplate(car)->get().IsLoadedWithErrors());
+        }
+    }
+
+    // The mark a nested prefab that could not be loaded set stayed after its file was mended and the prefab reloaded
+    // and linked it without a report, until the prefab was loaded afresh.
+    TEST_F(PrefabLoaderTest, AReloadThatLinksEveryNestedPrefabClearsTheMarkFailedOnesSet)
+    {
+        const std::string carWithSpare = R"({"ContainerEntity":{"Id":"ContainerEntity","Name":"Car"},"Instances":{
+            "Instance_[3]":{"Source":"Lamp.prefab"},"Instance_[4]":{"Source":"Lamp.prefab"},"Instance_[5]":{"Source":"Spare.prefab"}}})";
+        struct Case
+        {
+            const char* name;
+            std::string lamp; // the lamp's first text, empty for a missing file
+            std::string spare; // the text of a nested prefab the car names after the mend
+            const char* lampMend; // the file whose writing mends the lamp
+            const char* spareMend;
+        };
+        const auto nestingOnly = [](const char* source) {
+            return std::string(R"({"ContainerEntity":{"Id":"ContainerEntity"},"Instances":{"Instance_[8]":{"Source":")") + source + R"("}}})";
+        };
+        const Case cases[] = {
+            { "a missing nested prefab", "", "", "Lamp.prefab", "Spare.prefab" },
+            { "a nested prefab that does not parse", "[1,", "{", "Lamp.prefab", "Spare.prefab" },
+            { "a nested prefab whose own nested prefab is missing", nestingOnly("Gone.prefab"), nestingOnly("Lost.prefab"), "Gone.prefab",
+                "Lost.prefab" },
+        };
+        const auto marked = [this] {
+            return m_system.FindTemplate(m_system.GetTemplateIdFromFilePath("Car.prefab"))->get().IsLoadedWithErrors();
+        };
+        const auto writeOrRemove = [this](const char* path, const std::string& text) {
+            std::filesystem::remove(m_project.Path() / path);
+            if (!text.empty())
+            {
+                WriteFile(path, text);
+            }
+        };
+        // The file is mended, then the prefabs that hold it are reloaded, the innermost first, as their files' changes reach the editor.
+        const auto reload = [this](std::initializer_list<const char*> paths) {
+            for (const char* path : paths)
+            {
+                if (m_system.GetTemplateIdFromFilePath(path) != InvalidTemplateId)
+                {
+                    m_loader->ReloadTemplateFromFile(VQ::IO::PathView(path));
+                }
+            }
+        };
+        for (const Case& c : cases)
+        {
+            SCOPED_TRACE(c.name);
+            m_system.RemoveAllTemplates();
+            for (const char* path : { "Gone.prefab", "Lost.prefab" })
+            {
+                std::filesystem::remove(m_project.Path() / path);
+            }
+            writeOrRemove("Lamp.prefab", c.lamp);
+            writeOrRemove("Spare.prefab", c.spare);
+            WriteFile("Car.prefab", Car);
+            ASSERT_NE(m_loader->LoadTemplateFromFile(VQ::IO::PathView("Car.prefab")), InvalidTemplateId);
+            ASSERT_TRUE(marked());
+
+            // Reloaded while the nested prefab still fails: the mark stays, and the failure is reported.
+            m_trace.Clear();
+            reload({ "Lamp.prefab", "Car.prefab" });
+            EXPECT_FALSE(m_trace.Errors().empty());
+            EXPECT_TRUE(marked());
+
+            // Mended, and reloaded twice: the second clean reload finds nothing left to clear and changes nothing.
+            WriteFile(c.lampMend, R"({"ContainerEntity":{"Id":"ContainerEntity","Name":"Bulb"}})");
+            for (int round = 0; round < 2; ++round)
+            {
+                SCOPED_TRACE(round);
+                m_trace.Clear();
+                reload({ "Lamp.prefab", "Car.prefab" });
+                EXPECT_TRUE(m_trace.Errors().empty()) << ::testing::PrintToString(m_trace.Errors());
+                EXPECT_TRUE(m_trace.Asserts().empty()) << m_trace.Asserts().front();
+                EXPECT_FALSE(marked());
+                EXPECT_EQ(m_system.FindTemplate(m_system.GetTemplateIdFromFilePath("Car.prefab"))->get().GetLinks().size(), 2u);
+            }
+
+            // A nested prefab that fails after the mend marks the car again, for as long as it fails.
+            WriteFile("Car.prefab", carWithSpare);
+            for (int round = 0; round < 2; ++round)
+            {
+                SCOPED_TRACE(round);
+                reload({ "Spare.prefab", "Car.prefab" });
+                EXPECT_TRUE(marked());
+            }
+            WriteFile(c.spareMend, R"({"ContainerEntity":{"Id":"ContainerEntity","Name":"Bulb"}})");
+            m_trace.Clear();
+            reload({ "Spare.prefab", "Car.prefab" });
+            EXPECT_TRUE(m_trace.Errors().empty()) << ::testing::PrintToString(m_trace.Errors());
+            EXPECT_FALSE(marked());
+            EXPECT_EQ(m_system.FindTemplate(m_system.GetTemplateIdFromFilePath("Car.prefab"))->get().GetLinks().size(), 3u);
+        }
+    }
+
+    // Each pass of a document through a live instance laid its nested instances and entities out in the order of a hash
+    // table, so a reload of an unchanged file followed by a save rewrote the file with its members in another order.
+    TEST_F(PrefabLoaderTest, AReloadedPrefabIsSavedWithItsFilesMemberOrder)
+    {
+        const std::string car = R"({"ContainerEntity":{"Id":"ContainerEntity","Name":"Car"},
+            "Entities":{"Entity_[7]":{"Id":"Entity_[7]","Name":"Wheel"},"Entity_[2]":{"Id":"Entity_[2]","Name":"Door"},
+                "Entity_[5]":{"Id":"Entity_[5]","Name":"Seat"}},
+            "Instances":{"Instance_[9]":{"Source":"Lamp.prefab"},"Instance_[3]":{"Source":"Bulb.prefab"},
+                "Instance_[10]":{"Source":"Lamp.prefab","Patches":[{"op":"replace","path":"/ContainerEntity/Name","value":"Headlight"}]},
+                "Instance_[1]":{"Source":"Bulb.prefab"}}})";
+        const std::string reordered = R"({"ContainerEntity":{"Id":"ContainerEntity","Name":"Car"},
+            "Entities":{"Entity_[5]":{"Id":"Entity_[5]","Name":"Seat"},"Entity_[7]":{"Id":"Entity_[7]","Name":"Wheel"},
+                "Entity_[2]":{"Id":"Entity_[2]","Name":"Door"}},
+            "Instances":{"Instance_[3]":{"Source":"Bulb.prefab"},"Instance_[1]":{"Source":"Bulb.prefab"},
+                "Instance_[9]":{"Source":"Lamp.prefab"},"Instance_[5]":{"Source":"Lamp.prefab"},
+                "Instance_[10]":{"Source":"Lamp.prefab","Patches":[{"op":"replace","path":"/ContainerEntity/Name","value":"Headlight"}]}}})";
+        // The members of both, in order.
+        const auto order = [](const std::string& text) {
+            std::vector<std::string> names;
+            const PrefabDom dom = ParsePrefabDom(text.c_str());
+            for (const char* member : { "Entities", "Instances" })
+            {
+                for (auto m = dom[member].MemberBegin(); m != dom[member].MemberEnd(); ++m)
+                {
+                    names.emplace_back(m->name.GetString());
+                }
+            }
+            return names;
+        };
+        struct Case
+        {
+            const char* name;
+            bool lampMissingAtFirst;
+            std::string reloaded;
+        };
+        const Case cases[] = {
+            { "an unchanged file", false, car },
+            { "a file whose nested prefab was mended", true, car },
+            { "a file whose members were reordered and added to", false, reordered },
+        };
+        for (const Case& c : cases)
+        {
+            SCOPED_TRACE(c.name);
+            m_system.RemoveAllTemplates();
+            std::filesystem::remove(m_project.Path() / "Lamp.prefab");
+            WriteFile("Bulb.prefab", R"({"ContainerEntity":{"Id":"ContainerEntity","Name":"Bulb"}})");
+            if (!c.lampMissingAtFirst)
+            {
+                WriteFile("Lamp.prefab", Lamp);
+            }
+            WriteFile("Car.prefab", car);
+            const TemplateId id = m_loader->LoadTemplateFromFile(VQ::IO::PathView("Car.prefab"));
+            ASSERT_NE(id, InvalidTemplateId);
+            ASSERT_EQ(order(ReadFile("Car.prefab")).size(), 7u);
+            WriteFile("Lamp.prefab", Lamp);
+            WriteFile("Car.prefab", c.reloaded);
+            // Twice: each round saves what the file holds, in the file's order, and reloads it.
+            for (int round = 0; round < 2; ++round)
+            {
+                SCOPED_TRACE(round);
+                m_loader->ReloadTemplateFromFile(VQ::IO::PathView("Car.prefab"));
+                EXPECT_FALSE(m_system.FindTemplate(id)->get().IsLoadedWithErrors());
+                const std::string file = ReadFile("Car.prefab");
+                ASSERT_TRUE(m_loader->SaveTemplate(id));
+                const std::string saved = ReadFile("Car.prefab");
+                EXPECT_EQ(order(saved), order(c.reloaded));
+                EXPECT_TRUE(ParsePrefabDom(saved.c_str())["Instances"] == ParsePrefabDom(c.reloaded.c_str())["Instances"]) << saved;
+                if (round == 1)
+                {
+                    // The loader's own text comes back from a reload and a save as it was, byte for byte.
+                    EXPECT_EQ(saved, file);
+                }
+            }
+        }
+    }
+
+    // A nested instance whose prefab never loaded has no link for a reload to remove: when its file dropped it, the
+    // prefab kept it, unreported, and saved it back into the file.
+    TEST_F(PrefabLoaderTest, AReloadDropsANestedInstanceThatNeverLinkedWithItsFile)
+    {
+        const std::string withGone = R"({"ContainerEntity":{"Id":"ContainerEntity","Name":"Car"},"Instances":{
+            "Instance_[3]":{"Source":"Lamp.prefab"},"Instance_[9]":{"Source":"Gone.prefab"},"Instance_[4]":{"Source":"Lamp.prefab"}}})";
+        const std::string withoutGone = R"({"ContainerEntity":{"Id":"ContainerEntity","Name":"Car"},"Instances":{
+            "Instance_[3]":{"Source":"Lamp.prefab"},"Instance_[4]":{"Source":"Lamp.prefab"}}})";
+        WriteFile("Lamp.prefab", Lamp);
+        WriteFile("Car.prefab", withGone);
+        const TemplateId car = m_loader->LoadTemplateFromFile(VQ::IO::PathView("Car.prefab"));
+        ASSERT_NE(car, InvalidTemplateId);
+        ASSERT_TRUE(m_system.FindTemplate(car)->get().IsLoadedWithErrors());
+
+        // Dropped, then named again while it still fails, then dropped again.
+        for (const std::string* text : { &withoutGone, &withoutGone, &withGone, &withoutGone })
+        {
+            const bool named = text == &withGone;
+            SCOPED_TRACE(named ? "named" : "dropped");
+            WriteFile("Car.prefab", *text);
+            m_trace.Clear();
+            m_loader->ReloadTemplateFromFile(VQ::IO::PathView("Car.prefab"));
+            EXPECT_EQ(m_trace.Errors().empty(), !named) << ::testing::PrintToString(m_trace.Errors());
+            EXPECT_EQ(m_system.FindTemplate(car)->get().IsLoadedWithErrors(), named);
+            EXPECT_EQ(At(car, "/Instances/Instance_[9]") != nullptr, named);
+            EXPECT_EQ(m_system.FindTemplate(car)->get().GetLinks().size(), 2u);
+            VQStd::string saved;
+            ASSERT_TRUE(m_loader->SaveTemplateToString(car, saved));
+            EXPECT_EQ(WriteJson(ParsePrefabDom(saved.c_str())["Instances"]), WriteJson(ParsePrefabDom(text->c_str())["Instances"]));
         }
     }
 

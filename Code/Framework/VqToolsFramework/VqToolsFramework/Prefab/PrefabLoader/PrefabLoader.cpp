@@ -20,9 +20,12 @@
 
 #include <rapidjson/pointer.h>
 
+#include <algorithm>
 #include <cstring>
 #include <locale>
+#include <unordered_map>
 #include <unordered_set>
+#include <vector>
 
 namespace VqToolsFramework::Prefab
 {
@@ -108,6 +111,102 @@ namespace VqToolsFramework::Prefab
                 unique = false;
             }
             return unique;
+        }
+
+        //! Lays the members of the object `value` out in the order in which the object `order` names them; members it
+        //! does not name follow, in their own order. A live instance keeps its members in a hash table, so each pass of
+        //! a document through one would otherwise shuffle them, and a file saved after a reload would be rewritten
+        //! in another order than it had.
+        void FollowMemberOrder(PrefabDomValue& value, const PrefabDomValue& order)
+        {
+            if (!value.IsObject() || !order.IsObject())
+            {
+                return;
+            }
+            VQStd::unordered_map<VQStd::string_view, size_t> rankOf;
+            for (auto member = order.MemberBegin(); member != order.MemberEnd(); ++member)
+            {
+                rankOf.emplace(VQStd::string_view(member->name.GetString(), member->name.GetStringLength()), rankOf.size());
+            }
+            const size_t count = value.MemberCount();
+            // (rank, present position): sorted, the k-th names the member that belongs at position k.
+            VQStd::vector<std::pair<size_t, size_t>> wanted;
+            wanted.reserve(count);
+            for (size_t i = 0; i < count; ++i)
+            {
+                const PrefabDomValue& name = (value.MemberBegin() + i)->name;
+                auto found = rankOf.find(VQStd::string_view(name.GetString(), name.GetStringLength()));
+                wanted.emplace_back(found != rankOf.end() ? found->second : rankOf.size() + i, i);
+            }
+            std::sort(wanted.begin(), wanted.end());
+            // where[m]: the position member m (by its first position) has now; at[p]: the member at position p.
+            VQStd::vector<size_t> where(count);
+            VQStd::vector<size_t> at(count);
+            for (size_t i = 0; i < count; ++i)
+            {
+                where[i] = i;
+                at[i] = i;
+            }
+            for (size_t k = 0; k < count; ++k)
+            {
+                const size_t member = wanted[k].second;
+                const size_t from = where[member];
+                if (from == k)
+                {
+                    continue;
+                }
+                auto target = value.MemberBegin() + k;
+                auto source = value.MemberBegin() + from;
+                target->name.Swap(source->name);
+                target->value.Swap(source->value);
+                const size_t displaced = at[k];
+                at[k] = member;
+                at[from] = displaced;
+                where[member] = k;
+                where[displaced] = from;
+            }
+        }
+
+        //! Lays the nested instances of `dom` out in their order in `order`.
+        void FollowInstancesOrder(PrefabDomValue& dom, const PrefabDomValue& order)
+        {
+            PrefabDomValueReference instances = PrefabDomUtils::FindPrefabDomValue(dom, PrefabDomUtils::InstancesName);
+            PrefabDomValueConstReference orderInstances = PrefabDomUtils::FindPrefabDomValue(order, PrefabDomUtils::InstancesName);
+            if (instances && orderInstances)
+            {
+                FollowMemberOrder(instances->get(), orderInstances->get());
+            }
+        }
+
+        //! Whether every nested instance the file names is linked in the template to a prefab that loaded without
+        //! errors, as a first load of the file would require; reports each that is not under `caller`.
+        bool AllNestedInstancesLinked(PrefabSystemComponentInterface& system, TemplateId templateId, const PrefabDomValue& fileInstances,
+            const char* caller, VQ::IO::PathView originPath)
+        {
+            bool linked = true;
+            const PrefabDom& templateDom = system.FindTemplateDom(templateId);
+            PrefabDomValueConstReference templateInstances = PrefabDomUtils::FindPrefabDomValue(templateDom, PrefabDomUtils::InstancesName);
+            for (auto member = fileInstances.MemberBegin(); member != fileInstances.MemberEnd(); ++member)
+            {
+                const PrefabDomValue* templateInstance = nullptr;
+                if (templateInstances && templateInstances->get().IsObject())
+                {
+                    auto found = templateInstances->get().FindMember(member->name);
+                    templateInstance = found != templateInstances->get().MemberEnd() ? &found->value : nullptr;
+                }
+                PrefabDomValueConstReference linkId =
+                    templateInstance ? PrefabDomUtils::FindPrefabDomValue(*templateInstance, PrefabDomUtils::LinkIdName) : std::nullopt;
+                LinkReference link = linkId && linkId->get().IsUint64() ? system.FindLink(linkId->get().GetUint64()) : std::nullopt;
+                TemplateReference nested = link ? system.FindTemplate(link->get().GetSourceTemplateId()) : std::nullopt;
+                if (nested && nested->get().IsValid() && !nested->get().IsLoadedWithErrors())
+                {
+                    continue;
+                }
+                VQ_Error("Prefab", false, "%s - Nested instance '%s' of Prefab file '%.*s' is not linked to a prefab loaded without errors.", caller,
+                    MemberName(member->name).c_str(), Length(originPath), originPath.Native().data());
+                linked = false;
+            }
+            return linked;
         }
     } // namespace
 
@@ -260,7 +359,7 @@ namespace VqToolsFramework::Prefab
         }
 
         progressedFilePathsSet.insert(relativePath);
-        bool loadedWithErrors = false;
+        bool nestedFailed = false;
         bool repeatedAliases = false;
         if (PrefabDomValueReference instances = newTemplate->get().GetInstancesValue())
         {
@@ -273,18 +372,15 @@ namespace VqToolsFramework::Prefab
                     VQ_Error("Prefab", false,
                         "PrefabLoader::LoadTemplate - Loading nested instance '%s' in target Template '%u' from Prefab file '%.*s' failed.",
                         member->name.GetString(), static_cast<unsigned>(newTemplateId), Length(originPath), originPath.Native().data());
-                    loadedWithErrors = true;
+                    nestedFailed = true;
                 }
             }
         }
         // The registry may have grown while nested prefabs loaded; look the template up again.
         newTemplate = m_prefabSystemComponentInterface->FindTemplate(newTemplateId);
-        if (!SanitizeLoadedTemplate(newTemplate->get().GetPrefabDom()))
-        {
-            loadedWithErrors = true;
-        }
-        newTemplate->get().MarkAsLoadedWithErrors(loadedWithErrors || repeatedAliases);
-        if (repeatedAliases && !loadedWithErrors)
+        const bool sanitized = SanitizeLoadedTemplate(newTemplate->get().GetPrefabDom());
+        newTemplate->get().MarkAsLoadedWithErrors(!sanitized || nestedFailed || repeatedAliases);
+        if ((repeatedAliases || nestedFailed) && sanitized)
         {
             m_marksAReloadRechecks.insert(newTemplateId);
         }
@@ -420,7 +516,7 @@ namespace VqToolsFramework::Prefab
             fileInstancesValue && !KeepFirstOfRepeatedAliases(*fileInstancesValue, "PrefabLoader::ReloadTemplateFromFile", filePath);
         if (repeatedAliases)
         {
-            // A mark the first load set for another failure stays that failure's: this reload cannot clear it.
+            // A mark the first load set for a document it had to sanitise stays that failure's: this reload cannot clear it.
             if (!prefabTemplate->get().IsLoadedWithErrors())
             {
                 m_marksAReloadRechecks.insert(templateId);
@@ -443,13 +539,32 @@ namespace VqToolsFramework::Prefab
             }
         }
 
+        // A nested prefab mended on disk is linked by this reload without a report; one that still fails, or newly does,
+        // leaves its instance unlinked.
+        const bool nestedFailed = fileInstancesValue &&
+            !AllNestedInstancesLinked(*m_prefabSystemComponentInterface, templateId, *fileInstancesValue, "PrefabLoader::ReloadTemplateFromFile", filePath);
         prefabTemplate = m_prefabSystemComponentInterface->FindTemplate(templateId);
         if (prefabTemplate)
         {
-            SanitizeLoadedTemplate(prefabTemplate->get().GetPrefabDom());
-            // The file no longer repeats an alias: the mark that the repeat alone set would otherwise stay until the
-            // prefab is loaded afresh.
-            if (!repeatedAliases && m_marksAReloadRechecks.erase(templateId) != 0)
+            // Instances linked before keep their places and new ones are added last: the file's order is what a save writes.
+            if (PrefabDomValueReference reloadedInstances =
+                    PrefabDomUtils::FindPrefabDomValue(prefabTemplate->get().GetPrefabDom(), PrefabDomUtils::InstancesName);
+                reloadedInstances && fileInstancesValue)
+            {
+                FollowMemberOrder(reloadedInstances->get(), *fileInstancesValue);
+            }
+            const bool sanitized = SanitizeLoadedTemplate(prefabTemplate->get().GetPrefabDom());
+            if (nestedFailed)
+            {
+                if (!prefabTemplate->get().IsLoadedWithErrors())
+                {
+                    m_marksAReloadRechecks.insert(templateId);
+                }
+                prefabTemplate->get().MarkAsLoadedWithErrors(true);
+            }
+            // The file no longer repeats an alias and every nested prefab is linked: the mark that those alone set would
+            // otherwise stay until the prefab is loaded afresh.
+            else if (!repeatedAliases && sanitized && m_marksAReloadRechecks.erase(templateId) != 0)
             {
                 prefabTemplate->get().MarkAsLoadedWithErrors(false);
             }
@@ -477,6 +592,12 @@ namespace VqToolsFramework::Prefab
                 VQ_Error("Prefab", false, "PrefabLoader::RemoveLinkOnReload - Can't get '%s' Uint64 value in Instance value '%s' of Template's Prefab DOM from file.",
                     PrefabDomUtils::LinkIdName, member->name.GetString());
                 return;
+            }
+            if (!m_prefabSystemComponentInterface->FindLink(linkId->get().GetUint64()))
+            {
+                // Its nested prefab never loaded, so no link holds it: left in place, it would be saved back into the file.
+                member = templateInstances->EraseMember(member);
+                continue;
             }
             // Removing the link removes the member, and the next member moves into its place.
             const auto offset = member - templateInstances->MemberBegin();
@@ -682,6 +803,7 @@ namespace VqToolsFramework::Prefab
         {
             return false;
         }
+        FollowInstancesOrder(dom, emptyDom);
         dom.RemoveMember(PrefabDomUtils::LinkIdName);
         return true;
     }
@@ -704,6 +826,7 @@ namespace VqToolsFramework::Prefab
         {
             return false;
         }
+        FollowInstancesOrder(stored, dom);
         dom.CopyFrom(stored, dom.GetAllocator());
         return true;
     }

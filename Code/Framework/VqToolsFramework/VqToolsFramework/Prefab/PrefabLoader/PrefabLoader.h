@@ -83,8 +83,9 @@ namespace VqToolsFramework::Prefab
         ScriptingPrefabLoader m_scriptingPrefabLoader;
         VQ::IO::Path m_projectPathWithOsSeparator;
         VQ::IO::Path m_projectPathWithSlashSeparator{ '/' };
-        //! Templates marked as loaded with errors only for repeated nested-instance aliases, which every reload
-        //! checks again: a reload that finds none clears the mark. Other failures of a first load keep it.
+        //! Templates marked as loaded with errors only for repeated nested-instance aliases or nested prefabs that
+        //! failed to load, which every reload checks again: a reload that finds neither clears the mark. A document
+        //! a first load had to sanitise keeps it.
         VQStd::unordered_set<TemplateId> m_marksAReloadRechecks;
     };
 } // namespace VqToolsFramework::Prefab
