@@ -495,7 +495,15 @@ namespace VQ
             Serialize::ReportPointerCycle(*callContext->m_errorHandler, *classElement, classData);
             return true;
         }
-        const Serialize::WalkedObject walked(callContext, &m_serializeContext, instance, typeId);
+        // Bases found by id can lead back along the object's bases (type ids declared crosswise): walked again, that
+        // class would be walked round and round. Reported and not walked, as the serialize context's walk does.
+        const bool viaBase = classElement && (classElement->m_flags & Serialize::ClassElement::FLG_BASE_CLASS);
+        if (viaBase && Serialize::IsBaseOnTheWay(callContext, typeId))
+        {
+            Serialize::ReportBaseCycle(*callContext->m_errorHandler, *classElement, classData);
+            return true;
+        }
+        const Serialize::WalkedObject walked(callContext, &m_serializeContext, instance, typeId, viaBase);
         // A callback may remove the edit record walked here: it is erased only once the walk has left it.
         const WalkScope walk(*this);
 
