@@ -9,7 +9,9 @@
 #include <gtest/gtest.h>
 
 #include <memory>
+#include <string>
 #include <string_view>
+#include <vector>
 
 namespace SerializeContextRegistryTests
 {
@@ -539,6 +541,96 @@ namespace SerializeContextRegistryTests
         EXPECT_EQ(holder.FindGenericClassInfo(id), nullptr);
         info.reset();
         EXPECT_TRUE(trace.Asserts().empty());
+    }
+
+    //! The names of a context's edit records of the class data, in the order the edit context keeps them.
+    std::vector<std::string> EditRecordNames(const SerializeContext& context, const ClassData* classData)
+    {
+        std::vector<std::string> names;
+        if (const VQ::EditContext* edit = const_cast<SerializeContext&>(context).GetEditContext())
+        {
+            VQ::Edit::TypeVisitor visitor;
+            visitor.m_classVisitor = [&](const VQ::Edit::ClassData& record)
+            {
+                if (record.m_classData == classData)
+                {
+                    names.emplace_back(record.m_name);
+                }
+                return true;
+            };
+            edit->EnumerateAll(visitor, VQ::Edit::VisitClasses);
+        }
+        return names;
+    }
+
+    TEST(SerializeContextGenericEditTest, EachContextKeepsItsEditRecordWhateverTheOtherDoes)
+    {
+        // Two contexts hold one shared info, each with an edit record of its own. Whatever one of them does to
+        // its record, the class data's link (and its field's) must go to a living record, the other context's
+        // once the first one's is gone, and the other's record must stay bound until its own context lets go.
+        struct Case
+        {
+            const char* m_name;
+            bool m_firstLetsGo; //!< else the context that reflected second lets go
+            bool m_destroysEditContext; //!< else it removes the info
+        };
+        const Case cases[] = {
+            { "the first destroys its edit context", true, true },
+            { "the second destroys its edit context", false, true },
+            { "the first removes the info", true, false },
+            { "the second removes the info", false, false },
+        };
+        for (const Case& testCase : cases)
+        {
+            SCOPED_TRACE(testCase.m_name);
+            VqTest::RecordingTrace trace;
+            const VQ::Uuid id = VQ::Uuid::CreateName("vector<short>");
+            auto info = std::make_unique<TestGenericInfo>("vector<short>", id, id);
+            ClassData* classData = info->GetClassData();
+            VQ::Serialize::ClassElement& field = classData->m_elements.emplace_back();
+            field.m_name = "first";
+            field.m_nameCrc = NameCrc("first");
+            SerializeContext contexts[2] = { SerializeContext(false, true), SerializeContext(false, true) };
+            const char* const names[2] = { "first's", "second's" };
+            const VQ::Edit::ClassData* records[2] = {};
+            const VQ::Edit::ElementData* elements[2] = {};
+            for (int i = 0; i < 2; ++i)
+            {
+                contexts[i].RegisterGenericClassInfo(id, info.get(), {});
+                auto builder = contexts[i].GetEditContext()->ClassInternal("vector<short>", classData, names[i], "");
+                builder->DataElementInternal(VQ::Crc32("Default"), id, 0, "First", "", nullptr);
+                records[i] = classData->m_editData;
+                elements[i] = field.m_editData;
+                ASSERT_NE(records[i], nullptr);
+                ASSERT_NE(elements[i], nullptr);
+            }
+            EXPECT_EQ(classData->m_editData, records[1]) << "the newest record is the one linked";
+
+            const int goes = testCase.m_firstLetsGo ? 0 : 1;
+            const int stays = 1 - goes;
+            if (testCase.m_destroysEditContext)
+            {
+                contexts[goes].DestroyEditContext();
+            }
+            else
+            {
+                contexts[goes].RemoveGenericClassInfo(info.get());
+            }
+            EXPECT_EQ(classData->m_editData, records[stays]);
+            EXPECT_EQ(field.m_editData, elements[stays]);
+            EXPECT_TRUE(EditRecordNames(contexts[goes], classData).empty());
+            EXPECT_EQ(EditRecordNames(contexts[stays], classData), std::vector<std::string>{ names[stays] });
+
+            // The context that stays lets go in turn: nothing links to a record any more, and no record of either
+            // context points into the info's class data, which goes next.
+            contexts[stays].RemoveGenericClassInfo(info.get());
+            EXPECT_EQ(classData->m_editData, nullptr);
+            EXPECT_EQ(field.m_editData, nullptr);
+            EXPECT_TRUE(EditRecordNames(contexts[stays], classData).empty());
+            contexts[goes].RemoveGenericClassInfo(info.get());
+            info.reset();
+            EXPECT_TRUE(trace.Asserts().empty());
+        }
     }
 
     TEST(GlobalGenericClassInfoTest, CleanupRemovesInfosFromContextsThenDestroysThem)

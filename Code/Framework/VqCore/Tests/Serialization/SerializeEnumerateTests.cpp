@@ -1,8 +1,10 @@
+#include <VqCore/Serialization/EditContext.h>
 #include <VqCore/Serialization/SerializeContext.h>
 #include <VqCore/Serialization/VQStdArrayEvents.h>
 
 #include <Tests/Common/RecordingTrace.h>
 #include <Tests/Common/SmallStack.h>
+#include <Tests/Serialization/CrossedBases.h>
 #include <Tests/Serialization/PairOfIntsContainer.h>
 
 #include <gtest/gtest.h>
@@ -671,26 +673,10 @@ namespace SerializeEnumerateTests
         VQ_RTTI(TaggedSquare, "{7E2D3C4B-5A6F-4B8C-9DAE-1F2A3B4C5D04}", Square)
     };
 
-    // Two pairs of classes whose type ids are declared crosswise: looked up by id, each class's base is the
-    // other class, so the reflected bases form a loop.
-    struct CrossedBaseA
-    {
-        VQ_TYPE_INFO(CrossedBaseA, "{7E2D3C4B-5A6F-4B8C-9DAE-1F2A3B4C5D21}")
-        int m_a = 0;
-    };
-    struct CrossedClassA : CrossedBaseA
-    {
-        VQ_TYPE_INFO(CrossedClassA, "{7E2D3C4B-5A6F-4B8C-9DAE-1F2A3B4C5D22}")
-    };
-    struct CrossedBaseB
-    {
-        VQ_TYPE_INFO(CrossedBaseB, "{7E2D3C4B-5A6F-4B8C-9DAE-1F2A3B4C5D22}")
-        int m_b = 0;
-    };
-    struct CrossedClassB : CrossedBaseB
-    {
-        VQ_TYPE_INFO(CrossedClassB, "{7E2D3C4B-5A6F-4B8C-9DAE-1F2A3B4C5D21}")
-    };
+    using CrossedBases::CrossedBaseA;
+    using CrossedBases::CrossedBaseB;
+    using CrossedBases::CrossedClassA;
+    using CrossedBases::CrossedClassB;
 
     TEST(SerializeDownCastTest, ACastAlongBasesThatLoopEndsWithNothing)
     {
@@ -765,6 +751,63 @@ namespace SerializeEnumerateTests
                             std::_Exit(sound ? 0 : 1);
                         }),
             testing::ExitedWithCode(0), "");
+    }
+
+    TEST(SerializeBaseLoopTest, EveryWalkUpTheBasesEndsWhereTheyLoop)
+    {
+        // Each walk that goes up a class's bases by id, asked about the class whose bases loop, must end (on a small
+        // stack, within the runner's deadline) with the answer it has for the classes it reached before the loop.
+        VQ::SerializeContext context;
+        context.Class<CrossedClassA, CrossedBaseA>();
+        context.Class<CrossedClassB, CrossedBaseB>();
+        VQ::EditContext* edit = context.CreateEditContext();
+        const VQ::Uuid idA = VQ::VqTypeInfo<CrossedClassA>::Uuid();
+        const VQ::Uuid idB = VQ::VqTypeInfo<CrossedClassB>::Uuid();
+        CrossedClassA object;
+        const struct
+        {
+            const char* m_name;
+            std::function<bool()> m_soundAnswer;
+        } walks[] = {
+            { "CanDowncast", [&] { return context.CanDowncast(idA, idB) && !context.CanDowncast(idA, VQ::VqTypeInfo<Leaf>::Uuid()); } },
+            { "EnumerateBase",
+                [&]
+                {
+                    std::vector<std::string> bases;
+                    context.EnumerateBase([&](const ClassData* base, const VQ::Uuid&) { bases.emplace_back(base ? base->m_name : "?"); return true; }, idA);
+                    return bases == std::vector<std::string>{ "CrossedClassB" };
+                } },
+            { "EnumerateDerived",
+                [&]
+                {
+                    std::vector<std::string> derived;
+                    context.EnumerateDerived([&](const ClassData* classData, const VQ::Uuid&) { derived.emplace_back(classData->m_name); return true; }, idA, {});
+                    return derived == std::vector<std::string>{ "CrossedClassB" };
+                } },
+            { "the edit context's instance walk",
+                [&]
+                {
+                    VQ::SerializeContext::ErrorHandler errors;
+                    std::vector<std::string> entered;
+                    VQ::EditContext::EnumerateInstanceCallContext walk(
+                        [&](void*, const ClassData* classData, const ClassElement*) { entered.emplace_back(classData->m_name); return true; },
+                        [] { return true; }, edit, VQ::SerializeContext::ENUM_ACCESS_FOR_READ, &errors);
+                    edit->EnumerateInstance(&walk, &object, idA, nullptr, nullptr);
+                    // The class, the class its base's id names, then the loop is reported where it comes round.
+                    return entered == std::vector<std::string>{ "CrossedClassA", "CrossedClassB" } && errors.GetErrorCount() == 1;
+                } },
+        };
+        for (const auto& walk : walks)
+        {
+            SCOPED_TRACE(walk.m_name);
+            EXPECT_EXIT(VqTest::ExitAfterRunningOnSmallStack(
+                            [&]
+                            {
+                                VqTest::RecordingTrace trace;
+                                std::_Exit(walk.m_soundAnswer() ? 0 : 1);
+                            }),
+                testing::ExitedWithCode(0), "");
+        }
     }
 
     TEST(SerializeDownCastTest, ReachesABaseOfABaseThroughTheBaseElements)

@@ -1,5 +1,6 @@
 #include <VqCore/Serialization/ClassData.h>
 
+#include <VqCore/Serialization/Internal/BaseWalk.h>
 #include <VqCore/Serialization/SerializeContext.h>
 
 #include <cstring>
@@ -92,30 +93,21 @@ namespace VQ
 
         namespace
         {
-            //! One class on the way from the asked class up to the base being looked at.
-            struct PersistentIdStep
-            {
-                const ClassData* m_classData;
-                const PersistentIdStep* m_below;
-            };
-
             //! The class's own function, else the first of its leading bases'. Bases whose type ids lead back to
             //! a class on the way (ids declared crosswise) would make the search go round for good: that way ends
             //! there, with nothing.
-            PersistentIdFunction FindPersistentId(const ClassData& classData, const SerializeContext& context, const PersistentIdStep* below)
+            PersistentIdFunction FindPersistentId(
+                const ClassData& classData, const Uuid& typeId, const SerializeContext& context, const Serialize::BaseWalkStep* below)
             {
                 if (classData.m_persistentId)
                 {
                     return classData.m_persistentId;
                 }
-                for (const PersistentIdStep* step = below; step; step = step->m_below)
+                if (Serialize::IsOnTheWay(below, typeId))
                 {
-                    if (step->m_classData == &classData)
-                    {
-                        return nullptr;
-                    }
+                    return nullptr;
                 }
-                const PersistentIdStep here{ &classData, below };
+                const Serialize::BaseWalkStep here{ typeId, below };
                 for (const ClassElement& element : classData.m_elements)
                 {
                     if ((element.m_flags & ClassElement::FLG_BASE_CLASS) == 0)
@@ -124,7 +116,7 @@ namespace VQ
                     }
                     if (const ClassData* baseData = context.FindClassData(element.m_typeId))
                     {
-                        if (PersistentIdFunction function = FindPersistentId(*baseData, context, &here))
+                        if (PersistentIdFunction function = FindPersistentId(*baseData, element.m_typeId, context, &here))
                         {
                             return function;
                         }
@@ -136,7 +128,7 @@ namespace VQ
 
         PersistentIdFunction ClassData::GetPersistentId(const SerializeContext& context) const
         {
-            return FindPersistentId(*this, context, nullptr);
+            return FindPersistentId(*this, m_typeId, context, nullptr);
         }
 
         bool ClassData::CanConvertFromType(const Uuid& convertibleTypeId, SerializeContext& context) const

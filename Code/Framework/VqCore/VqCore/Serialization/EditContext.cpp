@@ -6,6 +6,7 @@
 #include <VqCore/Serialization/Internal/WalkedObjects.h>
 
 #include <algorithm>
+#include <mutex>
 
 namespace VQ
 {
@@ -13,6 +14,98 @@ namespace VQ
     {
         constexpr u32 EnumValueId = 0xE4F32EED;
         constexpr u32 EnumValuesId = 0xC551A2E0;
+
+        //! The class data of a generic info is shared by every serialize context of the process, and with it the one
+        //! link to an edit record (and each field's link to an edit element), while every context's edit context keeps
+        //! records of its own. The link goes to the newest living record of any context; a context that lets go of its
+        //! record hands the link back to the one before it, and leaves alone a link it does not own.
+        class RecordLinks
+        {
+        public:
+            static RecordLinks& Get()
+            {
+                // Edit contexts of static serialize contexts go at exit, in no order known to this table.
+                static RecordLinks* links = new RecordLinks;
+                return *links;
+            }
+
+            void Link(const EditContext* owner, Edit::ClassData& record)
+            {
+                const std::lock_guard<std::mutex> lock(m_mutex);
+                m_records[record.m_classData].push_back({ &record, owner });
+                record.m_classData->m_editData = &record;
+            }
+
+            bool HoldsAny(const EditContext* owner, const Serialize::ClassData* classData)
+            {
+                const std::lock_guard<std::mutex> lock(m_mutex);
+                const auto found = m_records.find(classData);
+                return found != m_records.end() &&
+                    std::any_of(found->second.begin(), found->second.end(), [owner](const Entry& entry) { return entry.m_owner == owner; });
+            }
+
+            //! Takes the record off its class data: the links that go to it go to the newest record left, or nowhere.
+            void Unlink(Edit::ClassData& record)
+            {
+                Serialize::ClassData* classData = record.m_classData;
+                if (!classData)
+                {
+                    return;
+                }
+                const std::lock_guard<std::mutex> lock(m_mutex);
+                const auto found = m_records.find(classData);
+                VQStd::vector<Entry>* left = nullptr;
+                if (found != m_records.end())
+                {
+                    left = &found->second;
+                    left->erase(std::remove_if(left->begin(), left->end(), [&record](const Entry& entry) { return entry.m_record == &record; }),
+                        left->end());
+                }
+                if (classData->m_editData == &record)
+                {
+                    classData->m_editData = left && !left->empty() ? left->back().m_record : nullptr;
+                }
+                for (Edit::ElementData& element : record.m_elements)
+                {
+                    Serialize::ClassElement* field = element.m_serializeClassElement;
+                    if (field && field->m_editData == &element)
+                    {
+                        field->m_editData = left ? NewestElementOf(*left, field) : nullptr;
+                    }
+                    element.m_serializeClassElement = nullptr;
+                }
+                if (left && left->empty())
+                {
+                    m_records.erase(found);
+                }
+                record.m_classData = nullptr;
+            }
+
+        private:
+            struct Entry
+            {
+                Edit::ClassData* m_record;
+                const EditContext* m_owner;
+            };
+
+            static Edit::ElementData* NewestElementOf(VQStd::vector<Entry>& records, const Serialize::ClassElement* field)
+            {
+                for (auto entry = records.rbegin(); entry != records.rend(); ++entry)
+                {
+                    for (Edit::ElementData& element : entry->m_record->m_elements)
+                    {
+                        if (element.m_serializeClassElement == field)
+                        {
+                            return &element;
+                        }
+                    }
+                }
+                return nullptr;
+            }
+
+            std::mutex m_mutex;
+            VQStd::unordered_map<const Serialize::ClassData*, VQStd::vector<Entry>> m_records;
+        };
     } // namespace
 
     namespace Edit
@@ -56,7 +149,11 @@ namespace VQ
             {
                 if (element.m_serializeClassElement)
                 {
-                    element.m_serializeClassElement->m_editData = nullptr;
+                    // A field of shared class data may be bound to another context's element by now.
+                    if (element.m_serializeClassElement->m_editData == &element)
+                    {
+                        element.m_serializeClassElement->m_editData = nullptr;
+                    }
                     element.m_serializeClassElement = nullptr;
                 }
             }
@@ -189,11 +286,7 @@ namespace VQ
     {
         for (Edit::ClassData& classData : m_classData)
         {
-            if (classData.m_classData)
-            {
-                classData.m_classData->m_editData = nullptr;
-                classData.m_classData = nullptr;
-            }
+            RecordLinks::Get().Unlink(classData);
             classData.ClearElements();
         }
         for (auto& [typeId, element] : m_enumData)
@@ -222,20 +315,21 @@ namespace VQ
         editClass.m_name = name;
         editClass.m_description = description;
         editClass.m_classData = classData;
-        classData->m_editData = &editClass;
+        RecordLinks::Get().Link(this, editClass);
         return ClassBuilder(this, classData, &editClass);
     }
 
     void EditContext::RemoveClassData(Serialize::ClassData* classData)
     {
-        if (!classData || !classData->m_editData)
+        // Asked by what this context holds, not by the class data's link: the link of shared class data may go to
+        // another context's record, or nowhere, while this context's records still point into the class data.
+        if (!classData || !RecordLinks::Get().HoldsAny(this, classData))
         {
             return;
         }
         // Every record of the class goes, not only the newest one the class data points at: an older record of a
         // class reflected twice kept pointers into the class data and its elements, which the serialize context
         // frees next, and wrote through them when it was cleared later.
-        classData->m_editData = nullptr;
         if (m_classWalks > 0)
         {
             // A visitor may stand on one of these records: they lose their links to the class data, which
@@ -244,8 +338,7 @@ namespace VQ
             {
                 if (entry.m_classData == classData)
                 {
-                    entry.m_classData = nullptr;
-                    entry.UnlinkElements();
+                    RecordLinks::Get().Unlink(entry);
                     m_removedDuringWalk = true;
                 }
             }
@@ -258,7 +351,7 @@ namespace VQ
                 {
                     return false;
                 }
-                entry.m_classData = nullptr;
+                RecordLinks::Get().Unlink(entry);
                 entry.ClearElements();
                 return true;
             });
@@ -402,7 +495,15 @@ namespace VQ
             Serialize::ReportPointerCycle(*callContext->m_errorHandler, *classElement, classData);
             return true;
         }
-        const Serialize::WalkedObject walked(callContext, &m_serializeContext, instance, typeId);
+        // Bases found by id can lead back along the object's bases (type ids declared crosswise): walked again, that
+        // class would be walked round and round. Reported and not walked, as the serialize context's walk does.
+        const bool viaBase = classElement && (classElement->m_flags & Serialize::ClassElement::FLG_BASE_CLASS);
+        if (viaBase && Serialize::IsBaseOnTheWay(callContext, typeId))
+        {
+            Serialize::ReportBaseCycle(*callContext->m_errorHandler, *classElement, classData);
+            return true;
+        }
+        const Serialize::WalkedObject walked(callContext, &m_serializeContext, instance, typeId, viaBase);
         // A callback may remove the edit record walked here: it is erased only once the walk has left it.
         const WalkScope walk(*this);
 

@@ -7,6 +7,7 @@
 #include <VqCore/Serialization/DataOverlay.h>
 #include <VqCore/Serialization/DynamicSerializableField.h>
 #include <VqCore/Serialization/GlobalGenericClassInfo.h>
+#include <VqCore/Serialization/Internal/BaseWalk.h>
 #include <VqCore/Serialization/Internal/WalkedObjects.h>
 #include <VqCore/Serialization/PrimitiveSerializers.h>
 
@@ -508,12 +509,7 @@ namespace VQ
 
     namespace
     {
-        //! One class on the way from the cast's class up to the base being looked at.
-        struct BaseWalkStep
-        {
-            const Uuid& m_typeId;
-            const BaseWalkStep* m_below;
-        };
+        using Serialize::BaseWalkStep;
 
         //! The cast through the reflected base elements alone. Classes whose type ids are declared crosswise can
         //! make the bases found by id lead back to a class on the way: that way ends there, with nothing.
@@ -524,12 +520,9 @@ namespace VQ
             {
                 return instance;
             }
-            for (const BaseWalkStep* step = below; step; step = step->m_below)
+            if (Serialize::IsOnTheWay(below, fromClassId))
             {
-                if (step->m_typeId == fromClassId)
-                {
-                    return nullptr;
-                }
+                return nullptr;
             }
             const SerializeContext::ClassData* fromClass = context.FindClassData(fromClassId);
             if (!fromClass)

@@ -1,5 +1,8 @@
 #include "Serialization/Json/JsonSystemFixture.h"
 
+#include <Tests/Common/SmallStack.h>
+#include <Tests/Serialization/CrossedBases.h>
+
 #include <VqCore/Component/Entity.h>
 #include <VqCore/Component/EntityId.h>
 #include <VqCore/Component/JsonEntitySerializer.h>
@@ -323,6 +326,47 @@ namespace BaseSerializerTests
             EXPECT_EQ(Processing::Halted, serializer->Store(output, nullptr, nullptr, row.m_type, storing).GetResultCode().GetProcessing());
             EXPECT_TRUE(output.IsNull()) << JsonTestTypes::ToText(output);
             m_trace.Clear();
+        }
+    }
+
+    TEST_F(JsonBaseSerializerTest, StoresAndLoadsEndWhereTheBasesLoop)
+    {
+        // Bases found by type id lead round when ids are declared crosswise: the store goes up the bases of the object,
+        // the load looks through them for a field and counts their fields, and each must end (on a small stack, within
+        // the runner's deadline) with the loop reported or the lookup failing, never as a clean success.
+        m_context.Class<CrossedBases::CrossedClassA, CrossedBases::CrossedBaseA>();
+        m_context.Class<CrossedBases::CrossedClassB, CrossedBases::CrossedBaseB>();
+        CrossedBases::CrossedClassA object;
+        const struct
+        {
+            const char* m_name;
+            std::function<bool()> m_soundAnswer;
+        } walks[] = {
+            { "store",
+                [&]
+                {
+                    Store(object, true);
+                    return m_lastStore.GetOutcome() == Outcomes::Invalid && Reported("is already on the way from the object to this base");
+                } },
+            { "load of a field no class on the way has",
+                [&]
+                {
+                    const ResultCode result = Load(object, R"({"missing": 1})");
+                    return result.GetOutcome() == Outcomes::Skipped && Reported("no matching variable");
+                } },
+            { "load counting the fields of the bases",
+                [&]
+                {
+                    // No field to load (the type member is passed over): only the count of the fields the object has
+                    // (none, but looked for through the bases) is taken.
+                    const ResultCode result = Load(object, R"({"$type": "CrossedClassA"})");
+                    return result.GetOutcome() == Outcomes::DefaultsUsed && result.GetProcessing() != Processing::Halted;
+                } },
+        };
+        for (const auto& walk : walks)
+        {
+            SCOPED_TRACE(walk.m_name);
+            EXPECT_EXIT(VqTest::ExitAfterRunningOnSmallStack([&] { std::_Exit(walk.m_soundAnswer() ? 0 : 1); }), testing::ExitedWithCode(0), "");
         }
     }
 } // namespace BaseSerializerTests

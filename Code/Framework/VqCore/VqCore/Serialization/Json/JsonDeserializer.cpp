@@ -7,6 +7,7 @@
 #include <VqCore/Serialization/Json/JsonMerger.h>
 #include <VqCore/Serialization/Json/JsonNestingLevel.h>
 #include <VqCore/Serialization/Json/RegistrationContext.h>
+#include <VqCore/Serialization/Internal/BaseWalk.h>
 #include <VqCore/Serialization/Internal/OwnedCreation.h>
 #include <VqCore/Serialization/Internal/WalkedObjects.h>
 
@@ -261,8 +262,15 @@ namespace VQ
     }
 
     JsonDeserializer::ElementLookup JsonDeserializer::FindElementByNameCrc(const SerializeContext& serializeContext, void* object,
-                                                                           const ClassData& classData, u32 nameCrc)
+                                                                           const ClassData& classData, u32 nameCrc,
+                                                                           const Serialize::BaseWalkStep* below)
     {
+        // Bases found by id can lead back to a class on the way (ids declared crosswise): that way holds nothing new.
+        if (Serialize::IsOnTheWay(below, classData.m_typeId))
+        {
+            return {};
+        }
+        const Serialize::BaseWalkStep here{ classData.m_typeId, below };
         for (auto element = classData.m_elements.rbegin(); element != classData.m_elements.rend(); ++element)
         {
             void* address = static_cast<char*>(object) + element->m_offset;
@@ -274,7 +282,7 @@ namespace VQ
             {
                 if (const ClassData* baseClass = serializeContext.FindClassData(element->m_typeId))
                 {
-                    const ElementLookup inBase = FindElementByNameCrc(serializeContext, address, *baseClass, nameCrc);
+                    const ElementLookup inBase = FindElementByNameCrc(serializeContext, address, *baseClass, nameCrc, &here);
                     if (inBase.m_found)
                     {
                         return inBase;
@@ -285,15 +293,21 @@ namespace VQ
         return {};
     }
 
-    size_t JsonDeserializer::CountElements(const SerializeContext& serializeContext, const ClassData& classData)
+    size_t JsonDeserializer::CountElements(const SerializeContext& serializeContext, const ClassData& classData,
+                                           const Serialize::BaseWalkStep* below)
     {
+        if (Serialize::IsOnTheWay(below, classData.m_typeId))
+        {
+            return 0; // counted where the way first went through it
+        }
+        const Serialize::BaseWalkStep here{ classData.m_typeId, below };
         size_t count = 0;
         for (const ClassElement& element : classData.m_elements)
         {
             if ((element.m_flags & ClassElement::FLG_BASE_CLASS) != 0)
             {
                 const ClassData* baseClass = serializeContext.FindClassData(element.m_typeId);
-                count += baseClass ? CountElements(serializeContext, *baseClass) : 0;
+                count += baseClass ? CountElements(serializeContext, *baseClass, &here) : 0;
             }
             else
             {

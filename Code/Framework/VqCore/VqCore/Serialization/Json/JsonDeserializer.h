@@ -10,6 +10,11 @@
 
 namespace VQ
 {
+    namespace Serialize
+    {
+        struct BaseWalkStep;
+    }
+
     class JsonDeserializer
     {
     public:
@@ -60,7 +65,10 @@ namespace VQ
         static bool IsExplicitDefault(const rapidjson::Value& value) { return BaseJsonSerializer::IsExplicitDefault(value); }
         static ResultCode DeserializerDefaultCheck(BaseJsonSerializer& serializer, void* object, const Uuid& typeId, const rapidjson::Value& value,
                                                    bool isNewInstance, JsonDeserializerContext& context);
-        static ElementLookup FindElementByNameCrc(const SerializeContext& serializeContext, void* object, const ClassData& classData, u32 nameCrc);
-        static size_t CountElements(const SerializeContext& serializeContext, const ClassData& classData);
+        //! Both look through the bases as well; below is the way through the bases that led to classData.
+        static ElementLookup FindElementByNameCrc(const SerializeContext& serializeContext, void* object, const ClassData& classData, u32 nameCrc,
+                                                  const Serialize::BaseWalkStep* below = nullptr);
+        static size_t CountElements(const SerializeContext& serializeContext, const ClassData& classData,
+                                    const Serialize::BaseWalkStep* below = nullptr);
     };
 } // namespace VQ

@@ -248,7 +248,16 @@ namespace VQ
         }
         if (classElement.m_flags & ClassElement::FLG_BASE_CLASS)
         {
-            return StoreClass(parentValue, object, defaultObject, *classData, context);
+            // Bases found by id can lead back along the object's bases (type ids declared crosswise): stored again,
+            // that class would be stored round and round until the stack runs out.
+            if (Serialize::IsBaseOnTheWay(&context, classData->m_typeId))
+            {
+                return Report(context, Tasks::WriteValue, Outcomes::Invalid,
+                              "Base class element names class '%s', which is already on the way from the object to this base (type ids "
+                              "declared twice?); the base is not stored again.",
+                              classData->m_name ? classData->m_name : "");
+            }
+            return StoreClass(parentValue, object, defaultObject, *classData, context, true);
         }
 
         const JsonNestingLevel level(t_fieldLevels);
@@ -282,7 +291,7 @@ namespace VQ
     }
 
     ResultCode JsonSerializer::StoreClass(rapidjson::Value& output, const void* object, const void* defaultObject, const ClassData& classData,
-                                          JsonSerializerContext& context)
+                                          JsonSerializerContext& context, bool viaBase)
     {
         VQ_Assert(output.IsObject(), "Unable to write class to the json node as it's not an object.");
         if (classData.m_elements.empty())
@@ -291,7 +300,7 @@ namespace VQ
                                   "Class didn't contain any elements to store.");
         }
         // The issue callback runs inside the walk over the fields: the class keeps them until it ends.
-        const Serialize::WalkedObject walked(&context, context.GetSerializeContext(), object, classData.m_typeId);
+        const Serialize::WalkedObject walked(&context, context.GetSerializeContext(), object, classData.m_typeId, viaBase);
         ResultCode result(Tasks::WriteValue);
         for (const ClassElement& element : classData.m_elements)
         {

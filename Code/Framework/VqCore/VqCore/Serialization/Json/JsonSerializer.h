@@ -50,8 +50,9 @@ namespace VQ
                                                         const ClassData& classData, UseTypeSerializer custom, JsonSerializerContext& context);
         static ResultCode StoreWithClassElement(rapidjson::Value& parentValue, const void* object, const void* defaultObject,
                                                 const ClassElement& classElement, JsonSerializerContext& context);
+        //! viaBase: the object is a base class part of the object stored before it.
         static ResultCode StoreClass(rapidjson::Value& output, const void* object, const void* defaultObject, const ClassData& classData,
-                                     JsonSerializerContext& context);
+                                     JsonSerializerContext& context, bool viaBase = false);
         static ResultCode StoreEnum(rapidjson::Value& output, const void* object, const void* defaultObject, const ClassData& classData,
                                     JsonSerializerContext& context);
         template<class T>
