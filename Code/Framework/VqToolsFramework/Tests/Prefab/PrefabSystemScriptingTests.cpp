@@ -11,8 +11,14 @@
 #include <Common/ParentChangeListener.h>
 #include <Common/PoisonFreedMemory.h>
 
+#include <VqCore/Component/EntityBus.h>
+#include <VqCore/Math/Transform.h>
+
+#include <algorithm>
+#include <charconv>
 #include <map>
 #include <memory>
+#include <string>
 
 namespace
 {
@@ -43,12 +49,15 @@ namespace
         }
     };
 
-    class PrefabSystemScriptingTest : public VqTest::PrefabSerializationFixture
+    class PrefabSystemScriptingTest
+        : public VqTest::PrefabSerializationFixture
+        , private VQ::EntitySystemBus::Handler
     {
     protected:
         void SetUp() override
         {
             PrefabSerializationFixture::SetUp();
+            VQ::EntitySystemBus::Handler::BusConnect();
             for (auto reflect : { &Components::EditorComponentBase::Reflect, &Components::EditorLockComponent::Reflect,
                      &Components::EditorVisibilityComponent::Reflect, &EditorPrefabComponent::Reflect, &Components::TransformComponent::Reflect })
             {
@@ -64,6 +73,7 @@ namespace
         }
         void TearDown() override
         {
+            VQ::EntitySystemBus::Handler::BusDisconnect();
             m_app.m_findEntity = nullptr;
             m_system.RemoveAllTemplates();
             for (VQ::ComponentDescriptor* descriptor : m_descriptors)
@@ -85,6 +95,62 @@ namespace
             }
             m_entities[entity->GetId()] = entity;
             return entity;
+        }
+        //! An active entity at the local translation under the parent (none when invalid), as the editor's entities stand.
+        VQ::Entity* MakePlacedEntity(const char* name, VQ::EntityId parent, const VQ::Vector3& local)
+        {
+            Components::TransformComponent* transform = nullptr;
+            VQ::Entity* entity = MakeEditorEntity(name, &transform);
+            entity->Init();
+            entity->Activate();
+            transform->SetParent(parent);
+            transform->SetLocalTM(VQ::Transform::CreateTranslation(local));
+            return entity;
+        }
+        static std::string Text(const VQ::Vector3& v)
+        {
+            std::string text;
+            for (float value : { v.GetX(), v.GetY(), v.GetZ() })
+            {
+                char digits[32];
+                text += text.empty() ? "(" : " ";
+                text.append(digits, std::to_chars(digits, digits + sizeof(digits), value).ptr);
+            }
+            return text + ")";
+        }
+        //! Where the entity stands: its parent by name, its local and world translations, and whether the parent
+        //! counts it among its children; what a person sees of it in the outliner and the viewport.
+        std::string Where(VQ::EntityId id)
+        {
+            auto found = m_entities.find(id);
+            if (found == m_entities.end())
+            {
+                return "gone";
+            }
+            auto* transform = VQ::RttiCast<Components::TransformComponent>(
+                found->second->FindComponent(VQ::VqTypeInfo<Components::TransformComponent>::Uuid()));
+            const VQ::EntityId parentId = transform->GetParentId();
+            auto parent = m_entities.find(parentId);
+            std::string text = !parentId.IsValid()          ? "no parent"
+                : parent == m_entities.end()                ? "a parent that is no entity"
+                                                            : "parent " + std::string(parent->second->GetName().c_str());
+            text += ", local " + Text(transform->GetLocalTM().GetTranslation()) + ", world " + Text(transform->GetWorldTM().GetTranslation());
+            if (parent != m_entities.end())
+            {
+                auto* parentTransform = VQ::RttiCast<Components::TransformComponent>(
+                    parent->second->FindComponent(VQ::VqTypeInfo<Components::TransformComponent>::Uuid()));
+                const VQStd::vector<VQ::EntityId> children = parentTransform->GetChildren();
+                text += std::find(children.begin(), children.end(), id) != children.end() ? ", among its children" : ", not among its children";
+            }
+            return text;
+        }
+        //! Destroys the entity if it is still there.
+        void DestroyIfLeft(VQ::EntityId id)
+        {
+            if (auto found = m_entities.find(id); found != m_entities.end())
+            {
+                delete found->second;
+            }
         }
         //! The "Parent Entity" each stored entity's transform names, by entity name.
         std::map<std::string, std::string> StoredParents(TemplateId id)
@@ -109,6 +175,9 @@ namespace
             PrefabSystemScriptingBus::BroadcastResult(id, &PrefabSystemScriptingEbusTraits::CreatePrefabTemplate, ids, VQStd::string(path));
             return id;
         }
+
+        // A destroyed entity is found no more, as the application forgets it.
+        void OnEntityDestruction(const VQ::EntityId& id) override { m_entities.erase(id); }
 
         HierarchyHost m_host;
         std::vector<VQ::ComponentDescriptor*> m_descriptors;
@@ -190,13 +259,14 @@ namespace
         EXPECT_EQ(m_trace.Errors().back(), "PrefabSystemComponenent: Failed to create prefab Scripted/Empty.prefab");
     }
 
-    TEST_F(PrefabSystemScriptingTest, CustomAliasesKeepTheFirstEntityOfAnAliasAndParentEveryOne)
+    TEST_F(PrefabSystemScriptingTest, CustomAliasesKeepTheFirstEntityOfAnAliasAndLeaveTheOtherWhereItWas)
     {
-        Components::TransformComponent* transforms[2] = {};
-        std::unique_ptr<VQ::Entity> entities[2] = { std::unique_ptr<VQ::Entity>(MakeEditorEntity("First", &transforms[0])),
-            std::unique_ptr<VQ::Entity>(MakeEditorEntity("Second", &transforms[1])) };
-        VQStd::unordered_map<VQ::EntityId, VQStd::string> aliases{ { entities[0]->GetId(), "Entity_Shared" },
-            { entities[1]->GetId(), "Entity_Shared" } };
+        const std::unique_ptr<VQ::Entity> holder(MakePlacedEntity("Holder", VQ::EntityId(), VQ::Vector3(5.0f, 0.0f, 0.0f)));
+        const VQ::EntityId ids[2] = { MakePlacedEntity("First", holder->GetId(), VQ::Vector3(1.0f, 2.0f, 3.0f))->GetId(),
+            MakePlacedEntity("Second", holder->GetId(), VQ::Vector3(2.0f, 2.0f, 3.0f))->GetId() };
+        const std::string before[2] = { Where(ids[0]), Where(ids[1]) };
+        EXPECT_EQ(before[0], "parent Holder, local (1 2 3), world (6 2 3), among its children");
+        VQStd::unordered_map<VQ::EntityId, VQStd::string> aliases{ { ids[0], "Entity_Shared" }, { ids[1], "Entity_Shared" } };
         TemplateId id = InvalidTemplateId;
         PrefabSystemScriptingBus::BroadcastResult(
             id, &PrefabSystemScriptingEbusTraits::CreatePrefabTemplateWithCustomEntityAliases, aliases, VQStd::string("Scripted/Aliased.prefab"));
@@ -204,12 +274,147 @@ namespace
         const PrefabDom& dom = m_system.FindTemplateDom(id);
         ASSERT_EQ(dom["Entities"].MemberCount(), 1u);
         ASSERT_TRUE(dom["Entities"].HasMember("Entity_Shared"));
-        // Which entity keeps the alias follows the map's order; the prefab took that one over.
-        const int kept = std::string(dom["Entities"]["Entity_Shared"]["Name"].GetString()) == "First" ? 0 : 1;
-        entities[kept].release();
-        // The other stays outside the prefab, parented under the container all the same.
-        EXPECT_TRUE(transforms[1 - kept]->GetParentId().IsValid());
-        EXPECT_EQ(StoredParents(id).begin()->second, "ContainerEntity");
+        // Which entity keeps the alias follows the map's order; the prefab took that one over, and it went with the
+        // released instance.
+        const std::string keptName = dom["Entities"]["Entity_Shared"]["Name"].GetString();
+        const int kept = keptName == "First" ? 0 : 1;
+        EXPECT_EQ(StoredParents(id), (std::map<std::string, std::string>{ { keptName, "ContainerEntity" } }));
+        EXPECT_EQ(Where(ids[kept]), "gone");
+        // The other stays outside the prefab, where it was: the container it would hang from is gone with the instance.
+        EXPECT_EQ(Where(ids[1 - kept]), before[1 - kept]);
+        DestroyIfLeft(ids[1 - kept]);
+    }
+
+    // Refused entities in each way the prefab refuses them, made into a prefab twice with the same list, then once
+    // more when nothing refuses them: each refused one stays where it was, each taken one is the prefab's.
+    TEST_F(PrefabSystemScriptingTest, EntitiesThePrefabRefusesStayWhereTheyWere)
+    {
+        struct Case
+        {
+            const char* name;
+            std::vector<bool> ownedElsewhere; //!< per listed entity: held by another instance already
+            bool pathTaken;
+        };
+        const Case cases[] = {
+            { "an id another instance owns", { false, true }, false },
+            { "every id owned by another instance", { true, true }, false },
+            { "the prefab's path already taken", { false, false }, true },
+        };
+        int number = 0;
+        for (const Case& c : cases)
+        {
+            SCOPED_TRACE(c.name);
+            ++number;
+            const std::string path = "Scripted/Refusing" + std::to_string(number) + ".prefab";
+            const std::unique_ptr<VQ::Entity> holder(MakePlacedEntity("Holder", VQ::EntityId(), VQ::Vector3(5.0f, 0.0f, 0.0f)));
+            Instance other;
+            std::vector<VQ::EntityId> ids;
+            std::map<VQ::EntityId, std::string> names;
+            for (std::size_t index = 0; index < c.ownedElsewhere.size(); ++index)
+            {
+                const char* name = index == 0 ? "A" : "B";
+                VQ::Entity* entity = MakePlacedEntity(name, holder->GetId(), VQ::Vector3(static_cast<float>(index + 1), 2.0f, 3.0f));
+                ids.push_back(entity->GetId());
+                names[entity->GetId()] = name;
+                if (c.ownedElsewhere[index])
+                {
+                    ASSERT_TRUE(other.AddEntity(*entity));
+                }
+            }
+            if (c.pathTaken)
+            {
+                ASSERT_NE(Create({}, path.c_str()), InvalidTemplateId);
+            }
+            std::map<VQ::EntityId, std::string> before;
+            for (VQ::EntityId entityId : ids)
+            {
+                before[entityId] = Where(entityId);
+            }
+
+            // The second call with the same list finds the path taken by the first, or still taken.
+            for (int call = 1; call <= 2; ++call)
+            {
+                SCOPED_TRACE(call);
+                m_trace.Clear();
+                const TemplateId id = Create(VQStd::vector<VQ::EntityId>(ids.begin(), ids.end()), path.c_str());
+                const bool refusedWhole = c.pathTaken || call == 2;
+                if (refusedWhole)
+                {
+                    EXPECT_EQ(id, InvalidTemplateId);
+                    EXPECT_EQ(m_trace.Errors().back(), "PrefabSystemComponenent: Failed to create prefab " + path);
+                }
+                else
+                {
+                    ASSERT_NE(id, InvalidTemplateId) << ::testing::PrintToString(m_trace.Errors());
+                    EXPECT_TRUE(m_trace.HasAssert("This entity is likely already registered"));
+                }
+                std::map<std::string, std::string> taken;
+                for (std::size_t index = 0; index < ids.size(); ++index)
+                {
+                    if (!refusedWhole && !c.ownedElsewhere[index])
+                    {
+                        // Taken over, and destroyed with the released instance: the next call finds it no more.
+                        taken[names[ids[index]]] = "ContainerEntity";
+                        before[ids[index]] = "gone";
+                    }
+                    EXPECT_EQ(Where(ids[index]), before[ids[index]]) << names[ids[index]];
+                }
+                if (id != InvalidTemplateId)
+                {
+                    EXPECT_EQ(StoredParents(id), taken);
+                }
+            }
+
+            // Once nothing refuses them, the same entities make a prefab under its container.
+            std::map<std::string, std::string> expected;
+            VQStd::vector<VQ::EntityId> left;
+            for (VQ::EntityId entityId : ids)
+            {
+                if (m_entities.count(entityId) != 0)
+                {
+                    other.DetachEntity(entityId).release();
+                    left.push_back(entityId);
+                    expected[names[entityId]] = "ContainerEntity";
+                }
+            }
+            const TemplateId id = Create(left, ("Scripted/Taking" + std::to_string(number) + ".prefab").c_str());
+            ASSERT_NE(id, InvalidTemplateId) << ::testing::PrintToString(m_trace.Errors());
+            EXPECT_EQ(StoredParents(id), expected);
+            for (VQ::EntityId entityId : left)
+            {
+                EXPECT_EQ(Where(entityId), "gone");
+                DestroyIfLeft(entityId);
+            }
+        }
+    }
+
+    // Putting a refused entity back under its parent runs its listeners, which may destroy it and the next one
+    // to be put back: neither is touched after that.
+    TEST_F(PrefabSystemScriptingTest, RefusedEntitiesDestroyedWhileOneIsPutBackAreLeftAlone)
+    {
+        const std::unique_ptr<VQ::Entity> holder(MakePlacedEntity("Holder", VQ::EntityId(), VQ::Vector3(5.0f, 0.0f, 0.0f)));
+        const VQ::EntityId a = MakePlacedEntity("A", holder->GetId(), VQ::Vector3(1.0f, 2.0f, 3.0f))->GetId();
+        const VQ::EntityId b = MakePlacedEntity("B", holder->GetId(), VQ::Vector3(2.0f, 2.0f, 3.0f))->GetId();
+        ASSERT_NE(Create({}, "Scripted/Taken.prefab"), InvalidTemplateId);
+        const VQ::EntityId holderId = holder->GetId();
+        VqTest::ParentChangeListener listener(a,
+            [this, a, b, holderId](VQ::EntityId, VQ::EntityId newParent)
+            {
+                if (newParent == holderId)
+                {
+                    DestroyIfLeft(b);
+                    DestroyIfLeft(a);
+                }
+            });
+        const VqTest::ScopedFreedMemoryPoison poison;
+        m_trace.Clear();
+        EXPECT_EQ(Create({ a, b }, "Scripted/Taken.prefab"), InvalidTemplateId);
+        EXPECT_EQ(m_trace.Errors().back(), "PrefabSystemComponenent: Failed to create prefab Scripted/Taken.prefab");
+        EXPECT_EQ(Where(a), "gone");
+        EXPECT_EQ(Where(b), "gone");
+        auto* holderTransform = VQ::RttiCast<Components::TransformComponent>(
+            holder->FindComponent(VQ::VqTypeInfo<Components::TransformComponent>::Uuid()));
+        EXPECT_TRUE(holderTransform->GetChildren().empty());
     }
 
     // Parenting the first entity under the container runs its listeners, which may destroy a later one of the

@@ -41,6 +41,68 @@ namespace VqToolsFramework::Prefab
             return entity;
         }
 
+        Components::TransformComponent* EditorTransformOf(VQ::Entity* entity)
+        {
+            return entity ? VQ::RttiCast<Components::TransformComponent>(
+                                entity->FindComponent(VQ::VqTypeInfo<Components::TransformComponent>::Uuid()))
+                          : nullptr;
+        }
+
+        VQ::Entity* FindEntityById(const VQ::EntityId& entityId)
+        {
+            VQ::Entity* entity = nullptr;
+            if (entityId.IsValid())
+            {
+                VQ::ComponentApplicationBus::BroadcastResult(entity, &VQ::ComponentApplicationRequests::FindEntity, entityId);
+            }
+            return entity;
+        }
+
+        //! Where an entity stood before the new prefab's container was made its parent.
+        struct Placement
+        {
+            VQ::EntityId m_entityId;
+            VQ::EntityId m_parentId;
+            VQ::Transform m_local;
+        };
+
+        VQStd::vector<Placement> PlacementsOf(const VQStd::vector<VQ::Entity*>& entities)
+        {
+            VQStd::vector<Placement> placements;
+            placements.reserve(entities.size());
+            for (VQ::Entity* entity : entities)
+            {
+                if (Components::TransformComponent* transform = EditorTransformOf(entity))
+                {
+                    placements.push_back({ entity->GetId(), transform->GetParentId(), transform->GetLocalTM() });
+                }
+            }
+            return placements;
+        }
+
+        //! Puts each entity that was parented under the container but that the prefab did not take (or every one,
+        //! when the prefab was refused whole) back where it stood. The container goes with the instance, so a
+        //! refused entity left under it would name a parent that is no entity: it would never get a world
+        //! transform from a parent again, and the outliner could not place it.
+        void RestoreRefused(const VQStd::vector<Placement>& placements, const VQ::EntityId& containerId, const Instance* instance)
+        {
+            for (const Placement& placement : placements)
+            {
+                // Putting one back runs the parenting's listeners too, which may destroy it or another: each is found again.
+                Components::TransformComponent* transform = EditorTransformOf(FindEntityById(placement.m_entityId));
+                if (!transform || transform->GetParentId() != containerId || (instance && instance->IsEntityIdTaken(placement.m_entityId)))
+                {
+                    continue;
+                }
+                // The local transform it had, not one carried through a container that no lookup finds.
+                transform->SetParentRelative(placement.m_parentId);
+                if ((transform = EditorTransformOf(FindEntityById(placement.m_entityId))) != nullptr)
+                {
+                    transform->SetLocalTM(placement.m_local);
+                }
+            }
+        }
+
         void AddOrDestroy(VQ::Entity& entity, VQ::Component* component)
         {
             if (!entity.AddComponent(component))
@@ -119,14 +181,7 @@ namespace VqToolsFramework::Prefab
         }
         for (const VQ::EntityId& entityId : topLevelIds)
         {
-            VQ::Entity* entity = nullptr;
-            if (entityId.IsValid())
-            {
-                VQ::ComponentApplicationBus::BroadcastResult(entity, &VQ::ComponentApplicationRequests::FindEntity, entityId);
-            }
-            if (auto* transform = entity ? VQ::RttiCast<Components::TransformComponent>(
-                                               entity->FindComponent(VQ::VqTypeInfo<Components::TransformComponent>::Uuid()))
-                                         : nullptr)
+            if (Components::TransformComponent* transform = EditorTransformOf(FindEntityById(entityId)))
             {
                 transform->SetParent(container->GetId());
             }
@@ -144,7 +199,9 @@ namespace VqToolsFramework::Prefab
                 entities.push_back(entity);
             }
         }
+        const VQStd::vector<Placement> placements = PlacementsOf(entities);
         std::unique_ptr<VQ::Entity> container = CreateContainerEntity(entities);
+        const VQ::EntityId containerId = container->GetId();
         // What the parenting's listeners destroyed is left out.
         VQStd::vector<VQ::Entity*> remaining;
         for (const VQ::EntityId& entityId : entityIds)
@@ -156,9 +213,10 @@ namespace VqToolsFramework::Prefab
                 remaining.push_back(entity);
             }
         }
-        return TemplateOf(m_prefabSystemComponentInterface->CreatePrefab(
-                              remaining, {}, VQ::IO::PathView(filePath, '/'), std::move(container), std::nullopt, true),
-            filePath, "PrefabSystemComponenent");
+        std::unique_ptr<Instance> instance = m_prefabSystemComponentInterface->CreatePrefab(
+            remaining, {}, VQ::IO::PathView(filePath, '/'), std::move(container), std::nullopt, true);
+        RestoreRefused(placements, containerId, instance.get());
+        return TemplateOf(std::move(instance), filePath, "PrefabSystemComponenent");
     }
 
     TemplateId PrefabSystemScriptingHandler::CreatePrefabTemplateWithCustomEntityAliases(
@@ -175,7 +233,9 @@ namespace VqToolsFramework::Prefab
                 found.emplace_back(entityId, entity);
             }
         }
+        const VQStd::vector<Placement> placements = PlacementsOf(entities);
         std::unique_ptr<VQ::Entity> container = CreateContainerEntity(entities);
+        const VQ::EntityId containerId = container->GetId();
         // What the parenting's listeners destroyed is left out, as for the plain form.
         std::map<EntityAlias, VQ::Entity*> aliasedEntities;
         for (const auto& [entityId, entity] : found)
@@ -187,8 +247,10 @@ namespace VqToolsFramework::Prefab
                 aliasedEntities.emplace(entityIdToAliasMap.at(entityId), entity);
             }
         }
-        return TemplateOf(m_prefabSystemComponentInterface->CreatePrefabWithCustomEntityAliases(
-                              aliasedEntities, {}, VQ::IO::PathView(filePath, '/'), std::move(container), std::nullopt, true),
-            filePath, "PrefabSystemScriptingHandler");
+        // An entity whose alias another one kept is not offered at all; it is put back with those the prefab refused.
+        std::unique_ptr<Instance> instance = m_prefabSystemComponentInterface->CreatePrefabWithCustomEntityAliases(
+            aliasedEntities, {}, VQ::IO::PathView(filePath, '/'), std::move(container), std::nullopt, true);
+        RestoreRefused(placements, containerId, instance.get());
+        return TemplateOf(std::move(instance), filePath, "PrefabSystemScriptingHandler");
     }
 } // namespace VqToolsFramework::Prefab
