@@ -12,6 +12,7 @@
 #include <VqCore/Serialization/SerializeContext.h>
 #include <VqCore/Serialization/ObjectStreamUtils.h>
 #include <VqCore/IO/ByteContainerStream.h>
+#include <VqCore/Serialization/DataElementNode.h>
 #include <VqCore/Serialization/DataPatch.h>
 #include <VqCore/Serialization/DynamicSerializableField.h>
 #include <VqCore/Serialization/Json/JsonSerialization.h>
@@ -1257,6 +1258,16 @@ namespace
                   keep(patched, made, live);
               },
               "DataPatch has been aborted", -1 },
+            { "data element",
+              [&](VQ::SerializeContext& context, SettingsHolder& made, const Descriptor&)
+              {
+                  VQ::Serialize::DataElementNode node;
+                  node.SetName("holder");
+                  ASSERT_TRUE(node.Convert<SettingsHolder>(context));
+                  ASSERT_TRUE(node.SetData(context, hostile.m_pointing));
+                  EXPECT_FALSE(node.GetData(made)) << "the stored holder is not read";
+              },
+              "is not created as the object pointed to", 1 },
             { "patched descriptor",
               [&](VQ::SerializeContext& context, SettingsHolder&, const Descriptor& live)
               {
