@@ -1257,7 +1257,7 @@ namespace
                   EXPECT_EQ(patched, nullptr) << "an object without what the patch gives it is not handed out";
                   keep(patched, made, live);
               },
-              "DataPatch has been aborted", -1 },
+              "DataPatch has been aborted", 2 },
             { "data element",
               [&](VQ::SerializeContext& context, SettingsHolder& made, const Descriptor&)
               {
@@ -1295,14 +1295,7 @@ namespace
             const auto named = std::count_if(errors.begin(), errors.end(),
                 [&row](const std::string& error)
                 { return error.find(row.m_error) != std::string::npos && error.find("gives out an object that lives elsewhere") != std::string::npos; });
-            if (row.m_errors < 0)
-            {
-                EXPECT_GE(named, 1) << ::testing::PrintToString(errors);
-            }
-            else
-            {
-                EXPECT_EQ(named, row.m_errors) << ::testing::PrintToString(errors);
-            }
+            EXPECT_EQ(named, row.m_errors) << ::testing::PrintToString(errors);
         }
     }
 
