@@ -12,6 +12,8 @@
 #include <VqCore/Serialization/SerializeContext.h>
 #include <VqCore/Serialization/ObjectStreamUtils.h>
 #include <VqCore/IO/ByteContainerStream.h>
+#include <VqCore/Serialization/DataElementNode.h>
+#include <VqCore/Serialization/DataPatch.h>
 #include <VqCore/Serialization/DynamicSerializableField.h>
 #include <VqCore/Serialization/Json/JsonSerialization.h>
 #include <VqCore/Serialization/Json/JsonSystemComponent.h>
@@ -1084,23 +1086,54 @@ namespace
         VQStd::vector<VQ::ComponentApplication::Descriptor*> m_list;
     };
 
+    //! Settings unlike any application's, and a holder pointing at them from each kind of member.
+    struct PointingAtHostileSettings
+    {
+        PointingAtHostileSettings()
+        {
+            m_hostile.m_blockSize = 4096;
+            m_hostile.m_modules.emplace_back();
+            m_hostile.m_modules.back().m_dynamicLibraryPath = "libHostile.so";
+            m_pointing.m_settings = &m_hostile;
+            m_pointing.m_any.m_data = &m_hostile;
+            m_pointing.m_any.m_typeId = VQ::VqTypeInfo<VQ::ComponentApplication::Descriptor>::Uuid();
+            m_pointing.m_list.push_back(&m_hostile);
+        }
+        VQ::ComponentApplication::Descriptor m_hostile;
+        SettingsHolder m_pointing;
+    };
+
+    //! A context whose descriptor factory hands out the application's own record, as the application reflects it.
+    void ReflectSettingsHolder(VQ::SerializeContext& context, VQ::ComponentApplication& application)
+    {
+        VQ::ComponentApplication::Descriptor::Reflect(&context, &application);
+        context.Class<SettingsHolder>()
+            ->Field("settings", &SettingsHolder::m_settings)
+            ->Field("any", &SettingsHolder::m_any)
+            ->Field("list", &SettingsHolder::m_list);
+    }
+
+    //! The application's record kept what it had, and the holder points at nothing.
+    void ExpectUntouchedAndHeldByNone(const VQ::ComponentApplication& application, VQ::u64 blockSize, const SettingsHolder& made)
+    {
+        const VQ::ComponentApplication::Descriptor& live = application.GetDescriptor();
+        EXPECT_EQ(live.m_blockSize, blockSize) << "the application's settings are untouched";
+        EXPECT_TRUE(live.m_modules.empty());
+        EXPECT_EQ(made.m_settings, nullptr) << (made.m_settings == &live ? "the application's record" : "");
+        EXPECT_EQ(made.m_any.m_data, nullptr) << (made.m_any.m_data == &live ? "the application's record" : "");
+        EXPECT_TRUE(made.m_list.empty()) << "a list holding " << made.m_list.size()
+                                         << (made.m_list.size() == 1 && made.m_list[0] == &live ? ", the application's record" : "");
+    }
+
     // The descriptor's factory hands out the living application's own record: a document is loaded into it only as
     // the root of a load, never as an object pointed to, which its holder would take as its own and the document
     // would fill. An object stream with such a pointer, dynamic field or list of pointers, and a JSON document with
     // such a list, leave the application's settings and the holder untouched.
     TEST(ComponentApplicationDescriptor, APointedToDescriptorIsNotLoadedIntoTheApplications)
     {
-        using Descriptor = VQ::ComponentApplication::Descriptor;
         VqTest::RecordingTrace trace;
-        Descriptor hostile;
-        hostile.m_blockSize = 4096;
-        hostile.m_modules.emplace_back();
-        hostile.m_modules.back().m_dynamicLibraryPath = "libHostile.so";
-        SettingsHolder pointing;
-        pointing.m_settings = &hostile;
-        pointing.m_any.m_data = &hostile;
-        pointing.m_any.m_typeId = VQ::VqTypeInfo<Descriptor>::Uuid();
-        pointing.m_list.push_back(&hostile);
+        const PointingAtHostileSettings hostile;
+        const SettingsHolder& pointing = hostile.m_pointing;
 
         const struct
         {
@@ -1143,20 +1176,126 @@ namespace
             SCOPED_TRACE(row.m_row);
             VQ::SerializeContext context;
             auto application = std::make_unique<VQ::ComponentApplication>();
-            Descriptor::Reflect(&context, application.get());
-            context.Class<SettingsHolder>()
-                ->Field("settings", &SettingsHolder::m_settings)
-                ->Field("any", &SettingsHolder::m_any)
-                ->Field("list", &SettingsHolder::m_list);
-            const Descriptor& live = application->GetDescriptor();
-            const VQ::u64 blockSize = live.m_blockSize;
+            ReflectSettingsHolder(context, *application);
+            const VQ::u64 blockSize = application->GetDescriptor().m_blockSize;
             SettingsHolder loaded;
             row.m_load(context, loaded);
-            EXPECT_EQ(live.m_blockSize, blockSize) << "the application's settings are untouched";
-            EXPECT_TRUE(live.m_modules.empty());
-            EXPECT_EQ(loaded.m_settings, nullptr);
-            EXPECT_EQ(loaded.m_any.m_data, nullptr);
-            EXPECT_TRUE(loaded.m_list.empty()) << "a list holding " << loaded.m_list.size() << (loaded.m_list.size() == 1 && loaded.m_list[0] == &live ? ", the application's record" : "");
+            ExpectUntouchedAndHeldByNone(*application, blockSize, loaded);
+        }
+    }
+
+    // A clone, a patched object and a dynamic field's copy are their callers' to own and free: none is made through
+    // the descriptor's factory, which hands out the living application's record, neither as the object itself nor as
+    // one it points to. Each is refused with an error, and the application's settings are left as they were.
+    TEST(ComponentApplicationDescriptor, NoCloneOrPatchIsMadeThroughTheDescriptorsFactory)
+    {
+        using Descriptor = VQ::ComponentApplication::Descriptor;
+        VqTest::RecordingTrace trace;
+        const PointingAtHostileSettings hostile;
+        // What a caller was handed as its own; the application's record is never freed by the test.
+        const auto keep = [](auto& owned, SettingsHolder& made, const Descriptor& live)
+        {
+            if (!owned)
+            {
+                return;
+            }
+            std::swap(made.m_settings, owned->m_settings);
+            std::swap(made.m_any.m_data, owned->m_any.m_data);
+            std::swap(made.m_list, owned->m_list);
+            if (made.m_any.m_data == &live)
+            {
+                made.m_any.m_typeId = VQ::Uuid();
+            }
+        };
+        const auto released = [](auto& owned, const Descriptor& live)
+        {
+            EXPECT_EQ(owned.get(), nullptr) << (owned.get() == &live ? "the application's record, for the caller to free" : "");
+            if (owned.get() == &live)
+            {
+                owned.release();
+            }
+        };
+
+        const struct
+        {
+            const char* m_row;
+            std::function<void(VQ::SerializeContext&, SettingsHolder&, const Descriptor&)> m_make;
+            const char* m_error;
+            int m_errors;
+        } rows[] = {
+            { "clone",
+              [&](VQ::SerializeContext& context, SettingsHolder& made, const Descriptor& live)
+              {
+                  std::unique_ptr<SettingsHolder> clone(
+                      static_cast<SettingsHolder*>(context.CloneObject(&hostile.m_pointing, VQ::VqTypeInfo<SettingsHolder>::Uuid())));
+                  ASSERT_NE(clone, nullptr) << "the holder itself is cloned";
+                  keep(clone, made, live);
+              },
+              "is not cloned", 3 },
+            { "clone in place",
+              [&](VQ::SerializeContext& context, SettingsHolder& made, const Descriptor&)
+              { context.CloneObjectInplace(&made, &hostile.m_pointing, VQ::VqTypeInfo<SettingsHolder>::Uuid()); },
+              "is not cloned", 3 },
+            { "dynamic field copy",
+              [&](VQ::SerializeContext& context, SettingsHolder& made, const Descriptor&)
+              { made.m_any.CopyDataFrom(hostile.m_pointing.m_any, &context); },
+              "is not cloned", 1 },
+            { "cloned descriptor",
+              [&](VQ::SerializeContext& context, SettingsHolder&, const Descriptor& live)
+              {
+                  std::unique_ptr<Descriptor> clone(static_cast<Descriptor*>(context.CloneObject(&hostile.m_hostile, VQ::VqTypeInfo<Descriptor>::Uuid())));
+                  released(clone, live);
+              },
+              "is not cloned", 1 },
+            { "patch",
+              [&](VQ::SerializeContext& context, SettingsHolder& made, const Descriptor& live)
+              {
+                  VQ::DataPatch patch;
+                  const SettingsHolder empty;
+                  ASSERT_TRUE(patch.Create(&empty, &hostile.m_pointing, {}, {}, &context));
+                  std::unique_ptr<SettingsHolder> patched(patch.Apply(&empty, &context));
+                  EXPECT_EQ(patched, nullptr) << "an object without what the patch gives it is not handed out";
+                  keep(patched, made, live);
+              },
+              "DataPatch has been aborted", 2 },
+            { "data element",
+              [&](VQ::SerializeContext& context, SettingsHolder& made, const Descriptor&)
+              {
+                  VQ::Serialize::DataElementNode node;
+                  node.SetName("holder");
+                  ASSERT_TRUE(node.Convert<SettingsHolder>(context));
+                  ASSERT_TRUE(node.SetData(context, hostile.m_pointing));
+                  EXPECT_FALSE(node.GetData(made)) << "the stored holder is not read";
+              },
+              "is not created as the object pointed to", 1 },
+            { "patched descriptor",
+              [&](VQ::SerializeContext& context, SettingsHolder&, const Descriptor& live)
+              {
+                  VQ::DataPatch patch;
+                  const Descriptor empty;
+                  ASSERT_TRUE(patch.Create(&empty, &hostile.m_hostile, {}, {}, &context));
+                  std::unique_ptr<Descriptor> patched(patch.Apply(&empty, &context));
+                  released(patched, live);
+              },
+              "DataPatch has been aborted", 1 },
+        };
+        for (const auto& row : rows)
+        {
+            SCOPED_TRACE(row.m_row);
+            VQ::SerializeContext context;
+            VQ::DataPatch::Reflect(&context);
+            auto application = std::make_unique<VQ::ComponentApplication>();
+            ReflectSettingsHolder(context, *application);
+            const VQ::u64 blockSize = application->GetDescriptor().m_blockSize;
+            SettingsHolder made;
+            trace.Clear();
+            row.m_make(context, made, application->GetDescriptor());
+            ExpectUntouchedAndHeldByNone(*application, blockSize, made);
+            const std::vector<std::string> errors = trace.Errors();
+            const auto named = std::count_if(errors.begin(), errors.end(),
+                [&row](const std::string& error)
+                { return error.find(row.m_error) != std::string::npos && error.find("gives out an object that lives elsewhere") != std::string::npos; });
+            EXPECT_EQ(named, row.m_errors) << ::testing::PrintToString(errors);
         }
     }
 

@@ -3,6 +3,7 @@
 #include <VqCore/Component/ComponentApplicationBus.h>
 
 #include <VqCore/Debug/Report.h>
+#include <VqCore/Serialization/Internal/OwnedCreation.h>
 
 #include <cstdio>
 #include <cstring>
@@ -573,6 +574,29 @@ namespace VQ::Serialize
         }
 
         void* object = slot;
+        if ((classElement.m_flags & ClassElement::FLG_POINTER) && m_classData->m_factory && !Serialize::CreatesOwnedInstances(m_classData))
+        {
+            // The pointee would be the holder's to own and the stored data would fill it, but this factory gives out
+            // an object that lives elsewhere (the application's start-up settings): the member keeps what it holds.
+            char message[512];
+            std::snprintf(message, sizeof(message),
+                "Class %s(%s) is not created as the object pointed to by '%s': its factory gives out an object that lives elsewhere.",
+                OrText(m_classData->m_name, ""), m_element.m_id.ToFixedString().c_str(), OrText(classElement.m_name, ""));
+            if (errorHandler)
+            {
+                errorHandler->ReportError(message);
+            }
+            else
+            {
+                VQ_Error("Serialize", false, "%s", message);
+            }
+            if (container && !slotHeldBefore)
+            {
+                container->FreeReservedElement(parent.m_ptr, slot, nullptr);
+                --parent.m_containerElementCounter;
+            }
+            return false;
+        }
         if (classElement.m_flags & ClassElement::FLG_POINTER)
         {
             VQ_Assert(m_classData->m_factory,

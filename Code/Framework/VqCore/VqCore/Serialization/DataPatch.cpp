@@ -9,6 +9,7 @@
 #include <VqCore/Serialization/DataNodeTree.h>
 #include <VqCore/Serialization/DataPatchUpgradeManager.h>
 #include <VqCore/Serialization/Internal/ApplicationContext.h>
+#include <VqCore/Serialization/Internal/OwnedCreation.h>
 #include <VqCore/Serialization/Internal/WalkedObjects.h>
 #include <VqCore/Serialization/SerializeContext.h>
 
@@ -52,7 +53,26 @@ namespace VQ
             AddressType m_address;
             //! An entry found no room in its container: the patched object would be cut short.
             bool m_containerFull = false;
+            //! An object was to be made through a factory that gives out one living elsewhere.
+            bool m_notOwned = false;
         };
+
+        //! A patched object and all it points to are the caller's to own: a class whose factory gives out an object
+        //! that lives elsewhere (the application's start-up settings) would have that object overwritten and then
+        //! freed with the patched one. Reported, and the apply refused at its end.
+        bool RefuseNotOwned(ApplyState& state, const Serialize::ClassData* classData, const Serialize::ClassElement* classElement)
+        {
+            if (!classData || !classData->m_factory || Serialize::CreatesOwnedInstances(classData))
+            {
+                return false;
+            }
+            VQ_Error("Serialization", false,
+                "Attempting to apply DataPatch has been aborted. Class %s(%s)%s%s%s is not created: its factory gives out an object that lives elsewhere.",
+                OrEmpty(classData->m_name), classData->m_typeId.ToFixedString().c_str(), classElement ? ", pointed to by '" : "",
+                classElement ? OrEmpty(classElement->m_name) : "", classElement ? "'," : "");
+            state.m_notOwned = true;
+            return true;
+        }
 
         //! Where a value goes in its parent: an entry of a container (reused by index or reserved) or a member.
         struct Slot
@@ -267,6 +287,10 @@ namespace VQ
             void* instance = nullptr;
             if (!parentPointer)
             {
+                if (RefuseNotOwned(state, classData, nullptr))
+                {
+                    return nullptr;
+                }
                 instance = classData->m_factory ? classData->m_factory->Create(classData->m_name) : nullptr;
                 if (!instance)
                 {
@@ -280,7 +304,12 @@ namespace VQ
                 slot = GetSlot(parentPointer, parentClassData, classElement, parentContainerElementCounter);
                 instance = slot.m_address;
                 NoteFullContainer(state, slot, parentClassData, parentContainerElementCounter);
-                if (instance && classElement && (classElement->m_flags & Serialize::ClassElement::FLG_POINTER))
+                if (instance && classElement && (classElement->m_flags & Serialize::ClassElement::FLG_POINTER) &&
+                    RefuseNotOwned(state, classData, classElement))
+                {
+                    instance = nullptr;
+                }
+                else if (instance && classElement && (classElement->m_flags & Serialize::ClassElement::FLG_POINTER))
                 {
                     DestroyHeldObject(state.m_context, slot, parentClassData, *classElement);
                     void* object = classData->m_factory ? classData->m_factory->Create(classData->m_name) : nullptr;
@@ -401,6 +430,12 @@ namespace VQ
                 ReportDataPatchMismatch(state.m_context, classElement, valueTypeId);
                 return nullptr;
             }
+            const Serialize::ClassData* valueClass = state.m_context.FindClassData(valueTypeId);
+            const bool madeThroughFactory = !parentPointer || !classElement || (classElement->m_flags & Serialize::ClassElement::FLG_POINTER);
+            if (madeThroughFactory && RefuseNotOwned(state, valueClass, classElement))
+            {
+                return nullptr;
+            }
             if (!parentPointer || !classElement)
             {
                 return state.m_context.CloneObject(valuePointer, valueTypeId);
@@ -418,7 +453,6 @@ namespace VQ
             void* result = slot.m_address;
             if (classElement->m_flags & Serialize::ClassElement::FLG_POINTER)
             {
-                const Serialize::ClassData* valueClass = state.m_context.FindClassData(valueTypeId);
                 const bool derived = valueClass && valueClass->m_azRtti && valueClass->m_azRtti->IsTypeOf(declaredTypeId);
                 if (!sameType && !derived)
                 {
@@ -662,7 +696,7 @@ namespace VQ
         ApplyState state{ working, childPatchLookup, sourceFlags, targetFlags, *context, filterDesc, {}, AddressType() };
         std::size_t rootCounter = 0;
         void* patched = ApplyToElements(state, sourceTree.m_root, 0, nullptr, nullptr, rootCounter);
-        if (patched && state.m_containerFull)
+        if (patched && (state.m_containerFull || state.m_notOwned))
         {
             // Without the entries that found no room, the object is not what the patch makes: none is handed out.
             const Serialize::ClassData* rootClass = sourceTree.m_root.m_classData;

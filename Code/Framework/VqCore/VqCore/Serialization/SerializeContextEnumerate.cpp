@@ -8,6 +8,7 @@
 #include <VqCore/IO/ByteContainerStream.h>
 #include <VqCore/Serialization/DynamicSerializableField.h>
 #include <VqCore/Serialization/EnumerateInstanceCallContext.h>
+#include <VqCore/Serialization/Internal/OwnedCreation.h>
 #include <VqCore/Serialization/Internal/WalkedObjects.h>
 
 #include <algorithm>
@@ -266,6 +267,26 @@ namespace VQ
             [&]() { return EndCloneElement(&cloneData); }, ENUM_ACCESS_FOR_READ, nullptr, nullptr, &errorHandler);
     }
 
+    namespace
+    {
+        void ReportNotOwned(Serialize::ErrorHandler* errorHandler, const SerializeContext::ClassData* classData, const SerializeContext::ClassElement* classElement)
+        {
+            char message[512];
+            std::snprintf(message, sizeof(message),
+                "Class %s(%s) is not cloned%s%s%s: its factory gives out an object that lives elsewhere.", OrText(classData->m_name, ""),
+                classData->m_typeId.ToFixedString().c_str(), classElement ? " as the object pointed to by '" : "",
+                classElement ? OrText(classElement->m_name, "") : "", classElement ? "'" : "");
+            if (errorHandler)
+            {
+                errorHandler->ReportError(message);
+            }
+            else
+            {
+                VQ_Error("Serialize", false, "%s", message);
+            }
+        }
+    } // namespace
+
     bool SerializeContext::BeginCloneElement(void* sourceElement, const ClassData* classData, const ClassElement* classElement,
         ObjectCloneData* cloneData, ErrorHandler* errorHandler, VQStd::vector<u8>* scratchBuffer)
     {
@@ -274,6 +295,14 @@ namespace VQ
             VQ_Assert(classData->m_factory,
                 "We are attempting to create '%s', but no factory is provided! Either provide factory or change data member '%s' to value not pointer!",
                 OrText(classData->m_name, ""), OrText(classElement ? classElement->m_name : nullptr, ""));
+            // A clone is the caller's to own and free: a factory that gives out an object living elsewhere (the
+            // application's start-up settings) would have it overwritten with the source, and later freed by the caller.
+            if (classData->m_factory && !Serialize::CreatesOwnedInstances(classData))
+            {
+                ReportNotOwned(errorHandler, classData, classElement);
+                cloneData->m_parentStack.push_back({ nullptr, nullptr, classData, 0 });
+                return false;
+            }
             cloneData->m_ptr = classData->m_factory ? classData->m_factory->Create(classData->m_name) : nullptr;
             if (!cloneData->m_ptr)
             {
@@ -296,6 +325,7 @@ namespace VQ
         }
 
         void* address = nullptr;
+        bool reserved = false;
         ObjectCloneData::ParentInfo* parent = cloneData->m_parentStack.empty() ? nullptr : &cloneData->m_parentStack.back();
         if (!parent)
         {
@@ -325,6 +355,7 @@ namespace VQ
                 else
                 {
                     address = container->ReserveElement(parent->m_ptr, classElement);
+                    reserved = address != nullptr;
                 }
                 ++parent->m_containerIndexCounter;
             }
@@ -335,6 +366,20 @@ namespace VQ
         }
 
         void* object = address;
+        if (address && classElement && (classElement->m_flags & ClassElement::FLG_POINTER) && classData->m_factory &&
+            !Serialize::CreatesOwnedInstances(classData))
+        {
+            // Refused before the object held now is let go: the member keeps it, and an entry reserved for the
+            // pointee goes again.
+            ReportNotOwned(errorHandler, classData, classElement);
+            if (reserved)
+            {
+                parent->m_classData->m_container->FreeReservedElement(parent->m_ptr, address, this);
+                --parent->m_containerIndexCounter;
+            }
+            cloneData->m_parentStack.push_back({ nullptr, nullptr, classData, 0 });
+            return false;
+        }
         if (address && classElement && (classElement->m_flags & ClassElement::FLG_POINTER))
         {
             // What the destination's own construction put there is its to free, as when an object stream loads

@@ -13,6 +13,7 @@
 #include <VqCore/Debug/Report.h>
 #include <VqCore/Serialization/DynamicSerializableField.h>
 #include <VqCore/Serialization/EditContext.h>
+#include <VqCore/Serialization/Internal/OwnedCreation.h>
 #include <VqCore/Serialization/SerializeContext.h>
 
 #include <algorithm>
@@ -104,6 +105,21 @@ namespace VQ::DocumentPropertyEditor
                 }
             }
             adapter->NotifyResetDocument(DocumentResetType::SoftReset);
+        }
+
+        //! A new dynamic field owns and frees its value: a class whose factory gives out an object that lives elsewhere
+        //! (the application's start-up settings) would put that object into the container, for the user's edits to
+        //! change and the field to free.
+        bool RefusedAsNotOwned(const Serialize::ClassData* classData)
+        {
+            if (Serialize::CreatesOwnedInstances(classData))
+            {
+                return false;
+            }
+            VQ_Error("DocumentPropertyEditor", false,
+                "No dynamic field of class %s(%s) is added to the container: its factory gives out an object that lives elsewhere.",
+                classData->m_name ? classData->m_name : "", classData->m_typeId.ToFixedString().c_str());
+            return true;
         }
     } // namespace
 
@@ -301,7 +317,7 @@ namespace VQ::DocumentPropertyEditor
                 return;
             }
             const Serialize::ClassData* valueClass = context->FindClassData(valueType);
-            if (!fieldClass || !valueClass || !fieldClass->m_factory || !valueClass->m_factory)
+            if (!fieldClass || !valueClass || !fieldClass->m_factory || !valueClass->m_factory || RefusedAsNotOwned(valueClass))
             {
                 return;
             }

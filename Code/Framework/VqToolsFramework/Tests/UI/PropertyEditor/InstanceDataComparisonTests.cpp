@@ -4,12 +4,15 @@
 #include <Common/RecordingTrace.h>
 
 #include <VqCore/Component/Component.h>
+#include <VqCore/Component/ComponentApplication.h>
 #include <VqCore/Component/Entity.h>
 #include <VqCore/Serialization/EditContext.h>
 #include <VqCore/Serialization/SerializeContext.h>
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -361,6 +364,47 @@ namespace
         to.AddRootInstance(&assembly, VQ::VqTypeInfo<Assembly>::Uuid());
         to.Build(&m_serialize, 0);
         EXPECT_FALSE(InstanceDataHierarchy::CopyInstanceData(&from, &to, &m_serialize));
+    }
+
+    //! A list of start-up settings by pointer.
+    struct SettingsList
+    {
+        VQ_TYPE_INFO(SettingsList, "{7A1C0E52-44B9-4E0B-8C1D-2F3A4B5C6D1F}")
+        VQStd::vector<VQ::ComponentApplication::Descriptor*> m_settings;
+    };
+
+    // The settings' factory hands out the living application's own record: an element copied into a container is
+    // the container's to own and free, and the source's data loads into it, so none is made through that factory.
+    TEST_F(InstanceDataComparisonTest, NoElementIsCopiedThroughAFactoryThatGivesOutALiveObject)
+    {
+        using Descriptor = VQ::ComponentApplication::Descriptor;
+        auto application = std::make_unique<VQ::ComponentApplication>();
+        Descriptor::Reflect(&m_serialize, application.get());
+        m_serialize.Class<SettingsList>()->Field("settings", &SettingsList::m_settings);
+        m_serialize.GetEditContext()->Class<SettingsList>("Settings", "")->DataElement(0, &SettingsList::m_settings, "Settings", "");
+        const Descriptor& live = application->GetDescriptor();
+        const VQ::u64 blockSize = live.m_blockSize;
+        Descriptor hostile;
+        hostile.m_blockSize = 4096;
+        SettingsList source;
+        source.m_settings.push_back(&hostile);
+        SettingsList target;
+        InstanceDataHierarchy from;
+        from.AddRootInstance(&source, VQ::VqTypeInfo<SettingsList>::Uuid());
+        from.Build(&m_serialize, 0);
+        InstanceDataHierarchy to;
+        to.AddRootInstance(&target, VQ::VqTypeInfo<SettingsList>::Uuid());
+        to.Build(&m_serialize, 0);
+        VqTest::RecordingTrace trace;
+
+        EXPECT_FALSE(InstanceDataHierarchy::CopyInstanceData(&from, &to, &m_serialize)) << "the copy is not what the source holds";
+        EXPECT_EQ(live.m_blockSize, blockSize) << "the application's settings are untouched";
+        EXPECT_TRUE(target.m_settings.empty()) << (target.m_settings.size() == 1 && target.m_settings[0] == &live ? "the application's record" : "");
+        const std::vector<std::string> errors = trace.Errors();
+        EXPECT_EQ(std::count_if(errors.begin(), errors.end(),
+                      [](const std::string& error) { return error.find("its factory gives out an object that lives elsewhere") != std::string::npos; }),
+            1)
+            << ::testing::PrintToString(errors);
     }
 
     class DialComponent : public VQ::Component

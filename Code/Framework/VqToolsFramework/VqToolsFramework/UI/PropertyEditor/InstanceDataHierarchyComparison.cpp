@@ -5,6 +5,7 @@
 #include <VqCore/Debug/Report.h>
 #include <VqCore/IO/ByteContainerStream.h>
 #include <VqCore/Serialization/ObjectStreamUtils.h>
+#include <VqCore/Serialization/Internal/OwnedCreation.h>
 
 #include <algorithm>
 #include <deque>
@@ -557,6 +558,18 @@ namespace VqToolsFramework
                     if (!elementClass->m_factory)
                     {
                         container->FreeReservedElement(containerInstance, slot, context);
+                        continue;
+                    }
+                    if (!VQ::Serialize::CreatesOwnedInstances(elementClass))
+                    {
+                        // The copy is the target container's to own and free, and the source's data would be loaded
+                        // into it: a factory that gives out an object living elsewhere (the application's start-up
+                        // settings) would have that object overwritten, and later freed by the container.
+                        VQ_Error("InstanceDataHierarchy", false,
+                            "No element of class %s(%s) is copied into the container: its factory gives out an object that lives elsewhere.",
+                            elementClass->m_name ? elementClass->m_name : "", elementClass->m_typeId.ToFixedString().c_str());
+                        container->FreeReservedElement(containerInstance, slot, context);
+                        result = false;
                         continue;
                     }
                     void* created = elementClass->m_factory->Create(elementClass->m_name);

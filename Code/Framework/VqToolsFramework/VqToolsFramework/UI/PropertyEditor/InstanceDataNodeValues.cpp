@@ -2,6 +2,7 @@
 
 #include <VqCore/Debug/Report.h>
 #include <VqCore/Serialization/DynamicSerializableField.h>
+#include <VqCore/Serialization/Internal/OwnedCreation.h>
 
 namespace VqToolsFramework
 {
@@ -12,6 +13,21 @@ namespace VqToolsFramework
         {
             VQ_Error("InstanceDataHierarchy", false, "Could not downcast from the value typeid %s to the instance typeid %s required.",
                 nodeType.ToString().c_str(), requestedType.ToString().c_str());
+        }
+
+        //! A new dynamic field owns and frees its value: a class whose factory gives out an object that lives elsewhere
+        //! (the application's start-up settings) would put that object into the container, for the user's edits to
+        //! change and the field to free.
+        bool RefusedAsNotOwned(const VQ::Serialize::ClassData* classData)
+        {
+            if (VQ::Serialize::CreatesOwnedInstances(classData))
+            {
+                return false;
+            }
+            VQ_Error("InstanceDataHierarchy", false,
+                "No dynamic field of class %s(%s) is added to the container: its factory gives out an object that lives elsewhere.",
+                classData->m_name ? classData->m_name : "", classData->m_typeId.ToFixedString().c_str());
+            return true;
         }
     } // namespace
 
@@ -99,7 +115,7 @@ namespace VqToolsFramework
             }
             const VQ::Serialize::ClassData* fieldClass = m_context->FindClassData(element->m_typeId);
             const VQ::Serialize::ClassData* valueClass = m_context->FindClassData(valueType);
-            if (!fieldClass || !valueClass || !fieldClass->m_factory || !valueClass->m_factory)
+            if (!fieldClass || !valueClass || !fieldClass->m_factory || !valueClass->m_factory || RefusedAsNotOwned(valueClass))
             {
                 return false;
             }
