@@ -834,9 +834,9 @@ namespace
 
     // Every walk of an instance that runs a callback, over the instance's own entities, over its whole hierarchy, or
     // over its nested instances. The callback is outside code: it may add to the instance, take out or destroy what it
-    // was handed (or the nested instance that holds it) or another, or empty the instance. Each walk goes over what
-    // was held when it began and is still held when its turn comes, once each, and never reads what is gone.
-    TEST_F(PrefabInstanceTest, AWalksCallbackMayAddToTakeFromOrEmptyTheInstance)
+    // was handed (or the nested instance that holds it) or another, or empty or destroy the instance. Each walk goes
+    // over what was held when it began and is still held when its turn comes, once each, and never reads what is gone.
+    TEST_F(PrefabInstanceTest, AWalksCallbackMayAddToTakeFromEmptyOrDestroyTheInstance)
     {
         enum class Scope
         {
@@ -871,18 +871,21 @@ namespace
             DestroysItsOwn,
             TakesOutAnother,
             Empties,
+            DestroysTheInstance,
         };
         const char* const aliases[] = { "A", "B", "C", "D", "E", "F", "G", "H" };
         const VqTest::ScopedFreedMemoryPoison poison;
         for (const Walk& walk : walks)
         {
             for (const Reaction reaction :
-                { Reaction::Adds, Reaction::TakesOutItsOwn, Reaction::DestroysItsOwn, Reaction::TakesOutAnother, Reaction::Empties })
+                { Reaction::Adds, Reaction::TakesOutItsOwn, Reaction::DestroysItsOwn, Reaction::TakesOutAnother, Reaction::Empties,
+                    Reaction::DestroysTheInstance })
             {
                 SCOPED_TRACE(::testing::Message() << walk.m_name << " " << static_cast<int>(reaction));
                 std::vector<std::unique_ptr<VQ::Entity>> keptEntities;
                 std::vector<std::unique_ptr<Instance>> keptInstances;
-                Instance root("Root");
+                auto owner = std::make_unique<Instance>("Root");
+                Instance& root = *owner;
                 // Root{A..H, nested A{nA} .. H{nH}}: each entity known by its name and the nested instance holding it.
                 std::map<VQ::EntityId, std::pair<std::string, InstanceAlias>> known;
                 std::set<VQ::EntityId> containers{ root.GetContainerEntityId() };
@@ -990,6 +993,9 @@ namespace
                         {
                             root.Reset();
                         }
+                        break;
+                    case Reaction::DestroysTheInstance:
+                        owner.reset();
                         break;
                     }
                 };
@@ -1105,7 +1111,7 @@ namespace
                 {
                     std::erase(expected, other);
                 }
-                else if (reaction == Reaction::Empties)
+                else if (reaction == Reaction::Empties || reaction == Reaction::DestroysTheInstance)
                 {
                     std::erase_if(expected,
                         [&](const std::string& held)
@@ -1116,7 +1122,7 @@ namespace
                 std::sort(expected.begin(), expected.end());
                 std::sort(visited.begin(), visited.end());
                 EXPECT_EQ(visited, expected) << "what was held and is still held is walked once each, nothing else";
-                if (reaction == Reaction::Empties)
+                if (reaction == Reaction::Empties || reaction == Reaction::DestroysTheInstance)
                 {
                     EXPECT_NE(notices, 0u);
                 }
