@@ -22,7 +22,10 @@
 #include <chrono>
 #include <functional>
 #include <future>
+#include <map>
 #include <regex>
+#include <set>
+#include <string>
 #include <utility>
 #include <vector>
 
@@ -827,6 +830,305 @@ namespace
             EXPECT_EQ(seen, expected);
             EXPECT_EQ(instance.GetEntityAliasCount(), 0u);
         }
+    }
+
+    // Every walk of an instance that runs a callback, over the instance's own entities, over its whole hierarchy, or
+    // over its nested instances. The callback is outside code: it may add to the instance, take out or destroy what it
+    // was handed (or the nested instance that holds it) or another, or empty or destroy the instance. Each walk goes
+    // over what was held when it began and is still held when its turn comes, once each, and never reads what is gone.
+    TEST_F(PrefabInstanceTest, AWalksCallbackMayAddToTakeFromEmptyOrDestroyTheInstance)
+    {
+        enum class Scope
+        {
+            OwnEntities,
+            Hierarchy,
+            NestedInstances,
+        };
+        struct Walk
+        {
+            const char* m_name;
+            Scope m_scope;
+        };
+        const Walk walks[] = {
+            { "GetEntities", Scope::OwnEntities },
+            { "GetConstEntities", Scope::OwnEntities },
+            { "GetEntityIds", Scope::OwnEntities },
+            { "GetEntityIdToAlias", Scope::OwnEntities },
+            { "DetachEntities", Scope::OwnEntities },
+            { "RemoveEntities", Scope::OwnEntities },
+            { "GetAllEntitiesInHierarchy", Scope::Hierarchy },
+            { "GetAllEntitiesInHierarchyConst", Scope::Hierarchy },
+            { "GetAllEntityIdsInHierarchy", Scope::Hierarchy },
+            { "DetachAllEntitiesInHierarchy", Scope::Hierarchy },
+            { "RemoveEntitiesInHierarchy", Scope::Hierarchy },
+            { "GetNestedInstances", Scope::NestedInstances },
+            { "DetachNestedInstances", Scope::NestedInstances },
+        };
+        enum class Reaction
+        {
+            Adds,
+            TakesOutItsOwn,
+            DestroysItsOwn,
+            TakesOutAnother,
+            Empties,
+            DestroysTheInstance,
+        };
+        const char* const aliases[] = { "A", "B", "C", "D", "E", "F", "G", "H" };
+        const VqTest::ScopedFreedMemoryPoison poison;
+        for (const Walk& walk : walks)
+        {
+            for (const Reaction reaction :
+                { Reaction::Adds, Reaction::TakesOutItsOwn, Reaction::DestroysItsOwn, Reaction::TakesOutAnother, Reaction::Empties,
+                    Reaction::DestroysTheInstance })
+            {
+                SCOPED_TRACE(::testing::Message() << walk.m_name << " " << static_cast<int>(reaction));
+                std::vector<std::unique_ptr<VQ::Entity>> keptEntities;
+                std::vector<std::unique_ptr<Instance>> keptInstances;
+                auto owner = std::make_unique<Instance>("Root");
+                Instance& root = *owner;
+                // Root{A..H, nested A{nA} .. H{nH}}: each entity known by its name and the nested instance holding it.
+                std::map<VQ::EntityId, std::pair<std::string, InstanceAlias>> known;
+                std::set<VQ::EntityId> containers{ root.GetContainerEntityId() };
+                std::vector<std::string> ownNames;
+                std::vector<std::string> nestedNames;
+                for (const char* alias : aliases)
+                {
+                    auto entity = std::make_unique<VQ::Entity>(alias);
+                    entity->Init();
+                    known[entity->GetId()] = { alias, "" };
+                    ownNames.push_back(alias);
+                    ASSERT_TRUE(root.AddEntity(std::move(entity), alias));
+                    Instance& nested = root.AddInstance(std::make_unique<Instance>(root, alias));
+                    containers.insert(nested.GetContainerEntityId());
+                    auto nestedEntity = std::make_unique<VQ::Entity>(std::string("n") + alias);
+                    nestedEntity->Init();
+                    known[nestedEntity->GetId()] = { nestedEntity->GetName().c_str(), alias };
+                    nestedNames.push_back(nestedEntity->GetName().c_str());
+                    ASSERT_TRUE(nested.AddEntity(std::move(nestedEntity), "n"));
+                }
+
+                // What a callback destroys announces it, and a listener walks the instance again from there.
+                std::size_t notices = 0;
+                const DestructionListener listener(
+                    [&](const VQ::EntityId&)
+                    {
+                        ++notices;
+                        root.GetAllEntitiesInHierarchyConst([](const VQ::Entity&) { return true; });
+                    });
+
+                std::vector<std::string> visited;
+                std::string first;
+                std::string other;
+                const auto react = [&](const VQ::EntityId& id, const std::string& name, const InstanceAlias& nestedAlias)
+                {
+                    first = name;
+                    const bool own = walk.m_scope == Scope::OwnEntities;
+                    switch (reaction)
+                    {
+                    case Reaction::Adds:
+                        // Enough of them that the maps grow.
+                        for (int i = 0; i < 16; ++i)
+                        {
+                            EXPECT_TRUE(root.AddEntity(std::make_unique<VQ::Entity>("late")));
+                            root.AddInstance(std::make_unique<Instance>(root, InstanceAlias(("L" + std::to_string(i)).c_str())));
+                            if (InstanceOptionalReference nested = root.FindNestedInstance(nestedAlias); !own && nested)
+                            {
+                                EXPECT_TRUE(nested->get().AddEntity(std::make_unique<VQ::Entity>("late")));
+                            }
+                        }
+                        break;
+                    case Reaction::TakesOutItsOwn:
+                        if (own)
+                        {
+                            keptEntities.push_back(root.DetachEntity(id));
+                        }
+                        else
+                        {
+                            keptInstances.push_back(root.DetachNestedInstance(nestedAlias));
+                        }
+                        break;
+                    case Reaction::DestroysItsOwn:
+                        if (own)
+                        {
+                            root.DestroyEntity(id);
+                        }
+                        else
+                        {
+                            root.DetachNestedInstance(nestedAlias).reset();
+                        }
+                        break;
+                    case Reaction::TakesOutAnother:
+                        if (own)
+                        {
+                            for (const auto& [alias, entity] : root.GetEntities())
+                            {
+                                if (entity && entity->GetId() != id)
+                                {
+                                    other = entity->GetName().c_str();
+                                    keptEntities.push_back(root.DetachEntity(entity->GetId()));
+                                    break;
+                                }
+                            }
+                        }
+                        else
+                        {
+                            for (const auto& [alias, nested] : root.GetNestedInstancesMap())
+                            {
+                                if (alias != nestedAlias)
+                                {
+                                    other = std::string("n") + alias.c_str();
+                                    keptInstances.push_back(root.DetachNestedInstance(InstanceAlias(alias)));
+                                    break;
+                                }
+                            }
+                        }
+                        EXPECT_FALSE(other.empty());
+                        break;
+                    case Reaction::Empties:
+                        if (own)
+                        {
+                            root.ClearEntities();
+                        }
+                        else
+                        {
+                            root.Reset();
+                        }
+                        break;
+                    case Reaction::DestroysTheInstance:
+                        owner.reset();
+                        break;
+                    }
+                };
+                // In the hierarchy the walk of the nested instances is the one reacted in: the first nested entity.
+                const auto visit = [&](const VQ::EntityId& id)
+                {
+                    if (containers.count(id) != 0)
+                    {
+                        return;
+                    }
+                    const auto found = known.find(id);
+                    visited.push_back(found == known.end() ? "?" : found->second.first);
+                    if (first.empty() && found != known.end() && (walk.m_scope == Scope::OwnEntities || !found->second.second.empty()))
+                    {
+                        const std::pair<std::string, InstanceAlias> entry = found->second;
+                        react(id, entry.first, entry.second);
+                    }
+                };
+                const auto visitHeld = [&](const Instance& nested)
+                {
+                    visit(nested.GetEntityAliasCount() != 0 && nested.GetEntities().begin()->second
+                              ? nested.GetEntities().begin()->second->GetId()
+                              : VQ::EntityId());
+                };
+                const auto keep = [&](std::unique_ptr<VQ::Entity> entity)
+                {
+                    if (entity)
+                    {
+                        const VQ::EntityId id = entity->GetId();
+                        keptEntities.push_back(std::move(entity));
+                        visit(id);
+                    }
+                };
+                const auto keepFilter = [&](const std::unique_ptr<VQ::Entity>& entity)
+                {
+                    if (entity)
+                    {
+                        visit(entity->GetId());
+                    }
+                    return false;
+                };
+                const std::string name = walk.m_name;
+                if (name == "GetEntities")
+                {
+                    root.GetEntities([&](std::unique_ptr<VQ::Entity>& entity) { visit(entity->GetId()); return true; });
+                }
+                else if (name == "GetConstEntities")
+                {
+                    root.GetConstEntities([&](const VQ::Entity& entity) { visit(entity.GetId()); return true; });
+                }
+                else if (name == "GetEntityIds")
+                {
+                    root.GetEntityIds([&](VQ::EntityId id) { visit(id); return true; });
+                }
+                else if (name == "GetEntityIdToAlias")
+                {
+                    root.GetEntityIdToAlias([&](VQ::EntityId id, VQStd::string_view) { visit(id); return true; });
+                }
+                else if (name == "DetachEntities")
+                {
+                    root.DetachEntities(keep);
+                }
+                else if (name == "RemoveEntities")
+                {
+                    root.RemoveEntities(keepFilter);
+                }
+                else if (name == "GetAllEntitiesInHierarchy")
+                {
+                    EXPECT_TRUE(root.GetAllEntitiesInHierarchy([&](std::unique_ptr<VQ::Entity>& entity) { visit(entity->GetId()); return true; }));
+                }
+                else if (name == "GetAllEntitiesInHierarchyConst")
+                {
+                    EXPECT_TRUE(root.GetAllEntitiesInHierarchyConst([&](const VQ::Entity& entity) { visit(entity.GetId()); return true; }));
+                }
+                else if (name == "GetAllEntityIdsInHierarchy")
+                {
+                    root.GetAllEntityIdsInHierarchy([&](VQ::EntityId id) { visit(id); return true; });
+                }
+                else if (name == "DetachAllEntitiesInHierarchy")
+                {
+                    root.DetachAllEntitiesInHierarchy(keep);
+                }
+                else if (name == "RemoveEntitiesInHierarchy")
+                {
+                    root.RemoveEntitiesInHierarchy(keepFilter);
+                }
+                else if (name == "GetNestedInstances")
+                {
+                    root.GetNestedInstances([&](std::unique_ptr<Instance>& nested) { visitHeld(*nested); });
+                }
+                else
+                {
+                    ASSERT_EQ(name, "DetachNestedInstances");
+                    root.DetachNestedInstances(
+                        [&](std::unique_ptr<Instance> nested)
+                        {
+                            ASSERT_NE(nested, nullptr);
+                            keptInstances.push_back(std::move(nested));
+                            visitHeld(*keptInstances.back());
+                        });
+                }
+
+                std::vector<std::string> expected;
+                if (walk.m_scope != Scope::NestedInstances)
+                {
+                    expected = ownNames;
+                }
+                if (walk.m_scope != Scope::OwnEntities)
+                {
+                    expected.insert(expected.end(), nestedNames.begin(), nestedNames.end());
+                }
+                if (reaction == Reaction::TakesOutAnother)
+                {
+                    std::erase(expected, other);
+                }
+                else if (reaction == Reaction::Empties || reaction == Reaction::DestroysTheInstance)
+                {
+                    std::erase_if(expected,
+                        [&](const std::string& held)
+                        {
+                            return held != first && (walk.m_scope == Scope::OwnEntities || held.front() == 'n');
+                        });
+                }
+                std::sort(expected.begin(), expected.end());
+                std::sort(visited.begin(), visited.end());
+                EXPECT_EQ(visited, expected) << "what was held and is still held is walked once each, nothing else";
+                if (reaction == Reaction::Empties || reaction == Reaction::DestroysTheInstance)
+                {
+                    EXPECT_NE(notices, 0u);
+                }
+            }
+        }
+        EXPECT_TRUE(m_trace.Asserts().empty());
     }
 
     TEST_F(PrefabInstanceTest, CachedDomIsKeptOnlyWhenCachingIsOn)

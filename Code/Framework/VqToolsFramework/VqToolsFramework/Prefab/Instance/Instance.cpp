@@ -23,6 +23,59 @@ namespace VqToolsFramework::Prefab
         {
             return entity ? std::move(entity) : std::make_unique<VQ::Entity>();
         }
+
+        //! The aliases a map holds now. A walk that runs outside code goes over these, looking each one up again in
+        //! its turn: the code may add to the map or take from it, and no iterator outlives such a change.
+        template<class Map>
+        VQStd::vector<typename Map::key_type> HeldAliases(const Map& map)
+        {
+            VQStd::vector<typename Map::key_type> aliases;
+            aliases.reserve(map.size());
+            for (const auto& [alias, held] : map)
+            {
+                aliases.push_back(alias);
+            }
+            return aliases;
+        }
+
+        //! Marks a walk over an instance that runs outside code, which may destroy the instance itself (through the
+        //! owner of a nested instance, or a reset of its parent): the instance's destructor marks every walk over it,
+        //! and a walk so marked touches nothing of it again. Walks nest on one thread, innermost last.
+        class WalkOver
+        {
+        public:
+            explicit WalkOver(const Instance& instance)
+                : m_instance(&instance)
+            {
+                Walks().push_back(this);
+            }
+            ~WalkOver() { Walks().pop_back(); }
+            WalkOver(const WalkOver&) = delete;
+            WalkOver& operator=(const WalkOver&) = delete;
+
+            bool InstanceGone() const { return m_gone; }
+
+            static void InstanceDestroyed(const Instance& instance)
+            {
+                for (WalkOver* walk : Walks())
+                {
+                    if (walk->m_instance == &instance)
+                    {
+                        walk->m_gone = true;
+                    }
+                }
+            }
+
+        private:
+            static std::vector<WalkOver*>& Walks()
+            {
+                thread_local std::vector<WalkOver*> walks;
+                return walks;
+            }
+
+            const Instance* m_instance;
+            bool m_gone = false;
+        };
     } // namespace
 
     Instance::Instance()
@@ -100,6 +153,7 @@ namespace VqToolsFramework::Prefab
 
     Instance::~Instance()
     {
+        WalkOver::InstanceDestroyed(*this);
         Reset(false);
     }
 
@@ -381,12 +435,8 @@ namespace VqToolsFramework::Prefab
         // The callback may add to this instance or detach from it: the walk is over the aliases held when it began,
         // each entity taken out before it is handed over, so that one added meanwhile stays, one detached meanwhile
         // is not handed over again, and the instance answers for what it still holds.
-        VQStd::vector<EntityAlias> aliases;
-        aliases.reserve(m_entities.size());
-        for (const auto& [alias, entity] : m_entities)
-        {
-            aliases.push_back(alias);
-        }
+        const WalkOver walk(*this);
+        const VQStd::vector<EntityAlias> aliases = HeldAliases(m_entities);
         for (const EntityAlias& alias : aliases)
         {
             auto node = m_entities.extract(alias);
@@ -406,30 +456,41 @@ namespace VqToolsFramework::Prefab
                 m_instanceToTemplateEntityIdMap.erase(id);
             }
             callback(std::move(entity));
+            if (walk.InstanceGone())
+            {
+                return;
+            }
         }
     }
 
     void Instance::DetachAllEntitiesInHierarchy(const EntityCallback& callback)
     {
+        const WalkOver walk(*this);
         if (IsExclusive() && m_containerEntity)
         {
             UnregisterEntity(m_containerEntity->GetId());
         }
         callback(std::move(m_containerEntity));
-        DetachEntities(callback);
-        // By alias, looked up again each time: the callback may add or remove nested instances.
-        VQStd::vector<InstanceAlias> aliases;
-        aliases.reserve(m_nestedInstances.size());
-        for (const auto& [alias, nested] : m_nestedInstances)
+        if (walk.InstanceGone())
         {
-            aliases.push_back(alias);
+            return;
         }
-        for (const InstanceAlias& alias : aliases)
+        DetachEntities(callback);
+        if (walk.InstanceGone())
+        {
+            return;
+        }
+        // By alias, looked up again each time: the callback may add or remove nested instances, or destroy this one.
+        for (const InstanceAlias& alias : HeldAliases(m_nestedInstances))
         {
             const auto nested = m_nestedInstances.find(alias);
             if (nested != m_nestedInstances.end() && nested->second)
             {
                 nested->second->DetachAllEntitiesInHierarchy(callback);
+            }
+            if (walk.InstanceGone())
+            {
+                return;
             }
         }
     }
@@ -439,25 +500,35 @@ namespace VqToolsFramework::Prefab
         // The filter may change this instance while it is asked (add, detach, destroy the container): the walk is
         // over the aliases held when it began, each entity looked up again after its answer, so that one added
         // meanwhile stays, one detached meanwhile is not asked about or removed, and no iterator outlives a change.
+        const WalkOver walk(*this);
         if (IsExclusive() && m_containerEntity)
         {
             const VQ::Entity* const container = m_containerEntity.get();
-            if (filter(m_containerEntity) && m_containerEntity.get() == container)
+            const bool remove = filter(m_containerEntity);
+            if (walk.InstanceGone())
+            {
+                return;
+            }
+            if (remove && m_containerEntity.get() == container)
             {
                 UnregisterEntity(m_containerEntity->GetId());
                 m_containerEntity.reset();
             }
         }
-        VQStd::vector<EntityAlias> aliases;
-        aliases.reserve(m_entities.size());
-        for (const auto& [alias, entity] : m_entities)
-        {
-            aliases.push_back(alias);
-        }
+        const VQStd::vector<EntityAlias> aliases = HeldAliases(m_entities);
         for (const EntityAlias& alias : aliases)
         {
             auto entity = m_entities.find(alias);
-            if (entity == m_entities.end() || !filter(entity->second))
+            if (entity == m_entities.end())
+            {
+                continue;
+            }
+            const bool remove = filter(entity->second);
+            if (walk.InstanceGone())
+            {
+                return;
+            }
+            if (!remove)
             {
                 continue;
             }
@@ -484,20 +555,23 @@ namespace VqToolsFramework::Prefab
 
     void Instance::RemoveEntitiesInHierarchy(const EntityFilter& filter)
     {
+        const WalkOver walk(*this);
         RemoveEntities(filter);
-        // By alias, looked up again each time, as in the other walks over the nested instances.
-        VQStd::vector<InstanceAlias> aliases;
-        aliases.reserve(m_nestedInstances.size());
-        for (const auto& [alias, nested] : m_nestedInstances)
+        if (walk.InstanceGone())
         {
-            aliases.push_back(alias);
+            return;
         }
-        for (const InstanceAlias& alias : aliases)
+        // By alias, looked up again each time, as in the other walks over the nested instances.
+        for (const InstanceAlias& alias : HeldAliases(m_nestedInstances))
         {
             const auto nested = m_nestedInstances.find(alias);
             if (nested != m_nestedInstances.end() && nested->second)
             {
                 nested->second->RemoveEntitiesInHierarchy(filter);
+            }
+            if (walk.InstanceGone())
+            {
+                return;
             }
         }
     }
@@ -571,12 +645,8 @@ namespace VqToolsFramework::Prefab
     void Instance::DetachNestedInstances(const std::function<void(std::unique_ptr<Instance>)>& callback)
     {
         // As with the entities: over the aliases held when it began, each instance taken out before it is handed over.
-        VQStd::vector<InstanceAlias> aliases;
-        aliases.reserve(m_nestedInstances.size());
-        for (const auto& [alias, nested] : m_nestedInstances)
-        {
-            aliases.push_back(alias);
-        }
+        const WalkOver walk(*this);
+        const VQStd::vector<InstanceAlias> aliases = HeldAliases(m_nestedInstances);
         for (const InstanceAlias& alias : aliases)
         {
             auto node = m_nestedInstances.extract(alias);
@@ -590,6 +660,10 @@ namespace VqToolsFramework::Prefab
                 nested->m_parent = nullptr;
             }
             callback(std::move(nested));
+            if (walk.InstanceGone())
+            {
+                return;
+            }
         }
     }
 
@@ -679,13 +753,27 @@ namespace VqToolsFramework::Prefab
         return path;
     }
 
+    // The walks below hand entities or instances to outside code, which may add to this instance, take from it, empty
+    // it or destroy it: each goes over the aliases held when it began, looked up again in its turn, and touches
+    // nothing of an instance that its callback destroyed. A walk whose instance went stops as if asked to go on, so
+    // that the walk of its parent, if that is still there, goes on with the rest.
     bool Instance::GetEntities_Impl(const std::function<bool(std::unique_ptr<VQ::Entity>&)>& callback)
     {
-        for (auto& [alias, entity] : m_entities)
+        const WalkOver walk(*this);
+        for (const EntityAlias& alias : HeldAliases(m_entities))
         {
-            if (entity && !callback(entity))
+            const auto entity = m_entities.find(alias);
+            if (entity == m_entities.end() || !entity->second)
+            {
+                continue;
+            }
+            if (!callback(entity->second))
             {
                 return false;
+            }
+            if (walk.InstanceGone())
+            {
+                return true;
             }
         }
         return true;
@@ -693,11 +781,21 @@ namespace VqToolsFramework::Prefab
 
     bool Instance::GetConstEntities_Impl(const std::function<bool(const VQ::Entity&)>& callback) const
     {
-        for (const auto& [alias, entity] : m_entities)
+        const WalkOver walk(*this);
+        for (const EntityAlias& alias : HeldAliases(m_entities))
         {
-            if (entity && !callback(*entity))
+            const auto entity = m_entities.find(alias);
+            if (entity == m_entities.end() || !entity->second)
+            {
+                continue;
+            }
+            if (!callback(*entity->second))
             {
                 return false;
+            }
+            if (walk.InstanceGone())
+            {
+                return true;
             }
         }
         return true;
@@ -715,19 +813,33 @@ namespace VqToolsFramework::Prefab
 
     bool Instance::GetAllEntitiesInHierarchy(const std::function<bool(std::unique_ptr<VQ::Entity>&)>& callback)
     {
+        const WalkOver walk(*this);
         if (m_containerEntity && !callback(m_containerEntity))
         {
             return false;
+        }
+        if (walk.InstanceGone())
+        {
+            return true;
         }
         if (!GetEntities_Impl(callback))
         {
             return false;
         }
-        for (auto& [alias, nested] : m_nestedInstances)
+        if (walk.InstanceGone())
         {
-            if (!nested->GetAllEntitiesInHierarchy(callback))
+            return true;
+        }
+        for (const InstanceAlias& alias : HeldAliases(m_nestedInstances))
+        {
+            const auto nested = m_nestedInstances.find(alias);
+            if (nested != m_nestedInstances.end() && nested->second && !nested->second->GetAllEntitiesInHierarchy(callback))
             {
                 return false;
+            }
+            if (walk.InstanceGone())
+            {
+                return true;
             }
         }
         return true;
@@ -735,19 +847,33 @@ namespace VqToolsFramework::Prefab
 
     bool Instance::GetAllEntitiesInHierarchyConst(const std::function<bool(const VQ::Entity&)>& callback) const
     {
+        const WalkOver walk(*this);
         if (m_containerEntity && !callback(*m_containerEntity))
         {
             return false;
+        }
+        if (walk.InstanceGone())
+        {
+            return true;
         }
         if (!GetConstEntities_Impl(callback))
         {
             return false;
         }
-        for (const auto& [alias, nested] : m_nestedInstances)
+        if (walk.InstanceGone())
         {
-            if (!nested->GetAllEntitiesInHierarchyConst(callback))
+            return true;
+        }
+        for (const InstanceAlias& alias : HeldAliases(m_nestedInstances))
+        {
+            const auto nested = m_nestedInstances.find(alias);
+            if (nested != m_nestedInstances.end() && nested->second && !nested->second->GetAllEntitiesInHierarchyConst(callback))
             {
                 return false;
+            }
+            if (walk.InstanceGone())
+            {
+                return true;
             }
         }
         return true;
@@ -755,20 +881,21 @@ namespace VqToolsFramework::Prefab
 
     void Instance::GetEntityIds(const std::function<bool(VQ::EntityId)>& callback) const
     {
-        for (const auto& [alias, id] : m_templateToInstanceEntityIdMap)
-        {
-            if (!callback(id))
-            {
-                return;
-            }
-        }
+        GetEntityIdToAlias([&callback](VQ::EntityId id, VQStd::string_view) { return callback(id); });
     }
 
     void Instance::GetEntityIdToAlias(const std::function<bool(VQ::EntityId, VQStd::string_view)>& callback) const
     {
-        for (const auto& [alias, id] : m_templateToInstanceEntityIdMap)
+        const WalkOver walk(*this);
+        // The alias handed over is the walk's own copy: it stays whole if the callback takes that entity out.
+        for (const EntityAlias& alias : HeldAliases(m_templateToInstanceEntityIdMap))
         {
-            if (!callback(id, alias))
+            const auto id = m_templateToInstanceEntityIdMap.find(alias);
+            if (id == m_templateToInstanceEntityIdMap.end())
+            {
+                continue;
+            }
+            if (!callback(id->second, alias) || walk.InstanceGone())
             {
                 return;
             }
@@ -777,30 +904,47 @@ namespace VqToolsFramework::Prefab
 
     void Instance::GetAllEntityIdsInHierarchy(const std::function<bool(VQ::EntityId)>& callback) const
     {
+        const WalkOver walk(*this);
         GetEntityIds(callback);
-        for (const auto& [alias, nested] : m_nestedInstances)
+        if (walk.InstanceGone())
         {
-            nested->GetAllEntityIdsInHierarchy(callback);
+            return;
+        }
+        for (const InstanceAlias& alias : HeldAliases(m_nestedInstances))
+        {
+            const auto nested = m_nestedInstances.find(alias);
+            if (nested != m_nestedInstances.end() && nested->second)
+            {
+                nested->second->GetAllEntityIdsInHierarchy(callback);
+            }
+            if (walk.InstanceGone())
+            {
+                return;
+            }
         }
     }
 
     void Instance::GetNestedInstances(const std::function<void(std::unique_ptr<Instance>&)>& callback)
     {
-        for (auto& [alias, nested] : m_nestedInstances)
+        const WalkOver walk(*this);
+        for (const InstanceAlias& alias : HeldAliases(m_nestedInstances))
         {
-            callback(nested);
+            const auto nested = m_nestedInstances.find(alias);
+            if (nested == m_nestedInstances.end())
+            {
+                continue;
+            }
+            callback(nested->second);
+            if (walk.InstanceGone())
+            {
+                return;
+            }
         }
     }
 
     VQStd::vector<EntityAlias> Instance::GetEntityAliases()
     {
-        VQStd::vector<EntityAlias> aliases;
-        aliases.reserve(m_entities.size());
-        for (const auto& [alias, entity] : m_entities)
-        {
-            aliases.push_back(alias);
-        }
-        return aliases;
+        return HeldAliases(m_entities);
     }
 
     VQStd::vector<InstanceAlias> Instance::GetNestedInstanceAliases(TemplateId templateId) const
