@@ -24,6 +24,7 @@
 
 #include <algorithm>
 #include <functional>
+#include <string>
 #include <utility>
 
 namespace
@@ -49,12 +50,19 @@ namespace
         UndoSystem::URSequencePoint* BeginUndoBatch(const char* name) override
         {
             RecordingToolsApplication::BeginUndoBatch(name);
+            Heard("begin");
             return m_batch;
         }
         UndoSystem::URSequencePoint* ResumeUndoBatch(UndoSystem::URSequencePoint* batch, const char* name) override
         {
             m_log.push_back(std::string("resume ") + name);
+            Heard("resume");
             return batch;
+        }
+        void AddDirtyEntity(VQ::EntityId id) override
+        {
+            RecordingToolsApplication::AddDirtyEntity(id);
+            Heard("dirty");
         }
         bool CanEditEntity(VQ::EntityId id) override
         {
@@ -71,11 +79,21 @@ namespace
             {
                 std::exchange(m_onEnded, {})();
             }
+            Heard("end");
             return ended;
+        }
+        void Heard(const std::string& request)
+        {
+            if (m_onRequest && request == m_requestHooked)
+            {
+                std::exchange(m_onRequest, {})();
+            }
         }
         UndoSystem::URSequencePoint* m_batch = reinterpret_cast<UndoSystem::URSequencePoint*>(&m_log);
         std::function<void()> m_onAsked; //!< run once, inside the next question whether an entity may change
         std::function<void()> m_onEnded; //!< run once, as the next undo step ends
+        std::string m_requestHooked; //!< "begin", "resume", "dirty" or "end"
+        std::function<void()> m_onRequest; //!< run once, inside the next request of that kind
     };
 
     class EntityPropertyEditorEditsTest : public VqTest::EditorTest
@@ -360,6 +378,62 @@ namespace
         EXPECT_EQ(m_panel, nullptr);
         EXPECT_TRUE(m_tools.m_log.empty()) << ::testing::PrintToString(m_tools.m_log);
         EXPECT_TRUE(m_services.m_pauseCalls.empty());
+    }
+
+    TEST_F(EntityPropertyEditorEditsTest, TheInspectorMayBeClosedAsTheHostOpensResumesEndsOrMarksAStep)
+    {
+        // The host may close the inspector inside any request of a write (its undo stack or an entity changed):
+        // the write stops there, since its property editor went too and no After will come, and every step it
+        // opened is ended, since nothing else would end it.
+        const VqTest::ScopedFreedMemoryPoison poison;
+        const std::string begin = "begin Modify Entity Property";
+        struct Case
+        {
+            const char* request;
+            std::vector<std::string> log;
+        };
+        const Case cases[] = {
+            { "begin", { begin, "end" } },
+            { "resume", { "resume Modify Entity Property", "end" } },
+            { "dirty", { begin, "dirty 1", "end" } },
+            { "end", { "end", "end" } }, // two writes open, sealed; the first end closes the inspector
+        };
+        for (const Case& c : cases)
+        {
+            SCOPED_TRACE(c.request);
+            if (!m_panel)
+            {
+                m_panel = std::make_unique<EntityPropertyEditor>();
+                m_panel->UpdateContents();
+            }
+            EntityPropertyEditor* panel = m_panel.get();
+            const bool seals = std::string(c.request) == "end";
+            if (std::string(c.request) == "resume")
+            {
+                Write(Field("angle"));
+            }
+            if (seals)
+            {
+                panel->BeforePropertyModified(Field("angle"));
+                panel->BeforePropertyModified(Field("radius"));
+            }
+            m_tools.m_log.clear();
+            m_services.m_pauseCalls.clear();
+            m_tools.m_requestHooked = c.request;
+            m_tools.m_onRequest = [this] { m_panel.reset(); };
+            if (seals)
+            {
+                panel->SealUndoStack();
+            }
+            else
+            {
+                panel->BeforePropertyModified(Field("angle"));
+            }
+            EXPECT_EQ(m_panel, nullptr);
+            EXPECT_EQ(m_tools.m_log, c.log);
+            EXPECT_TRUE(m_services.m_pauseCalls.empty()) << "nothing would resume propagation";
+        }
+        EXPECT_TRUE(m_trace.Asserts().empty()) << ::testing::PrintToString(m_trace.Asserts());
     }
 
     TEST_F(EntityPropertyEditorEditsTest, ARefusedEditRecordsNothing)

@@ -2542,6 +2542,43 @@ namespace
         EXPECT_EQ(panel.GetReorderState(), EntityPropertyEditor::ReorderState::Inactive);
     }
 
+    TEST_F(EntityPropertyEditorDragDropTest, AMoveFromARowsMenuResumesPropagationOnceItIsDone)
+    {
+        // The move's Before pauses prefab propagation, as every write's does, and no widget finishes a move.
+        auto* playlist = new PlaylistComponent();
+        MakeEntity(1, { playlist });
+        EntityPropertyEditor& panel = MakePanel();
+        Select({ VQ::EntityId(1) }, { VQ::EntityId(1) }, {});
+        QCoreApplication::processEvents();
+        struct Case
+        {
+            bool editable;
+            const char* entry;
+            std::vector<bool> pauses;
+            VQStd::vector<int> tracks;
+        };
+        const Case cases[] = {
+            { true, "Move [2] Up", { true, false }, { 1, 3, 2 } },
+            { false, "Move [1] Up", { false }, { 3, 1, 2 } }, // refused: nothing paused, and nothing left paused
+        };
+        for (const Case& c : cases)
+        {
+            SCOPED_TRACE(c.entry);
+            m_tools.m_canEdit = c.editable;
+            const std::vector<PropertyRowWidget*> elements = ReorderableRows(panel);
+            ASSERT_EQ(elements.size(), 3u);
+            ChooseFromRowMenu(panel, elements[std::string(c.entry) == "Move [2] Up" ? 2 : 1], QString::fromLatin1(c.entry));
+            ASSERT_EQ(panel.GetReorderState(), EntityPropertyEditor::ReorderState::FadingMoveIndicator);
+            m_services.m_pauseCalls.clear();
+            VQ::TickBus::Broadcast(&VQ::TickEvents::OnTick, 0.6f, VQ::ScriptTimePoint());
+            EXPECT_EQ(playlist->m_tracks, c.tracks);
+            EXPECT_EQ(m_services.m_pauseCalls, c.pauses) << "propagation stays paused after the move";
+            QTest::qWait(50);
+            VQ::TickBus::Broadcast(&VQ::TickEvents::OnTick, 0.6f, VQ::ScriptTimePoint());
+            ASSERT_EQ(panel.GetReorderState(), EntityPropertyEditor::ReorderState::Inactive);
+        }
+    }
+
     TEST_F(EntityPropertyEditorDragDropTest, ThePanelMayCloseWhileARowsContextMenuIsOpen)
     {
         MakeEntity(1, { new PlaylistComponent() });

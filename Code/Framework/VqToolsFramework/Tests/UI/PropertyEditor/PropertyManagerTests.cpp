@@ -1,5 +1,6 @@
 #include <VqToolsFramework/API/ToolsApplicationAPI.h>
 #include <VqToolsFramework/UI/DocumentPropertyEditor/PropertyEditorToolsSystemInterface.h>
+#include <VqToolsFramework/UI/PropertyEditor/BuiltInPropertyHandlers.h>
 #include <VqToolsFramework/UI/PropertyEditor/PropertyEditorAPI.h>
 #include <VqToolsFramework/UI/PropertyEditor/PropertyEditorAPI_Internals.h>
 #include <VqToolsFramework/UI/PropertyEditor/GenericComboBoxCtrl.h>
@@ -10,6 +11,7 @@
 #include <Common/RecordingTrace.h>
 #include <Common/ReflectionApplicationStub.h>
 #include <Editor/EditorTestHost.h>
+#include <Tests/Support/HeapBytes.h>
 #include <Tests/Support/LifecycleMatrix.h>
 
 #include <VqFramework/DocumentPropertyEditor/DocumentSchema.h>
@@ -24,6 +26,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstdint>
 #include <memory>
 #include <string>
 #include <vector>
@@ -272,6 +275,25 @@ namespace PropertyManagerTests
         EXPECT_EQ(CountedHandler::s_alive - aliveBefore, 0) << "a handler registered twice is deleted once";
         m_manager.Activate();
         EXPECT_EQ(Resolve(Widgetish, QuantityId()), nullptr);
+    }
+
+    TEST_F(PropertyManagerTest, BuiltInHandlersThatNoManagerTakesAreFreed)
+    {
+        if (VqTest::HeapIsReplaced)
+        {
+            GTEST_SKIP() << VqTest::HeapIsReplacedReason;
+        }
+        m_manager.Deactivate();
+        ASSERT_FALSE(PropertyTypeRegistrationMessageBus::HasHandlers());
+        BuiltInPropertyHandlers::RegisterAll(); // what is made once, on first use, is made now
+        const std::int64_t before = VqTest::HeapBytesInUse();
+        constexpr int Rounds = 50;
+        for (int round = 0; round < Rounds; ++round)
+        {
+            BuiltInPropertyHandlers::RegisterAll();
+        }
+        EXPECT_LT(VqTest::HeapBytesInUse() - before, 1024) << "bytes kept after " << Rounds << " registrations nobody heard";
+        m_manager.Activate();
     }
 
     //! An auto-deleted handler that unregisters itself as it goes, which the registry reports as a misuse.

@@ -11,6 +11,10 @@
 #include <QProgressBar>
 #include <QTest>
 
+#include <array>
+#include <iterator>
+#include <vector>
+
 namespace
 {
     using VqToolsFramework::ProgressShield;
@@ -81,6 +85,42 @@ namespace
         EXPECT_EQ(seen[1].text, "Pushing slice");
         EXPECT_TRUE(tickRan) << "queued tick functions run during the wait";
         EXPECT_EQ(m_parent.findChild<ProgressShield*>(), nullptr);
+    }
+
+    TEST_F(ProgressShieldTest, ANegativeMaximumShowsABusyBarAndALaterReportItsTrueProportion)
+    {
+        struct Report
+        {
+            int current;
+            int max;
+        };
+        const Report reports[] = { { 2, -5 }, { 3, 8 } };
+        std::vector<std::array<int, 3>> seen; // the bar's minimum, maximum and value at each poll
+        ProgressShield::LegacyShowAndWait(
+            &m_parent, "Checking out",
+            [&](int& current, int& max)
+            {
+                ProgressShield* shield = Shown();
+                if (!shield)
+                {
+                    QTest::qWait(2);
+                    return false;
+                }
+                const QProgressBar* bar = shield->ProgressBar();
+                seen.push_back({ bar->minimum(), bar->maximum(), bar->value() });
+                if (seen.size() > std::size(reports))
+                {
+                    return true;
+                }
+                current = reports[seen.size() - 1].current;
+                max = reports[seen.size() - 1].max;
+                return false;
+            },
+            0);
+        ASSERT_EQ(seen.size(), 3u);
+        EXPECT_EQ(seen[1][0], 0) << "a negative maximum is an unknown total: busy";
+        EXPECT_EQ(seen[1][1], 0);
+        EXPECT_EQ(seen[2], (std::array<int, 3>{ 0, 8, 3 })) << "3 of 8 shown as 3 of 8";
     }
 
     TEST_F(ProgressShieldTest, AParentDestroyedDuringTheWaitTakesTheShieldWithItAndTheWaitGoesOn)

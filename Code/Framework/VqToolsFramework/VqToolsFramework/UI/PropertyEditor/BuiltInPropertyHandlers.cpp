@@ -25,6 +25,16 @@
 
 namespace VqToolsFramework::BuiltInPropertyHandlers
 {
+    void Register(PropertyHandlerBase* handler)
+    {
+        if (!PropertyTypeRegistrationMessageBus::HasHandlers())
+        {
+            delete handler;
+            return;
+        }
+        PropertyTypeRegistrationMessageBus::Broadcast(&PropertyTypeRegistrationMessages::RegisterPropertyType, handler);
+    }
+
     void RegisterAll()
     {
         RegisterCrcHandler();

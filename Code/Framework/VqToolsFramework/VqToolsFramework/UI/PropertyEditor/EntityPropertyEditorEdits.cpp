@@ -99,16 +99,36 @@ namespace VqToolsFramework
             }
         }
 
+        // The host may close the inspector as the step opens or as an entity is marked (its undo stack or an
+        // entity changed): the write stops there, as its property editor went too and no After will come, and the
+        // step it opened is ended here with nothing changed, since nothing else would end it.
+        const auto closedMidway = [&self]()
+        {
+            if (self)
+            {
+                return false;
+            }
+            ToolsApplicationRequestBus::Broadcast(&ToolsApplicationRequests::EndUndoBatch);
+            return true;
+        };
         if (node == m_currentUndoNode && m_currentUndoBatch)
         {
             UndoSystem::URSequencePoint* resumed = nullptr;
             ToolsApplicationRequestBus::BroadcastResult(resumed, &ToolsApplicationRequests::ResumeUndoBatch, m_currentUndoBatch, ModifyEntityPropertyBatch);
+            if (closedMidway())
+            {
+                return;
+            }
             m_currentUndoBatch = resumed;
         }
         else
         {
             UndoSystem::URSequencePoint* batch = nullptr;
             ToolsApplicationRequestBus::BroadcastResult(batch, &ToolsApplicationRequests::BeginUndoBatch, ModifyEntityPropertyBatch);
+            if (closedMidway())
+            {
+                return;
+            }
             m_currentUndoBatch = batch;
             m_currentUndoNode = node;
         }
@@ -116,6 +136,10 @@ namespace VqToolsFramework
         for (const VQ::EntityId& entityId : selected)
         {
             ToolsApplicationRequestBus::Broadcast(&ToolsApplicationRequests::AddDirtyEntity, entityId);
+            if (closedMidway())
+            {
+                return;
+            }
         }
         if (InstanceUpdateExecutor())
         {
@@ -229,9 +253,16 @@ namespace VqToolsFramework
     {
         // A write announced and then abandoned (an add whose prompt was cancelled) is sealed without its After:
         // its batch ends here with nothing changed.
+        // The host may close the inspector as a step ends: the rest are ended all the same, and nothing of the
+        // panel is touched after.
+        const QPointer<EntityPropertyEditor> self(this);
         for (std::size_t open = std::exchange(m_openPropertyWrites, {}).size(); open > 0; --open)
         {
             ToolsApplicationRequestBus::Broadcast(&ToolsApplicationRequests::EndUndoBatch);
+        }
+        if (!self)
+        {
+            return;
         }
         m_currentUndoBatch = nullptr;
         m_currentUndoNode = nullptr;

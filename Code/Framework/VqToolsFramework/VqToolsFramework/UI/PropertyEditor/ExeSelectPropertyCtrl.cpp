@@ -1,4 +1,5 @@
 #include <VqToolsFramework/UI/PropertyEditor/ExeSelectPropertyCtrl.h>
+#include <VqToolsFramework/UI/PropertyEditor/BuiltInPropertyHandlers.h>
 
 #include <VqQtComponents/Components/Widgets/BrowseEdit.h>
 
@@ -103,6 +104,6 @@ namespace VqToolsFramework
 
     void RegisterExeSelectPropertyHandler()
     {
-        PropertyTypeRegistrationMessageBus::Broadcast(&PropertyTypeRegistrationMessages::RegisterPropertyType, new ExeSelectPropertyHandler());
+        BuiltInPropertyHandlers::Register(new ExeSelectPropertyHandler());
     }
 } // namespace VqToolsFramework

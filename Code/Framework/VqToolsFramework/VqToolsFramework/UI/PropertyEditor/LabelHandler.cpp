@@ -1,4 +1,5 @@
 #include <VqToolsFramework/UI/PropertyEditor/LabelHandler.h>
+#include <VqToolsFramework/UI/PropertyEditor/BuiltInPropertyHandlers.h>
 
 #include <VqCore/Debug/Report.h>
 
@@ -40,6 +41,6 @@ namespace VqToolsFramework
 
     void RegisterLabelHandler()
     {
-        PropertyTypeRegistrationMessageBus::Broadcast(&PropertyTypeRegistrationMessages::RegisterPropertyType, new LabelHandler());
+        BuiltInPropertyHandlers::Register(new LabelHandler());
     }
 } // namespace VqToolsFramework

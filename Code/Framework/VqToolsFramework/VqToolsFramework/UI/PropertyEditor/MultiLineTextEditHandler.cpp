@@ -1,4 +1,5 @@
 #include <VqToolsFramework/UI/PropertyEditor/MultiLineTextEditHandler.h>
+#include <VqToolsFramework/UI/PropertyEditor/BuiltInPropertyHandlers.h>
 
 #include <VqToolsFramework/Debug/TraceContextBus.h>
 
@@ -202,6 +203,6 @@ namespace VqToolsFramework
 
     void RegisterMultiLineEditHandler()
     {
-        PropertyTypeRegistrationMessageBus::Broadcast(&PropertyTypeRegistrationMessages::RegisterPropertyType, new MultiLineTextEditHandler());
+        BuiltInPropertyHandlers::Register(new MultiLineTextEditHandler());
     }
 } // namespace VqToolsFramework

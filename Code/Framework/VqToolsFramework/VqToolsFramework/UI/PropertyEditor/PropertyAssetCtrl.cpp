@@ -1,4 +1,5 @@
 #include <VqToolsFramework/UI/PropertyEditor/PropertyAssetCtrl.h>
+#include <VqToolsFramework/UI/PropertyEditor/BuiltInPropertyHandlers.h>
 #include <VqToolsFramework/UI/PropertyEditor/WriteThenFinish.h>
 
 #include <VqToolsFramework/Resources/ToolsFrameworkResources.h>
@@ -1411,8 +1412,8 @@ namespace VqToolsFramework
 
     void RegisterAssetPropertyHandler()
     {
-        PropertyTypeRegistrationMessageBus::Broadcast(&PropertyTypeRegistrationMessages::RegisterPropertyType, new AssetPropertyHandlerDefault());
-        PropertyTypeRegistrationMessageBus::Broadcast(&PropertyTypeRegistrationMessages::RegisterPropertyType, new AssetIdPropertyHandlerDefault());
-        PropertyTypeRegistrationMessageBus::Broadcast(&PropertyTypeRegistrationMessages::RegisterPropertyType, new SimpleAssetPropertyHandlerDefault());
+        BuiltInPropertyHandlers::Register(new AssetPropertyHandlerDefault());
+        BuiltInPropertyHandlers::Register(new AssetIdPropertyHandlerDefault());
+        BuiltInPropertyHandlers::Register(new SimpleAssetPropertyHandlerDefault());
     }
 } // namespace VqToolsFramework

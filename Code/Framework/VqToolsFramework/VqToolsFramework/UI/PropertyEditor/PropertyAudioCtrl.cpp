@@ -1,4 +1,5 @@
 #include <VqToolsFramework/UI/PropertyEditor/PropertyAudioCtrl.h>
+#include <VqToolsFramework/UI/PropertyEditor/BuiltInPropertyHandlers.h>
 #include <VqToolsFramework/UI/PropertyEditor/WriteThenFinish.h>
 
 #include <VqQtComponents/Components/Utilities/ClosedInCall.h>
@@ -227,6 +228,6 @@ namespace VqToolsFramework
 
     void RegisterAudioPropertyHandler()
     {
-        PropertyTypeRegistrationMessageBus::Broadcast(&PropertyTypeRegistrationMessages::RegisterPropertyType, new AudioControlSelectorWidgetHandler());
+        BuiltInPropertyHandlers::Register(new AudioControlSelectorWidgetHandler());
     }
 } // namespace VqToolsFramework

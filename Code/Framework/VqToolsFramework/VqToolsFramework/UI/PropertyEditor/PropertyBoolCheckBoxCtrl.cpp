@@ -1,4 +1,5 @@
 #include <VqToolsFramework/UI/PropertyEditor/PropertyBoolCheckBoxCtrl.h>
+#include <VqToolsFramework/UI/PropertyEditor/BuiltInPropertyHandlers.h>
 
 #include <VqToolsFramework/UI/PropertyEditor/WriteThenFinish.h>
 
@@ -147,7 +148,7 @@ namespace VqToolsFramework
 
     void RegisterCheckBoxHandlers()
     {
-        PropertyTypeRegistrationMessageBus::Broadcast(&PropertyTypeRegistrationMessages::RegisterPropertyType, new BoolPropertyCheckBoxHandler());
-        PropertyTypeRegistrationMessageBus::Broadcast(&PropertyTypeRegistrationMessages::RegisterPropertyType, new CheckBoxGenericHandler());
+        BuiltInPropertyHandlers::Register(new BoolPropertyCheckBoxHandler());
+        BuiltInPropertyHandlers::Register(new CheckBoxGenericHandler());
     }
 } // namespace VqToolsFramework

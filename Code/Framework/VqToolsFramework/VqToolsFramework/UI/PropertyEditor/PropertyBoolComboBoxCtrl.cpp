@@ -1,4 +1,5 @@
 #include <VqToolsFramework/UI/PropertyEditor/PropertyBoolComboBoxCtrl.h>
+#include <VqToolsFramework/UI/PropertyEditor/BuiltInPropertyHandlers.h>
 
 #include <VqToolsFramework/UI/PropertyEditor/WriteThenFinish.h>
 
@@ -94,6 +95,6 @@ namespace VqToolsFramework
 
     void RegisterBoolComboBoxHandler()
     {
-        PropertyTypeRegistrationMessageBus::Broadcast(&PropertyTypeRegistrationMessages::RegisterPropertyType, new BoolPropertyComboBoxHandler());
+        BuiltInPropertyHandlers::Register(new BoolPropertyComboBoxHandler());
     }
 } // namespace VqToolsFramework

@@ -1,4 +1,5 @@
 #include <VqToolsFramework/UI/PropertyEditor/PropertyBoolRadioButtonsCtrl.h>
+#include <VqToolsFramework/UI/PropertyEditor/BuiltInPropertyHandlers.h>
 
 #include <VqToolsFramework/UI/PropertyEditor/WriteThenFinish.h>
 
@@ -104,6 +105,6 @@ namespace VqToolsFramework
 
     void RegisterBoolRadioButtonsHandler()
     {
-        PropertyTypeRegistrationMessageBus::Broadcast(&PropertyTypeRegistrationMessages::RegisterPropertyType, new BoolPropertyRadioButtonsHandler());
+        BuiltInPropertyHandlers::Register(new BoolPropertyRadioButtonsHandler());
     }
 } // namespace VqToolsFramework

@@ -1,4 +1,5 @@
 #include <VqToolsFramework/UI/PropertyEditor/PropertyButtonCtrl.h>
+#include <VqToolsFramework/UI/PropertyEditor/BuiltInPropertyHandlers.h>
 
 #include <VqCore/Serialization/EditContext.h>
 
@@ -108,8 +109,8 @@ namespace VqToolsFramework
 
     void RegisterButtonPropertyHandlers()
     {
-        PropertyTypeRegistrationMessageBus::Broadcast(&PropertyTypeRegistrationMessages::RegisterPropertyType, new ButtonGenericHandler());
-        PropertyTypeRegistrationMessageBus::Broadcast(&PropertyTypeRegistrationMessages::RegisterPropertyType, new ButtonBoolHandler());
-        PropertyTypeRegistrationMessageBus::Broadcast(&PropertyTypeRegistrationMessages::RegisterPropertyType, new ButtonStringHandler());
+        BuiltInPropertyHandlers::Register(new ButtonGenericHandler());
+        BuiltInPropertyHandlers::Register(new ButtonBoolHandler());
+        BuiltInPropertyHandlers::Register(new ButtonStringHandler());
     }
 } // namespace VqToolsFramework

@@ -1,4 +1,5 @@
 #include <VqToolsFramework/UI/PropertyEditor/PropertyCRCCtrl.h>
+#include <VqToolsFramework/UI/PropertyEditor/BuiltInPropertyHandlers.h>
 
 #include <VqQtComponents/Components/Utilities/ClosedInCall.h>
 
@@ -117,7 +118,7 @@ namespace VqToolsFramework
 
     void RegisterCrcHandler()
     {
-        PropertyTypeRegistrationMessageBus::Broadcast(&PropertyTypeRegistrationMessages::RegisterPropertyType, new U32CRCHandler());
-        PropertyTypeRegistrationMessageBus::Broadcast(&PropertyTypeRegistrationMessages::RegisterPropertyType, new CRC32Handler());
+        BuiltInPropertyHandlers::Register(new U32CRCHandler());
+        BuiltInPropertyHandlers::Register(new CRC32Handler());
     }
 } // namespace VqToolsFramework

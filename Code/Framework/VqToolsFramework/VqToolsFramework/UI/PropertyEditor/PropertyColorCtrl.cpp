@@ -1,4 +1,5 @@
 #include <VqToolsFramework/UI/PropertyEditor/PropertyColorCtrl.h>
+#include <VqToolsFramework/UI/PropertyEditor/BuiltInPropertyHandlers.h>
 
 #include <VqQtComponents/Components/Utilities/ClosedInCall.h>
 
@@ -409,7 +410,7 @@ namespace VqToolsFramework
 
     void RegisterColorPropertyHandlers()
     {
-        PropertyTypeRegistrationMessageBus::Broadcast(&PropertyTypeRegistrationMessages::RegisterPropertyType, new Vector3ColorPropertyHandler());
-        PropertyTypeRegistrationMessageBus::Broadcast(&PropertyTypeRegistrationMessages::RegisterPropertyType, new VQColorPropertyHandler());
+        BuiltInPropertyHandlers::Register(new Vector3ColorPropertyHandler());
+        BuiltInPropertyHandlers::Register(new VQColorPropertyHandler());
     }
 } // namespace VqToolsFramework

@@ -1,4 +1,5 @@
 #include <VqToolsFramework/UI/PropertyEditor/PropertyDoubleSliderCtrl.h>
+#include <VqToolsFramework/UI/PropertyEditor/BuiltInPropertyHandlers.h>
 
 #include <VqToolsFramework/UI/PropertyEditor/PropertyHandlerAttributes.h>
 
@@ -316,7 +317,7 @@ namespace VqToolsFramework
 
     void RegisterDoubleSliderHandlers()
     {
-        PropertyTypeRegistrationMessageBus::Broadcast(&PropertyTypeRegistrationMessages::RegisterPropertyType, new doublePropertySliderHandler());
-        PropertyTypeRegistrationMessageBus::Broadcast(&PropertyTypeRegistrationMessages::RegisterPropertyType, new floatPropertySliderHandler());
+        BuiltInPropertyHandlers::Register(new doublePropertySliderHandler());
+        BuiltInPropertyHandlers::Register(new floatPropertySliderHandler());
     }
 } // namespace VqToolsFramework

@@ -1,4 +1,5 @@
 #include <VqToolsFramework/UI/PropertyEditor/PropertyDoubleSpinCtrl.h>
+#include <VqToolsFramework/UI/PropertyEditor/BuiltInPropertyHandlers.h>
 
 #include <VqToolsFramework/UI/PropertyEditor/PropertyHandlerAttributes.h>
 
@@ -442,7 +443,7 @@ namespace VqToolsFramework
 
     void RegisterDoubleSpinBoxHandlers()
     {
-        PropertyTypeRegistrationMessageBus::Broadcast(&PropertyTypeRegistrationMessages::RegisterPropertyType, new doublePropertySpinboxHandler());
-        PropertyTypeRegistrationMessageBus::Broadcast(&PropertyTypeRegistrationMessages::RegisterPropertyType, new floatPropertySpinboxHandler());
+        BuiltInPropertyHandlers::Register(new doublePropertySpinboxHandler());
+        BuiltInPropertyHandlers::Register(new floatPropertySpinboxHandler());
     }
 } // namespace VqToolsFramework

@@ -1,4 +1,5 @@
 #include <VqToolsFramework/UI/PropertyEditor/PropertyEntityIdCtrl.h>
+#include <VqToolsFramework/UI/PropertyEditor/BuiltInPropertyHandlers.h>
 #include <VqToolsFramework/UI/PropertyEditor/WriteThenFinish.h>
 
 #include <VqToolsFramework/Resources/ToolsFrameworkResources.h>
@@ -508,6 +509,6 @@ namespace VqToolsFramework
 
     void RegisterEntityIdPropertyHandler()
     {
-        PropertyTypeRegistrationMessageBus::Broadcast(&PropertyTypeRegistrationMessages::RegisterPropertyType, new EntityIdPropertyHandler());
+        BuiltInPropertyHandlers::Register(new EntityIdPropertyHandler());
     }
 } // namespace VqToolsFramework

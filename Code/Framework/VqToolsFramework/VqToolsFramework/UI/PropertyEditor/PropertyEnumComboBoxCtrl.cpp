@@ -1,4 +1,5 @@
 #include <VqToolsFramework/UI/PropertyEditor/PropertyEnumComboBoxCtrl.h>
+#include <VqToolsFramework/UI/PropertyEditor/BuiltInPropertyHandlers.h>
 
 #include <VqCore/Debug/Report.h>
 
@@ -39,8 +40,7 @@ namespace VqToolsFramework
 
     void RegisterEnumComboBoxHandler()
     {
-        auto registerOne = [](PropertyHandlerBase* handler)
-        { PropertyTypeRegistrationMessageBus::Broadcast(&PropertyTypeRegistrationMessages::RegisterPropertyType, handler); };
+        const auto registerOne = &BuiltInPropertyHandlers::Register;
         registerOne(new defaultEnumPropertyComboBoxHandler());
         registerOne(new charEnumPropertyComboBoxHandler());
         registerOne(new s8EnumPropertyComboBoxHandler());

@@ -1,4 +1,5 @@
 #include <VqToolsFramework/UI/PropertyEditor/PropertyFilePathCtrl.h>
+#include <VqToolsFramework/UI/PropertyEditor/BuiltInPropertyHandlers.h>
 #include <VqToolsFramework/UI/PropertyEditor/WriteThenFinish.h>
 
 #include <VqToolsFramework/AssetSystem/AssetSystemRequestBus.h>
@@ -204,6 +205,6 @@ namespace VqToolsFramework
 
     void RegisterFilePathHandler()
     {
-        PropertyTypeRegistrationMessageBus::Broadcast(&PropertyTypeRegistrationMessages::RegisterPropertyType, new PropertyFilePathHandler());
+        BuiltInPropertyHandlers::Register(new PropertyFilePathHandler());
     }
 } // namespace VqToolsFramework

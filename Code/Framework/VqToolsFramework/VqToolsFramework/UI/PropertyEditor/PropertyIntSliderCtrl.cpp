@@ -1,4 +1,5 @@
 #include <VqToolsFramework/UI/PropertyEditor/PropertyIntSliderCtrl.h>
+#include <VqToolsFramework/UI/PropertyEditor/BuiltInPropertyHandlers.h>
 
 #include <VqQtComponents/Components/Utilities/ClosedInCall.h>
 #include <VqQtComponents/Components/Widgets/Slider.h>
@@ -137,8 +138,7 @@ namespace VqToolsFramework
 
     void RegisterIntSliderHandlers()
     {
-        auto registerOne = [](PropertyHandlerBase* handler)
-        { PropertyTypeRegistrationMessageBus::Broadcast(&PropertyTypeRegistrationMessages::RegisterPropertyType, handler); };
+        const auto registerOne = &BuiltInPropertyHandlers::Register;
         registerOne(new IntSliderHandler<signed char>());
         registerOne(new IntSliderHandler<unsigned char>());
         registerOne(new IntSliderHandler<short>());

@@ -1,4 +1,5 @@
 #include <VqToolsFramework/UI/PropertyEditor/PropertyIntSpinCtrl.h>
+#include <VqToolsFramework/UI/PropertyEditor/BuiltInPropertyHandlers.h>
 
 #include <VqQtComponents/Components/Utilities/ClosedInCall.h>
 #include <VqQtComponents/Components/Widgets/SpinBox.h>
@@ -153,8 +154,7 @@ namespace VqToolsFramework
 
     void RegisterIntSpinBoxHandlers()
     {
-        auto registerOne = [](PropertyHandlerBase* handler)
-        { PropertyTypeRegistrationMessageBus::Broadcast(&PropertyTypeRegistrationMessages::RegisterPropertyType, handler); };
+        const auto registerOne = &BuiltInPropertyHandlers::Register;
         registerOne(new IntSpinBoxHandler<signed char>());
         registerOne(new IntSpinBoxHandler<unsigned char>());
         registerOne(new IntSpinBoxHandler<short>());

@@ -1,4 +1,5 @@
 #include <VqToolsFramework/UI/PropertyEditor/PropertyStringComboBoxCtrl.h>
+#include <VqToolsFramework/UI/PropertyEditor/BuiltInPropertyHandlers.h>
 
 #include <VqToolsFramework/UI/PropertyEditor/WriteThenFinish.h>
 
@@ -154,6 +155,6 @@ namespace VqToolsFramework
 
     void RegisterStringComboBoxHandler()
     {
-        PropertyTypeRegistrationMessageBus::Broadcast(&PropertyTypeRegistrationMessages::RegisterPropertyType, new StringEnumPropertyComboBoxHandler());
+        BuiltInPropertyHandlers::Register(new StringEnumPropertyComboBoxHandler());
     }
 } // namespace VqToolsFramework

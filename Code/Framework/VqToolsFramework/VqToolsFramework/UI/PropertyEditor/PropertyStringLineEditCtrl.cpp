@@ -1,4 +1,5 @@
 #include <VqToolsFramework/UI/PropertyEditor/PropertyStringLineEditCtrl.h>
+#include <VqToolsFramework/UI/PropertyEditor/BuiltInPropertyHandlers.h>
 
 #include <VqToolsFramework/UI/PropertyEditor/PropertyEditorAPI.h>
 
@@ -195,6 +196,6 @@ namespace VqToolsFramework
 
     void RegisterStringLineEditHandler()
     {
-        PropertyTypeRegistrationMessageBus::Broadcast(&PropertyTypeRegistrationMessages::RegisterPropertyType, new StringPropertyLineEditHandler());
+        BuiltInPropertyHandlers::Register(new StringPropertyLineEditHandler());
     }
 } // namespace VqToolsFramework

@@ -918,6 +918,17 @@ namespace VqToolsFramework
         {
             return;
         }
+        // A move is a whole edit, begun and finished here: the owner's Before may have paused work that waits for
+        // edits to complete (prefab propagation), and no widget will finish this one. The values-only refresh
+        // below would not resume it either.
+        if (m_impl->m_notify)
+        {
+            m_impl->m_notify->SetPropertyEditingComplete(containerNode);
+            if (!alive)
+            {
+                return;
+            }
+        }
         QueueInvalidation(RefreshValues);
         BroadcastInvalidation(RefreshValues);
     }

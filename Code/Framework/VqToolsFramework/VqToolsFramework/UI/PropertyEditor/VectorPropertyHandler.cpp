@@ -1,4 +1,5 @@
 #include <VqToolsFramework/UI/PropertyEditor/VectorPropertyHandler.h>
+#include <VqToolsFramework/UI/PropertyEditor/BuiltInPropertyHandlers.h>
 
 #include <VqCore/Debug/Report.h>
 
@@ -252,7 +253,7 @@ namespace VqToolsFramework
             new QuaternionPropertyHandler() };
         for (PropertyHandlerBase* handler : handlers)
         {
-            PropertyTypeRegistrationMessageBus::Broadcast(&PropertyTypeRegistrationMessages::RegisterPropertyType, handler);
+            BuiltInPropertyHandlers::Register(handler);
         }
     }
 } // namespace VqToolsFramework

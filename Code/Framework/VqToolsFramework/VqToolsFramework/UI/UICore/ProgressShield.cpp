@@ -14,6 +14,7 @@
 #include <QSpacerItem>
 #include <QVBoxLayout>
 
+#include <algorithm>
 #include <chrono>
 
 namespace VqToolsFramework
@@ -123,7 +124,9 @@ namespace VqToolsFramework
         }
         m_label->setText(label);
         m_label->show();
-        m_progressBar->setMaximum(max);
+        // A negative maximum is a total not known (yet), shown as a busy bar. Passed on as it is, it would drag the
+        // bar's minimum below zero, where it would stay, skewing every later report's proportion.
+        m_progressBar->setRange(0, std::max(max, 0));
         m_progressBar->setValue(current);
     }
 
