@@ -53,6 +53,7 @@ namespace RpiTest
                 m_root = nullptr;
                 m_pipeline = nullptr;
                 m_groupAsset = {};
+                m_template.reset();
                 m_buffers.reset();
                 ShaderRuntimeTest::TearDown();
             }
@@ -116,6 +117,7 @@ namespace RpiTest
                 auto data = std::make_shared<ComputePassData>();
                 data->m_shaderAsset.m_filePath = "shaders/spd.vqshader";
                 passTemplate->m_passData = data;
+                m_template = passTemplate;
                 m_root = TestRootPass::Create("Root");
                 m_pipeline = TestParentPass::Create("Pipeline");
                 Ptr<OpenLuminancePass> pass = OpenLuminancePass::Create(MakeDescriptor("Spd", passTemplate));
@@ -138,6 +140,19 @@ namespace RpiTest
                 return value;
             }
 
+            //! The pass's input is made from it at every build: a new size set here reaches the pass at its next.
+            void ResizeInput(OpenLuminancePass& pass, uint32_t width, uint32_t height)
+            {
+                for (PassImageAttachmentDesc& image : m_template->m_imageAttachments)
+                {
+                    image.m_imageDescriptor.m_size.m_width = width;
+                    image.m_imageDescriptor.m_size.m_height = height;
+                }
+                pass.Reset();
+                BuildAndInitialize(pass);
+            }
+
+            std::shared_ptr<PassTemplate> m_template;
             std::unique_ptr<VqTest::Rpi::RunningBufferSystem> m_buffers;
             VQ::Data::Asset<ShaderAsset> m_groupAsset;
             Ptr<TestRootPass> m_root;
@@ -156,10 +171,12 @@ namespace RpiTest
             { 1920, 1080, 30, 17, 11, 11 },
             { 1024, 1024, 16, 16, 11, 10 },
             { 64, 64, 1, 1, 7, 6 },
-            // One below a power of two that a float rounds up to it: the mips are counted from the integer.
-            { 16777215, 1, 262144, 1, 24, 24 },
-            { 1, 2097151, 1, 32768, 21, 21 },
-            { 16777216, 1, 262144, 1, 25, 24 },
+            { 4095, 4095, 64, 64, 12, 12 },
+            // One below a power of two that a float rounds up to it, and past the views the group has: the mips
+            // are counted from the integer, and only the first thirteen are written.
+            { 16777215, 1, 262144, 1, 13, 13 },
+            { 1, 2097151, 1, 32768, 13, 13 },
+            { 16777216, 1, 262144, 1, 13, 13 },
         };
         for (const auto& c : cases)
         {
@@ -360,6 +377,115 @@ namespace RpiTest
         EXPECT_EQ(Constant(group, "m_imageSize", 0), 1920u);
         EXPECT_EQ(Constant(group, "m_imageSize", 1), 1080u);
         pass->FrameEnd();
+        EXPECT_TRUE(m_trace.Asserts().empty());
+    }
+} // namespace RpiTest
+
+namespace RpiTest
+{
+    // The group binds thirteen destination views; the shader walks as many mips as it is told. An input with more
+    // mips than that gets its first thirteen, and says so once, naming its size.
+    TEST_F(DownsampleSinglePassLuminancePassTest, TheShaderIsNeverToldOfMoreMipsThanItsViews)
+    {
+        const auto warnings = [&]
+        {
+            std::vector<std::string> found;
+            for (const std::string& warning : m_trace.Warnings())
+            {
+                if (warning.find("Root.Pipeline.Spd") != std::string::npos)
+                {
+                    found.push_back(warning);
+                }
+            }
+            return found;
+        };
+        const struct
+        {
+            uint32_t width, height;
+            uint32_t destinationMips, reductionMips;
+            const char* warning; //!< null where the input fits
+        } cases[] = {
+            { 4096, 4096, 13, 12, nullptr },
+            { 1, 4096, 13, 12, nullptr },
+            { 4097, 4097, 13, 13, nullptr },
+            { 8192, 8192, 13, 13, "input 8192 x 8192 has 14 mips, more than the 13 the shader can write; mips past 12 are not written" },
+            { 8192, 16, 13, 13, "input 8192 x 16 has 14 mips" },
+            { 1, 8193, 13, 13, "input 1 x 8193 has 14 mips" },
+        };
+        VQ::RHI::ShaderInputNameIndex destination("m_imageDestination");
+        for (const auto& c : cases)
+        {
+            SCOPED_TRACE(std::to_string(c.width) + " x " + std::to_string(c.height));
+            m_trace.Clear();
+            Ptr<OpenLuminancePass> pass = MakePass(c.width, c.height);
+            EXPECT_EQ(pass->GetDestinationMipLevelCount(), c.destinationMips);
+            EXPECT_EQ(pass->GetReductionMipLevelCount(), c.reductionMips);
+            NullBuilder builder;
+            pass->FrameBegin(Pass::FramePrepareParams(&builder));
+            ShaderResourceGroup& group = *pass->GetShaderResourceGroup();
+            const size_t views = group.GetImageViewArray(destination).size();
+            ASSERT_EQ(views, size_t(DownsampleSinglePassLuminancePass::MaxDestinationMips));
+            EXPECT_EQ(Constant(group, "m_destinationMipLevelCount"), c.destinationMips);
+            EXPECT_LE(Constant(group, "m_destinationMipLevelCount"), views);
+            EXPECT_LE(Constant(group, "m_spdMipLevelCount"), views);
+            pass->FrameEnd();
+
+            const std::vector<std::string> found = warnings();
+            if (c.warning)
+            {
+                ASSERT_EQ(found.size(), 1u);
+                EXPECT_NE(found[0].find(c.warning), std::string::npos) << found[0];
+            }
+            else
+            {
+                EXPECT_TRUE(found.empty()) << found.front();
+            }
+        }
+        EXPECT_TRUE(m_trace.Asserts().empty());
+    }
+
+    // The size reaches the pass through a rebuild: each rebuild over the same large input is the same limit, told
+    // once; an input that fits again is written whole, and the next large one is told again.
+    TEST_F(DownsampleSinglePassLuminancePassTest, TheMipLimitIsToldOnceForEachSizeAndLiftsWhenTheInputShrinks)
+    {
+        const auto warned = [&]
+        {
+            size_t count = 0;
+            for (const std::string& warning : m_trace.Warnings())
+            {
+                count += warning.find("Root.Pipeline.Spd") != std::string::npos ? 1 : 0;
+            }
+            return count;
+        };
+        const auto toldCount = [](OpenLuminancePass& pass)
+        {
+            NullBuilder builder;
+            pass.FrameBegin(Pass::FramePrepareParams(&builder));
+            const uint32_t count = Constant(*pass.GetShaderResourceGroup(), "m_destinationMipLevelCount");
+            pass.FrameEnd();
+            return count;
+        };
+        Ptr<OpenLuminancePass> pass = MakePass(8192, 8192);
+        EXPECT_EQ(toldCount(*pass), 13u);
+        EXPECT_EQ(warned(), 1u);
+
+        ResizeInput(*pass, 8192, 8192);
+        EXPECT_EQ(toldCount(*pass), 13u);
+        EXPECT_EQ(warned(), 1u) << "the same input is not told again";
+
+        ResizeInput(*pass, 16384, 16);
+        EXPECT_EQ(toldCount(*pass), 13u);
+        EXPECT_EQ(warned(), 2u) << "another size is";
+
+        ResizeInput(*pass, 1024, 512);
+        EXPECT_EQ(pass->GetDestinationMipLevelCount(), 11u);
+        EXPECT_EQ(toldCount(*pass), 11u);
+        EXPECT_EQ(pass->GetReductionMipLevelCount(), 10u);
+        EXPECT_EQ(warned(), 2u);
+
+        ResizeInput(*pass, 8192, 8192);
+        EXPECT_EQ(toldCount(*pass), 13u);
+        EXPECT_EQ(warned(), 3u) << "a large input after one that fitted is told again";
         EXPECT_TRUE(m_trace.Asserts().empty());
     }
 } // namespace RpiTest

@@ -84,7 +84,26 @@ namespace VQ::RPI
         // Counted from the integer: a float rounds a side one below a power of two (2^21 - 1 and up) up to it, and
         // its logarithm gave one mip more than the image has.
         const uint32_t largest = std::max(m_inputWidth, m_inputHeight);
-        m_destinationMipLevelCount = largest > 0 ? static_cast<uint32_t>(std::bit_width(largest)) : 1;
+        const uint32_t chain = largest > 0 ? static_cast<uint32_t>(std::bit_width(largest)) : 1;
+        // The group has views for no more than the first mips: told of more, the shader walked on past the last view
+        // into descriptors never bound. The mips past it stay unwritten, and a reader of the last mip asks for the
+        // count the shader was given, not the one the input would have.
+        m_destinationMipLevelCount = std::min(chain, MaxDestinationMips);
+        if (chain <= MaxDestinationMips)
+        {
+            m_clampedWidth = 0;
+            m_clampedHeight = 0;
+        }
+        else if (m_clampedWidth != m_inputWidth || m_clampedHeight != m_inputHeight)
+        {
+            // Once for each size: every rebuild of the same input finds the same limit.
+            m_clampedWidth = m_inputWidth;
+            m_clampedHeight = m_inputHeight;
+            VQ_Warning("DownsampleSinglePassMipChainPass", false,
+                "[DownsampleSinglePassMipChainPass '%s']: input %u x %u has %u mips, more than the %u the shader can write; "
+                "mips past %u are not written",
+                GetPathName().GetCStr(), m_inputWidth, m_inputHeight, chain, MaxDestinationMips, MaxDestinationMips - 1);
+        }
     }
 
     void DownsampleSinglePassLuminancePass::CalculateSpdThreadDimensionAndMips()

@@ -6,7 +6,9 @@
 // resources: a scratch image "Mip6" with one texel per tile, a 4-byte counter
 // buffer "GlobalAtomic" that the thread groups share (made once, at
 // construction, and imported every frame), views of up to 13 destination
-// mips, the mip counts and the dispatch size. Sizes are computed when the
+// mips, the mip counts and the dispatch size. An input with more mips than
+// that (a side above 4096 texels) gets its first 13 only, and is reported once
+// for each such size. Sizes are computed when the
 // pass builds; a new input size reaches it through a rebuild. On a device
 // without wave operations the shader's "NoWave" supervariant is used. Made
 // only through Create, which the pass factory registers as
@@ -36,6 +38,7 @@ namespace VQ::RPI
         static Ptr<DownsampleSinglePassLuminancePass> Create(const PassDescriptor& descriptor);
 
         const VQ::Name& GetSupervariantName() const { return m_supervariantName; }
+        //! The mips the shader writes, never more than MaxDestinationMips: the last of them is the last written.
         uint32_t GetDestinationMipLevelCount() const { return m_destinationMipLevelCount; }
         uint32_t GetReductionMipLevelCount() const { return m_reductionMipLevelCount; }
         uint32_t GetThreadGroupCountX() const { return m_threadGroupCountX; }
@@ -68,6 +71,9 @@ namespace VQ::RPI
         uint32_t m_inputHeight = 0;
         uint32_t m_destinationMipLevelCount = 0;
         uint32_t m_reductionMipLevelCount = 0;
+        //! The input size last reported for having more mips than the shader writes; zero while the input fits.
+        uint32_t m_clampedWidth = 0;
+        uint32_t m_clampedHeight = 0;
         bool m_indicesFound = false;
         //! The group the indices were found in: a reloaded shader gives the pass a new one without a rebuild, and its
         //! inputs may lie elsewhere. Held, so that a later group is never made at its address and taken for it.
