@@ -293,6 +293,36 @@ namespace
         library->Shutdown();
     }
 
+    // The system has devices 0 and 1: a mask of device 2 alone names a device that is not there, and the walk over
+    // the devices visits nothing. Such a start compiled nothing and is no start, whatever the mask holds.
+    TEST_F(PipelineStateTest, AStartOnlyOnDevicesTheSystemLacksFails)
+    {
+        constexpr MultiDevice::DeviceMask absentDevice = 0b100;
+        VqTest::RecordingTrace trace;
+        Ptr<PipelineState> state = new PipelineState();
+        EXPECT_EQ(state->Init(absentDevice, ValidDraw(), nullptr), ResultCode::InvalidArgument);
+        EXPECT_FALSE(state->IsInitialized());
+        EXPECT_EQ(state->GetType(), PipelineStateType::Count);
+        EXPECT_EQ(state->GetDeviceObjectCount(), 0u);
+
+        Ptr<PipelineLibrary> library = new PipelineLibrary();
+        EXPECT_EQ(library->Init(absentDevice, LibraryPaths({ 2 })), ResultCode::InvalidArgument);
+        EXPECT_FALSE(library->IsInitialized());
+        EXPECT_EQ(library->GetDeviceObjectCount(), 0u);
+        EXPECT_EQ(trace.Errors(), (std::vector<std::string>{ "PipelineState: The device mask 0x4 names none of the system's 2 devices.",
+                                      "PipelineLibrary: The device mask 0x4 names none of the system's 2 devices." }));
+
+        // Both start on a device that is there afterwards; a mask that also names absent devices compiles on the
+        // ones it finds, as a mask of all devices does.
+        EXPECT_EQ(library->Init(0b101, LibraryPaths({ 0, 2 })), ResultCode::Success);
+        EXPECT_EQ(library->GetDeviceObjectCount(), 1u);
+        EXPECT_EQ(state->Init(MultiDevice::AllDevices, ValidDraw(), library.get()), ResultCode::Success);
+        EXPECT_EQ(state->GetType(), PipelineStateType::Draw);
+        EXPECT_EQ(state->GetDeviceObjectCount(), 1u);
+        state->Shutdown();
+        library->Shutdown();
+    }
+
     TEST_F(PipelineStateTest, AFailedStateInitLeavesTheMaskEmpty)
     {
         Ptr<PipelineState> state = new PipelineState();

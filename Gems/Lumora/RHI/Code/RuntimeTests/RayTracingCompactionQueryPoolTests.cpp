@@ -179,6 +179,22 @@ namespace
         EXPECT_EQ(trace.Errors(), std::vector<std::string>{ "RayTracingCompactionQueryPool: A start on no device is refused: the device mask is 0." });
     }
 
+    // A mask of absent devices alone is walked over nothing: taken as a new start, it let a running pool go and
+    // reported success with no device pool left.
+    TEST(RayTracingCompactionQueryPool, AStartOnlyOnAbsentDevicesIsRefusedAndKeepsTheRunningPool)
+    {
+        TestRhiEnvironment rhi(3);
+        Ptr<RayTracingCompactionQueryPool> pool = new RayTracingCompactionQueryPool();
+        ASSERT_EQ(pool->Init(Descriptor(0b111)), ResultCode::Success);
+        VqTest::RecordingTrace trace;
+        EXPECT_EQ(pool->Init(Descriptor(0b1000)), ResultCode::InvalidArgument);
+        EXPECT_EQ(trace.Errors(),
+            std::vector<std::string>{ "RayTracingCompactionQueryPool: The device mask 0x8 names none of the system's 3 devices." });
+        EXPECT_EQ(pool->GetDeviceMask(), 0b111u);
+        EXPECT_EQ(pool->GetDeviceObjectCount(), 3u);
+        EXPECT_EQ(CallsOf(rhi, "CompactionQueryPool").size(), 3u) << "no device pool was made for the refused start";
+    }
+
     TEST(RayTracingCompactionQueryPool, AFailingDeviceQueryStopsAtItsDeviceKeepingTheBit)
     {
         TestRhiEnvironment rhi(3);

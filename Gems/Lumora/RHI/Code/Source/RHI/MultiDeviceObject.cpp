@@ -23,6 +23,19 @@ namespace VQ::RHI
         return deviceMask != 0;
     }
 
+    bool MultiDeviceObject::ValidateNamesPresentDevice(MultiDevice::DeviceMask deviceMask, const char* window)
+    {
+        const int deviceCount = GetDeviceCount();
+        const MultiDevice::DeviceMask present =
+            deviceCount >= 32 ? MultiDevice::AllDevices : (MultiDevice::DeviceMask(1) << std::max(deviceCount, 0)) - 1;
+        if (deviceMask != 0 && (deviceMask & present) == 0)
+        {
+            VQ_Error(window, false, "The device mask 0x%x names none of the system's %d devices.", static_cast<unsigned>(deviceMask), deviceCount);
+            return false;
+        }
+        return true;
+    }
+
     void MultiDeviceObject::Init(MultiDevice::DeviceMask deviceMask)
     {
         m_deviceMask = deviceMask;

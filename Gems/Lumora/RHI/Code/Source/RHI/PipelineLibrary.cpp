@@ -26,6 +26,10 @@ namespace VQ::RHI
             VQ_Error("PipelineLibrary", false, "PipelineLibrary is initialized. This operation is only permitted on an uninitialized library.");
             return ResultCode::InvalidOperation;
         }
+        if (!ValidateNamesPresentDevice(deviceMask, "PipelineLibrary"))
+        {
+            return ResultCode::InvalidArgument;
+        }
         MultiDeviceObject::Init(deviceMask);
 
         ResultCode result = ResultCode::Success;

@@ -48,6 +48,10 @@ namespace VQ::RHI
             return ResultCode::InvalidOperation;
         }
         const MultiDevice::DeviceMask effectiveMask = pipelineLibrary != nullptr ? deviceMask & pipelineLibrary->GetDeviceMask() : deviceMask;
+        if (!ValidateNamesPresentDevice(effectiveMask, "PipelineState"))
+        {
+            return ResultCode::InvalidArgument;
+        }
         const PipelineStateType typeBefore = m_type;
         // A device state of a device this start leaves out (kept from an earlier start or a failed one) would
         // still be handed out and named; the states of the devices it covers stay, as PreInitialize shares them.

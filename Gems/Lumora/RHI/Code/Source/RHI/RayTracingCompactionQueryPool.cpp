@@ -6,7 +6,8 @@ namespace VQ::RHI
 {
     ResultCode RayTracingCompactionQueryPool::Init(RayTracingCompactionQueryPoolDescriptor descriptor)
     {
-        if (!ValidateDeviceMask(descriptor.m_deviceMask, "RayTracingCompactionQueryPool"))
+        if (!ValidateDeviceMask(descriptor.m_deviceMask, "RayTracingCompactionQueryPool") ||
+            !ValidateNamesPresentDevice(descriptor.m_deviceMask, "RayTracingCompactionQueryPool"))
         {
             return ResultCode::InvalidArgument;
         }

@@ -72,6 +72,11 @@ namespace VQ::RHI
         //! starts ask this before they change anything: the object stays as it was and the caller is told.
         static bool ValidateDeviceMask(MultiDevice::DeviceMask deviceMask, const char* window);
 
+        //! False, with an error naming the caller, for a mask that is not 0 but names none of the system's devices:
+        //! the walk over such a mask visits nothing, so a start on it would make no device object and still count
+        //! as started. A mask naming some present devices (all devices, say) is true.
+        static bool ValidateNamesPresentDevice(MultiDevice::DeviceMask deviceMask, const char* window);
+
         //! Stores the mask; device objects are created by the derived class.
         //! Called by derived classes and, for their resources, by pools.
         void Init(MultiDevice::DeviceMask deviceMask);
