@@ -169,8 +169,15 @@ namespace CvarAdapterTests
         const Value contents = adapter.GetContents();
         EXPECT_DOUBLE_EQ(contents[RowOf(contents, "dpe_testRatio")][1][Key("Value")].GetDouble(), 0.75);
 
+        // The console takes a name in any letter case: the row of the variable it reached shows the new value,
+        // and an edit back to the value shown before is a change that reaches the variable.
         m_console->PerformCommand("DPE_TESTRATIO 0.5");
-        EXPECT_EQ(patches.size(), 1u) << "another letter case reaches the variable but no row";
+        EXPECT_FLOAT_EQ(dpe_testRatio, 0.5f);
+        EXPECT_EQ(patches.size(), 2u) << "a command in another letter case refreshes no row";
+        const Value refreshed = adapter.GetContents();
+        EXPECT_DOUBLE_EQ(refreshed[RowOf(refreshed, "dpe_testRatio")][1][Key("Value")].GetDouble(), 0.5);
+        Edit(adapter, "dpe_testRatio", Value(0.75));
+        EXPECT_FLOAT_EQ(dpe_testRatio, 0.75f) << "the edit was taken for no change";
         m_console->PerformCommand("dpe_testRatio 0.5");
     }
 

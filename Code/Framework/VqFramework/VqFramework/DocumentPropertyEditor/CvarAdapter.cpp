@@ -346,11 +346,15 @@ namespace VQ::DocumentPropertyEditor
             {
                 return;
             }
+            // The console takes a name in any letter case; the row carries the name the variable was registered
+            // with. Matched by the typed name, the row would keep the old value, and an edit back to it would be
+            // taken for no change and never sent.
+            const VQStd::string_view name = functor->GetName() ? VQStd::string_view(functor->GetName()) : command;
             const Dom::Value contents = m_adapter->GetContents();
             for (std::size_t index = 0; index < contents.ArraySize(); ++index)
             {
                 const Dom::Value& row = contents[index];
-                if (!IsRow(row) || row.ArraySize() == 0 || Nodes::Label::Value.ReadFromNode(row[0]) != command)
+                if (!IsRow(row) || row.ArraySize() == 0 || Nodes::Label::Value.ReadFromNode(row[0]) != name)
                 {
                     continue;
                 }
