@@ -102,11 +102,14 @@ namespace CvarAdapterTests
         EXPECT_EQ(patches.size(), 1u) << "an unchanged value sends nothing";
 
         Edit(adapter, "dpe_testText", Value(std::string_view("two  words"), true));
-        // Sent as one argument, blanks kept; read back through the console's conversion with single blanks.
+        // Sent as one argument, blanks kept; the row shows the text the variable holds, blanks kept as well.
         EXPECT_EQ(std::string(static_cast<VQ::CVarFixedString>(dpe_testText).c_str()), "two  words");
         adapter.NotifyResetDocument(DocumentResetType::HardReset);
         const Value regenerated = adapter.GetContents();
-        EXPECT_EQ(regenerated[RowOf(regenerated, "dpe_testText")][1][Key("Value")].GetString(), "two words");
+        EXPECT_EQ(regenerated[RowOf(regenerated, "dpe_testText")][1][Key("Value")].GetString(), "two  words");
+        // So an edit to the text with single blanks is a change, and reaches the variable.
+        Edit(adapter, "dpe_testText", Value(std::string_view("two words"), true));
+        EXPECT_EQ(std::string(static_cast<VQ::CVarFixedString>(dpe_testText).c_str()), "two words") << "the edit was taken for no change";
         m_console->PerformCommand("dpe_testText hello");
 
         Edit(adapter, "dpe_testLocked", Value(true));

@@ -86,7 +86,7 @@ namespace VQ::DocumentPropertyEditor
             }
         }
 
-        //! The value the console would read back, or the type's zero.
+        //! The value the variable holds, as the console converts it (a text as it is), or the type's zero.
         template<class T>
         auto ReadValue(const ConsoleFunctorBase& functor)
         {
@@ -105,6 +105,12 @@ namespace VQ::DocumentPropertyEditor
             if (text.empty())
             {
                 return value;
+            }
+            if constexpr (IsText<T>)
+            {
+                // The text as the variable holds it. Split at blanks and joined again, "two  words" would show as
+                // "two words", and an edit to that text would compare equal with the row and never be sent.
+                return text;
             }
             ConsoleCommandContainer arguments;
             StringFunc::TokenizeVisitor(VQStd::string_view(text), [&arguments](VQStd::string_view token) { arguments.push_back(token); }, " ");
