@@ -7,6 +7,7 @@
 #include <Editor/EditorTestHost.h>
 
 #include <QApplication>
+#include <QDir>
 #include <QFile>
 #include <QFileDialog>
 #include <QImage>
@@ -185,6 +186,38 @@ namespace
         EXPECT_EQ(FileDialog::GetSaveFileName_(nullptr, "Save", folder, "Images (*.png *.jpg)", &selected, QFileDialog::DontUseNativeDialog),
                   folder + "/fresh.png");
         EXPECT_EQ(selected, "Images (*.png *.jpg)");
+    }
+
+    TEST_F(FileDialogTest, ACompletedNameThatIsAFolderOpensItInsteadOfOverwriting)
+    {
+        // The dialog itself never returns a folder; the name completed after it closed may name one.
+        const QString folder = QString::fromStdString(m_folder.Path().string());
+        ASSERT_TRUE(QDir(folder).mkdir("shot.png"));
+        QStringList steps;
+        std::function<void(QWidget*)> answer = [&](QWidget* modal) {
+            if (auto* box = qobject_cast<QMessageBox*>(modal))
+            {
+                steps << box->windowTitle();
+                box->button(QMessageBox::Yes)->click();
+                return;
+            }
+            auto* dialog = qobject_cast<QFileDialog*>(modal);
+            ASSERT_NE(dialog, nullptr);
+            if (steps.isEmpty())
+            {
+                steps << "chosen";
+                answerNextModal(answer);
+                chooseFile(modal, folder + "/shot");
+                return;
+            }
+            steps << QDir(dialog->directory()).dirName();
+            QMetaObject::invokeMethod(dialog, "reject");
+        };
+        answerNextModal(answer);
+        const QString result =
+            FileDialog::GetSaveFileName(nullptr, "Save", folder, "Images (*.png *.jpg)", nullptr, QFileDialog::DontUseNativeDialog);
+        EXPECT_EQ(steps.join(", ").toStdString(), "chosen, shot.png") << "opened again inside the folder, with no question";
+        EXPECT_TRUE(result.isEmpty()) << result.toStdString();
     }
 
     TEST_F(FileDialogTest, TheWindowMayCloseWhileTheDialogOrItsQuestionIsOpen)

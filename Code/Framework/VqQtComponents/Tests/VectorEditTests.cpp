@@ -60,6 +60,32 @@ namespace
         }
     }
 
+    TEST_F(VectorEditTest, ZeroIsWrittenIntoFieldsThatShowNoNumber)
+    {
+        // An empty or half-typed field reads as 0; setting 0 there is still a change of what is shown.
+        struct Case
+        {
+            QString typed; // the x field's text before the call; y and z start empty as well
+            QVector3D set;
+        };
+        const Case cases[] = { { QString(), { 0.0f, 0.0f, 0.0f } }, { QStringLiteral("1e"), { 0.0f, 0.0f, 0.0f } },
+                               { QStringLiteral("-"), { 0.0f, 0.0f, 0.0f } } };
+        for (const Case& c : cases)
+        {
+            VectorEdit edit;
+            fields(edit)[0]->setText(c.typed);
+            QSignalSpy changed(&edit, &VectorEdit::vectorChanged);
+            edit.setVector(c.set);
+            EXPECT_EQ(changed.count(), 1) << c.typed.toStdString();
+            for (QLineEdit* field : fields(edit))
+            {
+                EXPECT_EQ(field->text(), QStringLiteral("0")) << c.typed.toStdString();
+            }
+            edit.setVector(c.set);
+            EXPECT_EQ(changed.count(), 1) << c.typed.toStdString();
+        }
+    }
+
     TEST_F(VectorEditTest, SingleAxesShowSixSignificantDigits)
     {
         struct Case

@@ -102,11 +102,14 @@ namespace CvarAdapterTests
         EXPECT_EQ(patches.size(), 1u) << "an unchanged value sends nothing";
 
         Edit(adapter, "dpe_testText", Value(std::string_view("two  words"), true));
-        // Sent as one argument, blanks kept; read back through the console's conversion with single blanks.
+        // Sent as one argument, blanks kept; the row shows the text the variable holds, blanks kept as well.
         EXPECT_EQ(std::string(static_cast<VQ::CVarFixedString>(dpe_testText).c_str()), "two  words");
         adapter.NotifyResetDocument(DocumentResetType::HardReset);
         const Value regenerated = adapter.GetContents();
-        EXPECT_EQ(regenerated[RowOf(regenerated, "dpe_testText")][1][Key("Value")].GetString(), "two words");
+        EXPECT_EQ(regenerated[RowOf(regenerated, "dpe_testText")][1][Key("Value")].GetString(), "two  words");
+        // So an edit to the text with single blanks is a change, and reaches the variable.
+        Edit(adapter, "dpe_testText", Value(std::string_view("two words"), true));
+        EXPECT_EQ(std::string(static_cast<VQ::CVarFixedString>(dpe_testText).c_str()), "two words") << "the edit was taken for no change";
         m_console->PerformCommand("dpe_testText hello");
 
         Edit(adapter, "dpe_testLocked", Value(true));
@@ -169,8 +172,15 @@ namespace CvarAdapterTests
         const Value contents = adapter.GetContents();
         EXPECT_DOUBLE_EQ(contents[RowOf(contents, "dpe_testRatio")][1][Key("Value")].GetDouble(), 0.75);
 
+        // The console takes a name in any letter case: the row of the variable it reached shows the new value,
+        // and an edit back to the value shown before is a change that reaches the variable.
         m_console->PerformCommand("DPE_TESTRATIO 0.5");
-        EXPECT_EQ(patches.size(), 1u) << "another letter case reaches the variable but no row";
+        EXPECT_FLOAT_EQ(dpe_testRatio, 0.5f);
+        EXPECT_EQ(patches.size(), 2u) << "a command in another letter case refreshes no row";
+        const Value refreshed = adapter.GetContents();
+        EXPECT_DOUBLE_EQ(refreshed[RowOf(refreshed, "dpe_testRatio")][1][Key("Value")].GetDouble(), 0.5);
+        Edit(adapter, "dpe_testRatio", Value(0.75));
+        EXPECT_FLOAT_EQ(dpe_testRatio, 0.75f) << "the edit was taken for no change";
         m_console->PerformCommand("dpe_testRatio 0.5");
     }
 

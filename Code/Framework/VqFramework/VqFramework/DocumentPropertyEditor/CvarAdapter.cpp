@@ -86,7 +86,7 @@ namespace VQ::DocumentPropertyEditor
             }
         }
 
-        //! The value the console would read back, or the type's zero.
+        //! The value the variable holds, as the console converts it (a text as it is), or the type's zero.
         template<class T>
         auto ReadValue(const ConsoleFunctorBase& functor)
         {
@@ -105,6 +105,12 @@ namespace VQ::DocumentPropertyEditor
             if (text.empty())
             {
                 return value;
+            }
+            if constexpr (IsText<T>)
+            {
+                // The text as the variable holds it. Split at blanks and joined again, "two  words" would show as
+                // "two words", and an edit to that text would compare equal with the row and never be sent.
+                return text;
             }
             ConsoleCommandContainer arguments;
             StringFunc::TokenizeVisitor(VQStd::string_view(text), [&arguments](VQStd::string_view token) { arguments.push_back(token); }, " ");
@@ -346,11 +352,15 @@ namespace VQ::DocumentPropertyEditor
             {
                 return;
             }
+            // The console takes a name in any letter case; the row carries the name the variable was registered
+            // with. Matched by the typed name, the row would keep the old value, and an edit back to it would be
+            // taken for no change and never sent.
+            const VQStd::string_view name = functor->GetName() ? VQStd::string_view(functor->GetName()) : command;
             const Dom::Value contents = m_adapter->GetContents();
             for (std::size_t index = 0; index < contents.ArraySize(); ++index)
             {
                 const Dom::Value& row = contents[index];
-                if (!IsRow(row) || row.ArraySize() == 0 || Nodes::Label::Value.ReadFromNode(row[0]) != command)
+                if (!IsRow(row) || row.ArraySize() == 0 || Nodes::Label::Value.ReadFromNode(row[0]) != name)
                 {
                     continue;
                 }

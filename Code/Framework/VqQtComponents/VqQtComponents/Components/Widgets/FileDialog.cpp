@@ -129,7 +129,14 @@ namespace VqQtComponents
                 }
                 continue;
             }
-            if (ApplyMissingExtension(chosenFilter, result) && QFileInfo::exists(result))
+            const bool completed = ApplyMissingExtension(chosenFilter, result);
+            if (completed && QFileInfo(result).isDir())
+            {
+                // The completed name is a folder: nothing to overwrite, and no file to save. It is opened, as the
+                // dialog itself opens a folder whose name is typed.
+                continue;
+            }
+            if (completed && QFileInfo::exists(result))
             {
                 const QMessageBox::StandardButton answer = ShowPlainMessage(QMessageBox::Question, window, QObject::tr("File exists"),
                     QObject::tr("%1 exists. Do you want to overwrite the existing file?").arg(QFileInfo(result).fileName()),

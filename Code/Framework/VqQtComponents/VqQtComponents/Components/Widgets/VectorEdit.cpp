@@ -53,6 +53,13 @@ namespace VqQtComponents
         return m_lineEdit->text().toFloat();
     }
 
+    bool VectorEditElement::readValue(float& value) const
+    {
+        bool isNumber = false;
+        value = m_lineEdit->text().toFloat(&isNumber);
+        return isNumber;
+    }
+
     void VectorEditElement::setValue(float value)
     {
         m_lineEdit->setText(QString::number(value, 'g', 6));
@@ -163,7 +170,9 @@ namespace VqQtComponents
         bool same = true;
         for (int i = 0; i < 3; ++i)
         {
-            same = same && nearlyEqual(values[i], m_elements[i]->value());
+            // An empty or half-typed field reads as 0 but shows no number: setting 0 there must write it.
+            float shown = 0.0f;
+            same = same && m_elements[i]->readValue(shown) && nearlyEqual(values[i], shown);
         }
         if (same)
         {

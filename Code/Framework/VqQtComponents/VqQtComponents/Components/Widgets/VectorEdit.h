@@ -47,6 +47,10 @@ namespace VqQtComponents
         void valueChanged();
 
     private:
+        friend class VectorEdit;
+
+        //! The text as a float; false when the field shows no number (empty, or a number half typed).
+        bool readValue(float& value) const;
         void updateColors();
 
         QLineEdit* m_lineEdit;
