@@ -287,6 +287,12 @@ namespace
     // beyond that must still be moved, not dropped as if the file had ended or the disk were full.
     TEST_F(SystemFileTest, ReadsAndWritesOfMoreThanTwoGibibytesMoveEveryByte)
     {
+#if defined(__SANITIZE_THREAD__)
+        // ThreadSanitizer records every byte a read of the system fills: the 2 GiB read of /dev/zero commits about
+        // 9.5 GB of its records, and the kernel's out-of-memory killer ended the test beside a busy build. The plain
+        // and the address-sanitizer builds run it.
+        GTEST_SKIP() << "needs several times 2 GiB of memory under ThreadSanitizer";
+#endif
         constexpr u64 Size = (u64(1) << 31) + 16;
         const VqTest::ZeroPages buffer(Size);
         ASSERT_NE(buffer.Data(), nullptr);
