@@ -451,6 +451,35 @@ namespace
         EXPECT_NE(settings->value("window").toByteArray(), stored);
     }
 
+    TEST_F(WindowDecorationWrapperTest, AWindowClosedBeforeItsDeferredRestoreStaysClosed)
+    {
+        auto settings = makeSettings();
+        {
+            QWidget saved;
+            saved.setGeometry(150, 110, 260, 180);
+            settings->setValue("window", saved.saveGeometry());
+        }
+        WindowDecorationWrapper wrapper;
+        wrapper.setGuest(new QWidget);
+        wrapper.enableSaveRestoreGeometry(settings.get(), "window", true);
+        wrapper.show();
+        ASSERT_TRUE(wrapper.close());
+        ASSERT_FALSE(wrapper.isVisible());
+        QCoreApplication::processEvents();
+        EXPECT_FALSE(wrapper.isVisible());
+        // Shown again, the window takes its stored place at once and saves where it is from then on.
+        wrapper.show();
+        QCoreApplication::processEvents();
+        EXPECT_EQ(wrapper.geometry(), QRect(150, 110, 260, 180));
+        wrapper.setGeometry(170, 120, 260, 180);
+        wrapper.hide();
+        WindowDecorationWrapper next;
+        next.setGuest(new QWidget);
+        next.enableSaveRestoreGeometry(settings.get(), "window", false);
+        ASSERT_TRUE(next.restoreGeometryFromSettings());
+        EXPECT_EQ(next.geometry(), QRect(170, 120, 260, 180));
+    }
+
     TEST_F(WindowDecorationWrapperTest, SecondEnableOrAnEmptyKeyChangesNothing)
     {
         auto settings = makeSettings();

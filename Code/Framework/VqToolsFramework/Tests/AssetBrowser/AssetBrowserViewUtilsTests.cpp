@@ -457,4 +457,14 @@ namespace
         EXPECT_TRUE(m_requests.empty()) << "the asset processor is not asked about an empty folder";
         EXPECT_TRUE(m_changes.m_log.empty());
     }
+
+    TEST_F(MoveEntriesTest, AnEmptyFolderMovedToTheFolderItIsInStaysThere)
+    {
+        m_world.File(17, 1, "other/inner", true);
+        std::filesystem::create_directories(m_folder.Path() / "other" / "inner");
+        VqTest::AnswerNextPicker("other", AssetBrowserEntry::AssetEntryType::Folder);
+        AssetBrowserViewUtils::MoveEntries({ FileEntry(17) }, nullptr);
+        EXPECT_TRUE(std::filesystem::is_directory(m_folder.Path() / "other" / "inner"));
+        EXPECT_TRUE(m_requests.empty());
+    }
 } // namespace

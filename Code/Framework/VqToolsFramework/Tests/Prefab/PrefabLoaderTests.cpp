@@ -231,6 +231,26 @@ namespace
         EXPECT_FALSE(m_loader->SaveTemplateToString(12345, *std::make_unique<VQStd::string>()));
     }
 
+    TEST_F(PrefabLoaderTest, SavingToARelativeLocationWritesNothingAndKeepsTheChanges)
+    {
+        WriteFile("Lamp.prefab", Lamp);
+        const TemplateId lamp = m_loader->LoadTemplateFromFile(VQ::IO::PathView("Lamp.prefab"));
+        ASSERT_NE(lamp, InvalidTemplateId);
+        m_system.SetTemplateDirtyFlag(lamp, true);
+
+        // A relative location names a file below whatever folder the process runs in, not the project's file.
+        const VqTest::TempFolder elsewhere("vqprefab-cwd-");
+        const std::filesystem::path before = std::filesystem::current_path();
+        std::filesystem::current_path(elsewhere.Path());
+        const bool saved = m_loader->SaveTemplateToFile(lamp, VQ::IO::PathView("Lamp.prefab"));
+        std::filesystem::current_path(before);
+
+        EXPECT_FALSE(saved);
+        EXPECT_FALSE(std::filesystem::exists(elsewhere.Path() / "Lamp.prefab"));
+        EXPECT_TRUE(m_system.IsTemplateDirty(lamp));
+        EXPECT_TRUE(m_trace.HasAssert("SaveTemplateToFile requires an absolute path for saving the initial prefab file."));
+    }
+
     TEST_F(PrefabLoaderTest, PathsAreMadeRelativeToTheProjectWithForwardSlashes)
     {
         const std::string project = m_project.Path().string();

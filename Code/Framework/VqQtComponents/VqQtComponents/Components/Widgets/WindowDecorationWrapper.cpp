@@ -700,6 +700,12 @@ namespace VqQtComponents
         if (m_restoreOnShowPending && m_settings)
         {
             QTimer::singleShot(0, this, [this]() {
+                // Closed before the restore came round: restoring would show the window again. The next show restores.
+                if (!isVisible())
+                {
+                    m_restoreOnShowPending = true;
+                    return;
+                }
                 if (!restoreGeometryFromSettings())
                 {
                     centerOnAvailableGeometry();

@@ -79,6 +79,28 @@ namespace
         EXPECT_EQ(widget.currentPath(), "Town/Car");
     }
 
+    TEST_F(PrefabFocusPathWidgetTest, ALevelLeftWithoutEntitiesTakesItsTrailAlong)
+    {
+        m_children.m_count = 3;
+        m_focus.m_path = VQ::IO::Path("Town/Car");
+        PrefabFocusPathWidget widget;
+        ASSERT_EQ(widget.currentPath(), "Town/Car");
+
+        // The level is closed, or another one opened that holds no entity yet.
+        m_children.m_count = 0;
+        m_focus.m_path = VQ::IO::Path("Empty");
+        VqToolsFramework::Prefab::PrefabFocusNotificationBus::Event(
+            VQ::Uuid(), &VqToolsFramework::Prefab::PrefabFocusNotifications::OnPrefabFocusChanged, VQ::EntityId(), VQ::EntityId());
+        EXPECT_TRUE(widget.currentPath().isEmpty()) << widget.currentPath().toStdString();
+        EXPECT_FALSE(Shown(widget).contains("Car")) << Shown(widget).toStdString();
+
+        // With entities again the trail shows the level's own path.
+        m_children.m_count = 1;
+        VqToolsFramework::Prefab::PrefabFocusNotificationBus::Event(
+            VQ::Uuid(), &VqToolsFramework::Prefab::PrefabFocusNotifications::OnPrefabFocusRefreshed);
+        EXPECT_EQ(widget.currentPath(), "Empty");
+    }
+
     TEST_F(PrefabFocusPathWidgetTest, ClickingASegmentFocusesItsPrefabAndRefreshesAfterwards)
     {
         m_children.m_count = 1;

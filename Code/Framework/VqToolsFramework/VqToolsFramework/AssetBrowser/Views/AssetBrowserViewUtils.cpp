@@ -317,7 +317,13 @@ namespace VqToolsFramework::AssetBrowser
                 {
                     return;
                 }
-                VQ::IO::SystemFile::CreateDir((destination + "/" + name).c_str());
+                // Picked where it already is, the folder would be "made" (it exists) and then removed; and a folder that
+                // could not be made at the destination must not be removed at the source either.
+                const VQStd::string target = destination + "/" + name;
+                if (VQ::IO::PathView(target, '/') == VQ::IO::PathView(fullPath, '/') || !VQ::IO::SystemFile::CreateDir(target.c_str()))
+                {
+                    return;
+                }
                 VQ::IO::SystemFile::DeleteDir(fullPath.c_str());
                 return;
             }

@@ -929,7 +929,13 @@ namespace VqToolsFramework::Prefab
 
     bool PrefabLoader::SaveTemplateToFile(TemplateId templateId, VQ::IO::PathView absolutePath)
     {
-        VQ_Assert(absolutePath.IsAbsolute(), "SaveTemplateToFile requires an absolute path for saving the initial prefab file.");
+        // A relative location would be written below whatever folder the process runs in, while the template's own
+        // file stays as it was and the save reads as done: its changes would be lost on the next load.
+        if (!absolutePath.IsAbsolute())
+        {
+            VQ_Assert(false, "SaveTemplateToFile requires an absolute path for saving the initial prefab file.");
+            return false;
+        }
         auto stored = StoreTemplateIntoFileFormat(templateId);
         if (!stored)
         {

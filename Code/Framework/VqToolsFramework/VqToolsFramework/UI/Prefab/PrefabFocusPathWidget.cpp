@@ -85,6 +85,9 @@ namespace VqToolsFramework::Prefab
         EditorEntityInfoRequestBus::EventResult(childCount, level, &EditorEntityInfoRequests::GetChildCount);
         if (childCount == 0)
         {
+            // No level, or one without entities yet: a trail left standing would name the prefabs of the level
+            // closed before, and a click on one would ask for a place on a focus path that no longer has it.
+            pushPath(QString());
             return;
         }
         // One segment per prefab, so that a click's segment number is its place on the focus path: the trail
