@@ -1258,6 +1258,28 @@ namespace
                   keep(patched, made, live);
               },
               "DataPatch has been aborted", 2 },
+            { "patch of a holder pointing at settings",
+              [&](VQ::SerializeContext& context, SettingsHolder& made, const Descriptor& live)
+              {
+                  // The holder is stored as a copy, which its clone makes without what it points at: a patch
+                  // without those values would apply as if whole. None is made, and one made before is emptied
+                  // rather than kept half old.
+                  VQ::DataPatch patch;
+                  const SettingsHolder empty;
+                  VQ::u32 seven = 7;
+                  SettingsHolder holding;
+                  holding.m_any.Set(&seven);
+                  ASSERT_TRUE(patch.Create(&empty, &holding, {}, {}, &context));
+                  ASSERT_FALSE(patch.IsEmpty());
+                  holding.m_any.Set(const_cast<SettingsHolder*>(&hostile.m_pointing));
+                  EXPECT_FALSE(patch.Create(&empty, &holding, {}, {}, &context));
+                  EXPECT_TRUE(patch.IsEmpty()) << patch.GetPatchMap().size() << " values kept";
+                  std::unique_ptr<SettingsHolder> patched(patch.Apply(&empty, &context));
+                  ASSERT_NE(patched, nullptr) << "an empty patch applies as the source";
+                  EXPECT_FALSE(patched->m_any.IsValid());
+                  keep(patched, made, live);
+              },
+              "is not cloned", 3 },
             { "data element",
               [&](VQ::SerializeContext& context, SettingsHolder& made, const Descriptor&)
               {

@@ -752,6 +752,42 @@ namespace DataPatchTests
         }
     }
 
+    // A value the walk of the target cannot read (of a type the context does not know) would be missing from the
+    // patch, which then applies as if whole: the patch is refused, named, and one made before is not kept half old.
+    TEST_F(DataPatchTest, ATargetValueOfAnUnreflectedTypeFailsThePatch)
+    {
+        struct Unreflected
+        {
+            int m_value = 5;
+        };
+        m_context.Class<DynamicHolder>()->Field("field", &DynamicHolder::m_field);
+        const DynamicHolder source;
+        Inner inner{ 2, 0.5f, "held" };
+        DynamicHolder reflected;
+        reflected.m_field.Set(&inner);
+        Unreflected unreflected;
+        DynamicHolder target;
+        target.m_field.m_data = &unreflected;
+        target.m_field.m_typeId = VQ::Uuid::CreateString("{0D6F3A92-5B17-4C8E-9E41-7A2C6B8D1F35}");
+
+        DataPatch patch;
+        ASSERT_TRUE(patch.Create(&source, &reflected, {}, {}, &m_context));
+        ASSERT_FALSE(patch.IsEmpty());
+        m_trace.Clear();
+        EXPECT_FALSE(patch.Create(&source, &target, {}, {}, &m_context));
+        EXPECT_TRUE(patch.IsEmpty()) << patch.GetPatchMap().size() << " values kept";
+        const std::vector<std::string> errors = m_trace.Errors();
+        EXPECT_TRUE(std::any_of(errors.begin(), errors.end(),
+            [](const std::string& error) { return error.find("Can't generate a patch for class DynamicHolder") != std::string::npos; }))
+            << ::testing::PrintToString(errors);
+        EXPECT_FALSE(patch.Create(&source, &target, {}, {}, &m_context)) << "a second call answers alike";
+        EXPECT_TRUE(patch.IsEmpty());
+        target.m_field.m_data = &inner;
+        target.m_field.m_typeId = VQ::VqTypeInfo<Inner>::Uuid();
+        EXPECT_TRUE(patch.Create(&source, &target, {}, {}, &m_context)) << "and one whose values can be read is made again";
+        EXPECT_FALSE(patch.IsEmpty());
+    }
+
     struct Shelf
     {
         VQ_TYPE_INFO(Shelf, "{6A0E2C51-93B4-4D1F-8E27-1C5B9A3D7F17}")

@@ -1,6 +1,7 @@
 #include <VqCore/Serialization/DataNodeTree.h>
 
 #include <VqCore/Debug/Report.h>
+#include <VqCore/Serialization/DynamicSerializableField.h>
 #include <VqCore/Serialization/SerializeContext.h>
 
 #include <algorithm>
@@ -11,21 +12,24 @@ namespace VQ
     using DataPatchInternal::AddressTypeElement;
     using ElementType = AddressTypeElement::ElementType;
 
-    void DataNodeTree::Build(const void* rootClassPtr, const Uuid& rootClassId)
+    bool DataNodeTree::Build(const void* rootClassPtr, const Uuid& rootClassId)
     {
         m_root = DataNode();
         m_currentNode = nullptr;
         m_dynamicClassElements.clear();
+        m_unreadable = false;
         if (!rootClassPtr || !m_context)
         {
-            return;
+            return false;
         }
+        Serialize::ErrorHandler errorHandler;
         m_context->EnumerateInstanceConst(
             rootClassPtr, rootClassId,
             [this](void* ptr, const Serialize::ClassData* classData, const Serialize::ClassElement* classElement)
             { return BeginNode(ptr, classData, classElement); },
-            [this]() { return EndNode(); }, SerializeContext::ENUM_ACCESS_FOR_READ, nullptr, nullptr, nullptr);
+            [this]() { return EndNode(); }, SerializeContext::ENUM_ACCESS_FOR_READ, nullptr, nullptr, &errorHandler);
         m_currentNode = nullptr;
+        return errorHandler.GetErrorCount() == 0 && !m_unreadable;
     }
 
     bool DataNodeTree::BeginNode(void* ptr, const Serialize::ClassData* classData, const Serialize::ClassElement* classElement)
@@ -38,6 +42,12 @@ namespace VQ
             node->m_parent = m_currentNode;
         }
         node->m_classData = classData;
+        if (classData && classData->m_typeId == VqTypeInfo<DynamicSerializableField>::Uuid())
+        {
+            // The walk reports a held object of a type it does not know and goes past it: it has no node here.
+            const auto* field = static_cast<const DynamicSerializableField*>(ptr);
+            m_unreadable = m_unreadable || (field->IsValid() && !m_context->FindClassData(field->m_typeId));
+        }
         if (classElement && (classElement->m_flags & Serialize::ClassElement::FLG_DYNAMIC_FIELD))
         {
             // The walk's record of a dynamic field lives only as long as the walk.
@@ -79,8 +89,18 @@ namespace VQ
             VQStd::any& value = state.m_patch[state.m_address];
             if (!DataPatchInternal::CreateDataPatchAny(state.m_context, node.m_data, node.m_classData->m_typeId, value))
             {
-                VQ_Assert(false, "Unable to store class %s, CreateDataPatchAny Failed. Verify that TypeId %s is properly reflected and is not a generic TypeId",
-                    node.m_classData->m_name ? node.m_classData->m_name : "", node.m_classData->m_typeId.ToFixedString().c_str());
+                // A value made but not copied whole was refused by its clone, which said why (an object only a
+                // live-object factory makes): that is the data's doing, not a reflection mistake to assert on.
+                if (value.has_value())
+                {
+                    VQ_Error("Serialization", false, "Can't store a value of class %s(%s) in the patch: it could not be copied whole.",
+                        node.m_classData->m_name ? node.m_classData->m_name : "", node.m_classData->m_typeId.ToFixedString().c_str());
+                }
+                else
+                {
+                    VQ_Assert(false, "Unable to store class %s, CreateDataPatchAny Failed. Verify that TypeId %s is properly reflected and is not a generic TypeId",
+                        node.m_classData->m_name ? node.m_classData->m_name : "", node.m_classData->m_typeId.ToFixedString().c_str());
+                }
                 // The empty value left in its place would apply as a removal.
                 state.m_failed = true;
             }

@@ -29,7 +29,8 @@ namespace VQ
         DataNodeTree(const DataNodeTree&) = delete;
         DataNodeTree& operator=(const DataNodeTree&) = delete;
 
-        void Build(const void* rootClassPtr, const Uuid& rootClassId);
+        //! False when the walk reported an error: a value it could not walk (of an unreflected type) is not in the tree.
+        bool Build(const void* rootClassPtr, const Uuid& rootClassId);
 
         //! Adds the differences between the two trees to the patch; false when a value could not be stored.
         static bool CompareElements(const DataNode* sourceNode, const DataNode* targetNode, DataPatch::PatchMap& patch,
@@ -43,6 +44,7 @@ namespace VQ
 
         DataNode* m_currentNode = nullptr;
         SerializeContext* m_context;
+        bool m_unreadable = false;
         VQStd::list<Serialize::ClassElement> m_dynamicClassElements;
     };
 } // namespace VQ

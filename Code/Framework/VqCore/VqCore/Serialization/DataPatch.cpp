@@ -593,8 +593,17 @@ namespace VQ
 
         if (sourceTypeId != targetTypeId)
         {
-            if (!DataPatchInternal::CreateDataPatchAny(*context, target, targetTypeId, m_patch[AddressType()]))
+            VQStd::any& whole = m_patch[AddressType()];
+            if (!DataPatchInternal::CreateDataPatchAny(*context, target, targetTypeId, whole))
             {
+                if (whole.has_value())
+                {
+                    // Its clone said what it refused; the target is data, not a reflection mistake.
+                    VQ_Error("Serialization", false, "Can't store the target of class %s in the patch: it could not be copied whole.",
+                        OrEmpty(targetClass->m_name));
+                    m_patch.clear();
+                    return false;
+                }
                 VQ_Assert(false, "Unable to store class %s, CreateDataPatchAny Failed. Verify that TypeId %s is properly reflected and is not a generic TypeId",
                     OrEmpty(targetClass->m_name), targetTypeId.ToFixedString().c_str());
                 // The whole target is all such a patch holds: an empty value in its place would apply as nothing.
@@ -607,7 +616,14 @@ namespace VQ
         DataNodeTree sourceTree(context);
         sourceTree.Build(source, sourceTypeId);
         DataNodeTree targetTree(context);
-        targetTree.Build(target, targetTypeId);
+        if (!targetTree.Build(target, targetTypeId))
+        {
+            // What the walk could not take in would be missing from the patch, which would apply as if whole.
+            VQ_Error("Serialization", false, "Can't generate a patch for class %s: a value of the target could not be read (see above).",
+                OrEmpty(targetClass->m_name));
+            m_patch.clear();
+            return false;
+        }
         if (!DataNodeTree::CompareElements(&sourceTree.m_root, &targetTree.m_root, m_patch, sourceFlags, targetFlags, *context))
         {
             // A patch missing one of the target's values would apply as if it were not there.
@@ -742,8 +758,20 @@ namespace VQ
                 value.reset();
                 return false;
             }
-            context.CloneObjectInplace(held, data, typeId);
-            return true;
+            // Cloned here rather than through CloneObjectInplace, which keeps its errors to itself: a value refused
+            // on the way (one only a live-object factory makes) must not go into a patch as if it were copied.
+            SerializeContext::ObjectCloneData cloneData;
+            cloneData.m_ptr = held;
+            Serialize::ErrorHandler errorHandler;
+            VQStd::vector<u8> scratch;
+            context.EnumerateInstanceConst(
+                data, typeId,
+                [&](void* element, const Serialize::ClassData* classData, const Serialize::ClassElement* classElement)
+                { return context.BeginCloneElementInplace(held, element, classData, classElement, &cloneData, &errorHandler, &scratch); },
+                [&]() { return context.EndCloneElement(&cloneData); }, SerializeContext::ENUM_ACCESS_FOR_READ, nullptr, nullptr, &errorHandler);
+            // The refused copy stays in the value, for the caller to tell it from a type that cannot be held at all;
+            // every caller drops a value it was answered false for.
+            return errorHandler.GetErrorCount() == 0;
         }
     } // namespace DataPatchInternal
 } // namespace VQ

@@ -1131,6 +1131,117 @@ namespace
         EXPECT_TRUE(m_trace.Asserts().empty());
     }
 
+    // Clearing an instance asserts for each entity the mapper no longer knows, and an assertion handler is outside code:
+    // it may add to the instance, take from it, empty, reset or destroy it. The clearing goes over each held entity
+    // once, leaves none registered that it destroys (those added meanwhile included), and never reads what is gone.
+    TEST_F(PrefabInstanceTest, AnAssertionHandlerMayChangeOrDestroyTheInstanceBeingCleared)
+    {
+        enum class Reaction
+        {
+            Adds,
+            TakesOutAnother,
+            Empties,
+            Resets,
+            DestroysTheInstance,
+        };
+        const VqTest::ScopedFreedMemoryPoison poison;
+        for (const Reaction reaction : { Reaction::Adds, Reaction::TakesOutAnother, Reaction::Empties, Reaction::Resets,
+                 Reaction::DestroysTheInstance })
+        {
+            SCOPED_TRACE(static_cast<int>(reaction));
+            auto owner = std::make_unique<Instance>("Root");
+            Instance& root = *owner;
+            std::vector<VQ::EntityId> ids;
+            std::map<std::string, VQ::EntityId> forgotten; // by the text the assertion names it with
+            for (const char* alias : { "A", "B", "C", "D", "E", "F", "G", "H" })
+            {
+                auto entity = std::make_unique<VQ::Entity>(alias);
+                entity->Init();
+                ids.push_back(entity->GetId());
+                ASSERT_TRUE(root.AddEntity(std::move(entity), alias));
+                if (ids.size() % 2 == 0)
+                {
+                    ASSERT_TRUE(m_entityMapper.UnregisterEntity(ids.back()));
+                    forgotten["[" + std::string(ids.back().ToString().c_str()) + "]"] = ids.back();
+                }
+            }
+            std::vector<std::unique_ptr<VQ::Entity>> kept;
+            bool reacted = false;
+            m_trace.Clear();
+            m_trace.m_onReport = [&](const VqTest::RecordingTrace::Report& report)
+            {
+                if (report.m_kind != "assert" || reacted)
+                {
+                    return;
+                }
+                reacted = true;
+                switch (reaction)
+                {
+                case Reaction::Adds:
+                    // Enough of them that the map grows.
+                    for (int i = 0; i < 16; ++i)
+                    {
+                        auto late = std::make_unique<VQ::Entity>("late");
+                        ids.push_back(late->GetId());
+                        EXPECT_TRUE(root.AddEntity(std::move(late)));
+                    }
+                    break;
+                case Reaction::TakesOutAnother:
+                    // One the mapper still knows (one it forgot cannot be detached), while it is still to be walked or not.
+                    for (const VQ::EntityId& id : ids)
+                    {
+                        if (Owner(id) == &root)
+                        {
+                            kept.push_back(root.DetachEntity(id));
+                            break;
+                        }
+                    }
+                    break;
+                case Reaction::Empties:
+                    root.ClearEntities();
+                    break;
+                case Reaction::Resets:
+                    root.Reset();
+                    break;
+                case Reaction::DestroysTheInstance:
+                    owner.reset();
+                    break;
+                }
+            };
+            root.ClearEntities();
+            m_trace.m_onReport = nullptr;
+
+            EXPECT_TRUE(reacted);
+            if (owner)
+            {
+                EXPECT_EQ(owner->GetEntityAliasCount(), 0u);
+            }
+            for (const VQ::EntityId& id : ids)
+            {
+                EXPECT_EQ(Owner(id), nullptr) << "entity " << id.ToString().c_str() << " stays registered to a cleared instance";
+            }
+            // Each entity the mapper had forgotten is asserted for once, whoever clears it; a clearing the handler
+            // starts (emptying, resetting or destroying the instance) reports again the one it was told of, still held.
+            std::map<VQ::EntityId, int> asserts;
+            for (const std::string& message : m_trace.Asserts())
+            {
+                for (const auto& [text, id] : forgotten)
+                {
+                    asserts[id] += message.find(text) != std::string::npos ? 1 : 0;
+                }
+            }
+            int twice = 0;
+            for (const auto& [text, id] : forgotten)
+            {
+                EXPECT_GE(asserts[id], 1) << text;
+                EXPECT_LE(asserts[id], 2) << text;
+                twice += asserts[id] == 2 ? 1 : 0;
+            }
+            EXPECT_EQ(twice, reaction == Reaction::Adds || reaction == Reaction::TakesOutAnother ? 0 : 1);
+            m_trace.Clear();
+        }
+    }
+
     TEST_F(PrefabInstanceTest, CachedDomIsKeptOnlyWhenCachingIsOn)
     {
         Instance instance;

@@ -6,6 +6,7 @@
 
 #include <VqCore/Debug/Report.h>
 #include <VqCore/Interface/Interface.h>
+#include <VqCore/std/containers.h>
 
 #include <optional>
 #include <vector>
@@ -588,14 +589,34 @@ namespace VqToolsFramework::Prefab
                 }
                 m_containerEntity.reset();
             }
-            for (const auto& [alias, entity] : m_entities)
+            // The assertion runs outside code (a trace handler), which may add to this instance, take from it, empty
+            // or destroy it: the walk is over held aliases, each looked up again in its turn, and goes again over what
+            // was added meanwhile, since all that is held when it ends is destroyed and must not stay registered.
+            const WalkOver walk(*this);
+            VQStd::unordered_set<VQ::EntityId> unregistered;
+            for (bool walkAgain = true; walkAgain;)
             {
-                if (entity && (!m_instanceEntityMapper || !m_instanceEntityMapper->UnregisterEntity(entity->GetId())))
+                walkAgain = false;
+                for (const EntityAlias& alias : HeldAliases(m_entities))
                 {
-                    VQ_Assert(false,
-                        "Prefab - Attempted to Unregister entity with id '%s' from Prefab Instance derived from source asset '%s' Entity may never "
-                        "have been registered or was Unregistered early.",
-                        IdText(entity->GetId()).c_str(), m_templateSourcePath.c_str());
+                    const auto held = m_entities.find(alias);
+                    if (held == m_entities.end() || !held->second || !unregistered.insert(held->second->GetId()).second)
+                    {
+                        continue;
+                    }
+                    walkAgain = true;
+                    const VQ::EntityId id = held->second->GetId();
+                    if (!m_instanceEntityMapper || !m_instanceEntityMapper->UnregisterEntity(id))
+                    {
+                        VQ_Assert(false,
+                            "Prefab - Attempted to Unregister entity with id '%s' from Prefab Instance derived from source asset '%s' Entity may "
+                            "never have been registered or was Unregistered early.",
+                            IdText(id).c_str(), m_templateSourcePath.c_str());
+                        if (walk.InstanceGone())
+                        {
+                            return;
+                        }
+                    }
                 }
             }
         }
@@ -691,7 +712,15 @@ namespace VqToolsFramework::Prefab
         {
             m_templateInstanceMapper->UnregisterInstance(*this);
         }
-        ClearEntities();
+        {
+            // Clearing the entities may report through outside code that destroys this instance.
+            const WalkOver walk(*this);
+            ClearEntities();
+            if (walk.InstanceGone())
+            {
+                return;
+            }
+        }
         // As with the entities: the nested instances leave before they are destroyed with theirs.
         AliasToInstanceMap leaving;
         leaving.swap(m_nestedInstances);
