@@ -50,6 +50,27 @@ namespace
             }
             return coordinates;
         }
+        //! A three-element input in a window of its own, to be closed the given way by whoever hears it.
+        static std::unique_ptr<VqTest::HostedWidget<VectorInput>> Hosted(VqTest::Closing closing)
+        {
+            return std::make_unique<VqTest::HostedWidget<VectorInput>>(closing,
+                [](QWidget* window)
+                {
+                    window->resize(240, 24);
+                    auto* input = new VectorInput(window, 3);
+                    input->resize(240, 24);
+                    return input;
+                });
+        }
+        //! Replaces the second box's text by typing, then presses Return, as a person would.
+        static void TypeIntoSecondBox(VectorInput& input, const char* text)
+        {
+            auto* box = input.getElements()[1]->getSpinBox();
+            box->setFocus();
+            box->findChild<QLineEdit*>()->selectAll();
+            QTest::keyClicks(box, text);
+            QTest::keyClick(box, Qt::Key_Return);
+        }
         static QList<int> rowsOf(const VectorInput& input)
         {
             QList<int> rows;
@@ -128,14 +149,7 @@ namespace
         for (const VqTest::Closing closing : { VqTest::Closing::TheWidget, VqTest::Closing::ItsWindow })
         {
             SCOPED_TRACE(VqTest::ToString(closing));
-            auto hosted = std::make_unique<VqTest::HostedWidget<VectorInput>>(closing,
-                [](QWidget* window)
-                {
-                    window->resize(240, 24);
-                    auto* input = new VectorInput(window, 3);
-                    input->resize(240, 24);
-                    return input;
-                });
+            auto hosted = Hosted(closing);
             QPointer<VectorInput> input(&hosted->Widget());
             ASSERT_TRUE(VqTest::ShowActive(*input->window()));
             int heard = 0;
@@ -145,12 +159,8 @@ namespace
                     ++heard;
                     const auto closed = std::move(hosted);
                 });
-            auto* box = input->getElements()[1]->getSpinBox();
-            box->setFocus();
-            box->findChild<QLineEdit*>()->selectAll();
-            QTest::keyClicks(box, "42");
             // The spin box goes on with the Return key after it has told its new value.
-            QTest::keyClick(box, Qt::Key_Return);
+            TypeIntoSecondBox(*input, "42");
             EXPECT_GE(heard, 1);
             QCoreApplication::processEvents();
             QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
@@ -166,14 +176,7 @@ namespace
         for (const VqTest::Closing closing : { VqTest::Closing::TheWidget, VqTest::Closing::ItsWindow })
         {
             SCOPED_TRACE(VqTest::ToString(closing));
-            auto hosted = std::make_unique<VqTest::HostedWidget<VectorInput>>(closing,
-                [](QWidget* window)
-                {
-                    window->resize(240, 24);
-                    auto* input = new VectorInput(window, 3);
-                    input->resize(240, 24);
-                    return input;
-                });
+            auto hosted = Hosted(closing);
             QPointer<VectorInput> input(&hosted->Widget());
             ASSERT_TRUE(VqTest::ShowActive(*input->window()));
             int heard = 0;
@@ -185,11 +188,7 @@ namespace
                     const auto closed = std::move(hosted);
                 });
             QObject::connect(input, &VectorInput::valueAtIndexChanged, [&heardWithIndex] { ++heardWithIndex; });
-            auto* box = input->getElements()[1]->getSpinBox();
-            box->setFocus();
-            box->findChild<QLineEdit*>()->selectAll();
-            QTest::keyClicks(box, "42");
-            QTest::keyClick(box, Qt::Key_Return);
+            TypeIntoSecondBox(*input, "42");
             EXPECT_EQ(heard, 1);
             // A closed input waits for the end of the key press and may still tell it; one gone with its window may not.
             EXPECT_EQ(heardWithIndex, closing == VqTest::Closing::TheWidget ? 1 : 0);
