@@ -385,6 +385,42 @@ namespace
         scheduler.Shutdown();
     }
 
+    // The walk over the scheduler's mask skips devices the system lacks: started on such devices alone, it made no
+    // root scope and ran every frame on no device while it counted as started, and given such a mask while running
+    // it let its pool and root scopes go.
+    TEST(FrameScheduler, AStartOnlyOnAbsentDevicesIsRefusedAndKeepsTheRunningScheduler)
+    {
+        TestRhiEnvironment rhi(2);
+        FrameScheduler scheduler;
+        {
+            VqTest::RecordingTrace trace;
+            EXPECT_EQ(scheduler.Init(0b100, {}), ResultCode::InvalidArgument);
+            EXPECT_FALSE(scheduler.IsInitialized());
+            EXPECT_EQ(trace.Errors(), std::vector<std::string>{ "FrameScheduler: The device mask 0x4 names none of the system's 2 devices." });
+        }
+        FrameSchedulerDescriptor pooled;
+        pooled.m_transientAttachmentPoolDescriptors[1].m_imageBudgetInBytes = 1024;
+        ASSERT_EQ(scheduler.Init(0b11, pooled), ResultCode::Success);
+        const auto* pool = scheduler.GetTransientAttachmentPoolDescriptor();
+        ASSERT_NE(pool, nullptr);
+        {
+            VqTest::RecordingTrace trace;
+            EXPECT_EQ(scheduler.Init(0b100, {}), ResultCode::InvalidArgument);
+            EXPECT_TRUE(scheduler.IsInitialized());
+            EXPECT_EQ(scheduler.GetTransientAttachmentPoolDescriptor(), pool);
+        }
+        ASSERT_EQ(scheduler.BeginFrame(), ResultCode::Success);
+        EXPECT_TRUE(scheduler.Compile(FrameSchedulerCompileRequest()).IsSuccess());
+        scheduler.Execute(JobPolicy::Serial);
+        EXPECT_EQ(scheduler.EndFrame(), ResultCode::Success);
+        EXPECT_EQ(rhi.Log().Count("Device0.BeginFrameInternal"), 1) << "the frame ran on the devices of the running start";
+        EXPECT_EQ(rhi.Log().Count("Device1.BeginFrameInternal"), 1);
+        // A mask that also names absent devices starts on the ones it finds.
+        EXPECT_EQ(scheduler.Init(0b101, {}), ResultCode::Success);
+        EXPECT_TRUE(scheduler.IsInitialized());
+        scheduler.Shutdown();
+    }
+
     // A new start takes the pools its descriptor asks for and no other: the pool of an earlier start that the new
     // descriptor does not need is shut down, not kept for the frames to compile against.
     TEST(FrameScheduler, StartedAgainItKeepsOnlyThePoolTheNewDescriptorNeeds)

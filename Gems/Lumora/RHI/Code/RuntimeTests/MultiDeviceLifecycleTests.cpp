@@ -17,6 +17,7 @@
 #include <Lumora/RHI/RayTracingCompactionQueryPool.h>
 #include <Lumora/RHI/RayTracingPipelineState.h>
 #include <Lumora/RHI/RayTracingShaderTable.h>
+#include <Lumora/RHI/ShaderResourceGroupPool.h>
 #include <Lumora/RHI/StreamingImagePool.h>
 #include <Lumora/RHI/TransientAttachmentPool.h>
 
@@ -27,6 +28,7 @@
 
 #include <functional>
 #include <string>
+#include <vector>
 
 namespace
 {
@@ -74,92 +76,110 @@ namespace
             m_rayTracingPools->Init(0b111);
             m_signature.m_layout.AddIndirectCommand(IndirectCommandDescriptor(IndirectCommandType::Draw));
             EXPECT_TRUE(m_signature.m_layout.Finalize());
+            m_srgLayout->SetBindingSlot(1);
+            EXPECT_TRUE(m_srgLayout->Finalize());
         }
         ~MultiDeviceLifecycleTest() override { m_rayTracingPools->Shutdown(); }
+
+        //! One row per multi-device class whose start takes a device mask.
+        std::vector<Row> EveryClass()
+        {
+            return {
+                { "Fence", [] { return Ptr<MultiDeviceObject>(new Fence()); },
+                    [](MultiDeviceObject& o, MultiDevice::DeviceMask mask) { return As<Fence>(o).Init(mask, FenceState::Reset) == ResultCode::Success; },
+                    "Fence1.InitInternal state=0 flags=0" },
+                { "PipelineLibrary", [] { return Ptr<MultiDeviceObject>(new PipelineLibrary()); },
+                    [](MultiDeviceObject& o, MultiDevice::DeviceMask mask)
+                    { return As<PipelineLibrary>(o).Init(mask, PipelineLibraryDescriptor()) == ResultCode::Success; },
+                    "PipelineLibrary1.InitInternal" },
+                { "RayTracingPipelineState", [] { return Ptr<MultiDeviceObject>(new RayTracingPipelineState()); },
+                    [](MultiDeviceObject& o, MultiDevice::DeviceMask mask)
+                    { return As<RayTracingPipelineState>(o).Init(mask, RayTracingPipelineStateDescriptor()) == ResultCode::Success; },
+                    "PipelineState1.InitInternal" },
+                { "RayTracingShaderTable", [] { return Ptr<MultiDeviceObject>(new RayTracingShaderTable()); },
+                    [this](MultiDeviceObject& o, MultiDevice::DeviceMask mask)
+                    {
+                        As<RayTracingShaderTable>(o).Init(mask, *m_rayTracingPools);
+                        return o.IsInitialized();
+                    },
+                    "" },
+                { "RayTracingBufferPools", [] { return Ptr<MultiDeviceObject>(new RayTracingBufferPools()); },
+                    [](MultiDeviceObject& o, MultiDevice::DeviceMask mask)
+                    {
+                        As<RayTracingBufferPools>(o).Init(mask);
+                        return o.IsInitialized();
+                    },
+                    "" },
+                { "RayTracingCompactionQueryPool", [] { return Ptr<MultiDeviceObject>(new RayTracingCompactionQueryPool()); },
+                    [](MultiDeviceObject& o, MultiDevice::DeviceMask mask)
+                    {
+                        RayTracingCompactionQueryPoolDescriptor descriptor;
+                        descriptor.m_deviceMask = mask;
+                        return As<RayTracingCompactionQueryPool>(o).Init(descriptor) == ResultCode::Success;
+                    },
+                    "CompactionQueryPool1.InitInternal" },
+                { "IndirectBufferSignature", [] { return Ptr<MultiDeviceObject>(new IndirectBufferSignature()); },
+                    [this](MultiDeviceObject& o, MultiDevice::DeviceMask mask)
+                    { return As<IndirectBufferSignature>(o).Init(mask, m_signature) == ResultCode::Success; },
+                    "IndirectSignature1.InitInternal" },
+                { "TransientAttachmentPool", [] { return Ptr<MultiDeviceObject>(new TransientAttachmentPool()); },
+                    [](MultiDeviceObject& o, MultiDevice::DeviceMask mask) { return As<TransientAttachmentPool>(o).Init(mask, {}) == ResultCode::Success; },
+                    "TransientPool1.InitInternal" },
+                { "BufferPool", [] { return Ptr<MultiDeviceObject>(new BufferPool()); },
+                    [](MultiDeviceObject& o, MultiDevice::DeviceMask mask)
+                    {
+                        BufferPoolDescriptor descriptor;
+                        descriptor.m_deviceMask = mask;
+                        return As<BufferPool>(o).Init(descriptor) == ResultCode::Success;
+                    },
+                    "BufferPool1.InitInternal" },
+                { "ImagePool", [] { return Ptr<MultiDeviceObject>(new ImagePool()); },
+                    [](MultiDeviceObject& o, MultiDevice::DeviceMask mask)
+                    {
+                        ImagePoolDescriptor descriptor;
+                        descriptor.m_deviceMask = mask;
+                        return As<ImagePool>(o).Init(descriptor) == ResultCode::Success;
+                    },
+                    "ImagePool1.InitInternal" },
+                { "StreamingImagePool", [] { return Ptr<MultiDeviceObject>(new StreamingImagePool()); },
+                    [](MultiDeviceObject& o, MultiDevice::DeviceMask mask)
+                    {
+                        StreamingImagePoolDescriptor descriptor;
+                        descriptor.m_deviceMask = mask;
+                        return As<StreamingImagePool>(o).Init(descriptor) == ResultCode::Success;
+                    },
+                    "StreamingPool1.InitInternal" },
+                { "QueryPool", [] { return Ptr<MultiDeviceObject>(new QueryPool()); },
+                    [](MultiDeviceObject& o, MultiDevice::DeviceMask mask)
+                    {
+                        QueryPoolDescriptor descriptor;
+                        descriptor.m_count = 4;
+                        descriptor.m_type = QueryType::Occlusion;
+                        descriptor.m_deviceMask = mask;
+                        return As<QueryPool>(o).Init(descriptor) == ResultCode::Success;
+                    },
+                    "QueryPool1.InitInternal" },
+                { "ShaderResourceGroupPool", [] { return Ptr<MultiDeviceObject>(new ShaderResourceGroupPool()); },
+                    [this](MultiDeviceObject& o, MultiDevice::DeviceMask mask)
+                    {
+                        ShaderResourceGroupPoolDescriptor descriptor;
+                        descriptor.m_layout = m_srgLayout;
+                        descriptor.m_deviceMask = mask;
+                        return As<ShaderResourceGroupPool>(o).Init(descriptor) == ResultCode::Success;
+                    },
+                    "" },
+            };
+        }
 
         TestRhiEnvironment m_rhi{ DeviceCount };
         Ptr<RayTracingBufferPools> m_rayTracingPools = new RayTracingBufferPools();
         IndirectBufferSignatureDescriptor m_signature;
+        Ptr<ShaderResourceGroupLayout> m_srgLayout = ShaderResourceGroupLayout::Create();
     };
 
     TEST_F(MultiDeviceLifecycleTest, EveryClassHoldsTheDevicesOfItsMaskThroughEveryStartAndStop)
     {
-        const Row rows[] = {
-            { "Fence", [] { return Ptr<MultiDeviceObject>(new Fence()); },
-                [](MultiDeviceObject& o, MultiDevice::DeviceMask mask) { return As<Fence>(o).Init(mask, FenceState::Reset) == ResultCode::Success; },
-                "Fence1.InitInternal state=0 flags=0" },
-            { "PipelineLibrary", [] { return Ptr<MultiDeviceObject>(new PipelineLibrary()); },
-                [](MultiDeviceObject& o, MultiDevice::DeviceMask mask)
-                { return As<PipelineLibrary>(o).Init(mask, PipelineLibraryDescriptor()) == ResultCode::Success; },
-                "PipelineLibrary1.InitInternal" },
-            { "RayTracingPipelineState", [] { return Ptr<MultiDeviceObject>(new RayTracingPipelineState()); },
-                [](MultiDeviceObject& o, MultiDevice::DeviceMask mask)
-                { return As<RayTracingPipelineState>(o).Init(mask, RayTracingPipelineStateDescriptor()) == ResultCode::Success; },
-                "PipelineState1.InitInternal" },
-            { "RayTracingShaderTable", [] { return Ptr<MultiDeviceObject>(new RayTracingShaderTable()); },
-                [this](MultiDeviceObject& o, MultiDevice::DeviceMask mask)
-                {
-                    As<RayTracingShaderTable>(o).Init(mask, *m_rayTracingPools);
-                    return o.IsInitialized();
-                },
-                "" },
-            { "RayTracingBufferPools", [] { return Ptr<MultiDeviceObject>(new RayTracingBufferPools()); },
-                [](MultiDeviceObject& o, MultiDevice::DeviceMask mask)
-                {
-                    As<RayTracingBufferPools>(o).Init(mask);
-                    return o.IsInitialized();
-                },
-                "" },
-            { "RayTracingCompactionQueryPool", [] { return Ptr<MultiDeviceObject>(new RayTracingCompactionQueryPool()); },
-                [](MultiDeviceObject& o, MultiDevice::DeviceMask mask)
-                {
-                    RayTracingCompactionQueryPoolDescriptor descriptor;
-                    descriptor.m_deviceMask = mask;
-                    return As<RayTracingCompactionQueryPool>(o).Init(descriptor) == ResultCode::Success;
-                },
-                "CompactionQueryPool1.InitInternal" },
-            { "IndirectBufferSignature", [] { return Ptr<MultiDeviceObject>(new IndirectBufferSignature()); },
-                [this](MultiDeviceObject& o, MultiDevice::DeviceMask mask)
-                { return As<IndirectBufferSignature>(o).Init(mask, m_signature) == ResultCode::Success; },
-                "IndirectSignature1.InitInternal" },
-            { "TransientAttachmentPool", [] { return Ptr<MultiDeviceObject>(new TransientAttachmentPool()); },
-                [](MultiDeviceObject& o, MultiDevice::DeviceMask mask) { return As<TransientAttachmentPool>(o).Init(mask, {}) == ResultCode::Success; },
-                "TransientPool1.InitInternal" },
-            { "BufferPool", [] { return Ptr<MultiDeviceObject>(new BufferPool()); },
-                [](MultiDeviceObject& o, MultiDevice::DeviceMask mask)
-                {
-                    BufferPoolDescriptor descriptor;
-                    descriptor.m_deviceMask = mask;
-                    return As<BufferPool>(o).Init(descriptor) == ResultCode::Success;
-                },
-                "BufferPool1.InitInternal" },
-            { "ImagePool", [] { return Ptr<MultiDeviceObject>(new ImagePool()); },
-                [](MultiDeviceObject& o, MultiDevice::DeviceMask mask)
-                {
-                    ImagePoolDescriptor descriptor;
-                    descriptor.m_deviceMask = mask;
-                    return As<ImagePool>(o).Init(descriptor) == ResultCode::Success;
-                },
-                "ImagePool1.InitInternal" },
-            { "StreamingImagePool", [] { return Ptr<MultiDeviceObject>(new StreamingImagePool()); },
-                [](MultiDeviceObject& o, MultiDevice::DeviceMask mask)
-                {
-                    StreamingImagePoolDescriptor descriptor;
-                    descriptor.m_deviceMask = mask;
-                    return As<StreamingImagePool>(o).Init(descriptor) == ResultCode::Success;
-                },
-                "StreamingPool1.InitInternal" },
-            { "QueryPool", [] { return Ptr<MultiDeviceObject>(new QueryPool()); },
-                [](MultiDeviceObject& o, MultiDevice::DeviceMask mask)
-                {
-                    QueryPoolDescriptor descriptor;
-                    descriptor.m_count = 4;
-                    descriptor.m_type = QueryType::Occlusion;
-                    descriptor.m_deviceMask = mask;
-                    return As<QueryPool>(o).Init(descriptor) == ResultCode::Success;
-                },
-                "QueryPool1.InitInternal" },
-        };
+        const std::vector<Row> rows = EveryClass();
 
         // Each row runs in a function of its own, so that a row stopped by an ASSERT leaves the others to run.
         const auto run = [this](const Row& row)
@@ -221,6 +241,49 @@ namespace
             run(row);
         }
     }
+
+    // The walk over a mask skips the bits of devices the system lacks, so a mask of such devices alone walked over
+    // nothing: a fresh object counted as started with no device object (and those that refuse a second start refused
+    // every later one), and a live object let its device objects go. A mask that names some present devices starts.
+    TEST_F(MultiDeviceLifecycleTest, AStartOnlyOnAbsentDevicesIsRefusedAndChangesNothing)
+    {
+        constexpr MultiDevice::DeviceMask absentOnly = 0b1000;
+        const auto run = [](const Row& row)
+        {
+            {
+                SCOPED_TRACE("a fresh object: refused and reported, nothing started; then started on present devices");
+                Ptr<MultiDeviceObject> object = row.m_make();
+                {
+                    VqTest::RecordingTrace trace;
+                    EXPECT_FALSE(row.m_start(*object, absentOnly));
+                    EXPECT_EQ(Held(*object), "mask 0:");
+                    EXPECT_EQ(trace.Messages("error"), std::vector<std::string>{ "The device mask 0x8 names none of the system's 3 devices." });
+                }
+                EXPECT_TRUE(row.m_start(*object, 0b011));
+                EXPECT_EQ(Held(*object), "mask 3: 0 1");
+            }
+            {
+                SCOPED_TRACE("a live object given the mask keeps what it had");
+                Ptr<MultiDeviceObject> object = row.m_make();
+                ASSERT_TRUE(row.m_start(*object, 0b011));
+                {
+                    VqTest::RecordingTrace quiet; // a start on a live object that is refused as a second one says so
+                    row.m_start(*object, absentOnly);
+                }
+                EXPECT_EQ(Held(*object), "mask 3: 0 1");
+                object->Shutdown();
+                SCOPED_TRACE("a mask naming present and absent devices starts on the present ones");
+                EXPECT_TRUE(row.m_start(*object, 0b1101));
+                EXPECT_EQ(Held(*object), "mask 13: 0 2");
+            }
+        };
+        for (const Row& row : EveryClass())
+        {
+            SCOPED_TRACE(row.m_name);
+            run(row);
+        }
+    }
+
     //! Buffers and images are made by their owners' own classes.
     class OwnedBuffer final : public Buffer
     {

@@ -229,40 +229,70 @@ namespace
         buffer->Shutdown();
     }
 
-    // Every creation leaves exactly one device object per device of its mask: a structure built again on fewer
-    // devices lets go of the objects of the devices it left, instead of keeping (and validating, naming and wrapping)
-    // what the earlier build made there.
-    TEST_F(AccelerationStructureTest, ACreationOnFewerDevicesLetsGoOfTheOthers)
+    //! One structure of every kind, and its creation on a mask over the fixture's pools.
+    class EveryStructure
     {
-        Ptr<TestBuffer> buffer = new TestBuffer();
-        BufferDescriptor bufferDescriptor;
-        bufferDescriptor.m_byteCount = 256;
-        buffer->InitOnDevices(0b11, bufferDescriptor);
-        RayTracingBlasDescriptor blasDescriptor;
-        Ptr<RayTracingBlas> source = new RayTracingBlas();
-        ASSERT_EQ(source->CreateBuffers(0b11, &blasDescriptor, *m_pools), ResultCode::Success);
-        RayTracingClusterBlasDescriptor clusterDescriptor;
-        clusterDescriptor.m_srcInfosArrayBufferView = new BufferView(*buffer, BufferViewDescriptor::CreateRaw(0, 256));
-        const VQStd::unordered_map<int, DeviceRayTracingTlasDescriptor> tlasDescriptors{ { 0, {} }, { 1, {} } };
-
+    public:
         struct Case
         {
             const char* m_name;
             MultiDeviceObject* m_object;
             std::function<ResultCode(MultiDevice::DeviceMask)> m_create;
         };
-        Ptr<RayTracingBlas> blas = new RayTracingBlas();
-        Ptr<RayTracingBlas> compacted = new RayTracingBlas();
-        Ptr<RayTracingClusterBlas> cluster = new RayTracingClusterBlas();
-        Ptr<RayTracingTlas> tlas = new RayTracingTlas();
-        const Case cases[] = {
-            { "BLAS", blas.get(), [&](MultiDevice::DeviceMask mask) { return blas->CreateBuffers(mask, &blasDescriptor, *m_pools); } },
-            { "compacted BLAS", compacted.get(),
-                [&](MultiDevice::DeviceMask mask) { return compacted->CreateCompactedBuffers(mask, *source, { { 0, 64 }, { 1, 64 } }, *m_pools); } },
-            { "cluster BLAS", cluster.get(), [&](MultiDevice::DeviceMask mask) { return cluster->CreateBuffers(mask, &clusterDescriptor, *m_pools); } },
-            { "TLAS", tlas.get(), [&](MultiDevice::DeviceMask mask) { return tlas->CreateBuffers(mask, tlasDescriptors, *m_pools); } },
-        };
-        for (const Case& c : cases)
+
+        explicit EveryStructure(const RayTracingBufferPools& pools)
+            : m_pools(pools)
+        {
+            BufferDescriptor bufferDescriptor;
+            bufferDescriptor.m_byteCount = 256;
+            m_buffer->InitOnDevices(0b11, bufferDescriptor);
+            EXPECT_EQ(m_source->CreateBuffers(0b11, &m_blasDescriptor, m_pools), ResultCode::Success);
+            m_clusterDescriptor.m_srcInfosArrayBufferView = new BufferView(*m_buffer, BufferViewDescriptor::CreateRaw(0, 256));
+        }
+        ~EveryStructure()
+        {
+            for (const Case& c : Cases())
+            {
+                c.m_object->Shutdown();
+            }
+            m_source->Shutdown();
+            m_clusterDescriptor.m_srcInfosArrayBufferView = nullptr;
+            m_buffer->Shutdown();
+        }
+
+        std::vector<Case> Cases()
+        {
+            return {
+                { "BLAS", m_blas.get(), [this](MultiDevice::DeviceMask mask) { return m_blas->CreateBuffers(mask, &m_blasDescriptor, m_pools); } },
+                { "compacted BLAS", m_compacted.get(),
+                    [this](MultiDevice::DeviceMask mask)
+                    { return m_compacted->CreateCompactedBuffers(mask, *m_source, { { 0, 64 }, { 1, 64 } }, m_pools); } },
+                { "cluster BLAS", m_cluster.get(),
+                    [this](MultiDevice::DeviceMask mask) { return m_cluster->CreateBuffers(mask, &m_clusterDescriptor, m_pools); } },
+                { "TLAS", m_tlas.get(), [this](MultiDevice::DeviceMask mask) { return m_tlas->CreateBuffers(mask, m_tlasDescriptors, m_pools); } },
+            };
+        }
+
+    private:
+        const RayTracingBufferPools& m_pools;
+        Ptr<TestBuffer> m_buffer = new TestBuffer();
+        RayTracingBlasDescriptor m_blasDescriptor;
+        Ptr<RayTracingBlas> m_source = new RayTracingBlas();
+        RayTracingClusterBlasDescriptor m_clusterDescriptor;
+        const VQStd::unordered_map<int, DeviceRayTracingTlasDescriptor> m_tlasDescriptors{ { 0, {} }, { 1, {} } };
+        Ptr<RayTracingBlas> m_blas = new RayTracingBlas();
+        Ptr<RayTracingBlas> m_compacted = new RayTracingBlas();
+        Ptr<RayTracingClusterBlas> m_cluster = new RayTracingClusterBlas();
+        Ptr<RayTracingTlas> m_tlas = new RayTracingTlas();
+    };
+
+    // Every creation leaves exactly one device object per device of its mask: a structure built again on fewer
+    // devices lets go of the objects of the devices it left, instead of keeping (and validating, naming and wrapping)
+    // what the earlier build made there.
+    TEST_F(AccelerationStructureTest, ACreationOnFewerDevicesLetsGoOfTheOthers)
+    {
+        EveryStructure structures(*m_pools);
+        for (const EveryStructure::Case& c : structures.Cases())
         {
             SCOPED_TRACE(c.m_name);
             ASSERT_EQ(c.m_create(0b11), ResultCode::Success);
@@ -281,9 +311,38 @@ namespace
             }
             c.m_object->Shutdown();
         }
-        source->Shutdown();
-        clusterDescriptor.m_srcInfosArrayBufferView = nullptr;
-        buffer->Shutdown();
+    }
+
+    // The walk over a mask skips the bits of devices the system lacks: a creation on such devices alone built
+    // nothing, reported success and left the structure with the mask and no device object, letting go of the ones a
+    // live structure had. A mask that names some present devices still builds on them.
+    TEST_F(AccelerationStructureTest, ACreationOnlyOnAbsentDevicesIsRefusedAndKeepsTheLiveDevices)
+    {
+        constexpr MultiDevice::DeviceMask absentOnly = 0b100;
+        EveryStructure structures(*m_pools);
+        for (const EveryStructure::Case& c : structures.Cases())
+        {
+            SCOPED_TRACE(c.m_name);
+            {
+                VqTest::RecordingTrace trace;
+                EXPECT_EQ(c.m_create(absentOnly), ResultCode::InvalidArgument);
+                EXPECT_EQ(c.m_object->GetDeviceMask(), 0u);
+                EXPECT_EQ(c.m_object->GetDeviceObjectCount(), 0u);
+                EXPECT_EQ(trace.Messages("error"), std::vector<std::string>{ "The device mask 0x4 names none of the system's 2 devices." });
+            }
+            ASSERT_EQ(c.m_create(0b11), ResultCode::Success);
+            {
+                SCOPED_TRACE("a live structure keeps its devices");
+                VqTest::RecordingTrace trace;
+                EXPECT_EQ(c.m_create(absentOnly), ResultCode::InvalidArgument);
+                EXPECT_EQ(c.m_object->GetDeviceMask(), 0b11u);
+                EXPECT_EQ(c.m_object->GetDeviceObjectCount(), 2u);
+            }
+            EXPECT_EQ(c.m_create(0b101), ResultCode::Success);
+            EXPECT_EQ(c.m_object->GetDeviceMask(), 0b101u);
+            EXPECT_EQ(c.m_object->GetDeviceObjectCount(), 1u);
+            c.m_object->Shutdown();
+        }
     }
 
     TEST_F(AccelerationStructureTest, TlasKeepsItsDeviceObjectsAndWrapsTheirBuffers)

@@ -195,6 +195,37 @@ namespace
         EXPECT_EQ(CallsOf(rhi, "CompactionQueryPool").size(), 3u) << "no device pool was made for the refused start";
     }
 
+    // A query is set up over the devices of its mask, walked as the pool's start walks them: a mask of no device or
+    // of absent devices alone visited nothing and reported a query with no device query as set up.
+    TEST(RayTracingCompactionQueryPool, AQueryOnNoPresentDeviceIsRefusedAndKeepsItsDevices)
+    {
+        TestRhiEnvironment rhi(3);
+        Ptr<RayTracingCompactionQueryPool> pool = new RayTracingCompactionQueryPool();
+        ASSERT_EQ(pool->Init(Descriptor(0b111)), ResultCode::Success);
+        Ptr<RayTracingCompactionQuery> query = new RayTracingCompactionQuery();
+        for (const MultiDevice::DeviceMask refused : { 0b1000u, 0u })
+        {
+            VqTest::RecordingTrace trace;
+            EXPECT_EQ(pool->InitQuery(refused, query.get()), ResultCode::InvalidArgument) << refused;
+            EXPECT_EQ(query->GetDeviceMask(), 0u);
+            EXPECT_EQ(query->GetDeviceObjectCount(), 0u);
+            EXPECT_EQ(trace.Errors().size(), 1u) << refused;
+        }
+        ASSERT_EQ(pool->InitQuery(0b1, query.get()), ResultCode::Success);
+        {
+            VqTest::RecordingTrace trace;
+            EXPECT_EQ(pool->InitQuery(0b1000, query.get()), ResultCode::InvalidArgument);
+            EXPECT_EQ(trace.Errors(),
+                std::vector<std::string>{ "RayTracingCompactionQueryPool: The device mask 0x8 names none of the system's 3 devices." });
+            EXPECT_EQ(query->GetDeviceMask(), 0b1u);
+            EXPECT_TRUE(query->GetDeviceObject<DeviceRayTracingCompactionQuery>(0));
+        }
+        // A mask that names a present device too adds it.
+        ASSERT_EQ(pool->InitQuery(0b1100, query.get()), ResultCode::Success);
+        EXPECT_EQ(query->GetDeviceMask(), 0b101u);
+        EXPECT_EQ(query->GetDeviceObjectCount(), 2u);
+    }
+
     TEST(RayTracingCompactionQueryPool, AFailingDeviceQueryStopsAtItsDeviceKeepingTheBit)
     {
         TestRhiEnvironment rhi(3);

@@ -20,7 +20,7 @@ namespace VQ::RHI
     ResultCode Fence::Init(MultiDevice::DeviceMask deviceMask, FenceState initialState, bool usedForCrossDevice,
         std::optional<int> crossDeviceIndex)
     {
-        if (!ValidateDeviceMask(deviceMask, "Fence"))
+        if (!ValidateDeviceMask(deviceMask, "Fence") || !ValidateNamesPresentDevice(deviceMask, "Fence"))
         {
             return ResultCode::InvalidArgument;
         }

@@ -305,7 +305,8 @@ namespace VQ::RHI
         }
         // Asked before the running graph, executer and pool are replaced: on no device they would be rebuilt for
         // nothing, the scheduler left stopped, and the start reported as a success.
-        if (!MultiDeviceObject::ValidateDeviceMask(deviceMask, "FrameScheduler"))
+        if (!MultiDeviceObject::ValidateDeviceMask(deviceMask, "FrameScheduler") ||
+            !MultiDeviceObject::ValidateNamesPresentDevice(deviceMask, "FrameScheduler"))
         {
             return ResultCode::InvalidArgument;
         }

@@ -89,7 +89,7 @@ namespace VQ::RHI
     ResultCode IndirectBufferSignature::Init(MultiDevice::DeviceMask deviceMask, const IndirectBufferSignatureDescriptor& descriptor)
     {
         // Asked first: a live signature would let its device signatures go under the views and writers that use them.
-        if (!ValidateDeviceMask(deviceMask, "IndirectBufferSignature"))
+        if (!ValidateDeviceMask(deviceMask, "IndirectBufferSignature") || !ValidateNamesPresentDevice(deviceMask, "IndirectBufferSignature"))
         {
             return ResultCode::InvalidArgument;
         }

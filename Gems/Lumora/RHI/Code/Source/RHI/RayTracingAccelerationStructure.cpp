@@ -137,7 +137,7 @@ namespace VQ::RHI
     ResultCode RayTracingBlas::CreateBuffers(
         MultiDevice::DeviceMask deviceMask, const RayTracingBlasDescriptor* descriptor, const RayTracingBufferPools& bufferPools)
     {
-        if (!ValidateDeviceMask(deviceMask, "RayTracingBlas"))
+        if (!ValidateDeviceMask(deviceMask, "RayTracingBlas") || !ValidateNamesPresentDevice(deviceMask, "RayTracingBlas"))
         {
             return ResultCode::InvalidArgument;
         }
@@ -164,7 +164,7 @@ namespace VQ::RHI
     ResultCode RayTracingBlas::CreateCompactedBuffers(MultiDevice::DeviceMask deviceMask, const RayTracingBlas& sourceBlas,
         const VQStd::unordered_map<int, uint64_t>& compactedSizes, const RayTracingBufferPools& bufferPools)
     {
-        if (!ValidateDeviceMask(deviceMask, "RayTracingBlas"))
+        if (!ValidateDeviceMask(deviceMask, "RayTracingBlas") || !ValidateNamesPresentDevice(deviceMask, "RayTracingBlas"))
         {
             return ResultCode::InvalidArgument;
         }
@@ -267,7 +267,7 @@ namespace VQ::RHI
     ResultCode RayTracingClusterBlas::CreateBuffers(
         MultiDevice::DeviceMask deviceMask, const RayTracingClusterBlasDescriptor* descriptor, const RayTracingBufferPools& bufferPools)
     {
-        if (!ValidateDeviceMask(deviceMask, "RayTracingClusterBlas"))
+        if (!ValidateDeviceMask(deviceMask, "RayTracingClusterBlas") || !ValidateNamesPresentDevice(deviceMask, "RayTracingClusterBlas"))
         {
             return ResultCode::InvalidArgument;
         }
@@ -300,7 +300,7 @@ namespace VQ::RHI
     ResultCode RayTracingTlas::CreateBuffers(MultiDevice::DeviceMask deviceMask,
         const VQStd::unordered_map<int, DeviceRayTracingTlasDescriptor>& descriptors, const RayTracingBufferPools& bufferPools)
     {
-        if (!ValidateDeviceMask(deviceMask, "RayTracingTlas"))
+        if (!ValidateDeviceMask(deviceMask, "RayTracingTlas") || !ValidateNamesPresentDevice(deviceMask, "RayTracingTlas"))
         {
             return ResultCode::InvalidArgument;
         }

@@ -11,7 +11,7 @@ namespace VQ::RHI
             return;
         }
         // Pools started on no device would count as started, and every later start would be skipped.
-        if (!ValidateDeviceMask(deviceMask, "RayTracingBufferPools"))
+        if (!ValidateDeviceMask(deviceMask, "RayTracingBufferPools") || !ValidateNamesPresentDevice(deviceMask, "RayTracingBufferPools"))
         {
             return;
         }

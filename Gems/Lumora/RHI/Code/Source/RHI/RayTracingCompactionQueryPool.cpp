@@ -40,6 +40,12 @@ namespace VQ::RHI
             VQ_Assert(false, "Null query");
             return ResultCode::InvalidArgument;
         }
+        // The walk below visits nothing for such a mask: the query would be reported as set up with no device query.
+        if (!ValidateDeviceMask(deviceMask, "RayTracingCompactionQueryPool") ||
+            !ValidateNamesPresentDevice(deviceMask, "RayTracingCompactionQueryPool"))
+        {
+            return ResultCode::InvalidArgument;
+        }
         ResultCode result = ResultCode::Success;
         IterateDevices(deviceMask,
             [&](int deviceIndex)

@@ -7,7 +7,7 @@ namespace VQ::RHI
     ResultCode RayTracingPipelineState::Init(MultiDevice::DeviceMask deviceMask, const RayTracingPipelineStateDescriptor& descriptor)
     {
         // Asked before the live device states are let go, so that a refused start leaves them as they were.
-        if (!ValidateDeviceMask(deviceMask, "RayTracingPipelineState"))
+        if (!ValidateDeviceMask(deviceMask, "RayTracingPipelineState") || !ValidateNamesPresentDevice(deviceMask, "RayTracingPipelineState"))
         {
             return ResultCode::InvalidArgument;
         }

@@ -8,7 +8,7 @@ namespace VQ::RHI
     void RayTracingShaderTable::Init(MultiDevice::DeviceMask deviceMask, const RayTracingBufferPools& bufferPools)
     {
         // Nothing to return the refusal through: the live device tables stay, and the report says why.
-        if (!ValidateDeviceMask(deviceMask, "RayTracingShaderTable"))
+        if (!ValidateDeviceMask(deviceMask, "RayTracingShaderTable") || !ValidateNamesPresentDevice(deviceMask, "RayTracingShaderTable"))
         {
             return;
         }

@@ -18,7 +18,7 @@ namespace VQ::RHI
 
     ResultCode ResourcePool::Init(MultiDevice::DeviceMask deviceMask, const PlatformMethod& platformInitMethod)
     {
-        if (!ValidateDeviceMask(deviceMask, "ResourcePool"))
+        if (!ValidateDeviceMask(deviceMask, "ResourcePool") || !ValidateNamesPresentDevice(deviceMask, "ResourcePool"))
         {
             return ResultCode::InvalidArgument;
         }

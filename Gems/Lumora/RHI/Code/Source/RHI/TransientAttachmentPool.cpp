@@ -9,7 +9,7 @@ namespace VQ::RHI
     ResultCode TransientAttachmentPool::Init(
         MultiDevice::DeviceMask deviceMask, const VQStd::unordered_map<int, TransientAttachmentPoolDescriptor>& descriptors)
     {
-        if (!ValidateDeviceMask(deviceMask, "TransientAttachmentPool"))
+        if (!ValidateDeviceMask(deviceMask, "TransientAttachmentPool") || !ValidateNamesPresentDevice(deviceMask, "TransientAttachmentPool"))
         {
             return ResultCode::InvalidArgument;
         }
