@@ -206,6 +206,67 @@ namespace
         EXPECT_EQ(m_log, (Log{ "A:reset" }));
     }
 
+    //! A controller that switches the list off while it is called: the list is then off for the rest of that
+    //! walk too, so no controller after it consumes, updates or resets through a list that is disabled.
+    TEST_F(ControllerList, AListSwitchedOffByAControllerStopsTheWalkUnderWay)
+    {
+        struct Switcher : LoggingController
+        {
+            using LoggingController::LoggingController;
+            bool HandleInputChannelEvent(const ViewportControllerInputEvent& event) override
+            {
+                LoggingController::HandleInputChannelEvent(event);
+                m_owner->SetEnabled(false);
+                return false;
+            }
+            void UpdateViewport(const ViewportControllerUpdateEvent& event) override
+            {
+                LoggingController::UpdateViewport(event);
+                m_owner->SetEnabled(false);
+            }
+            void ResetInputChannels() override
+            {
+                LoggingController::ResetInputChannels();
+                m_owner->SetEnabled(false);
+            }
+            ViewportControllerList* m_owner = nullptr;
+        };
+        struct Walk
+        {
+            const char* m_name;
+            std::function<bool(ViewportControllerList&)> m_run; //!< what the walk returned: true when consumed
+            Priority m_switcherPriority;
+            Priority m_laterPriority;
+            Log m_expected;
+        };
+        const Walk walks[] = {
+            { "input, highest first", [](ViewportControllerList& list) { return list.HandleInputChannelEvent({}); }, Priority::High,
+                Priority::Normal, { "S:input:1" } },
+            { "input of one priority", [](ViewportControllerList& list)
+                { ViewportControllerInputEvent event; event.m_priority = Priority::Normal; return list.HandleInputChannelEvent(event); },
+                Priority::Normal, Priority::AllPriorities, { "S:input:2" } },
+            { "update, lowest first", [](ViewportControllerList& list) { list.UpdateViewport({}); return false; }, Priority::Normal,
+                Priority::High, { "S:update:2" } },
+            { "reset", [](ViewportControllerList& list) { list.ResetInputChannels(); return false; }, Priority::Normal,
+                Priority::Normal, { "S:reset" } },
+        };
+        for (const Walk& walk : walks)
+        {
+            SCOPED_TRACE(walk.m_name);
+            Log log;
+            ViewportControllerList list;
+            list.SetEnabled(true);
+            auto switcher = std::make_shared<Switcher>("S", walk.m_switcherPriority, log);
+            switcher->m_owner = &list;
+            list.Add(switcher);
+            list.Add(std::make_shared<LoggingController>("L", walk.m_laterPriority, log, true));
+            log.clear();
+            EXPECT_FALSE(walk.m_run(list));
+            EXPECT_FALSE(list.IsEnabled());
+            EXPECT_EQ(log, walk.m_expected);
+        }
+    }
+
     TEST_F(ControllerList, RemoveKeepsTheOthersInOrder)
     {
         auto a = Make("A", Priority::Normal);
