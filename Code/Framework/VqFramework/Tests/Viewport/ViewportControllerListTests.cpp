@@ -267,6 +267,76 @@ namespace
         }
     }
 
+    //! A controller told of a viewport may take it out of the list again, or put back one being taken out: the
+    //! controllers told after it are left holding what the list holds, not what the walk under way began with.
+    TEST_F(ControllerList, AViewportTurnedBackFromInsideItsOwnWalkEndsAsTheListHoldsIt)
+    {
+        enum class Turn { None, UndoRegister, UndoUnregister };
+        struct Turning : LoggingController
+        {
+            using LoggingController::LoggingController;
+            void RegisterViewportContext(ViewportId id) override
+            {
+                LoggingController::RegisterViewportContext(id);
+                if (std::exchange(m_turn, m_turn == Turn::UndoRegister ? Turn::None : m_turn) == Turn::UndoRegister)
+                {
+                    m_owner->UnregisterViewportContext(id);
+                }
+            }
+            void UnregisterViewportContext(ViewportId id) override
+            {
+                LoggingController::UnregisterViewportContext(id);
+                if (std::exchange(m_turn, m_turn == Turn::UndoUnregister ? Turn::None : m_turn) == Turn::UndoUnregister)
+                {
+                    m_owner->RegisterViewportContext(id);
+                }
+            }
+            ViewportControllerList* m_owner = nullptr;
+            Turn m_turn = Turn::None;
+        };
+        struct Case
+        {
+            const char* m_name;
+            Turn m_turn;
+            Log m_expected; //!< what the controllers were told, in order
+            bool m_listHolds;
+        };
+        const Case cases[] = {
+            { "taken out while it is registered", Turn::UndoRegister, { "T:register:7", "T:unregister:7", "L:unregister:7" }, false },
+            { "put back while it is taken out", Turn::UndoUnregister, { "T:unregister:7", "T:register:7", "L:register:7" }, true },
+        };
+        for (const Case& c : cases)
+        {
+            SCOPED_TRACE(c.m_name);
+            Log log;
+            ViewportControllerList list;
+            auto turning = std::make_shared<Turning>("T", Priority::Normal, log);
+            turning->m_owner = &list;
+            list.Add(turning);
+            auto later = std::make_shared<LoggingController>("L", Priority::Normal, log);
+            list.Add(later);
+            if (c.m_turn == Turn::UndoUnregister)
+            {
+                list.RegisterViewportContext(7);
+            }
+            log.clear();
+            turning->m_turn = c.m_turn;
+            if (c.m_turn == Turn::UndoRegister)
+            {
+                list.RegisterViewportContext(7);
+            }
+            else
+            {
+                list.UnregisterViewportContext(7);
+            }
+            EXPECT_EQ(log, c.m_expected);
+            // A controller added now is told of exactly the viewports the list holds.
+            log.clear();
+            list.Add(std::make_shared<LoggingController>("N", Priority::Normal, log));
+            EXPECT_EQ(log, c.m_listHolds ? Log{ "N:register:7" } : Log{});
+        }
+    }
+
     TEST_F(ControllerList, RemoveKeepsTheOthersInOrder)
     {
         auto a = Make("A", Priority::Normal);

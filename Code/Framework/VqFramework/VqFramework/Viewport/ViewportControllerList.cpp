@@ -221,7 +221,8 @@ namespace VqFramework
                 continue;
             }
             controller->RegisterViewportContext(viewport);
-            if (life.expired())
+            // Taken out again by the one just told: that walk told every controller, so this one has no more to say.
+            if (life.expired() || m_viewports.count(viewport) == 0)
             {
                 return;
             }
@@ -239,7 +240,8 @@ namespace VqFramework
                 continue;
             }
             controller->UnregisterViewportContext(viewport);
-            if (life.expired())
+            // Put back by the one just told: that walk told every controller, so this one has no more to say.
+            if (life.expired() || m_viewports.count(viewport) != 0)
             {
                 return;
             }
