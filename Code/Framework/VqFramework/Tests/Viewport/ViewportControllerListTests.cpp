@@ -206,6 +206,137 @@ namespace
         EXPECT_EQ(m_log, (Log{ "A:reset" }));
     }
 
+    //! A controller that switches the list off while it is called: the list is then off for the rest of that
+    //! walk too, so no controller after it consumes, updates or resets through a list that is disabled.
+    TEST_F(ControllerList, AListSwitchedOffByAControllerStopsTheWalkUnderWay)
+    {
+        struct Switcher : LoggingController
+        {
+            using LoggingController::LoggingController;
+            bool HandleInputChannelEvent(const ViewportControllerInputEvent& event) override
+            {
+                LoggingController::HandleInputChannelEvent(event);
+                m_owner->SetEnabled(false);
+                return false;
+            }
+            void UpdateViewport(const ViewportControllerUpdateEvent& event) override
+            {
+                LoggingController::UpdateViewport(event);
+                m_owner->SetEnabled(false);
+            }
+            void ResetInputChannels() override
+            {
+                LoggingController::ResetInputChannels();
+                m_owner->SetEnabled(false);
+            }
+            ViewportControllerList* m_owner = nullptr;
+        };
+        struct Walk
+        {
+            const char* m_name;
+            std::function<bool(ViewportControllerList&)> m_run; //!< what the walk returned: true when consumed
+            Priority m_switcherPriority;
+            Priority m_laterPriority;
+            Log m_expected;
+        };
+        const Walk walks[] = {
+            { "input, highest first", [](ViewportControllerList& list) { return list.HandleInputChannelEvent({}); }, Priority::High,
+                Priority::Normal, { "S:input:1" } },
+            { "input of one priority", [](ViewportControllerList& list)
+                { ViewportControllerInputEvent event; event.m_priority = Priority::Normal; return list.HandleInputChannelEvent(event); },
+                Priority::Normal, Priority::AllPriorities, { "S:input:2" } },
+            { "update, lowest first", [](ViewportControllerList& list) { list.UpdateViewport({}); return false; }, Priority::Normal,
+                Priority::High, { "S:update:2" } },
+            { "reset", [](ViewportControllerList& list) { list.ResetInputChannels(); return false; }, Priority::Normal,
+                Priority::Normal, { "S:reset" } },
+        };
+        for (const Walk& walk : walks)
+        {
+            SCOPED_TRACE(walk.m_name);
+            Log log;
+            ViewportControllerList list;
+            list.SetEnabled(true);
+            auto switcher = std::make_shared<Switcher>("S", walk.m_switcherPriority, log);
+            switcher->m_owner = &list;
+            list.Add(switcher);
+            list.Add(std::make_shared<LoggingController>("L", walk.m_laterPriority, log, true));
+            log.clear();
+            EXPECT_FALSE(walk.m_run(list));
+            EXPECT_FALSE(list.IsEnabled());
+            EXPECT_EQ(log, walk.m_expected);
+        }
+    }
+
+    //! A controller told of a viewport may take it out of the list again, or put back one being taken out: the
+    //! controllers told after it are left holding what the list holds, not what the walk under way began with.
+    TEST_F(ControllerList, AViewportTurnedBackFromInsideItsOwnWalkEndsAsTheListHoldsIt)
+    {
+        enum class Turn { None, UndoRegister, UndoUnregister };
+        struct Turning : LoggingController
+        {
+            using LoggingController::LoggingController;
+            void RegisterViewportContext(ViewportId id) override
+            {
+                LoggingController::RegisterViewportContext(id);
+                if (std::exchange(m_turn, m_turn == Turn::UndoRegister ? Turn::None : m_turn) == Turn::UndoRegister)
+                {
+                    m_owner->UnregisterViewportContext(id);
+                }
+            }
+            void UnregisterViewportContext(ViewportId id) override
+            {
+                LoggingController::UnregisterViewportContext(id);
+                if (std::exchange(m_turn, m_turn == Turn::UndoUnregister ? Turn::None : m_turn) == Turn::UndoUnregister)
+                {
+                    m_owner->RegisterViewportContext(id);
+                }
+            }
+            ViewportControllerList* m_owner = nullptr;
+            Turn m_turn = Turn::None;
+        };
+        struct Case
+        {
+            const char* m_name;
+            Turn m_turn;
+            Log m_expected; //!< what the controllers were told, in order
+            bool m_listHolds;
+        };
+        const Case cases[] = {
+            { "taken out while it is registered", Turn::UndoRegister, { "T:register:7", "T:unregister:7", "L:unregister:7" }, false },
+            { "put back while it is taken out", Turn::UndoUnregister, { "T:unregister:7", "T:register:7", "L:register:7" }, true },
+        };
+        for (const Case& c : cases)
+        {
+            SCOPED_TRACE(c.m_name);
+            Log log;
+            ViewportControllerList list;
+            auto turning = std::make_shared<Turning>("T", Priority::Normal, log);
+            turning->m_owner = &list;
+            list.Add(turning);
+            auto later = std::make_shared<LoggingController>("L", Priority::Normal, log);
+            list.Add(later);
+            if (c.m_turn == Turn::UndoUnregister)
+            {
+                list.RegisterViewportContext(7);
+            }
+            log.clear();
+            turning->m_turn = c.m_turn;
+            if (c.m_turn == Turn::UndoRegister)
+            {
+                list.RegisterViewportContext(7);
+            }
+            else
+            {
+                list.UnregisterViewportContext(7);
+            }
+            EXPECT_EQ(log, c.m_expected);
+            // A controller added now is told of exactly the viewports the list holds.
+            log.clear();
+            list.Add(std::make_shared<LoggingController>("N", Priority::Normal, log));
+            EXPECT_EQ(log, c.m_listHolds ? Log{ "N:register:7" } : Log{});
+        }
+    }
+
     TEST_F(ControllerList, RemoveKeepsTheOthersInOrder)
     {
         auto a = Make("A", Priority::Normal);

@@ -111,6 +111,10 @@ namespace VqFramework
                 {
                     return true; // the list is gone: nothing is left to hand the event to
                 }
+                if (!m_enabled)
+                {
+                    return false; // switched off by the one just called: a disabled list consumes nothing
+                }
             }
         }
         return false;
@@ -128,9 +132,9 @@ namespace VqFramework
                     continue;
                 }
                 controller->UpdateViewport(event);
-                if (life.expired())
+                if (life.expired() || !m_enabled)
                 {
-                    return false;
+                    return false; // gone, or switched off by the one just called: nothing more is updated
                 }
             }
         }
@@ -154,6 +158,10 @@ namespace VqFramework
             if (DispatchInputChannelEvent(step)) // consumed, or the list went with a controller
             {
                 return true;
+            }
+            if (!m_enabled)
+            {
+                return false;
             }
         }
         return false;
@@ -195,9 +203,9 @@ namespace VqFramework
                 continue;
             }
             controller->ResetInputChannels();
-            if (life.expired())
+            if (life.expired() || !m_enabled)
             {
-                return;
+                return; // a list switched off meanwhile resets again, for everyone, when it is switched on
             }
         }
     }
@@ -213,7 +221,8 @@ namespace VqFramework
                 continue;
             }
             controller->RegisterViewportContext(viewport);
-            if (life.expired())
+            // Taken out again by the one just told: that walk told every controller, so this one has no more to say.
+            if (life.expired() || m_viewports.count(viewport) == 0)
             {
                 return;
             }
@@ -231,7 +240,8 @@ namespace VqFramework
                 continue;
             }
             controller->UnregisterViewportContext(viewport);
-            if (life.expired())
+            // Put back by the one just told: that walk told every controller, so this one has no more to say.
+            if (life.expired() || m_viewports.count(viewport) != 0)
             {
                 return;
             }

@@ -132,6 +132,10 @@ namespace
             {"[18446744073709551615]", "[-1]", "[-1]", Outcomes::Success},
             {"{\"a\":9007199254740993}", "{\"a\":9007199254740992.0}", "{\"a\":9007199254740992.0}", Outcomes::Success},
             {"{\"a\":[2]}", "{\"a\":[2.0]}", "{}", Outcomes::DefaultsUsed},
+            // A name given twice is not a licence to skip the target's other members.
+            {"{\"a\":[{\"k\":1,\"k\":1}]}", "{\"a\":[{\"k\":1,\"j\":2}]}", "{\"a\":[{\"k\":1,\"j\":2}]}", Outcomes::Success},
+            {"[{\"k\":1,\"k\":1,\"j\":2}]", "[{\"k\":1,\"j\":2,\"j\":2}]", "[{\"k\":1,\"j\":2,\"j\":2}]", Outcomes::Success},
+            {"[{\"k\":1,\"k\":2}]", "[{\"k\":1,\"k\":2}]", "null", Outcomes::DefaultsUsed},
         };
         for (const CreateCase& c : cases)
         {

@@ -2,7 +2,9 @@
 
 #include <VqCore/Serialization/Json/JsonDeepCopy.h>
 
+#include <algorithm>
 #include <cmath>
+#include <vector>
 
 namespace VQ
 {
@@ -70,6 +72,36 @@ namespace VQ
         //! integers to one 64-bit type (so 18446744073709551615 equals -1) and mixes integers with doubles as
         //! doubles (so 9007199254740993 equals 9007199254740992.0), and a patch left out for such a pair would not
         //! turn the source into the target.
+        VQStd::string_view NameOf(const rapidjson::Value& name) { return VQStd::string_view(name.GetString(), name.GetStringLength()); }
+
+        bool HasRepeatedName(const rapidjson::Value& object)
+        {
+            std::vector<VQStd::string_view> names;
+            names.reserve(object.MemberCount());
+            for (auto it = object.MemberBegin(); it != object.MemberEnd(); ++it)
+            {
+                names.push_back(NameOf(it->name));
+            }
+            std::sort(names.begin(), names.end());
+            return std::adjacent_find(names.begin(), names.end()) != names.end();
+        }
+
+        bool SameValue(const rapidjson::Value& left, const rapidjson::Value& right);
+
+        // Looking each name up finds only its first member, so with a name given twice two different objects
+        // could pass for one: such objects are the same only member by member, in their order.
+        bool SameMembersInOrder(const rapidjson::Value& left, const rapidjson::Value& right)
+        {
+            for (auto l = left.MemberBegin(), r = right.MemberBegin(); l != left.MemberEnd(); ++l, ++r)
+            {
+                if (NameOf(l->name) != NameOf(r->name) || !SameValue(l->value, r->value))
+                {
+                    return false;
+                }
+            }
+            return true;
+        }
+
         bool SameValue(const rapidjson::Value& left, const rapidjson::Value& right)
         {
             if (left.IsNumber() && right.IsNumber())
@@ -97,6 +129,10 @@ namespace VQ
                 if (left.MemberCount() != right.MemberCount())
                 {
                     return false;
+                }
+                if (HasRepeatedName(left) || HasRepeatedName(right))
+                {
+                    return SameMembersInOrder(left, right);
                 }
                 for (auto it = left.MemberBegin(); it != left.MemberEnd(); ++it)
                 {
