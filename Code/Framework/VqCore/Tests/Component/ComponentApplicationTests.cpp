@@ -1257,7 +1257,8 @@ namespace
                   EXPECT_EQ(patched, nullptr) << "an object without what the patch gives it is not handed out";
                   keep(patched, made, live);
               },
-              "DataPatch has been aborted", 2 },
+              // The pointer, the list's entry and the dynamic field's object each would be the application's record.
+              "DataPatch has been aborted", 3 },
             { "patch of a holder pointing at settings",
               [&](VQ::SerializeContext& context, SettingsHolder& made, const Descriptor& live)
               {

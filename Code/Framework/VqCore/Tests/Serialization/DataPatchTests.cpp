@@ -788,6 +788,99 @@ namespace DataPatchTests
         EXPECT_FALSE(patch.IsEmpty());
     }
 
+    //! What a holder's dynamic field holds, as text the cases compare: "empty", "Inner 2 0.5 held" or "Other 7".
+    std::string DescribeHeld(const DynamicHolder& holder)
+    {
+        if (!holder.m_field.IsValid())
+        {
+            return holder.m_field.m_data || !holder.m_field.m_typeId.IsNull() ? "half set" : "empty";
+        }
+        if (const Inner* inner = holder.m_field.Get<Inner>())
+        {
+            return "Inner " + std::to_string(inner->m_count) + " " + std::to_string(static_cast<int>(inner->m_ratio * 10)) + " " +
+                std::string(inner->m_label.c_str());
+        }
+        if (const Other* other = holder.m_field.Get<Other>())
+        {
+            return "Other " + std::to_string(other->m_only);
+        }
+        return "unknown type";
+    }
+
+    // Setting, emptying or retyping what a dynamic field holds is a change the patch must carry whole: applied to the
+    // source it gives the target, again on a second apply, and once more applied to its own result.
+    TEST_F(DataPatchTest, ADynamicFieldSetEmptiedOrRetypedIsPatched)
+    {
+        m_context.Class<DynamicHolder>()->Field("field", &DynamicHolder::m_field);
+        enum class Held
+        {
+            Nothing,
+            AnInner,
+            AnOther
+        };
+        auto fill = [](DynamicHolder& holder, Held held)
+        {
+            if (held == Held::AnInner)
+            {
+                holder.m_field.Set(new Inner{ 2, 0.5f, "held" });
+            }
+            else if (held == Held::AnOther)
+            {
+                holder.m_field.Set(new Other{ 7 });
+            }
+        };
+        struct Case
+        {
+            const char* m_name;
+            Held m_source;
+            Held m_target;
+        };
+        const Case cases[] = {
+            { "empty to held", Held::Nothing, Held::AnInner },
+            { "held to empty", Held::AnInner, Held::Nothing },
+            { "held to another type", Held::AnInner, Held::AnOther },
+            { "another type to held", Held::AnOther, Held::AnInner },
+        };
+        for (const Case& c : cases)
+        {
+            SCOPED_TRACE(c.m_name);
+            m_trace.Clear();
+            std::vector<std::unique_ptr<DynamicHolder>> holders;
+            auto own = [&](DynamicHolder* holder) -> DynamicHolder*
+            {
+                holders.emplace_back(holder);
+                return holder;
+            };
+            DynamicHolder* source = own(new DynamicHolder());
+            DynamicHolder* target = own(new DynamicHolder());
+            fill(*source, c.m_source);
+            fill(*target, c.m_target);
+            const std::string expected = DescribeHeld(*target);
+
+            DataPatch patch;
+            ASSERT_TRUE(patch.Create(source, target, {}, {}, &m_context));
+            EXPECT_EQ(2u, patch.GetPatchMap().size()) << "the type id and the held object";
+            DynamicHolder* first = own(patch.Apply(source, &m_context));
+            ASSERT_NE(nullptr, first);
+            EXPECT_EQ(expected, DescribeHeld(*first));
+            DynamicHolder* second = own(patch.Apply(source, &m_context));
+            ASSERT_NE(nullptr, second);
+            EXPECT_EQ(expected, DescribeHeld(*second)) << "a second apply";
+            EXPECT_TRUE(!first->m_field.IsValid() || first->m_field.m_data != second->m_field.m_data) << "each apply holds its own copy";
+            DynamicHolder* again = own(patch.Apply(first, &m_context));
+            ASSERT_NE(nullptr, again);
+            EXPECT_EQ(expected, DescribeHeld(*again)) << "applied to its own result";
+            EXPECT_EQ(expected, DescribeHeld(*target)) << "the target is left as it was";
+            EXPECT_TRUE(m_trace.Errors().empty()) << ::testing::PrintToString(m_trace.Errors());
+            EXPECT_TRUE(m_trace.Warnings().empty()) << ::testing::PrintToString(m_trace.Warnings());
+            EXPECT_TRUE(m_trace.Asserts().empty()) << ::testing::PrintToString(m_trace.Asserts());
+            for (const auto& holder : holders)
+            {
+                holder->m_field.DestroyData(&m_context);
+            }
+        }
+    }
+
     struct Shelf
     {
         VQ_TYPE_INFO(Shelf, "{6A0E2C51-93B4-4D1F-8E27-1C5B9A3D7F17}")

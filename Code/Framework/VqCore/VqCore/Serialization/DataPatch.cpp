@@ -8,6 +8,7 @@
 #include <VqCore/Serialization/DataElementNode.h>
 #include <VqCore/Serialization/DataNodeTree.h>
 #include <VqCore/Serialization/DataPatchUpgradeManager.h>
+#include <VqCore/Serialization/DynamicSerializableField.h>
 #include <VqCore/Serialization/Internal/ApplicationContext.h>
 #include <VqCore/Serialization/Internal/OwnedCreation.h>
 #include <VqCore/Serialization/Internal/WalkedObjects.h>
@@ -72,6 +73,28 @@ namespace VQ
                 classElement ? OrEmpty(classElement->m_name) : "", classElement ? "'," : "");
             state.m_notOwned = true;
             return true;
+        }
+
+        //! The made-up pointer element through which a dynamic field's object is walked, typed as the field now says.
+        //! The field's type id is patched before its object (it is a reflected member, the object is walked after
+        //! them), so a patch that sets or retypes the object finds the type it brings already there; the source's
+        //! walk knew only the type it held, or no element at all when the field was empty.
+        Serialize::ClassElement HeldObjectElement(SerializeContext& context, const DynamicSerializableField& field)
+        {
+            Serialize::ClassElement element;
+            element.m_name = "m_data";
+            element.m_nameCrc = DynamicSerializableField::DataElementCrc;
+            element.m_typeId = field.m_typeId;
+            element.m_dataSize = sizeof(void*);
+            element.m_offset = 0;
+            element.m_flags = Serialize::ClassElement::FLG_POINTER | Serialize::ClassElement::FLG_DYNAMIC_FIELD;
+            element.m_genericClassInfo = context.FindGenericClassInfo(field.m_typeId);
+            return element;
+        }
+
+        bool IsDynamicField(const Serialize::ClassData* classData)
+        {
+            return classData && classData->m_typeId == VqTypeInfo<DynamicSerializableField>::Uuid();
         }
 
         //! Where a value goes in its parent: an entry of a container (reused by index or reserved) or a member.
@@ -271,6 +294,14 @@ namespace VQ
                 {
                     ApplyToNewChild(state, key, *member, ElementType::Member, flags, instance, classData, counter);
                 }
+                else if (IsDynamicField(classData) && key == DynamicSerializableField::DataElementCrc)
+                {
+                    // The object of a field the source left empty is no reflected member: without this it is never
+                    // made, and the field keeps the patched type id over nothing.
+                    const Serialize::ClassElement held =
+                        HeldObjectElement(state.m_context, *static_cast<const DynamicSerializableField*>(instance));
+                    ApplyToNewChild(state, key, held, ElementType::Member, flags, instance, classData, counter);
+                }
             }
         }
 
@@ -405,6 +436,14 @@ namespace VQ
             const Serialize::ClassData* parentClassData, std::size_t& parentContainerElementCounter)
         {
             const Serialize::ClassElement* classElement = sourceNode.m_classElement;
+            Serialize::ClassElement heldObject;
+            if (classElement && (classElement->m_flags & Serialize::ClassElement::FLG_DYNAMIC_FIELD) && parentPointer && IsDynamicField(parentClassData))
+            {
+                // The source's element is typed as the object the source held: one of another type is what the field
+                // is patched to hold, not a mismatch.
+                heldObject = HeldObjectElement(state.m_context, *static_cast<const DynamicSerializableField*>(parentPointer));
+                classElement = &heldObject;
+            }
             if (!value.has_value())
             {
                 return nullptr; // a removal: the element is not made
