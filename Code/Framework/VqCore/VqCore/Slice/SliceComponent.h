@@ -358,8 +358,9 @@ namespace VQ
             //! its base id; deletes it when asked. The owner's maps are left to the caller.
             bool RemoveEntity(EntityId entityId, bool deleteEntity, SliceInstance* instance = nullptr);
             //! Finds the instance's metadata entity (the copy of the referenced slice's own) and announces every
-            //! metadata entity of the instance as created.
-            void FixUpMetadataEntityForSliceInstance(SliceInstance* instance);
+            //! metadata entity of the instance as created. False when a listener removed the instance meanwhile:
+            //! it is gone, and nothing more is announced of it.
+            bool FixUpMetadataEntityForSliceInstance(SliceInstance* instance);
 
             //! Instantiates the referenced slice, then every instance; true when the reference is instantiated.
             //! With a serialize context and a path map, the referenced slice is read from its file instead of

@@ -134,8 +134,7 @@ namespace VQ
         {
             AddInstanceToEntityInfoMap(instance);
         }
-        FixUpMetadataEntityForSliceInstance(&instance);
-        return &instance;
+        return FixUpMetadataEntityForSliceInstance(&instance) ? &instance : nullptr;
     }
 
     SliceInstance* SliceReference::CreateInstance(const IdMapper& customMapper, const SliceInstanceId& instanceId)
@@ -338,7 +337,7 @@ namespace VQ
         return true;
     }
 
-    void SliceReference::FixUpMetadataEntityForSliceInstance(SliceInstance* instance)
+    bool SliceReference::FixUpMetadataEntityForSliceInstance(SliceInstance* instance)
     {
         EntityId metadataId;
         if (const SliceComponent* referenced = ReferencedComponent(m_asset))
@@ -351,19 +350,25 @@ namespace VQ
         }
         VQ_Assert(metadataId.IsValid(), "Must have a valid entity ID.");
 
-        if (instance->m_container)
+        // The listeners are outside code: one may remove the instance, with its container, or change the list
+        // of metadata entities. Each step reads the list again, and ends once the instance is no longer here.
+        const SliceInstanceId instanceId = instance->GetId();
+        for (std::size_t index = 0; instance->m_container && index < instance->m_container->m_metadataEntities.size(); ++index)
         {
-            for (Entity* metadataEntity : instance->m_container->m_metadataEntities)
+            Entity* metadataEntity = instance->m_container->m_metadataEntities[index];
+            if (metadataEntity->GetId() == metadataId)
             {
-                if (metadataEntity->GetId() == metadataId)
-                {
-                    VQ_Assert(!instance->m_metadataEntity, "Multiple metadata entities associated with this instance found.");
-                    instance->m_metadataEntity = metadataEntity;
-                }
-                SliceInstanceNotificationBus::Broadcast(
-                    &SliceInstanceEvents::OnMetadataEntityCreated, SliceComponent::SliceInstanceAddress(this, instance), *metadataEntity);
+                VQ_Assert(!instance->m_metadataEntity, "Multiple metadata entities associated with this instance found.");
+                instance->m_metadataEntity = metadataEntity;
+            }
+            SliceInstanceNotificationBus::Broadcast(
+                &SliceInstanceEvents::OnMetadataEntityCreated, SliceComponent::SliceInstanceAddress(this, instance), *metadataEntity);
+            if (FindInstance(instanceId) != instance)
+            {
+                return false;
             }
         }
         VQ_Assert(instance->m_metadataEntity, "Instance requires an attached metadata entity!");
+        return true;
     }
 } // namespace VQ
