@@ -315,6 +315,12 @@ namespace VQ
             VQ_CLASS_ALLOCATOR(SliceReference, SystemAllocator)
 
             SliceReference();
+            //! Tells the walks over this reference's instances that it is gone.
+            ~SliceReference();
+            SliceReference(const SliceReference&) = default;
+            SliceReference(SliceReference&&) = default;
+            SliceReference& operator=(const SliceReference&) = default;
+            SliceReference& operator=(SliceReference&&) = default;
 
             SliceInstances& GetInstances() { return m_instances; }
             const SliceInstances& GetInstances() const { return m_instances; }

@@ -11,6 +11,7 @@
 #include <VqCore/Serialization/SerializeContext.h>
 #include <VqCore/Serialization/StdGenericClassInfo.h>
 #include <VqCore/Slice/SliceBus.h>
+#include <VqCore/Slice/SliceComponentWatch.h>
 
 #include <algorithm>
 #include <cstring>
@@ -350,9 +351,11 @@ namespace VQ
         }
         VQ_Assert(metadataId.IsValid(), "Must have a valid entity ID.");
 
-        // The listeners are outside code: one may remove the instance, with its container, or change the list
-        // of metadata entities. Each step reads the list again, and ends once the instance is no longer here.
+        // The listeners are outside code: one may remove the instance, with its container, remove this reference
+        // (or destroy its owner, and the reference with it), or change the list of metadata entities. Each step
+        // reads the list again, and ends once the instance is no longer here.
         const SliceInstanceId instanceId = instance->GetId();
+        const SliceInternal::ComponentWatch referenceWatch(static_cast<const void*>(this));
         for (std::size_t index = 0; instance->m_container && index < instance->m_container->m_metadataEntities.size(); ++index)
         {
             Entity* metadataEntity = instance->m_container->m_metadataEntities[index];
@@ -363,7 +366,7 @@ namespace VQ
             }
             SliceInstanceNotificationBus::Broadcast(
                 &SliceInstanceEvents::OnMetadataEntityCreated, SliceComponent::SliceInstanceAddress(this, instance), *metadataEntity);
-            if (FindInstance(instanceId) != instance)
+            if (referenceWatch.Destroyed() || FindInstance(instanceId) != instance)
             {
                 return false;
             }
