@@ -203,6 +203,52 @@ namespace
             << "a built map takes new instances at once";
     }
 
+    // A listener of the announcement may drop the instance at once (a tool that refuses it), or the whole
+    // reference with it: creation must then end without touching either again, and report no instance.
+    TEST_F(SliceInstanceLifecycleTest, AListenerThatRemovesTheNewInstanceEndsItsCreationWithNoInstance)
+    {
+        struct RemovingListener : VQ::SliceInstanceNotificationBus::Handler
+        {
+            RemovingListener() { BusConnect(); }
+            ~RemovingListener() override { BusDisconnect(); }
+            void OnMetadataEntityCreated(const SliceComponent::SliceInstanceAddress& address, VQ::Entity&) override
+            {
+                ++m_calls;
+                if (m_calls == 1)
+                {
+                    SliceComponent::SliceInstanceAddress target = address;
+                    m_removed = m_owner ? m_owner->RemoveSlice(target.GetReference())
+                                        : target.GetReference()->RemoveInstance(target.GetInstance());
+                }
+            }
+            SliceComponent* m_owner = nullptr; //!< set: the whole reference goes
+            int m_calls = 0;
+            bool m_removed = false;
+        };
+        for (const bool wholeReference : { false, true })
+        {
+            RemovingListener listener;
+            listener.m_owner = wholeReference ? m_owner.get() : nullptr;
+            Instance* instance = m_reference->CreateEmptyInstance();
+            instance->m_container = BaseCopy();
+            // A nested instance's metadata entity follows: the walk must not go on over the removed container.
+            instance->m_container->m_metadataEntities.push_back(new VQ::Entity(EntityId(901), "nested metadata copy"));
+            Instance* finalized = m_reference->FinalizeCreateInstance(
+                *instance, instance->m_container, VQ::VqTypeInfo<Container>::Uuid(), &m_context, nullptr);
+            EXPECT_TRUE(listener.m_removed) << wholeReference;
+            EXPECT_EQ(listener.m_calls, 1) << "nothing is announced of an instance that is gone; " << wholeReference;
+            EXPECT_EQ(finalized, nullptr) << wholeReference;
+            if (wholeReference)
+            {
+                EXPECT_TRUE(m_owner->GetSlices().empty());
+            }
+            else
+            {
+                EXPECT_TRUE(m_reference->GetInstances().empty());
+            }
+        }
+    }
+
     TEST_F(SliceInstanceLifecycleTest, AMapperThatKeepsAnIdRecordsItUnchanged)
     {
         Instance* instance = FinalizedInstance(

@@ -50,7 +50,12 @@ namespace VQ
         } // namespace
 
         ComponentWatch::ComponentWatch(const SliceComponent& component)
-            : m_component(&component)
+            : ComponentWatch(static_cast<const void*>(&component))
+        {
+        }
+
+        ComponentWatch::ComponentWatch(const void* object)
+            : m_component(object)
         {
             t_watches.push_back(this);
         }
@@ -62,9 +67,14 @@ namespace VQ
 
         void ComponentWatch::MarkDestroyed(const SliceComponent& component)
         {
+            MarkDestroyed(static_cast<const void*>(&component));
+        }
+
+        void ComponentWatch::MarkDestroyed(const void* object)
+        {
             for (ComponentWatch* watch : t_watches)
             {
-                if (watch->m_component == &component)
+                if (watch->m_component == object)
                 {
                     watch->m_destroyed = true;
                 }
@@ -230,5 +240,10 @@ namespace VQ
     SliceComponent::SliceReference::SliceReference()
         : m_asset(Data::AssetLoadBehavior::Default)
     {
+    }
+
+    SliceComponent::SliceReference::~SliceReference()
+    {
+        SliceInternal::ComponentWatch::MarkDestroyed(static_cast<const void*>(this));
     }
 } // namespace VQ

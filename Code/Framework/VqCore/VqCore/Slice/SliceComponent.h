@@ -315,6 +315,12 @@ namespace VQ
             VQ_CLASS_ALLOCATOR(SliceReference, SystemAllocator)
 
             SliceReference();
+            //! Tells the walks over this reference's instances that it is gone.
+            ~SliceReference();
+            SliceReference(const SliceReference&) = default;
+            SliceReference(SliceReference&&) = default;
+            SliceReference& operator=(const SliceReference&) = default;
+            SliceReference& operator=(SliceReference&&) = default;
 
             SliceInstances& GetInstances() { return m_instances; }
             const SliceInstances& GetInstances() const { return m_instances; }
@@ -358,8 +364,9 @@ namespace VQ
             //! its base id; deletes it when asked. The owner's maps are left to the caller.
             bool RemoveEntity(EntityId entityId, bool deleteEntity, SliceInstance* instance = nullptr);
             //! Finds the instance's metadata entity (the copy of the referenced slice's own) and announces every
-            //! metadata entity of the instance as created.
-            void FixUpMetadataEntityForSliceInstance(SliceInstance* instance);
+            //! metadata entity of the instance as created. False when a listener removed the instance meanwhile:
+            //! it is gone, and nothing more is announced of it.
+            bool FixUpMetadataEntityForSliceInstance(SliceInstance* instance);
 
             //! Instantiates the referenced slice, then every instance; true when the reference is instantiated.
             //! With a serialize context and a path map, the referenced slice is read from its file instead of

@@ -3,7 +3,9 @@
 // destruction may destroy the slice component doing the removal (a game that
 // starts its world anew when an entity goes). The removal watches its
 // component while the entities go; the component's destructor marks every
-// watch on it, and the removal then touches nothing of it. One thread.
+// watch on it, and the removal then touches nothing of it. A slice reference
+// is watched the same way while its listeners are told of a new instance.
+// One thread.
 
 #include <vector>
 
@@ -17,6 +19,8 @@ namespace VQ
         {
         public:
             explicit ComponentWatch(const SliceComponent& component);
+            //! Watches any other object whose destructor calls MarkDestroyed with its address.
+            explicit ComponentWatch(const void* object);
             ~ComponentWatch();
             ComponentWatch(const ComponentWatch&) = delete;
             ComponentWatch& operator=(const ComponentWatch&) = delete;
@@ -26,9 +30,10 @@ namespace VQ
 
             //! Called by the component's destructor.
             static void MarkDestroyed(const SliceComponent& component);
+            static void MarkDestroyed(const void* object);
 
         private:
-            const SliceComponent* m_component;
+            const void* m_component;
             bool m_destroyed = false;
         };
     } // namespace SliceInternal

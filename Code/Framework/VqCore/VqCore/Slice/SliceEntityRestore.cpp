@@ -128,7 +128,11 @@ namespace VQ
                 return {};
             }
             instance->m_container = clone;
-            reference->FixUpMetadataEntityForSliceInstance(instance);
+            if (!reference->FixUpMetadataEntityForSliceInstance(instance))
+            {
+                // A listener removed the new instance: the entity stays the caller's.
+                return {};
+            }
         }
 
         instance->m_container->m_entities.push_back(entity);

@@ -150,7 +150,11 @@ namespace VQ
         instance->m_baseToNewIdMap = std::move(baseToNew);
         instance->m_newToBaseCache.clear();
 
-        reference->FixUpMetadataEntityForSliceInstance(instance);
+        if (!reference->FixUpMetadataEntityForSliceInstance(instance))
+        {
+            // A listener removed the new instance, and its copies with it.
+            return {};
+        }
         reference->AddInstanceToEntityInfoMap(*instance);
         if (out_sourceToCloneEntityIdMap)
         {

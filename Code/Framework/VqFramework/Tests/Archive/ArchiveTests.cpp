@@ -410,6 +410,24 @@ namespace
         EXPECT_TRUE(fileIO->FindFiles("", "*", [](const char*) { return false; }));
     }
 
+    TEST_F(ArchiveTests, ArchiveFileIOFindFilesWhoseCallbackTakesTheArchiveAwayEndsItsWalk)
+    {
+        // The owner may take the archive away from a callback (shutting down): the walk already under way
+        // belongs to the archive it began on.
+        std::vector<std::string> found;
+        EXPECT_TRUE(m_archiveFileIO.FindFiles(Game("models").c_str(), "*",
+            [this, &found](const char* path)
+            {
+                found.emplace_back(path);
+                m_archiveFileIO.SetArchive(nullptr);
+                return true;
+            }));
+        EXPECT_EQ(m_archiveFileIO.GetArchive(), nullptr);
+        std::sort(found.begin(), found.end());
+        EXPECT_EQ(found, (std::vector<std::string>{ Game("models/mesh.obj"), Game("models/robot.xml") }));
+        m_archiveFileIO.SetArchive(&m_archive);
+    }
+
     TEST_F(ArchiveTests, ArchiveFileIOCopiesAPackEntryOutToItsOwnPathButNoDiskFileOntoItself)
     {
         auto onDisk = [this] {

@@ -348,8 +348,10 @@ namespace VQ::IO
             return ResultCode::Success;
         }
         const FixedMaxPath pattern = folder / (filter ? filter : "");
-        ArchiveFileIterator iterator = m_archive->FindFirst(pattern, eFileLocation_InPak);
-        for (; iterator; iterator = m_archive->FindNext(iterator))
+        // The callback may set another archive, or none: the walk stays with the archive it began on.
+        IArchive* const archive = m_archive;
+        ArchiveFileIterator iterator = archive->FindFirst(pattern, eFileLocation_InPak);
+        for (; iterator; iterator = archive->FindNext(iterator))
         {
             FixedMaxPath foundPath = folder / VQStd::string_view(iterator.m_filename);
             if (ConvertToAlias(foundPath, foundPath) && !callback(foundPath.c_str()))
@@ -357,7 +359,7 @@ namespace VQ::IO
                 break;
             }
         }
-        m_archive->FindClose(iterator);
+        archive->FindClose(iterator);
         return ResultCode::Success;
     }
 
