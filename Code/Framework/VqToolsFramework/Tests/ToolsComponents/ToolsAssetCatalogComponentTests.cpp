@@ -342,6 +342,67 @@ namespace
         EXPECT_TRUE(m_trace.Errors().empty());
     }
 
+    TEST_F(ToolsAssetCatalogComponentTest, LoadingThreadsGetTheAnswerOrNoneWhileTheHostTogglesTheCatalog)
+    {
+        // Activation joins the catalog bus and enabling a type joins the asset manager; both are asked from
+        // loading threads, which see the catalog either there and answering or gone.
+        VQ::Data::AssetManager::Create(VQ::Data::AssetManager::Descriptor());
+        m_connection.AnswerWith(InfoResponse(true, "/cache"));
+        m_component.EnableCatalogForAsset(TypeUuid);
+
+        const std::function<void()> loads[] = {
+            []
+            {
+                const VQ::Data::AssetStreamInfo info = VQ::Data::AssetManager::Instance().GetLoadStreamInfoForAsset(Id, TypeUuid);
+                const std::string name = info.m_streamName.c_str();
+                EXPECT_TRUE(name.empty() || name == "/cache/models/arm.usdc") << name;
+            },
+            []
+            {
+                VQStd::string path;
+                VQ::Data::AssetCatalogRequestBus::BroadcastResult(path, &VQ::Data::AssetCatalogRequests::GetAssetPathById, Id);
+                EXPECT_TRUE(path.empty() || path == "models/arm.usdc") << path.c_str();
+            },
+        };
+        constexpr int LoadsPerThread = 300;
+        std::atomic<int> running{ static_cast<int>(std::size(loads)) };
+        std::vector<std::thread> loaders;
+        for (const auto& load : loads)
+        {
+            loaders.emplace_back(
+                [&load, &running]
+                {
+                    for (int i = 0; i < LoadsPerThread; ++i)
+                    {
+                        load();
+                    }
+                    --running;
+                });
+        }
+        int toggles = 0;
+        while (running.load() > 0)
+        {
+            m_component.Deactivate();
+            m_component.Activate();
+            m_component.EnableCatalogForAsset(TypeUuid);
+            ++toggles;
+        }
+        for (std::thread& loader : loaders)
+        {
+            loader.join();
+        }
+        EXPECT_GT(toggles, 0);
+        for (const std::string& error : m_trace.Errors())
+        {
+            EXPECT_NE(error.find("doesn't have a catalog"), std::string::npos) << error;
+        }
+        EXPECT_EQ(std::string(VQ::Data::AssetManager::Instance().GetLoadStreamInfoForAsset(Id, TypeUuid).m_streamName.c_str()),
+            "/cache/models/arm.usdc");
+        m_component.Deactivate();
+        VQ::Data::AssetManager::Destroy();
+        m_trace.Clear();
+    }
+
     TEST_F(ToolsAssetCatalogComponentTest, AnswersTheCatalogBusOnlyWhileActive)
     {
         m_connection.AnswerWith(InfoResponse(true, ""));
