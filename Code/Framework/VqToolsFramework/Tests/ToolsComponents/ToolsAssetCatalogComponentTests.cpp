@@ -385,6 +385,7 @@ namespace
             m_component.Deactivate();
             m_component.Activate();
             m_component.EnableCatalogForAsset(TypeUuid);
+            std::this_thread::yield(); // a while enabled too, or the loads would mostly find it gone
             ++toggles;
         }
         for (std::thread& loader : loaders)
