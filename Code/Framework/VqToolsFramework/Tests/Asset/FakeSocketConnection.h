@@ -2,7 +2,10 @@
 // An in-process asset-processor connection: requests are answered at once by
 // the test's responder on the calling thread, one-way frames are recorded, and
 // the test pushes unsolicited frames to the registered handlers. Published as
-// the process-wide connection for its lifetime.
+// the process-wide connection for its lifetime. Requests may come from several
+// threads at once, as from the asset manager's loading threads: they are then
+// recorded in the order they came, and the responder, set before the threads
+// start, is called on each of them.
 
 #include <VqToolsFramework/Asset/DazazIredizireMessages.h>
 
@@ -11,6 +14,7 @@
 
 #include <functional>
 #include <map>
+#include <mutex>
 #include <optional>
 #include <vector>
 
@@ -86,14 +90,19 @@ namespace VqToolsFrameworkTest
                 return false;
             }
             const auto* bytes = static_cast<const VQ::u8*>(data);
-            m_requests.push_back({ typeId, ++m_serial, std::vector<VQ::u8>(bytes, bytes + dataLength) });
-            std::optional<std::vector<VQ::u8>> answer = m_responder ? m_responder(m_requests.back()) : std::nullopt;
+            Frame frame{ typeId, 0, std::vector<VQ::u8>(bytes, bytes + dataLength) };
+            {
+                std::lock_guard<std::mutex> lock(m_requestMutex);
+                frame.m_serial = ++m_serial;
+                m_requests.push_back(frame);
+            }
+            std::optional<std::vector<VQ::u8>> answer = m_responder ? m_responder(frame) : std::nullopt;
             if (!answer)
             {
                 handler(0, 0, nullptr, 0); // the connection dropped: the waiting caller is released empty-handed
                 return false;
             }
-            handler(typeId, m_serial, answer->data(), static_cast<VQ::u32>(answer->size()));
+            handler(typeId, frame.m_serial, answer->data(), static_cast<VQ::u32>(answer->size()));
             return true;
         }
 
@@ -111,6 +120,7 @@ namespace VqToolsFrameworkTest
     private:
         Responder m_responder;
         bool m_connected = true;
+        std::mutex m_requestMutex; //!< Orders the serials and the record of requests that come from several threads.
         VQ::u32 m_serial = 0;
         VQ::u32 m_nextHandle = 0;
         std::vector<Frame> m_requests;

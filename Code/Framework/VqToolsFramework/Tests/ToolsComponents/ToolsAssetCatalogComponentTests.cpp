@@ -13,8 +13,11 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
+#include <functional>
 #include <optional>
 #include <string>
+#include <thread>
 #include <vector>
 
 namespace
@@ -287,6 +290,117 @@ namespace
             EXPECT_TRUE(noload.empty() && preload.empty()) << "cut after " << cut << ": nothing of a broken answer is passed on";
         }
         EXPECT_EQ(successes, 0);
+        m_trace.Clear();
+    }
+
+    TEST_F(ToolsAssetCatalogComponentTest, EachRequestNamesAWholePlatformWhileTheHostSwitchesIt)
+    {
+        // Of different lengths, one past the short-string buffer: a read torn by the switch shows as neither.
+        const std::string platforms[] = { "pc", "server-with-a-longer-platform-name" };
+        m_connection.AnswerWith(InfoResponse(true, "/cache"));
+        m_component.SetActivePlatform(platforms[0]);
+
+        // The requests that name the platform, as the asset manager's loading threads make them.
+        const std::function<void(ToolsAssetCatalogComponent&)> requests[] = {
+            [](ToolsAssetCatalogComponent& c) { EXPECT_TRUE(c.GetStreamInfoForLoad(Id, TypeUuid).IsValid()); },
+            [](ToolsAssetCatalogComponent& c) { EXPECT_EQ(c.GetAssetInfoById(Id).m_assetId, Id); },
+            [](ToolsAssetCatalogComponent& c) { EXPECT_EQ(c.GetAssetIdByPath("models/arm.usdc", TypeUuid, false), Id); },
+        };
+        constexpr int RequestsPerThread = 300;
+        std::atomic<int> running{ static_cast<int>(std::size(requests)) };
+        std::vector<std::thread> loaders;
+        for (const auto& request : requests)
+        {
+            loaders.emplace_back(
+                [this, &request, &running]
+                {
+                    for (int i = 0; i < RequestsPerThread; ++i)
+                    {
+                        request(m_component);
+                    }
+                    --running;
+                });
+        }
+        int switches = 0;
+        while (running.load() > 0)
+        {
+            m_component.SetActivePlatform(platforms[++switches % 2]);
+        }
+        for (std::thread& loader : loaders)
+        {
+            loader.join();
+        }
+
+        const std::vector<Frame>& sent = m_connection.Requests();
+        ASSERT_EQ(sent.size(), std::size(requests) * RequestsPerThread);
+        for (const Frame& frame : sent)
+        {
+            const std::string name = Read<Fw::AssetInfoRequest>(frame).m_platformName.c_str();
+            EXPECT_TRUE(name == platforms[0] || name == platforms[1]) << "a request named the platform '" << name << "'";
+        }
+        EXPECT_GT(switches, 0) << "the host switched while the requests were made";
+        EXPECT_TRUE(m_trace.Errors().empty());
+    }
+
+    TEST_F(ToolsAssetCatalogComponentTest, LoadingThreadsGetTheAnswerOrNoneWhileTheHostTogglesTheCatalog)
+    {
+        // Activation joins the catalog bus and enabling a type joins the asset manager; both are asked from
+        // loading threads, which see the catalog either there and answering or gone.
+        VQ::Data::AssetManager::Create(VQ::Data::AssetManager::Descriptor());
+        m_connection.AnswerWith(InfoResponse(true, "/cache"));
+        m_component.EnableCatalogForAsset(TypeUuid);
+
+        const std::function<void()> loads[] = {
+            []
+            {
+                const VQ::Data::AssetStreamInfo info = VQ::Data::AssetManager::Instance().GetLoadStreamInfoForAsset(Id, TypeUuid);
+                const std::string name = info.m_streamName.c_str();
+                EXPECT_TRUE(name.empty() || name == "/cache/models/arm.usdc") << name;
+            },
+            []
+            {
+                VQStd::string path;
+                VQ::Data::AssetCatalogRequestBus::BroadcastResult(path, &VQ::Data::AssetCatalogRequests::GetAssetPathById, Id);
+                EXPECT_TRUE(path.empty() || path == "models/arm.usdc") << path.c_str();
+            },
+        };
+        constexpr int LoadsPerThread = 300;
+        std::atomic<int> running{ static_cast<int>(std::size(loads)) };
+        std::vector<std::thread> loaders;
+        for (const auto& load : loads)
+        {
+            loaders.emplace_back(
+                [&load, &running]
+                {
+                    for (int i = 0; i < LoadsPerThread; ++i)
+                    {
+                        load();
+                    }
+                    --running;
+                });
+        }
+        int toggles = 0;
+        while (running.load() > 0)
+        {
+            m_component.Deactivate();
+            m_component.Activate();
+            m_component.EnableCatalogForAsset(TypeUuid);
+            std::this_thread::yield(); // a while enabled too, or the loads would mostly find it gone
+            ++toggles;
+        }
+        for (std::thread& loader : loaders)
+        {
+            loader.join();
+        }
+        EXPECT_GT(toggles, 0);
+        for (const std::string& error : m_trace.Errors())
+        {
+            EXPECT_NE(error.find("doesn't have a catalog"), std::string::npos) << error;
+        }
+        EXPECT_EQ(std::string(VQ::Data::AssetManager::Instance().GetLoadStreamInfoForAsset(Id, TypeUuid).m_streamName.c_str()),
+            "/cache/models/arm.usdc");
+        m_component.Deactivate();
+        VQ::Data::AssetManager::Destroy();
         m_trace.Clear();
     }
 

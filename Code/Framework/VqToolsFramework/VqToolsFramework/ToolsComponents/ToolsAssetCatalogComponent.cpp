@@ -11,6 +11,7 @@
 #include <VqCore/StringFunc/StringFuncPath.h>
 
 #include <cstddef>
+#include <mutex>
 #include <utility>
 
 namespace DazazIredizire
@@ -108,7 +109,14 @@ namespace DazazIredizire
 
     void ToolsAssetCatalogComponent::SetActivePlatform(const VQStd::string& platformName)
     {
+        std::lock_guard<std::mutex> lock(m_platformMutex);
         m_activePlatform = platformName;
+    }
+
+    VQStd::string ToolsAssetCatalogComponent::ActivePlatform() const
+    {
+        std::lock_guard<std::mutex> lock(m_platformMutex);
+        return m_activePlatform;
     }
 
     void ToolsAssetCatalogComponent::EnableCatalogForAsset(const VQ::Data::AssetType& assetType)
@@ -138,7 +146,7 @@ namespace DazazIredizire
         }
         VqFramework::AssetSystem::AssetInfoRequest request(assetId);
         request.m_assetType = assetType;
-        request.m_platformName = m_activePlatform;
+        request.m_platformName = ActivePlatform();
         VqFramework::AssetSystem::AssetInfoResponse response;
         if (!VqFramework::AssetSystem::SendRequest(request, response))
         {
@@ -187,7 +195,7 @@ namespace DazazIredizire
             return {};
         }
         VqFramework::AssetSystem::AssetInfoRequest request(id);
-        request.m_platformName = m_activePlatform;
+        request.m_platformName = ActivePlatform();
         VqFramework::AssetSystem::AssetInfoResponse response;
         if (!VqFramework::AssetSystem::SendRequest(request, response))
         {
@@ -213,7 +221,7 @@ namespace DazazIredizire
             return {};
         }
         VqFramework::AssetSystem::AssetInfoRequest request(path ? path : "");
-        request.m_platformName = m_activePlatform;
+        request.m_platformName = ActivePlatform();
         VqFramework::AssetSystem::AssetInfoResponse response;
         if (!VqFramework::AssetSystem::SendRequest(request, response))
         {

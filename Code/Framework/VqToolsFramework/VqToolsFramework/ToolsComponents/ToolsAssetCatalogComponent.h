@@ -10,8 +10,9 @@
 // present."); a request that cannot be exchanged is reported as an error in
 // window "ToolsAssetCatalogComponent" and answered empty as well.
 //
-// Threads: requests block the caller until the processor answers; the only
-// state, the active platform, is set by the host.
+// Threads: requests block the caller until the processor answers. The only
+// state, the active platform, is set by the host while the asset manager's
+// loading threads ask; each request takes its own copy of it under a lock.
 
 #include <VqToolsFramework/ToolsComponents/IToolsAssetCatalog.h>
 
@@ -21,6 +22,8 @@
 #include <VqCore/Component/Component.h>
 #include <VqCore/Component/ComponentDescriptor.h>
 #include <VqCore/Interface/Interface.h>
+
+#include <mutex>
 
 namespace DazazIredizire
 {
@@ -67,6 +70,10 @@ namespace DazazIredizire
             VqFramework::AssetSystem::AssetDependencyInfoRequest::DependencyType dependencyType,
             VqFramework::AssetSystem::AssetDependencyInfoResponse& response);
 
+        //! A copy taken under the lock: the host may set the platform while a loading thread is asking.
+        VQStd::string ActivePlatform() const;
+
+        mutable std::mutex m_platformMutex;
         VQStd::string m_activePlatform;
     };
 } // namespace DazazIredizire
