@@ -6,6 +6,8 @@
 #include <QMimeData>
 #include <QUrl>
 
+#include <algorithm>
+
 #include <gtest/gtest.h>
 
 namespace
@@ -85,6 +87,30 @@ namespace
             EXPECT_EQ(trace.Errors().size(), c.errors) << c.text;
         }
         EXPECT_EQ(trace.Errors().empty() ? "" : trace.Errors()[0], "Asset Browser: Warning, invalid data for asset browser decode, ignored: |");
+    }
+
+    TEST_F(EntryMimeDataTest, ALineBreakInANameNamesNoFurtherEntry)
+    {
+        // File names may hold line breaks: the payload is read line by line, so a name carrying one must not
+        // turn its tail into a line of its own that names another entry.
+        const std::string injected = "Product|" + std::string(kGuid.ToFixedString().c_str()) + ":1f";
+        const char* const lineBreaks[] = { "\n", "\r\n", "\n\n" };
+        for (int i = 0; i < 3; ++i)
+        {
+            const VQ::Uuid guid = VQ::Uuid::CreateRandom();
+            m_world.File(20 + i, 1, ("a" + std::to_string(i) + lineBreaks[i] + injected + "\n.png").c_str());
+            ASSERT_TRUE(m_world.Source(20 + i, 20 + i, guid));
+            const AssetBrowserEntry* source = SourceAssetBrowserEntry::GetSourceByUuid(guid);
+            ASSERT_NE(source, nullptr);
+
+            QMimeData mime;
+            Utils::ToMimeData(&mime, { source });
+            const std::string text = mime.data(AssetBrowserEntry::GetMimeType()).toStdString();
+            EXPECT_EQ(std::count(text.begin(), text.end(), '\n'), 1) << text;
+            Entries decoded;
+            EXPECT_TRUE(AssetBrowserEntry::FromMimeData(&mime, decoded));
+            EXPECT_EQ(decoded, Entries{ source }) << text;
+        }
     }
 
     TEST_F(EntryMimeDataTest, UnknownIdentitiesFromOutsideDoNotGrowTheCache)

@@ -11,6 +11,7 @@
 #include <VqQtComponents/Components/Widgets/Card.h>
 #include <VqQtComponents/Components/Widgets/ElidingLabel.h>
 
+#include <Common/PoisonFreedMemory.h>
 #include <Common/RecordingTrace.h>
 #include <Common/ReflectionApplicationStub.h>
 #include <Editor/EditorTestHost.h>
@@ -568,6 +569,55 @@ namespace
         editor->AddInstance(otherLamp, lamp, nullptr);
         QTest::mouseClick(Button(*editor, QStringLiteral("Delete component")), Qt::LeftButton);
         EXPECT_EQ(removed, (VQStd::vector<VQ::Component*>{ lamp, otherLamp }));
+    }
+
+    TEST_F(ComponentEditorNotificationsTest, AButtonsRequestMayRebuildClearOrDestroyTheNotifications)
+    {
+        // The panel carries out a request at once: removing or disabling components rebuilds the editor's
+        // notifications, or destroys the editor, while the button that asked is still in its click.
+        VqTest::ScopedFreedMemoryPoison poison;
+        enum class Answer { Rebuild, Clear, Destroy };
+        VQ::u64 entityId = 40;
+        for (const char* text : { "Delete component", "Activate this component", "Add Required Component ▾" })
+        {
+            for (Answer answer : { Answer::Rebuild, Answer::Clear, Answer::Destroy })
+            {
+                SCOPED_TRACE(std::string(text) + " " + std::to_string(int(answer)));
+                auto* lamp = new LampComponent();
+                auto* battery = new BatteryComponent();
+                MakeEntity(entityId++, { lamp, battery });
+                m_composition.m_pending[lamp].m_incompatibleEntityComponents = { battery };
+                m_composition.m_pending[lamp].m_unprovidedServices = { VQ::Crc32(Power) };
+                auto editor = MakeEditor();
+                editor->AddInstance(lamp, nullptr, nullptr);
+                editor->AddNotifications();
+                editor->resize(400, 300);
+                editor->show();
+                int requests = 0;
+                const auto carryOut = [&]
+                {
+                    ++requests;
+                    switch (answer)
+                    {
+                    case Answer::Rebuild: editor->AddNotifications(); break;
+                    case Answer::Clear: editor->ClearNotifications(); break;
+                    case Answer::Destroy: editor.reset(); break;
+                    }
+                };
+                QObject::connect(editor.get(), &ComponentEditor::OnRequestRemoveComponents, carryOut);
+                QObject::connect(editor.get(), &ComponentEditor::OnRequestDisableComponents, carryOut);
+                QObject::connect(editor.get(), &ComponentEditor::OnRequestRequiredComponents, carryOut);
+                QPushButton* button = Button(*editor, QString::fromUtf8(text));
+                ASSERT_NE(button, nullptr);
+                QTest::mouseClick(button, Qt::LeftButton);
+                QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+                EXPECT_EQ(requests, 1);
+                if (answer == Answer::Rebuild)
+                {
+                    EXPECT_EQ(Messages(*editor).size(), 2u) << "the rebuilt notifications are there";
+                }
+            }
+        }
     }
 
     TEST_F(ComponentEditorNotificationsTest, NearTheScreensBottomThePaletteRectangleOpensAboveTheButton)

@@ -422,6 +422,24 @@ namespace PropertyManagerTests
         }
     }
 
+    TEST_F(PropertyManagerTest, AHandlerDestroyedWhileRegisteredLeavesNoDocumentRecord)
+    {
+        // The record asks the handler itself whether it handles a type, and reads its name from the handler:
+        // left behind by a handler that is gone, the next lookup would read freed memory.
+        VqTest::ScopedFreedMemoryPoison poison;
+        auto* tools = VQ::Interface<PropertyEditorToolsSystemInterface>::Get();
+        ASSERT_NE(tools, nullptr);
+        const VQ::Dom::Value value(5);
+        auto handler = std::make_unique<TestHandler>(Widgetish + 11, 0, false, false, VQ::Dom::Utils::GetValueTypeId(value));
+        VQ::Dom::Value node = VQ::Dom::Value::CreateNode(VQ::DocumentPropertyEditor::Nodes::PropertyEditor::Name);
+        node[VQ::Name("Type")] = VQ::Dom::Value(RpePropertyHandlerWrapper::GetHandlerName(*handler), true);
+        node[VQ::Name("Value")] = value;
+        handler->RegisterDpeHandler();
+        ASSERT_NE(tools->GetPropertyHandlerForNode(node), nullptr);
+        handler.reset();
+        EXPECT_EQ(tools->GetPropertyHandlerForNode(node), nullptr) << "the record of a destroyed handler still answers";
+    }
+
     TEST_F(PropertyManagerTest, ActivatingAnActiveManagerAgainKeepsEveryHandlerAndItsDocumentRecord)
     {
         VqTest::ScopedFreedMemoryPoison poison; // a record of a destroyed tools system reads as garbage

@@ -89,7 +89,12 @@ namespace VqToolsFramework::AssetBrowser::Utils
             VQ_Warning("Asset Browser", false, "Asset browser does not support this operation on folders.");
             return {};
         }
-        return kind + "|" + identity + "//" + entry->GetName();
+        // The name only informs a reader; it comes from a file name, which may hold line breaks, and the
+        // payload is read line by line: a line break kept would make the rest of the name a line of its own,
+        // read as another entry (a dragged file could then bring along any entry its name spells out).
+        VQStd::string name = entry->GetName();
+        std::replace(name.begin(), name.end(), '\n', ' ');
+        return kind + "|" + identity + "//" + name;
     }
 
     VQStd::string ToString(const VQStd::vector<const AssetBrowserEntry*>& entries)

@@ -187,6 +187,18 @@ namespace VqToolsFramework
             }
         }
 
+        DpeRegistration::~DpeRegistration()
+        {
+            if (!m_handle)
+            {
+                return;
+            }
+            if (auto* tools = VQ::Interface<PropertyEditorToolsSystemInterface>::Get())
+            {
+                tools->UnregisterHandler(m_handle);
+            }
+        }
+
         void RegisterDpeHandler(DpeRegistration& registration, PropertyHandlerBase& handler, WrapperFactory factory, bool& warned)
         {
             VQ_Assert(!registration.m_handle, "RegisterDpeHandler called multiple times for the same handler");

@@ -74,6 +74,13 @@ namespace VqToolsFramework
         //! The document property editor registration a handler holds while registered.
         struct DpeRegistration
         {
+            DpeRegistration() = default;
+            DpeRegistration(const DpeRegistration&) = delete;
+            DpeRegistration& operator=(const DpeRegistration&) = delete;
+            //! A handler destroyed while registered takes its record with it: the record asks the handler about
+            //! types and makes wrappers around it, and reads its name from here.
+            ~DpeRegistration();
+
             PropertyHandlerId m_handle = nullptr;
             VQ::Name m_name;
         };
