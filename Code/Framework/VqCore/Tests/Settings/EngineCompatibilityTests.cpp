@@ -81,6 +81,8 @@ namespace
             {"foo~>18446744073709551615.5", true, "foo", "~>18446744073709551615.5", {V(Top, 5, 0), V(Top, Top, Top)}, {V(Top, 4, 9), V(1, 0, 0)}},
             {"foo~>1.18446744073709551615.2", true, "foo", "~>1.18446744073709551615.2", {V(1, Top, 2), V(1, Top, Top)}, {V(1, Top, 1), V(2, 0, 0)}},
             {"<2.0", true, "", "<2.0.0", {V(1, 9, 9)}, {V(2, 0, 0)}},
+            // Blanks go from the bound, not from inside the name: engine names may hold them.
+            {" my\tengine 2 ~> 1.2", true, "my\tengine 2", "~>1.2", {V(1, 2, 0)}, {V(2, 0, 0)}},
             {"foo>>1.0", false, "", "", {}, {}},
             {"foo~>1", false, "", "", {}, {}},
             {"foo", false, "", "", {}, {}},
@@ -148,6 +150,8 @@ namespace
         EXPECT_NE(Check("foo>=2.0", v199).find("constraints 'foo>=2.0'.\nPlease verify you have a compatible engine installed and that the "
                                                 "project is registered   to the correct engine."),
             std::string::npos);
+        EXPECT_EQ(Check("my engine >= 1.0", R"({"engine_name": "my engine", "version": "1.9.9"})"), "ok");
+        EXPECT_EQ(Check("my engine >= 2.0", R"({"engine_name": "my engine", "version": "1.9.9"})").rfind("Engine version '1.9.9'", 0), 0u);
         EXPECT_EQ(Check("foo>>1.0", v199).rfind("Engine name 'foo>>1.0' in project.json does not match the engine_name 'foo'", 0), 0u);
         EXPECT_EQ(Check("bar", v199).rfind("Engine name 'bar'", 0), 0u);
         EXPECT_EQ(Check("", v199).rfind("Could not find an 'engine' key in 'project.json'.", 0), 0u);
