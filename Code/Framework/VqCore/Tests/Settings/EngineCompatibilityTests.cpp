@@ -214,6 +214,18 @@ namespace
         EXPECT_EQ(error.rfind("No engine was found in morva_manifest.json that is compatible with the one set in the project.json 'foo'\n", 0), 0u);
         EXPECT_NE(error.find("Engines that were checked:\n\nPlease check"), VQStd::string::npos);
 
+        // The field is named as the checks read it, though the caller's registry holds no project manifest yet.
+        Write("project/project.json", R"({"engine": "foo>=9.0"})");
+        Write("manifest/morva_manifest.json", R"({"engines": [")" + m_root + R"(/old"]})");
+        Write("old/engine.json", R"({"engine_name": "foo", "version": "1.0.0"})");
+        VQ::SettingsRegistryImpl fresh;
+        fresh.Set("/ZENO/Runtime/FilePaths/ZenoManifestRootFolder", VQStd::string_view(m_root + "/manifest"));
+        EXPECT_TRUE(VQ::Internal::ReconcileEngineRootFromProjectPath(fresh, Path("project")).empty());
+        error.clear();
+        ASSERT_TRUE(fresh.Get(error, "/ZENO/Runtime/FilePaths/ErrorText"));
+        EXPECT_EQ(error.rfind("No engine was found in morva_manifest.json that is compatible with the one set in the project.json 'foo>=9.0'\n", 0), 0u)
+            << error;
+
         // A manifest engine checked against a folder without project.json names the folder.
         Write("manifest/morva_manifest.json", R"({"engines": [")" + m_root + R"(/e1"]})");
         Write("e1/engine.json", R"({"engine_name": "foo"})");

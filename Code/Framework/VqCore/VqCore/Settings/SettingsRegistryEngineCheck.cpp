@@ -253,7 +253,13 @@ namespace VQ::Internal
         }
         else
         {
-            VQStd::string engineField = GetString(registry, VQStd::string(ProjectManifestKey) + "/engine");
+            // The checks merged the project's manifest into their own registry only: the caller's need not hold
+            // it yet, and may still hold another project's.
+            VQStd::string engineField = GetString(scratch, VQStd::string(ProjectManifestKey) + "/engine");
+            if (engineField.empty())
+            {
+                engineField = GetString(registry, VQStd::string(ProjectManifestKey) + "/engine");
+            }
             if (engineField.empty())
             {
                 engineField = "missing";
