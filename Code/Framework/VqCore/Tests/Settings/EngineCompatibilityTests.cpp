@@ -182,6 +182,30 @@ namespace
         EXPECT_EQ(registry.GetType("/ZENO/Runtime/FilePaths/ErrorText").m_type, Registry::Type::NoType);
     }
 
+    TEST_F(EngineCompatibility, WithoutAUserFolderNoOtherProjectFileOverridesTheProject)
+    {
+        Write("project/project.json", R"({"engine": "foo", "project_name": "Mine"})");
+        Write("e1/engine.json", R"({"engine_name": "foo", "version": "1.0.0"})");
+        Write("e1/project.json", R"({"engine": "bar", "project_name": "The engine's own"})");
+        Write("manifest/morva_manifest.json", R"({"engines": [")" + m_root + R"(/e1"]})");
+        VQ::SettingsRegistryImpl registry;
+        registry.Set("/ZENO/Runtime/FilePaths/ZenoManifestRootFolder", VQStd::string_view(m_root + "/manifest"));
+        EXPECT_EQ(std::string(VQ::Internal::ReconcileEngineRootFromProjectPath(registry, Path("project")).Native()), m_root + "/e1");
+        VQStd::string name;
+        EXPECT_TRUE(registry.Get(name, "/ZENO/Runtime/Manifest/Project/project_name"));
+        EXPECT_EQ(name, "Mine");
+
+        // A user folder that is set still overrides the project.
+        Write("user/project.json", R"({"project_name": "The user's"})");
+        VQ::SettingsRegistryImpl withUser;
+        withUser.Set("/ZENO/Runtime/FilePaths/ZenoManifestRootFolder", VQStd::string_view(m_root + "/manifest"));
+        withUser.Set("/ZENO/Runtime/FilePaths/SourceProjectUserPath", VQStd::string_view(m_root + "/user"));
+        EXPECT_EQ(std::string(VQ::Internal::ReconcileEngineRootFromProjectPath(withUser, Path("project")).Native()), m_root + "/e1");
+        name.clear();
+        EXPECT_TRUE(withUser.Get(name, "/ZENO/Runtime/Manifest/Project/project_name"));
+        EXPECT_EQ(name, "The user's");
+    }
+
     TEST_F(EngineCompatibility, ASecondSearchKeepsNothingOfTheEngineChosenBefore)
     {
         Write("project/project.json", R"({"engine": "foo"})");
