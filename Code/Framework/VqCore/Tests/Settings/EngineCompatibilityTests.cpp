@@ -81,6 +81,8 @@ namespace
             {"foo~>18446744073709551615.5", true, "foo", "~>18446744073709551615.5", {V(Top, 5, 0), V(Top, Top, Top)}, {V(Top, 4, 9), V(1, 0, 0)}},
             {"foo~>1.18446744073709551615.2", true, "foo", "~>1.18446744073709551615.2", {V(1, Top, 2), V(1, Top, Top)}, {V(1, Top, 1), V(2, 0, 0)}},
             {"<2.0", true, "", "<2.0.0", {V(1, 9, 9)}, {V(2, 0, 0)}},
+            // Blanks go from the bound, not from inside the name: engine names may hold them.
+            {" my\tengine 2 ~> 1.2", true, "my\tengine 2", "~>1.2", {V(1, 2, 0)}, {V(2, 0, 0)}},
             {"foo>>1.0", false, "", "", {}, {}},
             {"foo~>1", false, "", "", {}, {}},
             {"foo", false, "", "", {}, {}},
@@ -148,6 +150,8 @@ namespace
         EXPECT_NE(Check("foo>=2.0", v199).find("constraints 'foo>=2.0'.\nPlease verify you have a compatible engine installed and that the "
                                                 "project is registered   to the correct engine."),
             std::string::npos);
+        EXPECT_EQ(Check("my engine >= 1.0", R"({"engine_name": "my engine", "version": "1.9.9"})"), "ok");
+        EXPECT_EQ(Check("my engine >= 2.0", R"({"engine_name": "my engine", "version": "1.9.9"})").rfind("Engine version '1.9.9'", 0), 0u);
         EXPECT_EQ(Check("foo>>1.0", v199).rfind("Engine name 'foo>>1.0' in project.json does not match the engine_name 'foo'", 0), 0u);
         EXPECT_EQ(Check("bar", v199).rfind("Engine name 'bar'", 0), 0u);
         EXPECT_EQ(Check("", v199).rfind("Could not find an 'engine' key in 'project.json'.", 0), 0u);
@@ -176,6 +180,30 @@ namespace
         ASSERT_EQ(trace.Warnings().size(), 1u);
         EXPECT_NE(trace.Warnings()[0].find("Not using the engine at '" + m_root + "/e3'"), std::string::npos);
         EXPECT_EQ(registry.GetType("/ZENO/Runtime/FilePaths/ErrorText").m_type, Registry::Type::NoType);
+    }
+
+    TEST_F(EngineCompatibility, WithoutAUserFolderNoOtherProjectFileOverridesTheProject)
+    {
+        Write("project/project.json", R"({"engine": "foo", "project_name": "Mine"})");
+        Write("e1/engine.json", R"({"engine_name": "foo", "version": "1.0.0"})");
+        Write("e1/project.json", R"({"engine": "bar", "project_name": "The engine's own"})");
+        Write("manifest/morva_manifest.json", R"({"engines": [")" + m_root + R"(/e1"]})");
+        VQ::SettingsRegistryImpl registry;
+        registry.Set("/ZENO/Runtime/FilePaths/ZenoManifestRootFolder", VQStd::string_view(m_root + "/manifest"));
+        EXPECT_EQ(std::string(VQ::Internal::ReconcileEngineRootFromProjectPath(registry, Path("project")).Native()), m_root + "/e1");
+        VQStd::string name;
+        EXPECT_TRUE(registry.Get(name, "/ZENO/Runtime/Manifest/Project/project_name"));
+        EXPECT_EQ(name, "Mine");
+
+        // A user folder that is set still overrides the project.
+        Write("user/project.json", R"({"project_name": "The user's"})");
+        VQ::SettingsRegistryImpl withUser;
+        withUser.Set("/ZENO/Runtime/FilePaths/ZenoManifestRootFolder", VQStd::string_view(m_root + "/manifest"));
+        withUser.Set("/ZENO/Runtime/FilePaths/SourceProjectUserPath", VQStd::string_view(m_root + "/user"));
+        EXPECT_EQ(std::string(VQ::Internal::ReconcileEngineRootFromProjectPath(withUser, Path("project")).Native()), m_root + "/e1");
+        name.clear();
+        EXPECT_TRUE(withUser.Get(name, "/ZENO/Runtime/Manifest/Project/project_name"));
+        EXPECT_EQ(name, "The user's");
     }
 
     TEST_F(EngineCompatibility, ASecondSearchKeepsNothingOfTheEngineChosenBefore)
@@ -209,6 +237,18 @@ namespace
         ASSERT_TRUE(registry.Get(error, "/ZENO/Runtime/FilePaths/ErrorText"));
         EXPECT_EQ(error.rfind("No engine was found in morva_manifest.json that is compatible with the one set in the project.json 'foo'\n", 0), 0u);
         EXPECT_NE(error.find("Engines that were checked:\n\nPlease check"), VQStd::string::npos);
+
+        // The field is named as the checks read it, though the caller's registry holds no project manifest yet.
+        Write("project/project.json", R"({"engine": "foo>=9.0"})");
+        Write("manifest/morva_manifest.json", R"({"engines": [")" + m_root + R"(/old"]})");
+        Write("old/engine.json", R"({"engine_name": "foo", "version": "1.0.0"})");
+        VQ::SettingsRegistryImpl fresh;
+        fresh.Set("/ZENO/Runtime/FilePaths/ZenoManifestRootFolder", VQStd::string_view(m_root + "/manifest"));
+        EXPECT_TRUE(VQ::Internal::ReconcileEngineRootFromProjectPath(fresh, Path("project")).empty());
+        error.clear();
+        ASSERT_TRUE(fresh.Get(error, "/ZENO/Runtime/FilePaths/ErrorText"));
+        EXPECT_EQ(error.rfind("No engine was found in morva_manifest.json that is compatible with the one set in the project.json 'foo>=9.0'\n", 0), 0u)
+            << error;
 
         // A manifest engine checked against a folder without project.json names the folder.
         Write("manifest/morva_manifest.json", R"({"engines": [")" + m_root + R"(/e1"]})");

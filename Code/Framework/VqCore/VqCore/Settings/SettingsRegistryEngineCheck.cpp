@@ -185,13 +185,19 @@ namespace VQ::Internal
         }
 
         const IO::FixedMaxPath userFolder(GetString(registry, UserPathKey), IO::PosixPathSeparator);
+        // No user folder means no user copy: "project.json" alone would name the file of whatever project the
+        // working folder (or the chosen engine's root) is, and merge it over this project's manifest.
+        const auto userProjectUnder = [&userFolder](const IO::FixedMaxPath& base)
+        {
+            return userFolder.empty() ? IO::FixedMaxPath() : base / userFolder / "project.json";
+        };
         SettingsRegistryImpl scratch;
         const EngineRecord* chosen = nullptr;
         VQStd::vector<IO::FixedMaxPath> projectsWithoutFile;
         const IO::FixedMaxPath projectFile = projectRoot / "project.json";
         for (EngineRecord& record : engines)
         {
-            const auto check = CheckEngineCompatibility(scratch, record.m_path / "engine.json", projectFile, userFolder / "project.json");
+            const auto check = CheckEngineCompatibility(scratch, record.m_path / "engine.json", projectFile, userProjectUnder(IO::FixedMaxPath()));
             record.m_name = GetString(scratch, VQStd::string(EngineManifestKey) + "/engine_name");
             const VQStd::string versionText = GetString(scratch, VQStd::string(EngineManifestKey) + "/version");
             if (!versionText.empty())
@@ -235,7 +241,7 @@ namespace VQ::Internal
         if (chosen)
         {
             // The real registry takes the chosen engine's and the project's manifests.
-            CheckEngineCompatibility(registry, chosen->m_path / "engine.json", projectFile, chosen->m_path / userFolder / "project.json");
+            CheckEngineCompatibility(registry, chosen->m_path / "engine.json", projectFile, userProjectUnder(chosen->m_path));
             return chosen->m_path;
         }
 
@@ -253,7 +259,13 @@ namespace VQ::Internal
         }
         else
         {
-            VQStd::string engineField = GetString(registry, VQStd::string(ProjectManifestKey) + "/engine");
+            // The checks merged the project's manifest into their own registry only: the caller's need not hold
+            // it yet, and may still hold another project's.
+            VQStd::string engineField = GetString(scratch, VQStd::string(ProjectManifestKey) + "/engine");
+            if (engineField.empty())
+            {
+                engineField = GetString(registry, VQStd::string(ProjectManifestKey) + "/engine");
+            }
             if (engineField.empty())
             {
                 engineField = "missing";

@@ -162,7 +162,17 @@ namespace VQ
             std::smatch named;
             if (std::regex_match(text, named, m_namedBoundRegex))
             {
-                m_name = named[1].str();
+                // The name is read from the text as written: taking it from the blank-free form
+                // would turn "my engine" into "myengine", which no manifest spells that way.
+                const std::string_view written(constraint);
+                const std::size_t nameEnd = std::min(written.find_first_of("~>=<"), written.size());
+                const std::size_t nameBegin = std::min(written.find_first_not_of(" \t"), nameEnd);
+                std::string_view name = written.substr(nameBegin, nameEnd - nameBegin);
+                while (!name.empty() && (name.back() == ' ' || name.back() == '\t'))
+                {
+                    name.remove_suffix(1);
+                }
+                m_name = std::string(name);
                 rest = WithoutBlanks(std::string_view(text).substr(named[1].length()));
             }
             std::smatch match;
