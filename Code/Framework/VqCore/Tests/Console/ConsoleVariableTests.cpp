@@ -157,6 +157,37 @@ namespace
         EXPECT_EQ(s_intChanges, 2);
     }
 
+    // A number followed by a zero byte and more text is no more a number than "12abc": the text after it would be
+    // dropped without a word.
+    TEST_F(ConsoleVariableTest, ANumberFollowedByAZeroByteIsRefused)
+    {
+        using namespace std::string_literals;
+        for (const std::string& text : { "12\0abc"s, "0x10\0"s, "1.5\0x"s })
+        {
+            SCOPED_TRACE(text.c_str());
+            const VQ::ConsoleCommandContainer arguments{ VQStd::string_view(text.data(), text.size()) };
+            int32_t signedValue = -42;
+            uint32_t unsignedValue = 42;
+            float floatValue = 0.5f;
+            double doubleValue = 0.25;
+            VQ::Color color(0.0f);
+            const VQ::ConsoleCommandContainer colour{ "1", "2", "3", VQStd::string_view(text.data(), text.size()) };
+            EXPECT_FALSE(VQ::ConsoleTypeHelpers::StringSetToValue(signedValue, arguments));
+            EXPECT_FALSE(VQ::ConsoleTypeHelpers::StringSetToValue(unsignedValue, arguments));
+            EXPECT_FALSE(VQ::ConsoleTypeHelpers::StringSetToValue(floatValue, arguments));
+            EXPECT_FALSE(VQ::ConsoleTypeHelpers::StringSetToValue(doubleValue, arguments));
+            EXPECT_FALSE(VQ::ConsoleTypeHelpers::StringSetToRgbaValue(color, colour));
+            VQ::Vector3 vector(0.0f, 0.0f, 0.0f);
+            EXPECT_FALSE(VQ::ConsoleTypeHelpers::StringSetToValue(vector, { "1", "2", VQStd::string_view(text.data(), text.size()) }));
+            EXPECT_TRUE(vector == VQ::Vector3(0.0f, 0.0f, 0.0f));
+            EXPECT_EQ(signedValue, -42);
+            EXPECT_EQ(unsignedValue, 42u);
+            EXPECT_EQ(floatValue, 0.5f);
+            EXPECT_EQ(doubleValue, 0.25);
+            EXPECT_TRUE(color == VQ::Color(0.0f));
+        }
+    }
+
     TEST_F(ConsoleVariableTest, FloatAndTextValuesAndTheirEcho)
     {
         m_console->PerformCommand("ct_float 0.5");

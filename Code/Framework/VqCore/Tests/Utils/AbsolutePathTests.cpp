@@ -120,4 +120,15 @@ namespace
         EXPECT_FALSE(VQ::Utils::ConvertToAbsolutePath(out, VQ::IO::PathView(std::string_view(tooLong))));
         EXPECT_EQ(out.Native(), "unchanged");
     }
+    // A name cut at a zero byte is another name: "/x\0y" converted as "/x" would send the caller to a file it never named.
+    TEST_F(AbsolutePath, APathWithAZeroByteIsNotConverted)
+    {
+        for (const std::string& text : { std::string("/x\0y", 4), std::string("real.txt\0z", 10), std::string("missing\0/a", 10) })
+        {
+            EXPECT_FALSE(VQ::Utils::ConvertToAbsolutePath(VQ::IO::PathView(std::string_view(text))).has_value()) << text.c_str();
+            VQ::IO::FixedMaxPath out("unchanged");
+            EXPECT_FALSE(VQ::Utils::ConvertToAbsolutePath(out, VQ::IO::PathView(std::string_view(text)))) << text.c_str();
+            EXPECT_EQ(out.Native(), "unchanged");
+        }
+    }
 } // namespace

@@ -88,6 +88,13 @@ namespace
         {
             EXPECT_STREQ(c.getter(&registry).c_str(), c.expected);
         }
+
+        // An empty folder key leaves every folder unknown, not relative to wherever the process runs.
+        registry.Set("/ZENO/Runtime/FilePaths/ZenoManifestRootFolder", "");
+        for (const Case& c : cases)
+        {
+            EXPECT_STREQ(c.getter(&registry).c_str(), "") << c.expected;
+        }
     }
 
     TEST(EnginePaths, ThirdPartyFolderComesFromTheManifestFile)

@@ -182,4 +182,21 @@ namespace
         EXPECT_FALSE(VQ::Utils::WriteFile(VQStd::string_view("x"), longPath.c_str()).IsSuccess());
         EXPECT_GE(trace.Asserts().size(), 2u);
     }
+    // The file system ends a name at its first zero byte: a path "victim\0.tmp" that went through would read the file
+    // "victim", or replace it and report success, though the caller named another file.
+    TEST_F(WholeFile, APathWithAZeroByteNamesNoFile)
+    {
+        WriteText("victim", "precious");
+        const std::string named = PathOf("victim") + std::string("\0.tmp", 5);
+        const VQ::IO::PathView path(VQStd::string_view(named.data(), named.size()));
+
+        const auto written = VQ::Utils::WriteFile(VQStd::string_view("clobbered"), path);
+        ASSERT_FALSE(written.IsSuccess());
+        EXPECT_EQ(std::string(written.GetError().c_str()), "Could not write to file '" + PathOf("victim") + "'");
+        EXPECT_EQ(ReadText("victim"), "precious");
+
+        const auto read = VQ::Utils::ReadFile<VQStd::string>(path);
+        ASSERT_FALSE(read.IsSuccess());
+        EXPECT_EQ(std::string(read.GetError().c_str()), "Failed to open '" + PathOf("victim") + "'.");
+    }
 } // namespace

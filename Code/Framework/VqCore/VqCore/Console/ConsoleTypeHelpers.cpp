@@ -22,6 +22,10 @@ namespace VQ::ConsoleTypeHelpers
     {
         constexpr const char* ConsoleWindow = "Vq Console";
 
+        //! Whether a parse stopped at the end of the whole text: the C parsers stop at a zero byte too, and the
+        //! text after one would be dropped without a word.
+        bool AtEnd(const CVarFixedString& text, const char* end) { return end == text.c_str() + text.size(); }
+
         //! A terminated copy of the first argument, cut to the fixed-string size.
         CVarFixedString FirstArgument(const ConsoleCommandContainer& arguments)
         {
@@ -42,7 +46,7 @@ namespace VQ::ConsoleTypeHelpers
             const double parsed = Locale::ParseDouble(text.c_str(), &end);
             // Anything after the number ("1.5x", a decimal comma) makes it none, and a number past a double's
             // range comes back as an infinity nobody typed.
-            if (end == text.c_str() || *end != '\0' || (errno == ERANGE && std::isinf(parsed)))
+            if (end == text.c_str() || !AtEnd(text, end) || (errno == ERANGE && std::isinf(parsed)))
             {
                 VQ_Warning(ConsoleWindow, false, "%s", failureMessage);
                 return false;
@@ -210,7 +214,7 @@ namespace VQ::ConsoleTypeHelpers
             char* end = nullptr;
             const long long component = std::strtoll(text.c_str(), &end, 0);
             // A byte that is no number ("x", "9z") would become 0 or its leading digits without a word.
-            if (end == text.c_str() || *end != '\0')
+            if (end == text.c_str() || !AtEnd(text, end))
             {
                 VQ_Warning(ConsoleWindow, false, "Invalid component %zu for VQ::Color StringSetToValue(): \"%s\" is not an integer", i, text.c_str());
                 return false;
@@ -254,7 +258,7 @@ namespace VQ::ConsoleTypeHelpers
             errno = 0;
             const Integer parsed = parser(text.c_str(), &end, 0);
             // The number must be the whole argument: "1e3" read as 1, or "12abc" as 12, would set another value.
-            if (end == text.c_str() || *end != '\0')
+            if (end == text.c_str() || !AtEnd(text, end))
             {
                 VQ_Warning(ConsoleWindow, false, "stringstream failed to convert value %s to %s type\n", text.c_str(), typeName);
                 return false;

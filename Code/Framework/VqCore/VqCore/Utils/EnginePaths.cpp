@@ -131,18 +131,26 @@ namespace VQ::Utils
         return folder;
     }
 
+    // Without a manifest folder these folders are unknown: a relative "Logs" or "Python/venv" would be looked for, and
+    // written or run from, in whatever folder the process happens to stand in.
     IO::FixedMaxPath GetZenoLogsDirectory(SettingsRegistryInterface* settingsRegistry)
     {
         IO::FixedMaxPath folder = GetZenoManifestDirectory(settingsRegistry);
-        folder /= "Logs";
+        if (!folder.empty())
+        {
+            folder /= "Logs";
+        }
         return folder;
     }
 
     IO::FixedMaxPath GetZenoPythonVenvRoot(SettingsRegistryInterface* settingsRegistry)
     {
         IO::FixedMaxPath folder = GetZenoManifestDirectory(settingsRegistry);
-        folder /= "Python";
-        folder /= "venv";
+        if (!folder.empty())
+        {
+            folder /= "Python";
+            folder /= "venv";
+        }
         return folder;
     }
 

@@ -21,10 +21,15 @@ namespace VQ::Utils
         VQStd::string Quoted(const char* before, VQStd::string_view path, const char* after)
         {
             VQStd::string text(before);
+            // Shown as the file system reads it, up to a zero byte, never with one inside the message.
+            path = path.substr(0, path.find('\0'));
             text.append(path.data(), path.size());
             text += after;
             return text;
         }
+
+        //! The file system ends a name at its first zero byte: a path holding one would reach another file.
+        bool HoldsAZeroByte(IO::PathView path) { return path.Native().find('\0') != VQStd::string_view::npos; }
 
         //! The file-system name behind `path`, through the file IO's aliases when there is one.
         VQStd::string NativeOf(IO::FileIOBase* fileIO, const char* path)
@@ -89,6 +94,10 @@ namespace VQ::Utils
         {
             // A path the fixed path refuses is reported there and then fails to open.
             const IO::FixedMaxPath filePath(path);
+            if (HoldsAZeroByte(path))
+            {
+                return FileWriteOutcome::Failure(Quoted("Could not write to file '", path.Native(), "'"));
+            }
             FileReplacement replacement(files.FileIO(), filePath.c_str());
             const auto failed = [&replacement] { return FileWriteOutcome::Failure(Quoted("Could not write to file '", replacement.Destination(), "'")); };
             if (replacement.Refused())
@@ -217,7 +226,7 @@ namespace VQ::Utils
         const IO::FixedMaxPath filePath(path);
         // Without an installed file IO the reader opens the name as a native file.
         IO::FileReader file;
-        if (filePath.empty() || NamesAPipe(filePath.c_str()) || !file.Open(IO::FileIOBase::GetInstance(), filePath.c_str()))
+        if (filePath.empty() || HoldsAZeroByte(path) || NamesAPipe(filePath.c_str()) || !file.Open(IO::FileIOBase::GetInstance(), filePath.c_str()))
         {
             return Result::Failure(Quoted("Failed to open '", path.Native(), "'."));
         }

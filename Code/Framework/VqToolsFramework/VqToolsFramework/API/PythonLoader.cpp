@@ -98,12 +98,23 @@ namespace VqToolsFramework::EmbeddedPython
         std::snprintf(folder, sizeof(folder), "%02x%02x%02x%02x", digest.m_data[0], digest.m_data[1], digest.m_data[2], digest.m_data[3]);
 
         VQ::IO::FixedMaxPath venvRoot = overridePythonBaseVenvPath ? VQ::IO::FixedMaxPath(overridePythonBaseVenvPath) : VQ::Utils::GetZenoPythonVenvRoot();
+        if (venvRoot.empty())
+        {
+            // No venv folder is known; a relative one would be the current folder's.
+            return {};
+        }
         return VQ::IO::FixedMaxPath((venvRoot / folder).NormalizedCopy().FixedMaxPathStringAsPosix());
     }
 
     VQ::IO::FixedMaxPath PythonLoader::GetPythonExecutablePath(VQ::IO::PathView engineRoot, const char* overridePythonBaseVenvPath)
     {
-        const VQ::IO::FixedMaxPath configPath = GetPythonVenvPath(engineRoot, overridePythonBaseVenvPath) / "pyvenv.cfg";
+        const VQ::IO::FixedMaxPath venvPath = GetPythonVenvPath(engineRoot, overridePythonBaseVenvPath);
+        if (venvPath.empty())
+        {
+            VQ_Error("python", false, "No Python venv folder is known: the manifest folder is missing.");
+            return {};
+        }
+        const VQ::IO::FixedMaxPath configPath = venvPath / "pyvenv.cfg";
         // Opened for reading, a FIFO would wait for a writer that may never come.
         struct stat status;
         if (::stat(configPath.c_str(), &status) == 0 && !S_ISREG(status.st_mode))
@@ -157,7 +168,12 @@ namespace VqToolsFramework::EmbeddedPython
     void PythonLoader::ReadPythonEggLinkPaths(
         VQ::IO::PathView engineRoot, const VQStd::function<void(VQ::IO::PathView)>& eggLinkPathVisitor, const char* overridePythonBaseVenvPath)
     {
-        const VQ::IO::FixedMaxPath sitePackages = (GetPythonVenvPath(engineRoot, overridePythonBaseVenvPath) / SitePackages).NormalizedCopy();
+        const VQ::IO::FixedMaxPath venvPath = GetPythonVenvPath(engineRoot, overridePythonBaseVenvPath);
+        if (venvPath.empty())
+        {
+            return;
+        }
+        const VQ::IO::FixedMaxPath sitePackages = (venvPath / SitePackages).NormalizedCopy();
         eggLinkPathVisitor(sitePackages);
 
         VQ::IO::LocalFileIO fileIO;

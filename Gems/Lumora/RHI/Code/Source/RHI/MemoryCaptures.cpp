@@ -308,6 +308,11 @@ namespace VQ::RHI
     void DumpPoolInfoToJson()
     {
         IO::FixedMaxPath folder = Utils::GetZenoLogsDirectory();
+        if (folder.empty())
+        {
+            VQ_Assert(false, "No logs folder is known for the gpu pool dump: the manifest folder is missing");
+            return;
+        }
         folder /= "MemoryCaptures";
         if (!IO::SystemFile::CreateDir(folder.c_str()))
         {

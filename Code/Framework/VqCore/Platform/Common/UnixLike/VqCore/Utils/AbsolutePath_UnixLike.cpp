@@ -71,6 +71,11 @@ namespace VQ::Utils
         {
             return false;
         }
+        // The conversion reads the text up to a zero byte, and would hand back another path than the one asked for.
+        if (path.Native().find('\0') != VQStd::string_view::npos)
+        {
+            return false;
+        }
         // Room for a result as long as the fixed path holds, and its terminator.
         char buffer[IO::MaxPathLength + 1];
         if (!ConvertToAbsolutePath(text.c_str(), buffer, sizeof(buffer)))
