@@ -59,7 +59,7 @@ namespace VqTest::Rhi
     ResultCode TestDeviceBufferPool::MapBufferInternal(const DeviceBufferMapRequest& request, DeviceBufferMapResponse& response)
     {
         const ResultCode result = m_log.Record(Call("MapBufferInternal"));
-        if (result == ResultCode::Success)
+        if (result == ResultCode::Success && !m_mapsToNothing)
         {
             std::lock_guard lock(m_mutex);
             response.m_mappedData = m_memory[request.m_buffer].data() + request.m_offset;

@@ -31,6 +31,8 @@ namespace VqTest::Rhi
         //! The bytes of the buffer's memory (those of its source for a cross-device buffer).
         std::vector<uint8_t> Memory(const VQ::RHI::DeviceBuffer& buffer) const;
         void SetStreamingSupported(bool supported) { m_streamingSupported = supported; }
+        //! While set, a map that the log lets succeed hands out no pointer, as a back end out of address space may.
+        void SetMapsToNothing(bool nothing) { m_mapsToNothing = nothing; }
         //! While held, served stream requests keep their fences unsignalled until CompleteHeldStreams.
         void SetStreamCompletionHeld(bool held) { m_streamCompletionHeld = held; }
         //! Signals the fences of the stream requests served while completion was held.
@@ -62,6 +64,7 @@ namespace VqTest::Rhi
 
         TestCallLog& m_log;
         bool m_streamingSupported = false;
+        bool m_mapsToNothing = false;
         bool m_streamCompletionHeld = false;
         std::vector<VQ::RHI::Ptr<VQ::RHI::DeviceFence>> m_heldFences;
         mutable std::mutex m_mutex;

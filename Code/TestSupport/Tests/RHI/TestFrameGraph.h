@@ -78,13 +78,18 @@ namespace VqTest::Rhi
         }
 
     private:
-        //! Records "Group.EndInternal <scope id>" when the executer ends it.
+        //! Records "Group.BeginContextInternal <scope id> <index>" when a context begins, and
+        //! "Group.EndInternal <scope id>" when the executer ends it.
         class Group final : public VQ::RHI::FrameGraphExecuteGroup
         {
         public:
             TestCallLog* m_log = nullptr;
 
         private:
+            void BeginContextInternal(VQ::RHI::FrameGraphExecuteContext& context, uint32_t index) override
+            {
+                m_log->Record("Group.BeginContextInternal " + std::string(context.GetScopeId().GetStringView()) + " " + std::to_string(index));
+            }
             void EndInternal() override
             {
                 const std::string scopeId = GetContextCount() != 0 ? std::string(GetContext(0).GetScopeId().GetStringView()) : "";

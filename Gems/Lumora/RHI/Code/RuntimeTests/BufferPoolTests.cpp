@@ -306,13 +306,25 @@ namespace
         request.m_buffer = buffer.get();
         request.m_descriptor = BufferOf(4);
         request.m_initialBytes = data;
-        m_rhi.Log().FailOn("BufferPool0.MapBufferInternal", ResultCode::Fail);
-        EXPECT_EQ(pool->InitBuffer(request), ResultCode::Fail);
-        m_rhi.Log().StopFailing("BufferPool0.MapBufferInternal");
-        EXPECT_EQ(buffer->GetPool(), nullptr) << "a buffer whose data never arrived is not left on the pool";
-        EXPECT_FALSE(buffer->IsInitialized());
-        EXPECT_EQ(pool->GetResourceCount(), 0u);
-        EXPECT_TRUE(testPool.Memory(*buffer).empty()) << "its memory was given back";
+        // The upload's map fails by its result, or succeeds and hands out no pointer to copy the data to.
+        for (const bool byResult : { true, false })
+        {
+            SCOPED_TRACE(byResult ? "a failed map" : "a map to nothing");
+            if (byResult)
+            {
+                m_rhi.Log().FailOn("BufferPool0.MapBufferInternal", ResultCode::Fail);
+            }
+            testPool.SetMapsToNothing(!byResult);
+            RecordingTrace trace;
+            EXPECT_EQ(pool->InitBuffer(request), ResultCode::Fail);
+            EXPECT_EQ(trace.Errors().size(), byResult ? 0u : 1u) << "a map to nothing is reported; a failed one by its result";
+            m_rhi.Log().StopFailing("BufferPool0.MapBufferInternal");
+            testPool.SetMapsToNothing(false);
+            EXPECT_EQ(buffer->GetPool(), nullptr) << "a buffer whose data never arrived is not left on the pool";
+            EXPECT_FALSE(buffer->IsInitialized());
+            EXPECT_EQ(pool->GetResourceCount(), 0u);
+            EXPECT_TRUE(testPool.Memory(*buffer).empty()) << "its memory was given back";
+        }
 
         EXPECT_EQ(pool->InitBuffer(request), ResultCode::Success) << "the next good call succeeds as on a fresh buffer";
         EXPECT_EQ(testPool.Memory(*buffer), std::vector<uint8_t>(data, data + 4));

@@ -294,6 +294,38 @@ namespace FrameGraphExecuterTests
         m_executer->EndGroup(1);
     }
 
+    // A context begun again, while it records or after it ended, was recorded by the back end a second time and
+    // counted as recording for good: its end is counted once, so every later context of a serial group reported
+    // an overlap that was not there.
+    TEST_F(ExecuterTest, AContextIsBegunOnce)
+    {
+        for (const bool endedFirst : { false, true })
+        {
+            SCOPED_TRACE(endedFirst ? "begun after its end" : "begun while it records");
+            const std::string scopeId = endedFirst ? "AfterEnd" : "WhileRecording";
+            FrameGraphExecuteGroup& group = AddGroup(scopeId.c_str(), 2, 2);
+            VqTest::RecordingTrace trace;
+            ASSERT_NE(group.BeginContext(0), nullptr);
+            if (endedFirst)
+            {
+                group.EndContext(0);
+            }
+            EXPECT_EQ(group.BeginContext(0), nullptr);
+            EXPECT_EQ(trace.Asserts(), std::vector<std::string>{ "A frame-graph execute context is recorded once." });
+            if (!endedFirst)
+            {
+                group.EndContext(0);
+            }
+            ASSERT_NE(group.BeginContext(1), nullptr);
+            group.EndContext(1);
+            EXPECT_EQ(trace.Asserts().size(), 1u) << "the second context overlaps nothing";
+            EXPECT_TRUE(group.IsComplete());
+            EXPECT_EQ(m_rhi.Log().Count("Group.BeginContextInternal " + scopeId + " 0"), 1) << "the back end records a context once";
+        }
+        m_executer->EndGroup(0);
+        m_executer->EndGroup(1);
+    }
+
     TEST_F(ExecuterTest, RecordingChecksReportAndCarryOn)
     {
         FrameGraphExecuteGroup& serial = AddGroup("Serial", 2, 2);

@@ -4,9 +4,12 @@
 #include <RHI/TestImagesAndBuffers.h>
 #include <RHI/TestRhiEnvironment.h>
 #include <RHI/TestShaderResourceGroup.h>
+#include <Tests/Support/Deadline.h>
 
 #include <gtest/gtest.h>
 
+#include <chrono>
+#include <cstdlib>
 #include <string>
 #include <vector>
 
@@ -97,6 +100,66 @@ namespace
         EXPECT_EQ(Compiled(0), 5);
         EXPECT_EQ(Compiled(1), 7);
         m_pool->CompileGroupsEnd();
+    }
+
+    // The thread that opened the compile phase holds every device pool's queue lock until it closes it. A group let
+    // go, queued again or shut down with the whole pool on that thread, between the walks, took the lock again and
+    // waited for ever on itself. Each runs first in a child that a deadline ends.
+    TEST_F(MultiDeviceSrgPoolTest, TheThreadHoldingTheCompilePhaseMayChangeItsGroupsAndPool)
+    {
+        enum class Change { LetAGroupGo, QueueAGroupAgain, ShutThePoolDown };
+        struct Case
+        {
+            const char* m_name;
+            Change m_change;
+            int m_compiled0; // groups compiled by the walk on device 0, of 2 queued
+            int m_compiled1; // and on device 1, of 1 queued
+            std::vector<std::string> m_asserts;
+        };
+        const Case cases[] = {
+            { "a group let go", Change::LetAGroupGo, 1, 1, {} },
+            { "a group queued again", Change::QueueAGroupAgain, 2, 1, { "A group cannot be queued from inside its pool's compile phase" } },
+            { "the pool shut down", Change::ShutThePoolDown, 0, 0, {} },
+        };
+        for (const Case& c : cases)
+        {
+            SCOPED_TRACE(c.m_name);
+            ASSERT_EQ(m_pool->Init(m_descriptor), ResultCode::Success);
+            QueueOnDevice(0, 2);
+            QueueOnDevice(1, 1);
+            const auto frame = [&]
+            {
+                VqTest::RecordingTrace trace;
+                m_pool->CompileGroupsBegin();
+                switch (c.m_change)
+                {
+                case Change::LetAGroupGo:
+                    m_deviceGroups[0] = nullptr;
+                    break;
+                case Change::QueueAGroupAgain:
+                    m_pool->GetDeviceObject<DeviceShaderResourceGroupPool>(0)->QueueForCompile(*m_deviceGroups[0]);
+                    break;
+                case Change::ShutThePoolDown:
+                    m_deviceGroups.clear();
+                    m_pool->Shutdown();
+                    break;
+                }
+                m_pool->CompileGroupsForInterval(Interval(0, m_pool->GetGroupsToCompileCount()));
+                m_pool->CompileGroupsEnd();
+                return trace.Asserts();
+            };
+            EXPECT_EXIT(
+                {
+                    const VqTest::Deadline deadline(std::string("a change on the thread holding the compile phase, ") + c.m_name, std::chrono::seconds(10));
+                    const std::vector<std::string> asserts = frame();
+                    std::_Exit(asserts == c.m_asserts && Compiled(0) == c.m_compiled0 && Compiled(1) == c.m_compiled1 ? 0 : 4);
+                },
+                testing::ExitedWithCode(0), "")
+                << "exit code 4: a wrong answer; a signal: the thread waited on the lock it holds";
+            m_deviceGroups.clear();
+            m_pool->Shutdown();
+            m_rhi.Log().Clear();
+        }
     }
 
     TEST_F(MultiDeviceSrgPoolTest, AFailingDevicePoolLeavesThePoolUninitialised)

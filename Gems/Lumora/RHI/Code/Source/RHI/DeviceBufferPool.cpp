@@ -127,12 +127,18 @@ namespace VQ::RHI
         DeviceBufferMapRequest mapRequest(buffer, 0, descriptor.m_byteCount);
         DeviceBufferMapResponse mapResponse;
         const ResultCode mapResult = MapBufferInternal(mapRequest, mapResponse);
-        if (mapResult != ResultCode::Success)
+        // A map that succeeds without handing out a pointer has nowhere to put the data: it fails the buffer too.
+        if (mapResult != ResultCode::Success || mapResponse.m_mappedData == nullptr)
         {
             // The caller is told the buffer failed: left registered with memory but without its data, it would hold
             // that memory and refuse the caller's next Init of it.
             buffer.Shutdown();
-            return mapResult;
+            if (mapResult != ResultCode::Success)
+            {
+                return mapResult;
+            }
+            VQ_Error("DeviceBufferPool", false, "Failed to map buffer '%s' for its initial data.", buffer.GetName().GetCStr());
+            return ResultCode::Fail;
         }
         BufferCopy(mapResponse.m_mappedData, request.m_initialBytes, static_cast<size_t>(descriptor.m_byteCount));
         UnmapBufferInternal(buffer);

@@ -130,11 +130,17 @@ namespace VQ::RHI
         }
     }
 
+    bool DeviceShaderResourceGroupPool::HoldsCompilePhase() const
+    {
+        // Only the holder writes its own id, so another thread never sees it equal its id.
+        return t_compilingPool == this || m_phaseThread.load(std::memory_order_relaxed) == std::this_thread::get_id();
+    }
+
     bool DeviceShaderResourceGroupPool::IsCompilingOnThisThread() const
     {
         // The compile phase holds the queue's lock until its end, which waits for every walk, and so for the back
         // end's hook that asks for the queue: taking the lock there would wait for ever.
-        if (t_compilingPool == this)
+        if (HoldsCompilePhase())
         {
             VQ_Assert(false, "%s", QueuedInsideCompileMessage);
             return true;
@@ -179,8 +185,9 @@ namespace VQ::RHI
 
     void DeviceShaderResourceGroupPool::UnqueueForCompile(DeviceShaderResourceGroup& group)
     {
-        // A shut-down cannot be refused, and the phase's lock is held until every hook returned.
-        if (t_compilingPool == this)
+        // A shut-down cannot be refused, and the phase's lock is held until every hook returned and the phase's
+        // own thread ends it.
+        if (HoldsCompilePhase())
         {
             UnqueueDuringCompile(group);
             return;
@@ -374,6 +381,7 @@ namespace VQ::RHI
             m_compileStates[i].store(Pending, std::memory_order_relaxed);
         }
         m_isCompiling = true;
+        m_phaseThread.store(std::this_thread::get_id(), std::memory_order_relaxed);
     }
 
     uint32_t DeviceShaderResourceGroupPool::GetGroupsToCompileCount() const
@@ -430,6 +438,7 @@ namespace VQ::RHI
             return;
         }
         m_isCompiling = false;
+        m_phaseThread.store(std::thread::id(), std::memory_order_relaxed);
         m_groupsToCompile.clear();
         m_groupsToCompileMutex.unlock();
     }

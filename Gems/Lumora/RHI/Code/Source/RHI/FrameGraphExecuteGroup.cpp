@@ -40,6 +40,7 @@ namespace VQ::RHI
             descriptor.m_submitRange.m_endIndex = static_cast<uint32_t>(sum / count);
             m_contexts.emplace_back(descriptor);
         }
+        m_contextBegun = std::make_unique<std::atomic<bool>[]>(m_contexts.size());
         m_contextEnded = std::make_unique<std::atomic<bool>[]>(m_contexts.size());
     }
 
@@ -62,11 +63,19 @@ namespace VQ::RHI
             descriptor.m_submitRange = { 0, request.m_scopeEntries[index].m_submitCount };
             m_contexts.emplace_back(descriptor);
         }
+        m_contextBegun = std::make_unique<std::atomic<bool>[]>(m_contexts.size());
         m_contextEnded = std::make_unique<std::atomic<bool>[]>(m_contexts.size());
     }
 
     FrameGraphExecuteContext* FrameGraphExecuteGroup::BeginContext(uint32_t index)
     {
+        // A second begin would have the back end record the context again, into a command list it may have closed,
+        // and count it as recording for good: its one end takes back one begin only.
+        if (m_contextBegun[index].exchange(true))
+        {
+            VQ_Assert(false, "A frame-graph execute context is recorded once.");
+            return nullptr;
+        }
         const int32_t othersActive = m_activeContextCount.fetch_add(1);
         VQ_Assert(othersActive == 0 || m_jobPolicy == JobPolicy::Parallel,
             "Multiple FrameSchedulerExecuteContexts in this batch are being recorded simultaneously, but the job policy forbids it.");

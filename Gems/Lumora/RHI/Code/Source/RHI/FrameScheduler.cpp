@@ -1024,6 +1024,10 @@ namespace VQ::RHI
             return;
         }
         FrameGraphExecuteContext* context = group.BeginContext(contextIndex);
+        if (context == nullptr)
+        {
+            return; // recorded before: its end was counted then
+        }
         ScopeProducer* producer = FindScopeProducer(context->GetScopeId());
         if (producer != nullptr)
         {

@@ -28,6 +28,7 @@
 #include <cstdint>
 #include <memory>
 #include <mutex>
+#include <thread>
 
 VQ_CVAR_EXTERNED(bool, r_DisablePartialSrgCompilation);
 
@@ -101,10 +102,14 @@ namespace VQ::RHI
         //! With the walk's state of the group's position: the group is left alone after the back end's hook when
         //! the hook shut it down, and taken out of the queue otherwise.
         ResultCode CompileGroup(DeviceShaderResourceGroup& group, const DeviceShaderResourceGroupData& groupData, std::atomic<uint8_t>* walk);
-        //! Marks the group's entry of the phase's queue as shut down; on a walking thread only.
+        //! Marks the group's entry of the phase's queue as shut down; on a thread that holds the phase only.
         void UnqueueDuringCompile(DeviceShaderResourceGroup& group);
-        //! True, reported, when this thread is walking the pool's queued groups and may not queue one.
+        //! True, reported, when this thread is walking the pool's queued groups, or holds its compile phase, and
+        //! may not queue one.
         bool IsCompilingOnThisThread() const;
+        //! True on a thread walking the pool's queued groups and on the thread that holds its compile phase: both
+        //! would wait for ever on the phase's lock.
+        bool HoldsCompilePhase() const;
         //! False, with nothing changed, when the data's view slots cannot be matched with the group's.
         bool CalculateGroupDataDiff(DeviceShaderResourceGroup& group, const DeviceShaderResourceGroupData& groupData);
         //! The same with the registry mutex already held by the caller.
@@ -118,6 +123,8 @@ namespace VQ::RHI
         bool m_hasSamplerGroup = false;
         bool m_isCompiling = false;
         VQStd::shared_spin_mutex m_groupsToCompileMutex;
+        //! The thread that opened the compile phase and holds its lock until its end; no thread outside a phase.
+        std::atomic<std::thread::id> m_phaseThread{};
         VQStd::vector<DeviceShaderResourceGroup*> m_groupsToCompile;
         //! Per queue position, for the phase: how far its walk has come (CompileState in the source).
         std::unique_ptr<std::atomic<uint8_t>[]> m_compileStates;

@@ -57,6 +57,7 @@ namespace VQ::RHI
         uint32_t GetContextCount() const { return uint32_t(m_contexts.size()); }
         //! What the back end submits: the contexts' scopes and command lists.
         const FrameGraphExecuteContext& GetContext(uint32_t index) const { return m_contexts[index]; }
+        //! Null, after an assertion, for a context that was begun before: each context is recorded once.
         FrameGraphExecuteContext* BeginContext(uint32_t index);
         void EndContext(uint32_t index);
         JobPolicy GetJobPolicy() const { return m_jobPolicy; }
@@ -88,6 +89,8 @@ namespace VQ::RHI
         //! One flag per context, set by its first end: a second end of the same context is refused rather than
         //! counted, since counting it would complete the group while another context still records.
         std::unique_ptr<std::atomic<bool>[]> m_contextEnded;
+        //! One flag per context, set by its first begin.
+        std::unique_ptr<std::atomic<bool>[]> m_contextBegun;
         std::atomic<int32_t> m_activeContextCount{ 0 };
         std::atomic<int32_t> m_endedContextCount{ 0 };
         std::atomic<bool> m_isSubmittable{ false };
