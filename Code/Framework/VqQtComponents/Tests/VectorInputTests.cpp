@@ -302,6 +302,23 @@ namespace
         EXPECT_EQ(input.GetLastInTabOrder(), input.getElements()[2]->getSpinBox());
     }
 
+    //! An endless step would throw the value to the end of the range at one click of an arrow.
+    TEST_F(VectorInputTest, AStepOfNoFiniteNumberKeepsTheStepThereWas)
+    {
+        for (const double step : { std::numeric_limits<double>::infinity(), -std::numeric_limits<double>::infinity(),
+                                   std::numeric_limits<double>::quiet_NaN() })
+        {
+            SCOPED_TRACE(step);
+            VectorInput input(nullptr, 2);
+            input.setStep(0.5);
+            input.setStep(step);
+            auto* box = input.getElements()[0]->getSpinBox();
+            EXPECT_DOUBLE_EQ(box->singleStep(), 0.5);
+            box->stepBy(1);
+            EXPECT_DOUBLE_EQ(input.getElements()[0]->getValue(), 0.5);
+        }
+    }
+
     TEST_F(VectorInputTest, AValueClampedByTheRangeIsShownAgainOnceTheRangeAllowsIt)
     {
         VectorInput input(nullptr, 2);

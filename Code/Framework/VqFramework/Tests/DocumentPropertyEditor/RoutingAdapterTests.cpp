@@ -218,6 +218,33 @@ namespace RoutingAdapterTests
         }
     }
 
+    //! A router re-reports what its mounted adapters report: one mounted below itself would re-report its own
+    //! reports without end, and the two would keep each other alive.
+    TEST(RoutingAdapter, ARouterIsNeverMountedBelowItself)
+    {
+        VqTest::RecordingTrace trace;
+        auto outer = std::make_shared<Router>();
+        auto inner = std::make_shared<Router>();
+        std::weak_ptr<Router> outerAlive = outer;
+        Recorder seenByOuter(*outer);
+        Recorder seenByInner(*inner);
+
+        outer->AddRoute(P("/1"), outer);
+        EXPECT_EQ(trace.Asserts().size(), 1u);
+        inner->AddRoute(P("/3"), outer);
+        outer->AddRoute(P("/2"), inner);
+        EXPECT_EQ(trace.Asserts().size(), 2u) << "the inner router routes back to the outer one";
+
+        outer->NotifyContentsChanged(Patch{ PatchOperation::AddOperation(P("/0/4"), Value(1)) });
+        ASSERT_EQ(seenByOuter.m_patches.size(), 1u);
+        ASSERT_EQ(seenByInner.m_patches.size(), 1u);
+        EXPECT_EQ(seenByInner.m_patches[0][0].GetDestinationPath().ToString(), "/3/0/4");
+
+        inner.reset();
+        outer.reset();
+        EXPECT_TRUE(outerAlive.expired()) << "nothing keeps the routers alive once their owners let go";
+    }
+
     TEST(RoutingAdapterCallbacks, WhatAListenerDoesWhileAMountedEditIsReReportedLeavesTheRouterWorking)
     {
         for (const VqTest::Dpe::WhatIsWalked walked : { VqTest::Dpe::WhatIsWalked::TheEditedRow, VqTest::Dpe::WhatIsWalked::TheAdaptersDocument })

@@ -2,6 +2,7 @@
 
 #include <VqCore/Debug/Report.h>
 
+#include <unordered_set>
 #include <vector>
 
 namespace VQ::DocumentPropertyEditor
@@ -29,6 +30,13 @@ namespace VQ::DocumentPropertyEditor
         {
             return;
         }
+        // Mounted below itself, this router would re-report its own reports without end, and the entries would
+        // keep each other's adapters alive.
+        if (RoutesReach(*adapter, *this))
+        {
+            VQ_Assert(false, "A routing adapter cannot mount an adapter that routes back to it");
+            return;
+        }
         auto entry = std::make_unique<RouteEntry>();
         entry->m_route = route;
         entry->m_cachedContents = adapter->GetContents();
@@ -41,6 +49,37 @@ namespace VQ::DocumentPropertyEditor
         adapter->ConnectResetHandler(entry->m_resetHandler);
         entry->m_adapter = std::move(adapter);
         m_routes.SetValue(route, std::move(entry));
+    }
+
+    bool RoutingAdapter::RoutesReach(const DocumentAdapter& adapter, const RoutingAdapter& target)
+    {
+        std::vector<const DocumentAdapter*> pending{ &adapter };
+        std::unordered_set<const DocumentAdapter*> seen;
+        while (!pending.empty())
+        {
+            const DocumentAdapter* current = pending.back();
+            pending.pop_back();
+            if (!current || !seen.insert(current).second)
+            {
+                continue;
+            }
+            if (current == &target)
+            {
+                return true;
+            }
+            // A nested router keeps the entries it had before it was given a router, and they still report through it.
+            if (const auto* router = dynamic_cast<const RoutingAdapter*>(current))
+            {
+                router->m_routes.VisitPath(Dom::Path(),
+                    [&pending](const Dom::Path&, const std::unique_ptr<RouteEntry>& entry)
+                    {
+                        pending.push_back(entry->m_adapter.get());
+                        return true;
+                    },
+                    Dom::PrefixTreeTraversalFlags::None);
+            }
+        }
+        return false;
     }
 
     void RoutingAdapter::RemoveRoute(const Dom::Path& route)

@@ -40,6 +40,9 @@ namespace VQ::DocumentPropertyEditor
             ChangedEvent::Handler m_changedHandler;
         };
 
+        //! Whether the adapter is the target or, being a router, has it mounted somewhere below its routes.
+        static bool RoutesReach(const DocumentAdapter& adapter, const RoutingAdapter& target);
+
         Dom::DomPrefixTree<std::unique_ptr<RouteEntry>> m_routes;
         RoutingAdapter* m_router = nullptr;
         Dom::Path m_routeInRouter;

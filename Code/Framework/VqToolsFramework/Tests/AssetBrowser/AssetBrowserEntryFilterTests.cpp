@@ -226,6 +226,48 @@ namespace
         EXPECT_EQ(clone->GetName(), "NOT (), , ");
     }
 
+    //! A filter taken out of a composite is no longer part of its tree: it may then take the composite in,
+    //! and neither of them announces a change to the other round and round.
+    TEST_F(FilterTest, AFilterTakenOutNoLongerSpeaksForTheComposite)
+    {
+        struct Case
+        {
+            const char* name;
+            void (*takeOut)(CompositeFilter& from, const FilterConstType& filter);
+        };
+        const Case cases[] = {
+            { "RemoveFilter", [](CompositeFilter& from, const FilterConstType& filter) { from.RemoveFilter(filter); } },
+            { "RemoveAllFilters", [](CompositeFilter& from, const FilterConstType&) { from.RemoveAllFilters(); } },
+        };
+        for (const Case& c : cases)
+        {
+            SCOPED_TRACE(c.name);
+            auto outer = QSharedPointer<CompositeFilter>::create(CompositeFilter::LogicOperatorType::OR);
+            auto inner = QSharedPointer<CompositeFilter>::create(CompositeFilter::LogicOperatorType::AND);
+            outer->AddFilter(inner);
+            outer->AddFilter(inner);
+            c.takeOut(*outer, inner);
+            ASSERT_TRUE(outer->GetSubFilters().isEmpty());
+
+            QSignalSpy outerUpdated(outer.data(), &AssetBrowserEntryFilter::updatedSignal);
+            QSignalSpy innerUpdated(inner.data(), &AssetBrowserEntryFilter::updatedSignal);
+            inner->SetEmptyResult(false);
+            EXPECT_EQ(outerUpdated.count(), 0) << "a change of a filter taken out is not the composite's";
+            EXPECT_EQ(innerUpdated.count(), 1);
+
+            inner->AddFilter(outer);
+            EXPECT_EQ(inner->GetSubFilters().size(), 1);
+            EXPECT_EQ(innerUpdated.count(), 2);
+            outer->SetEmptyResult(false);
+            EXPECT_EQ(outerUpdated.count(), 1);
+            EXPECT_EQ(innerUpdated.count(), 3) << "the composite that took the other in hears it once";
+            EXPECT_FALSE(inner->Match(m_png));
+
+            outer->AddFilter(inner);
+            EXPECT_TRUE(outer->GetSubFilters().isEmpty()) << "taking it back in would make a loop";
+        }
+    }
+
     TEST_F(FilterTest, ACompositeEmptiedByItsOwnSubFilterFinishesTheMatch)
     {
         // The first rule empties the composite asking it; the match goes on over the filters it began with.

@@ -399,6 +399,11 @@ namespace VqQtComponents
 
     void VectorInput::setStep(double value)
     {
+        // An endless step would throw the value to the end of the range at one click of an arrow.
+        if (!std::isfinite(value))
+        {
+            return;
+        }
         forEachSpinBox([value](DoubleSpinBox* box) { box->setSingleStep(value); });
     }
 

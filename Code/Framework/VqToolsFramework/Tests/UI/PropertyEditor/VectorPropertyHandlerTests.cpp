@@ -384,6 +384,50 @@ namespace VectorPropertyHandlerTests
         }
     }
 
+    //! An attribute may be computed from the edited data: a bound or step that is no number is no bound or step,
+    //! and the range and step stay as they were, so the boxes go on taking and storing the numbers typed.
+    TEST_F(VectorPropertyHandlerTest, ABoundOrStepOfNoNumberLeavesTheBoxesAsTheyWere)
+    {
+        struct Case
+        {
+            const char* name;
+            VQ::u32 attribute;
+            double value;
+        };
+        const double nan = std::numeric_limits<double>::quiet_NaN();
+        const double inf = std::numeric_limits<double>::infinity();
+        const Case cases[] = {
+            { "Min NaN", 0xa17b1dd0, nan },
+            { "Max NaN", 0x9d762289, nan },
+            { "Step NaN", 0x43b9fe3c, nan },
+            { "Step infinite", 0x43b9fe3c, inf },
+        };
+        for (const Case& c : cases)
+        {
+            SCOPED_TRACE(c.name);
+            Vector3PropertyHandler handler;
+            std::unique_ptr<VectorInput> input(static_cast<VectorInput*>(handler.CreateGUI(nullptr)));
+            Shape object;
+            InstanceDataNode* node = Build({ &object }, "Offset", handler, input.get());
+            Recorder recorder(handler, node);
+            VqQtComponents::DoubleSpinBox* box = input->getElements()[0]->getSpinBox();
+            const double minimum = box->minimum();
+            const double maximum = box->maximum();
+            const double step = box->singleStep();
+            VQ::AttributeData<double> attribute(c.value);
+            PropertyAttributeReader reader(&object, &attribute);
+            handler.ConsumeAttribute(input.get(), c.attribute, &reader, "Offset");
+            EXPECT_EQ(box->minimum(), minimum);
+            EXPECT_EQ(box->maximum(), maximum);
+            EXPECT_EQ(box->singleStep(), step);
+
+            box->setValue(0.5);
+            EXPECT_EQ(object.m_offset.GetElement(0), 0.5f);
+            box->stepBy(1);
+            EXPECT_EQ(object.m_offset.GetElement(0), float(0.5 + step));
+        }
+    }
+
     TEST_F(VectorPropertyHandlerTest, BoundsWiderThanAFloatNeverStoreAValueNoFloatHolds)
     {
         Vector3PropertyHandler handler;

@@ -5,6 +5,8 @@
 #include <VqCore/Asset/AssetTypeInfoBus.h>
 #include <VqCore/Math/Crc.h>
 
+#include <utility>
+
 namespace VqToolsFramework::AssetBrowser
 {
     namespace
@@ -350,13 +352,19 @@ namespace VqToolsFramework::AssetBrowser
     {
         if (m_subFilters.removeAll(filter) > 0)
         {
+            // Still forwarding, a filter taken out could take this composite in (the loop check sees only the
+            // lists), and each would then announce the other's change without end.
+            disconnect(filter.data(), &AssetBrowserEntryFilter::updatedSignal, this, &AssetBrowserEntryFilter::updatedSignal);
             emit updatedSignal();
         }
     }
 
     void CompositeFilter::RemoveAllFilters()
     {
-        m_subFilters.clear();
+        for (const FilterConstType& filter : std::exchange(m_subFilters, {}))
+        {
+            disconnect(filter.data(), &AssetBrowserEntryFilter::updatedSignal, this, &AssetBrowserEntryFilter::updatedSignal);
+        }
         emit updatedSignal();
     }
 

@@ -145,7 +145,8 @@ namespace VqToolsFramework
             break;
         }
         case 0x43b9fe3c: // Step
-            if (number(value))
+            // An endless step would throw the value to the end of the range at one click of an arrow.
+            if (number(value) && std::isfinite(value))
             {
                 input->setStep(value);
             }
