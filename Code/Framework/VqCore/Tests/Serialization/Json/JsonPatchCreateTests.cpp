@@ -89,6 +89,14 @@ namespace
             // A name holding a zero byte is a name of its own, not the name before that byte.
             {"{\"a\":1}", "{\"a\":1,\"a\\u0000b\":2}", R"([{"op":"add","path":"/a\u0000b","value":2}])", Outcomes::PartialDefaults},
             {"{\"a\":1,\"a\\u0000b\":2}", "{\"a\":1}", R"([{"op":"remove","path":"/a\u0000b"}])", Outcomes::PartialDefaults},
+            // A path names only the first member of a repeated name, so an object that repeats one on either side is
+            // replaced whole.
+            {R"({"a":{"k":1,"k":2}})", R"({"a":{"k":3}})", R"([{"op":"replace","path":"/a","value":{"k":3}}])", Outcomes::Success},
+            {R"({"k":1,"k":2})", R"({"k":1})", R"([{"op":"replace","path":"","value":{"k":1}}])", Outcomes::Success},
+            {R"({"a":{"k":1,"k":2}})", R"({"a":{"k":3,"k":4}})", R"([{"op":"replace","path":"/a","value":{"k":3,"k":4}}])", Outcomes::Success},
+            {R"([{"k":1}])", R"([{"k":1,"k":2}])", R"([{"op":"replace","path":"/0","value":{"k":1,"k":2}}])", Outcomes::Success},
+            {R"([{"k":1,"k":2}])", R"([{"k":2,"k":1}])", R"([{"op":"replace","path":"/0","value":{"k":2,"k":1}}])", Outcomes::Success},
+            {R"({"a":{"k":1,"k":2},"b":1})", R"({"a":{"k":1,"k":2},"b":2})", R"([{"op":"replace","path":"/b","value":2}])", Outcomes::PartialDefaults},
         };
         for (const CreateCase& c : cases)
         {

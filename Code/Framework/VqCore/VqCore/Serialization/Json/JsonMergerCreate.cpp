@@ -227,7 +227,9 @@ namespace VQ
             }
             return result;
         }
-        if (source.IsObject() && target.IsObject())
+        // A path reaches only the first member of a repeated name, so member-wise operations could neither touch the
+        // others nor add or drop a repeat; such objects fall through to the whole-value comparison and replace below.
+        if (source.IsObject() && target.IsObject() && !HasRepeatedName(source) && !HasRepeatedName(target))
         {
             ResultCode result(Tasks::CreatePatch);
             for (auto it = target.MemberBegin(); it != target.MemberEnd(); ++it)
