@@ -12,6 +12,7 @@
 #include <VqCore/Console/ConsoleDataWrapper.h>
 
 #include <Tests/Common/RecordingTrace.h>
+#include <Tests/Component/SettingsShelf.h>
 
 #include "Console/ConsoleFixture.h"
 
@@ -622,13 +623,6 @@ namespace ReflectionAdapterTests
         EXPECT_EQ(Labels(view.m_document, *FindRow(view.m_document, "Fields")), (std::vector<std::string>{ "Fields", "1 element" }));
     }
 
-    //! Start-up settings held as dynamic fields, of the type the holder's editor data names.
-    struct SettingsShelf
-    {
-        VQ_TYPE_INFO(SettingsShelf, "{51C0E6A2-3B7D-4E10-8C21-0D9A1B2C3D1F}")
-        VQStd::vector<VQ::DynamicSerializableField> m_fields;
-    };
-
     // The settings' factory hands out the living application's own record: a dynamic field the user adds owns and
     // frees its value, so none is made through that factory. (No class derives from the settings, so they are never
     // offered as the class of a pointer element.)
@@ -637,17 +631,11 @@ namespace ReflectionAdapterTests
         using Descriptor = VQ::ComponentApplication::Descriptor;
         auto application = std::make_unique<VQ::ComponentApplication>();
         VQ::SerializeContext& serialize = m_application.Serialize();
-        Descriptor::Reflect(&serialize, application.get());
-        serialize.Class<SettingsShelf>()->Field("fields", &SettingsShelf::m_fields);
-        m_edit->Class<SettingsShelf>("Shelf", "")
-            ->ClassElement(0xF44F1A1D, "")
-            ->Attribute(VQ::AttributeId(0x7C0B82F9), VQ::VqTypeInfo<Descriptor>::Uuid())
-            ->DataElement(0, &SettingsShelf::m_fields, "Fields", "");
-        const Descriptor& live = application->GetDescriptor();
+        const Descriptor& live = VqTest::ReflectSettingsShelf(serialize, *m_edit, *application);
         ASSERT_EQ(serialize.FindClassData(VQ::VqTypeInfo<Descriptor>::Uuid())->m_factory->Create("settings"), &live);
 
-        SettingsShelf shelf;
-        ReflectionAdapter adapter(&shelf, VQ::VqTypeInfo<SettingsShelf>::Uuid());
+        VqTest::SettingsShelf shelf;
+        ReflectionAdapter adapter(&shelf, VQ::VqTypeInfo<VqTest::SettingsShelf>::Uuid());
         VqTest::Dpe::DocumentView view(adapter);
         const std::optional<Path> fields = FindRow(view.m_document, "Fields");
         ASSERT_TRUE(fields.has_value());
@@ -656,11 +644,7 @@ namespace ReflectionAdapterTests
 
         EXPECT_TRUE(shelf.m_fields.empty()) << (shelf.m_fields.size() == 1 && shelf.m_fields[0].m_data == &live ? "the application's record" : "");
         EXPECT_EQ(Labels(view.m_document, *FindRow(view.m_document, "Fields")), (std::vector<std::string>{ "Fields", "0 elements" }));
-        const std::vector<std::string> errors = trace.Errors();
-        EXPECT_EQ(std::count_if(errors.begin(), errors.end(),
-                      [](const std::string& error) { return error.find("its factory gives out an object that lives elsewhere") != std::string::npos; }),
-            1)
-            << ::testing::PrintToString(errors);
+        EXPECT_EQ(VqTest::CountLiveObjectRefusals(trace.Errors()), 1) << ::testing::PrintToString(trace.Errors());
     }
 
     TEST_F(ReflectionAdapterTest, HiddenValuesAndLockedContainersShowNoRowsOrButtons)

@@ -1,6 +1,7 @@
 #include <VqToolsFramework/UI/PropertyEditor/InstanceDataHierarchy.h>
 
 #include <Common/RecordingTrace.h>
+#include <Component/SettingsShelf.h>
 
 #include <VqCore/Component/ComponentApplication.h>
 #include <VqCore/Serialization/DynamicSerializableField.h>
@@ -199,13 +200,6 @@ namespace
         EXPECT_NE(m_trace.Asserts()[0].find("Can't cast container element"), std::string::npos) << m_trace.Asserts()[0];
     }
 
-    //! Start-up settings held as dynamic fields, of the type the holder's editor data names.
-    struct SettingsShelf
-    {
-        VQ_TYPE_INFO(SettingsShelf, "{5D0E6B11-2C3A-4F7E-9B21-6A8C0D1E2F1F}")
-        VQStd::vector<VQ::DynamicSerializableField> m_fields;
-    };
-
     // The settings' factory hands out the living application's own record: a dynamic field the user adds owns and
     // frees its value, so none is made through that factory. (No class derives from the settings, so the class
     // chooser never offers them for a pointer element.)
@@ -213,18 +207,11 @@ namespace
     {
         using Descriptor = VQ::ComponentApplication::Descriptor;
         auto application = std::make_unique<VQ::ComponentApplication>();
-        Descriptor::Reflect(&m_serialize, application.get());
-        m_serialize.Class<SettingsShelf>()->Field("fields", &SettingsShelf::m_fields);
-        m_serialize.GetEditContext()
-            ->Class<SettingsShelf>("Shelf", "")
-            ->ClassElement(0xF44F1A1D, "")
-            ->Attribute(VQ::AttributeId(InstanceDataHierarchy::ScriptArrayElementTypeId), VQ::VqTypeInfo<Descriptor>::Uuid())
-            ->DataElement(0, &SettingsShelf::m_fields, "Fields", "");
-        const Descriptor& live = application->GetDescriptor();
+        const Descriptor& live = VqTest::ReflectSettingsShelf(m_serialize, *m_serialize.GetEditContext(), *application);
         ASSERT_EQ(m_serialize.FindClassData(VQ::VqTypeInfo<Descriptor>::Uuid())->m_factory->Create("settings"), &live);
 
-        SettingsShelf shelf;
-        m_hierarchy.AddRootInstance(&shelf, VQ::VqTypeInfo<SettingsShelf>::Uuid());
+        VqTest::SettingsShelf shelf;
+        m_hierarchy.AddRootInstance(&shelf, VQ::VqTypeInfo<VqTest::SettingsShelf>::Uuid());
         m_hierarchy.Build(&m_serialize, 0);
         InstanceDataNode* fields = Field("fields");
         ASSERT_NE(fields, nullptr);
@@ -232,11 +219,7 @@ namespace
 
         EXPECT_FALSE(fields->CreateContainerElement({}, {}));
         EXPECT_TRUE(shelf.m_fields.empty()) << (shelf.m_fields.size() == 1 && shelf.m_fields[0].m_data == &live ? "the application's record" : "");
-        const std::vector<std::string> errors = m_trace.Errors();
-        EXPECT_EQ(std::count_if(errors.begin(), errors.end(),
-                      [](const std::string& error) { return error.find("its factory gives out an object that lives elsewhere") != std::string::npos; }),
-            1)
-            << ::testing::PrintToString(errors);
+        EXPECT_EQ(VqTest::CountLiveObjectRefusals(m_trace.Errors()), 1) << ::testing::PrintToString(m_trace.Errors());
     }
 
     TEST_F(InstanceDataNodeValuesTest, AMapShownAsPairsNeedsItsFillAndKeepsAFailedElementOut)
