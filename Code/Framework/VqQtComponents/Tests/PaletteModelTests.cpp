@@ -124,6 +124,37 @@ namespace
         EXPECT_TRUE(same(colorAt(1), Red));
     }
 
+    TEST_F(PaletteModelTest, CommandsOutlivingTheirModelChangeNothing)
+    {
+        // A palette view, and its model, can go while the picker's stack still holds the commands it pushed.
+        struct Case
+        {
+            const char* name;
+            std::function<bool(PaletteModel&)> change;
+        };
+        const Case cases[] = {
+            { "insert", [](PaletteModel& m) { return m.appendColor(Blue); } },
+            { "remove", [](PaletteModel& m) { return m.removeColors(0, 1); } },
+            { "set colour", [](PaletteModel& m) { return m.setColor(0, Blue); } },
+        };
+        for (const Case& c : cases)
+        {
+            SCOPED_TRACE(c.name);
+            stack.clear();
+            use({ Red, Green });
+            ASSERT_TRUE(c.change(*model));
+            const QVector<VQ::Color> changed = palette.colors();
+            model.reset();
+            stack.undo();
+            stack.redo();
+            ASSERT_EQ(palette.colors().size(), changed.size());
+            for (int row = 0; row < changed.size(); ++row)
+            {
+                EXPECT_TRUE(same(colorAt(row), changed[row])) << "row " << row;
+            }
+        }
+    }
+
     TEST_F(PaletteModelTest, AppendingNeverTestsForDuplicates)
     {
         use({ Red });

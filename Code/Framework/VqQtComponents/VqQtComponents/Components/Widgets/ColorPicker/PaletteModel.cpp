@@ -231,6 +231,21 @@ namespace VqQtComponents
 
     namespace UndoRedo
     {
+        namespace
+        {
+            // The stack is the picker's and outlives a palette view, and with it the model: a command of a model
+            // that is gone has nothing left to change, and is dropped from the stack instead of run.
+            bool ModelIsThere(QUndoCommand& command, const QPointer<PaletteModel>& model)
+            {
+                if (!model)
+                {
+                    command.setObsolete(true);
+                    return false;
+                }
+                return true;
+            }
+        } // namespace
+
         PaletteModelInsertionCommand::PaletteModelInsertionCommand(PaletteModel* model, int row, const QVector<VQ::Color>& colors)
             : m_model(model)
             , m_row(row)
@@ -240,12 +255,18 @@ namespace VqQtComponents
 
         void PaletteModelInsertionCommand::undo()
         {
-            m_model->removeColors(m_row, m_colors.size(), true);
+            if (ModelIsThere(*this, m_model))
+            {
+                m_model->removeColors(m_row, m_colors.size(), true);
+            }
         }
 
         void PaletteModelInsertionCommand::redo()
         {
-            m_model->insertColors(m_row, m_colors.cbegin(), m_colors.cend(), true);
+            if (ModelIsThere(*this, m_model))
+            {
+                m_model->insertColors(m_row, m_colors.cbegin(), m_colors.cend(), true);
+            }
         }
 
         PaletteModelRemovalCommand::PaletteModelRemovalCommand(PaletteModel* model, int row, int count)
@@ -262,12 +283,18 @@ namespace VqQtComponents
 
         void PaletteModelRemovalCommand::undo()
         {
-            m_model->insertColors(m_row, m_colors.cbegin(), m_colors.cend(), true);
+            if (ModelIsThere(*this, m_model))
+            {
+                m_model->insertColors(m_row, m_colors.cbegin(), m_colors.cend(), true);
+            }
         }
 
         void PaletteModelRemovalCommand::redo()
         {
-            m_model->removeColors(m_row, m_colors.size(), true);
+            if (ModelIsThere(*this, m_model))
+            {
+                m_model->removeColors(m_row, m_colors.size(), true);
+            }
         }
 
         PaletteModelSetColorCommand::PaletteModelSetColorCommand(PaletteModel* model, int row, const VQ::Color& newColor)
@@ -280,12 +307,18 @@ namespace VqQtComponents
 
         void PaletteModelSetColorCommand::undo()
         {
-            m_model->setColor(m_row, m_oldColor, true);
+            if (ModelIsThere(*this, m_model))
+            {
+                m_model->setColor(m_row, m_oldColor, true);
+            }
         }
 
         void PaletteModelSetColorCommand::redo()
         {
-            m_model->setColor(m_row, m_newColor, true);
+            if (ModelIsThere(*this, m_model))
+            {
+                m_model->setColor(m_row, m_newColor, true);
+            }
         }
     } // namespace UndoRedo
 } // namespace VqQtComponents

@@ -17,6 +17,7 @@
 #include <VqQtComponents/Components/Widgets/ColorPicker/Palette.h>
 
 #include <QAbstractListModel>
+#include <QPointer>
 #include <QUndoCommand>
 
 class QUndoStack;
@@ -75,7 +76,7 @@ namespace VqQtComponents
             void redo() override;
 
         private:
-            PaletteModel* m_model;
+            QPointer<PaletteModel> m_model;
             int m_row;
             QVector<VQ::Color> m_colors;
         };
@@ -89,7 +90,7 @@ namespace VqQtComponents
             void redo() override;
 
         private:
-            PaletteModel* m_model;
+            QPointer<PaletteModel> m_model;
             int m_row;
             QVector<VQ::Color> m_colors;
         };
@@ -102,7 +103,7 @@ namespace VqQtComponents
             void redo() override;
 
         private:
-            PaletteModel* m_model;
+            QPointer<PaletteModel> m_model;
             int m_row;
             VQ::Color m_oldColor;
             VQ::Color m_newColor;
