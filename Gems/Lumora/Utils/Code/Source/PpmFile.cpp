@@ -13,9 +13,20 @@ namespace VQ::Utils::PpmFile
         VQ_Assert(format == RHI::Format::R8G8B8A8_UNORM || bgra, "CreatePpmFromImageReadbackResult only supports R8G8B8A8_UNORM");
 
         char header[64];
-        const int headerLength = std::snprintf(header, sizeof(header), "P6\n%d %d\n255\n", static_cast<int>(size.m_width), static_cast<int>(size.m_height));
+        // Unsigned: a dimension past 2^31 printed as a negative number would give a header no reader accepts.
+        const int headerLength = std::snprintf(header, sizeof(header), "P6\n%u %u\n255\n", static_cast<unsigned>(size.m_width),
+            static_cast<unsigned>(size.m_height));
         const std::size_t pixelCount = static_cast<std::size_t>(size.m_width) * size.m_height;
-        VQStd::vector<uint8_t> result(static_cast<std::size_t>(headerLength) + pixelCount * 3, 0);
+        VQStd::vector<uint8_t> result;
+        // Three bytes of every pixel counted in 64 bits wrap for the largest sizes: the vector came out a few
+        // kilobytes long, and converting the pixels of the buffer wrote past it.
+        if (pixelCount > (result.max_size() - static_cast<std::size_t>(headerLength)) / 3)
+        {
+            VQ_Error("PpmFile", false, "An image of %u x %u pixels does not fit in a PPM file in memory.", static_cast<unsigned>(size.m_width),
+                static_cast<unsigned>(size.m_height));
+            return result;
+        }
+        result.resize(static_cast<std::size_t>(headerLength) + pixelCount * 3, 0);
         std::memcpy(result.data(), header, static_cast<std::size_t>(headerLength));
 
         // A short buffer converts the pixels it holds; the rest of the image stays black.

@@ -54,6 +54,27 @@ namespace
         EXPECT_EQ(std::vector<uint8_t>(ppm.begin() + 11, ppm.end()), (std::vector<uint8_t>{ 9, 8, 7, 0, 0, 0 }));
     }
 
+    TEST(PpmFileTest, ASizeWhoseBytesPassTheAddressRangeIsRefused)
+    {
+        // 1431693603 x 4294853786 pixels of three bytes are 2^64 + 41258 bytes: counted in 64 bits, the file came out
+        // 41 KB long under a header of a negative height, and a buffer of more than 13753 pixels wrote past it.
+        struct Case
+        {
+            uint32_t m_width;
+            uint32_t m_height;
+        };
+        const Case cases[] = { { 1431693603u, 4294853786u }, { 4294967295u, 4294967295u } };
+        const std::vector<uint8_t> pixels(16 * 4, 7);
+        for (const Case& c : cases)
+        {
+            VqTest::RecordingTrace trace;
+            const auto ppm = VQ::Utils::PpmFile::CreatePpmFromImageBuffer(pixels, Size(c.m_width, c.m_height, 1), Format::R8G8B8A8_UNORM);
+            EXPECT_TRUE(ppm.empty()) << c.m_width << " x " << c.m_height << " gave " << ppm.size() << " bytes";
+            ASSERT_EQ(trace.Errors().size(), 1u);
+            EXPECT_NE(trace.Errors()[0].find("PpmFile: "), std::string::npos) << trace.Errors()[0];
+        }
+    }
+
     class DdsFileTest : public ::testing::Test
     {
     protected:

@@ -183,6 +183,15 @@ namespace VQ::Render
                 bufferNamePrefix.c_str(), morphTarget.m_numVertices, morphTarget.m_startIndex, allDeltas.m_elementCount);
             return;
         }
+        // The bounds of a mesh's targets are summed into the divisor of its encoding: one that is not finite made the
+        // sum NaN or infinite, and the encoding dropped every target of the mesh.
+        if (!std::isfinite(morphTarget.m_minPositionDelta) || !std::isfinite(morphTarget.m_maxPositionDelta) || !std::isfinite(minWeight) ||
+            !std::isfinite(maxWeight))
+        {
+            VQ_Error("SkinnedMeshInputLod", false, "Morph target '%s' has delta or weight bounds that are not finite; it is left out",
+                bufferNamePrefix.c_str());
+            return;
+        }
         m_morphTargetComputeMetaDatas.push_back(MorphTargetComputeMetaData{ minWeight, maxWeight, morphTarget.m_minPositionDelta,
             morphTarget.m_maxPositionDelta, morphTarget.m_numVertices, morphTarget.m_meshIndex });
 

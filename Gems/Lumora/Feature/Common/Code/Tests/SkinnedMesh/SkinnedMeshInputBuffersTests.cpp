@@ -6,6 +6,8 @@
 #include <Lumora/RHI/BufferView.h>
 
 #include <algorithm>
+#include <limits>
+#include <string>
 
 namespace SkinnedMeshTest
 {
@@ -197,6 +199,35 @@ namespace SkinnedMeshTest
         EXPECT_EQ(view->GetDescriptor().m_elementOffset, 7u);
         EXPECT_EQ(view->GetDescriptor().m_elementCount, 10u);
         EXPECT_EQ(view->GetName(), VQ::Name("SmileMorphTargetVertexDeltaView"));
+    }
+
+    // The bounds of a mesh's targets are summed into one divisor: a target whose delta or weight bounds are not finite
+    // (a damaged product, a caller's weight) made it NaN or infinite, and the mesh's other targets were dropped with it.
+    TEST_F(SkinnedMeshInputBuffersTest, AMorphTargetWithBoundsThatAreNotFiniteIsRefused)
+    {
+        const float nan = std::numeric_limits<float>::quiet_NaN();
+        const float inf = std::numeric_limits<float>::infinity();
+        struct Case
+        {
+            float m_minDelta, m_maxDelta, m_minWeight, m_maxWeight;
+        };
+        const Case cases[] = { { nan, 0.25f, 0.0f, 1.0f }, { -0.5f, inf, 0.0f, 1.0f }, { -0.5f, 0.25f, -inf, 1.0f }, { -0.5f, 0.25f, 0.0f, nan } };
+        const BufferAssetView deltas = ModelMakers::View(BufferOf(16, 64), 2, 62, 16, VQ::RHI::Format::Unknown);
+        for (const Case& c : cases)
+        {
+            SCOPED_TRACE(std::to_string(c.m_minDelta) + " " + std::to_string(c.m_maxDelta) + " " + std::to_string(c.m_minWeight) + " " +
+                std::to_string(c.m_maxWeight));
+            m_trace.Clear();
+            VQStd::intrusive_ptr<SkinnedMeshInputBuffers> inputs = Inputs({ { { 100, 4 } } });
+            inputs->AddMorphTarget(0, Target(0, 0, 10, c.m_minDelta, c.m_maxDelta), &deltas, "Broken", c.m_minWeight, c.m_maxWeight);
+            inputs->AddMorphTarget(0, Target(0, 10, 10, -0.5f, 0.25f), &deltas, "Smile", 0.0f, 1.0f);
+            inputs->Finalize();
+            EXPECT_EQ(inputs->GetMorphTargetComputeMetaDatas(0).size(), 1u);
+            EXPECT_EQ(inputs->GetMorphTargetInputBuffers(0).size(), 1u);
+            EXPECT_FLOAT_EQ(inputs->GetMorphTargetIntegerEncoding(0, 0), 1073741824.0f) << "the encoding of the target that is left";
+            ASSERT_EQ(m_trace.Errors().size(), 1u);
+            EXPECT_NE(m_trace.Errors()[0].find("Morph target 'Broken'"), std::string::npos) << m_trace.Errors()[0];
+        }
     }
 
     // A target's deltas are a range of the view of all targets: one that reaches past it, or whose start wraps the
