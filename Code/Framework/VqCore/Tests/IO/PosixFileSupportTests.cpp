@@ -307,6 +307,24 @@ namespace
         EXPECT_EQ(FileText(), "restored");
     }
 
+    TEST_F(CapturerTest, StopDoesNotWaitWhileAnotherCopyOfTheCapturedDescriptorIsOpen)
+    {
+        // A child process started while capturing inherits the captured descriptor and keeps
+        // the pipe open after the capture gives the descriptor back.
+        Sink sink;
+        FileDescriptorCapturer capturer(m_descriptor);
+        capturer.Start(sink.Callback(), 20000);
+        const int inherited = dup(m_descriptor);
+        ASSERT_GE(inherited, 0);
+        const auto start = std::chrono::steady_clock::now();
+        capturer.Stop();
+        const auto waited = std::chrono::steady_clock::now() - start;
+        close(inherited);
+        EXPECT_LT(waited, std::chrono::seconds(5));
+        WriteAll("restored");
+        EXPECT_EQ(FileText(), "restored");
+    }
+
     TEST_F(CapturerTest, BypassingWritesReachThePreviousDestination)
     {
         Sink sink;

@@ -312,8 +312,37 @@ namespace
 
         Instance* again = m_reference->CloneInstance(source, sourceToClone);
         ASSERT_NE(again, nullptr);
-        EXPECT_EQ(again->GetInstantiated()->m_entities.at(0)->GetId(), cloneEntity) << "ids already in the caller's map are kept";
+        EXPECT_NE(again->GetInstantiated()->m_entities.at(0)->GetId(), cloneEntity)
+            << "an id of the caller's map that another instance holds is not given out again";
         EXPECT_TRUE(m_trace.Asserts().empty()) << m_trace.Asserts().front();
+    }
+
+    TEST_F(SliceInstanceLifecycleTest, TwoClonesThroughOneMapKeepTheirEntitiesApart)
+    {
+        m_reference->m_instantiated = true;
+        Instance* source = FinalizedInstance();
+        const EntityId sourceEntity = source->GetEntityIdMap().at(BaseEntity);
+        IdMap sourceToClone;
+        Instance* clone = m_reference->CloneInstance(source, sourceToClone);
+        ASSERT_NE(clone, nullptr);
+        const EntityId cloneEntity = clone->GetInstantiated()->m_entities.at(0)->GetId();
+        ASSERT_EQ(m_owner->FindSlice(cloneEntity).GetInstance(), clone);
+
+        Instance* again = m_reference->CloneInstance(source, sourceToClone);
+        ASSERT_NE(again, nullptr);
+        const EntityId againEntity = again->GetInstantiated()->m_entities.at(0)->GetId();
+        EXPECT_EQ(m_owner->FindSlice(againEntity).GetInstance(), again);
+        EXPECT_TRUE(m_reference->RemoveInstance(again));
+        EXPECT_EQ(m_owner->FindSlice(cloneEntity).GetInstance(), clone) << "removing the second clone keeps the first one's entity";
+        EXPECT_NE(againEntity, cloneEntity);
+        EXPECT_EQ(sourceToClone.at(sourceEntity), againEntity) << "the map names the latest clone's entity";
+
+        // An id the caller chose that no instance holds is still used.
+        const EntityId chosen(0x777u);
+        IdMap chosenIds{ { sourceEntity, chosen } };
+        Instance* third = m_reference->CloneInstance(source, chosenIds);
+        ASSERT_NE(third, nullptr);
+        EXPECT_EQ(third->GetInstantiated()->m_entities.at(0)->GetId(), chosen);
     }
 
     TEST_F(SliceInstanceLifecycleTest, CloningAStrangerOrAnUninstantiatedInstance)

@@ -60,6 +60,9 @@ namespace VQ::IO
         {
             int m_pipeReadEnd = -1;
             int m_epollDescriptor = -1;
+            //! Signalled by Reset: the pipe alone cannot wake the reader while a copy of the
+            //! captured descriptor (one a child process inherited) still holds it open.
+            int m_wakeDescriptor = -1;
             std::atomic<std::uint8_t> m_state{ Idle };
             //! Held from a Flush's first read to its last delivery: a piece read by one
             //! flusher must reach the callback before a later piece read by another.
@@ -73,7 +76,7 @@ namespace VQ::IO
             std::atomic<bool> m_readerReleases{ false };
 
             bool Flush();
-            //! Closes the pipe's read end and the epoll instance and drops the callback.
+            //! Closes the pipe's read end, the wake signal and the epoll instance and drops the callback.
             void Release();
         };
 

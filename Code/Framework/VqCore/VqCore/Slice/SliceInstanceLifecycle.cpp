@@ -209,6 +209,31 @@ namespace VQ
 
         const SliceComponent* referenced = ReferencedComponent(m_asset);
         SerializeContext* context = referenced ? referenced->GetSerializeContext() : nullptr;
+        // An id the caller's map names is kept only while no other instance holds it: a map reused from an
+        // earlier clone names that clone's entities, and two instances sharing ids would take each other's
+        // entries in the entity info map (removing one would unindex the other's entities).
+        const auto heldElsewhere = [this, clone](const EntityId& id)
+        {
+            const auto holds = [clone, &id](const SliceReference& reference)
+            {
+                return std::any_of(reference.m_instances.begin(), reference.m_instances.end(),
+                    [clone, &id](const SliceInstance& other)
+                    {
+                        return &other != clone &&
+                            std::any_of(other.m_baseToNewIdMap.begin(), other.m_baseToNewIdMap.end(),
+                                [&id](const auto& entry) { return entry.second == id; });
+                    });
+            };
+            if (!m_owner)
+            {
+                return holds(*this);
+            }
+            return std::any_of(m_owner->m_slices.begin(), m_owner->m_slices.end(), holds);
+        };
+        for (auto entry = sourceToCloneEntityIdMap.begin(); entry != sourceToCloneEntityIdMap.end();)
+        {
+            entry = heldElsewhere(entry->second) ? sourceToCloneEntityIdMap.erase(entry) : std::next(entry);
+        }
         if (instance->m_container)
         {
             clone->m_container = IdUtils::Remapper<EntityId>::CloneObjectAndGenerateNewIdsAndFixRefs(

@@ -6,6 +6,7 @@
 #include <fcntl.h>
 #include <pthread.h>
 #include <sys/epoll.h>
+#include <sys/eventfd.h>
 #include <unistd.h>
 #include <utility>
 
@@ -129,6 +130,15 @@ namespace VQ::IO
             Reset();
             return;
         }
+        m_reading->m_wakeDescriptor = eventfd(0, EFD_NONBLOCK | EFD_CLOEXEC);
+        epoll_event wake{};
+        wake.events = EPOLLIN;
+        wake.data.fd = m_reading->m_wakeDescriptor;
+        if (m_reading->m_wakeDescriptor == -1 || epoll_ctl(m_reading->m_epollDescriptor, EPOLL_CTL_ADD, m_reading->m_wakeDescriptor, &wake) != 0)
+        {
+            Reset();
+            return;
+        }
 
         m_reading->m_callback = std::move(callback);
         m_readerThread = VQStd::thread(VQStd::thread_desc{}, [reading = m_reading, waitTimeMilliseconds]() { ReaderLoop(reading, waitTimeMilliseconds); });
@@ -160,6 +170,7 @@ namespace VQ::IO
         std::lock_guard<std::mutex> lock(m_flushMutex);
         CloseAndClear(m_pipeReadEnd);
         m_callback = {};
+        CloseAndClear(m_wakeDescriptor);
         CloseAndClear(m_epollDescriptor);
     }
 
@@ -224,6 +235,13 @@ namespace VQ::IO
         m_reading->m_readerReleases.store(readerReleases);
         CloseAndClear(m_pipeWriteEnd);
         m_reading->m_state.store(StopReader);
+        // Hanging up the pipe below wakes the reader only when no other copy of the captured
+        // descriptor is left open; this wakes it in any case.
+        if (m_reading->m_wakeDescriptor != -1)
+        {
+            const std::uint64_t one = 1;
+            [[maybe_unused]] const ssize_t written = write(m_reading->m_wakeDescriptor, &one, sizeof(one));
+        }
         // The captured descriptor is the pipe's last write end: giving it back
         // hangs up the pipe, which wakes the reader at once instead of after
         // its wait time.
