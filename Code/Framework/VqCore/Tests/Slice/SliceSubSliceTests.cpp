@@ -193,6 +193,27 @@ namespace
         EXPECT_EQ(m_inA.GetInstance()->GetMetadataEntity()->GetId(), metadata) << "metadata entities keep their ids";
     }
 
+    TEST_F(SliceSubSliceTest, FreshIdsReachTheMetadataAssociations)
+    {
+        // The slice's own metadata entity lists the slice's own entities, and an instance's metadata entity the
+        // instance's: a rename that leaves those lists on the old ids severs the entities from their metadata.
+        m_a.AddEntity(new VQ::Entity(EntityId(300), "own"));
+        auto* own = m_a.GetMetadataEntity()->FindComponent<VQ::SliceMetadataInfoComponent>();
+        auto* instance = m_inA.GetInstance()->GetMetadataEntity()->FindComponent<VQ::SliceMetadataInfoComponent>();
+        ASSERT_NE(own, nullptr);
+        ASSERT_NE(instance, nullptr);
+        // As a stored slice lists them.
+        own->AddAssociatedEntity(EntityId(300));
+        instance->AddAssociatedEntity(m_live);
+
+        IdMap renamed;
+        m_a.GenerateNewEntityIds(&renamed);
+        EXPECT_TRUE(own->IsAssociated(renamed.at(EntityId(300))));
+        EXPECT_FALSE(own->IsAssociated(EntityId(300)));
+        EXPECT_TRUE(instance->IsAssociated(renamed.at(m_live)));
+        EXPECT_FALSE(instance->IsAssociated(m_live));
+    }
+
     TEST(SliceEntityIdMaps, ApplyingAMapOverlaysItsKeys)
     {
         IdMap destination{ { EntityId(1), EntityId(2) }, { EntityId(3), EntityId(4) } };

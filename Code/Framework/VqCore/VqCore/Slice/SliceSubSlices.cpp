@@ -9,6 +9,7 @@
 #include <VqCore/Component/EntityUtils.h>
 #include <VqCore/Debug/Report.h>
 #include <VqCore/Serialization/SerializeContext.h>
+#include <VqCore/Slice/SliceMetadataInfoComponent.h>
 
 #include <algorithm>
 
@@ -192,6 +193,37 @@ namespace VQ
                 }
                 instance.m_newToBaseCache.clear();
                 instance.m_dataFlags.RemapEntityIds(map);
+            }
+        }
+        // Metadata entities keep their ids, but the entities they list are renamed: left on the old ids, the lists
+        // would tie no entity to its metadata any more, and watch for the destruction of entities that are gone.
+        EntityList metadataEntities;
+        GetAllMetadataEntities(metadataEntities);
+        for (Entity* metadataEntity : metadataEntities)
+        {
+            auto* info = metadataEntity ? RttiCast<SliceMetadataInfoComponent>(metadataEntity->FindComponent(SliceMetadataInfoComponent::RTTI_Type()))
+                                        : nullptr;
+            if (!info)
+            {
+                continue;
+            }
+            SliceMetadataEntityIdSet associated;
+            info->GetAssociatedEntities(associated);
+            VQStd::vector<EntityId> stale;
+            // The new ids go in before the old ones leave, so the list is never empty on the way and no listener
+            // is told that the metadata entity has nothing left to stand for.
+            for (const EntityId& oldId : associated)
+            {
+                const auto renamed = map.find(oldId);
+                if (renamed != map.end() && renamed->second != oldId)
+                {
+                    info->AddAssociatedEntity(renamed->second);
+                    stale.push_back(oldId);
+                }
+            }
+            for (const EntityId& oldId : stale)
+            {
+                info->RemoveAssociatedEntity(oldId);
             }
         }
         if (!m_entityInfoMap.empty())

@@ -973,6 +973,26 @@ namespace TcpNetworkInterfaceTests
         EXPECT_EQ(m_clientListener.m_disconnects.size(), 1u);
     }
 
+    TEST_F(TcpNetworkInterfaceTest, AListenerMayDeleteTheConnectionWhenASendWaitingForRoomFindsItReset)
+    {
+        // As above, but the listener lets only the connection go, outside any update: the waiting send must not
+        // touch the connection's ring again once its flush has ended it.
+        TcpSocket raw;
+        ConnectionId id = InvalidConnectionId;
+        ASSERT_TRUE(FillTheSendRingOfAConnectionNobodyReads(raw, id, VQ::TimeMs{ 100 }).has_value());
+        raw.Close();
+        m_clientListener.m_onDisconnect = [this, &id](IConnection&) { m_client->GetConnectionSet().DeleteConnection(id); };
+        net_TcpSendTimeoutMs = VQ::TimeMs{ 3000 };
+        const RawPacket packet(Bytes(16000, 0x5A));
+        for (int attempt = 0; attempt < 3; ++attempt)
+        {
+            EXPECT_FALSE(m_client->SendReliablePacket(id, packet));
+        }
+        net_TcpSendTimeoutMs = VQ::TimeMs{ 10000 };
+        EXPECT_EQ(m_client->GetConnectionSet().GetConnection(id), nullptr);
+        EXPECT_EQ(m_clientListener.m_disconnects.size(), 1u);
+    }
+
     // For the stress duration the server keeps opening a new port, taking a
     // handful of connections through the listen thread, receiving one numbered
     // frame from each and closing again: every connection is accepted once,

@@ -61,6 +61,7 @@ namespace VqNetworking
 
     TcpConnection::~TcpConnection()
     {
+        VQ::DestroyedWhileCalling::MarkDestroyed(m_destroyedWhileSending);
         if (m_state == ConnectionState::Connected)
         {
             m_state = ConnectionState::Disconnecting;
@@ -194,10 +195,12 @@ namespace VqNetworking
             }
             {
                 // A flush that finds the peer gone ends the connection, and the listener told of that may
-                // destroy the interface, and this connection with it.
+                // destroy the interface, and this connection with it, or delete just this connection (outside
+                // the interface's update nothing defers that deletion past this call).
                 const VQ::DestroyedWhileCalling interfaceWatch = m_networkInterface.WatchForDestruction();
+                const VQ::DestroyedWhileCalling connectionWatch(m_destroyedWhileSending);
                 FlushSend();
-                if (interfaceWatch.Destroyed())
+                if (interfaceWatch.Destroyed() || connectionWatch.Destroyed())
                 {
                     return false;
                 }

@@ -67,5 +67,6 @@ namespace VqNetworking
         SocketFd m_registeredSocketFd = InvalidSocketFd;
         TcpRingBuffer m_sendRingBuffer;
         TcpRingBuffer m_receiveRingBuffer;
+        bool* m_destroyedWhileSending = nullptr; //!< slot of the send that waits for room, see DestroyedWhileCalling
     };
 } // namespace VqNetworking
