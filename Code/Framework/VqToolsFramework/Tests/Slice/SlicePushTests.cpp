@@ -182,4 +182,15 @@ namespace
         SliceUtilities::RemoveInvalidChildOrderArrayEntries(order, pruned, {}, [](const VQ::EntityId&, const auto&) { return false; });
         EXPECT_EQ(pruned.size(), 3u);
     }
+
+    TEST(RemoveInvalidChildOrderArrayEntries, WithoutAPredicateItPrunesNothingAndSaysSo)
+    {
+        // The pruned array replaces the live order: taking nothing would drop every child from it.
+        VqTest::RecordingTrace trace;
+        const VqToolsFramework::EntityIdList order = { VQ::EntityId(3), VQ::EntityId(1) };
+        VqToolsFramework::EntityIdList pruned;
+        SliceUtilities::RemoveInvalidChildOrderArrayEntries(order, pruned, {}, {});
+        EXPECT_EQ(pruned, order);
+        EXPECT_EQ(trace.Errors().size(), 1u);
+    }
 } // namespace

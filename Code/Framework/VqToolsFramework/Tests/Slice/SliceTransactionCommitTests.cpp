@@ -182,6 +182,59 @@ namespace
         }
     }
 
+    VQTEST_PLAIN_COMPONENT(UnwritableComponent, "{8B0D5E27-41C6-4F3A-9E82-D7A1C5F06B34}");
+
+    TEST_F(SliceCommitTest, ASliceThatCannotBeWrittenWholeLeavesTheTargetAlone)
+    {
+        // The object stream leaves out what it cannot write and answers false: saved anyway, the rest of the
+        // slice would replace the target as a success, and everything left out would be lost with it.
+        m_app.Serialize()
+            .Class<UnwritableComponent, VQ::Component>()
+            ->Attribute(VQ::Crc32(VQ::SerializeContextAttributes::ObjectStreamWriteElementOverride), VQ::ObjectStreamWriteOverrideResponse::Aborted);
+        const Address door = Instantiate(m_door);
+        for (const VQ::u32 flags : { VQ::u32(SliceTransaction::CommitWithoutUndo), VQ::u32(0) })
+        {
+            WriteOldTarget();
+            auto transaction = SliceTransaction::BeginSlicePush(m_door);
+            ASSERT_TRUE(transaction->UpdateEntity(LiveId(door, PanelId)));
+            const auto preSave = [](SliceTransaction::TransactionPtr, const char*, SliceTransaction::SliceAssetPtr& asset)
+            {
+                asset.Get()->GetComponent()->FindEntity(PanelId)->AddComponent(new UnwritableComponent());
+                return SliceTransaction::Result::Success();
+            };
+            const std::string error = Error(transaction->Commit(m_target.c_str(), preSave, nullptr, flags));
+            EXPECT_EQ(error.rfind("Slice asset could not be saved to disk.", 0), 0u) << flags << ": " << error;
+            EXPECT_EQ(Contents(m_target), "old") << flags;
+            EXPECT_EQ(transaction->GetKind(), SliceTransaction::TransactionKind::SlicePush) << flags;
+            EXPECT_FALSE(std::filesystem::exists(m_temp.Path("user/door.slice.slicetemp"))) << flags;
+        }
+
+        // The slice as loaded cannot be written whole: undoing a save of the slice without that component would put
+        // back a copy that leaves it out, and the saved slice would be replaced by a corrupt one.
+        m_door.Get()->GetComponent()->FindEntity(PanelId)->AddComponent(new UnwritableComponent());
+        auto transaction = SliceTransaction::BeginSlicePush(m_door);
+        ASSERT_TRUE(transaction);
+        const auto dropUnwritable = [](SliceTransaction::TransactionPtr, const char*, SliceTransaction::SliceAssetPtr& asset)
+        {
+            VQ::Entity* panel = asset.Get()->GetComponent()->FindEntity(PanelId);
+            VQ::Component* unwritable = panel->FindComponent<UnwritableComponent>();
+            panel->RemoveComponent(unwritable);
+            delete unwritable;
+            panel->SetName("sliding panel");
+            return SliceTransaction::Result::Success();
+        };
+        {
+            VqToolsFramework::ScopedUndoBatch outer("push");
+            ASSERT_EQ(Error(transaction->Commit(m_target.c_str(), dropUnwritable, nullptr, 0)), "success");
+        }
+        const std::string saved = Contents(m_target);
+        ASSERT_NE(saved, "old");
+        ASSERT_NE(m_host.m_stack.GetTop(), nullptr);
+        m_host.Undo();
+        EXPECT_EQ(Contents(m_target), saved) << "undo wrote a slice that leaves the component out";
+        EXPECT_FALSE(m_trace.Errors().empty());
+    }
+
     TEST_F(SliceCommitTest, CommittingByAssetIdFindsTheSourceFile)
     {
         CatalogStandIn catalog;

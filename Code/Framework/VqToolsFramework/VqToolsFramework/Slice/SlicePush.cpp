@@ -12,6 +12,7 @@
 #include <VqCore/Component/ComponentApplicationBus.h>
 #include <VqCore/Component/Entity.h>
 #include <VqCore/Debug/Profiler.h>
+#include <VqCore/Debug/Report.h>
 
 #include <algorithm>
 #include <cstdio>
@@ -278,6 +279,14 @@ namespace VqToolsFramework::SliceUtilities
         const SliceTransaction::SliceAssetPtr& sliceAsset,
         const std::function<bool(const VQ::EntityId&, const SliceTransaction::SliceAssetPtr&)>& isValidChildEntity)
     {
+        // The pruned array replaces the live order: with no test to apply, keeping every entry loses no child,
+        // where calling the empty predicate would throw out of the push.
+        if (!isValidChildEntity)
+        {
+            VQ_Error("SliceUtilities", false, "RemoveInvalidChildOrderArrayEntries needs a predicate; the order array is kept whole.");
+            prunedOrderArray.insert(prunedOrderArray.end(), orderArray.begin(), orderArray.end());
+            return;
+        }
         for (const VQ::EntityId& id : orderArray)
         {
             if (isValidChildEntity(id, sliceAsset))

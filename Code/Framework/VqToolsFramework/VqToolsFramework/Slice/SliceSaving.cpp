@@ -54,6 +54,12 @@ namespace VqToolsFramework::SliceUtilities::Internal
         return VQ::Utils::SaveObjectToStream(stream, GetSliceStreamFormat(), root, VQ::VqTypeInfo<VQ::Entity>::Uuid(), serializeContext);
     }
 
+    SliceTransaction::Result IncompleteSliceFailure()
+    {
+        return SliceTransaction::Result::Failure(
+            VQStd::string("The slice could not be serialized whole; nothing was written, so that no part of it is lost."));
+    }
+
     VQStd::string MakeTemporaryFilePathForSave(const char* targetPath)
     {
         VQ::IO::FileIOBase* fileIO = VQ::IO::FileIOBase::GetInstance();

@@ -35,6 +35,8 @@ namespace VqToolsFramework
             VQStd::string MakeTemporaryFilePathForSave(const char* targetPath);
             //! The slice asset's root entity as an XML object stream; false when it cannot be written.
             bool SerializeSliceRoot(const SliceTransaction::SliceAssetPtr& asset, VQStd::vector<char>& data, VQ::SerializeContext* serializeContext);
+            //! The failure of a save whose slice could not be serialized whole.
+            SliceTransaction::Result IncompleteSliceFailure();
         } // namespace Internal
     } // namespace SliceUtilities
 } // namespace VqToolsFramework

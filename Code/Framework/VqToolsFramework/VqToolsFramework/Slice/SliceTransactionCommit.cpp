@@ -116,8 +116,10 @@ namespace VqToolsFramework::SliceUtilities
             VQ::SerializeContext* context = nullptr;
             VQ::ComponentApplicationBus::BroadcastResult(context, &VQ::ComponentApplicationRequests::GetSerializeContext);
             VQStd::vector<char> data;
-            Internal::SerializeSliceRoot(asset, data, context);
-            result = Internal::SaveSliceToDisk(fullPath, data, m_serializeContext);
+            // The stream leaves out what it cannot write and says so: saved anyway, the rest would replace the
+            // target as a success, and what was left out would be lost with it.
+            result = Internal::SerializeSliceRoot(asset, data, context) ? Internal::SaveSliceToDisk(fullPath, data, m_serializeContext)
+                                                                         : Internal::IncompleteSliceFailure();
         }
         else
         {

@@ -142,7 +142,7 @@ namespace VqToolsFramework
             if (!m_sliceIsNew)
             {
                 VQ_PROFILE_SCOPE(VqToolsFramework, "SliceUtilities::Internal::SaveSliceToDiskCommand::Capture:SaveBefore");
-                SerializeSliceRoot(before, m_sliceAssetBeforeData, context);
+                m_beforeDataComplete = SerializeSliceRoot(before, m_sliceAssetBeforeData, context);
             }
             else if (VQ::IO::FileIOBase* fileIO = VQ::IO::FileIOBase::GetInstance();
                      fileIO && fileIO->Exists(m_filePath.c_str()) && !fileIO->IsDirectory(m_filePath.c_str()) &&
@@ -158,7 +158,7 @@ namespace VqToolsFramework
                 }
             }
             VQ_PROFILE_SCOPE(VqToolsFramework, "SliceUtilities::Internal::SaveSliceToDiskCommand::Capture:SaveAfter");
-            SerializeSliceRoot(after, m_sliceAssetAfterData, context);
+            m_afterDataComplete = SerializeSliceRoot(after, m_sliceAssetAfterData, context);
         }
 
         void SaveSliceToDiskCommand::Undo()
@@ -174,13 +174,19 @@ namespace VqToolsFramework
                 }
                 return;
             }
-            SaveSliceToDisk(m_filePath.c_str(), m_sliceAssetBeforeData, nullptr);
+            // The stream leaves out what it cannot write: put back, a partial slice would replace the saved one.
+            VQ_Error("SliceTransaction", m_beforeDataComplete, "The slice \"%s\" as it was before the save could not be serialized whole; undo leaves the file as it is.",
+                m_filePath.c_str());
+            if (m_beforeDataComplete)
+            {
+                SaveSliceToDisk(m_filePath.c_str(), m_sliceAssetBeforeData, nullptr);
+            }
         }
 
         void SaveSliceToDiskCommand::Redo()
         {
             VQ_PROFILE_SCOPE(VqToolsFramework, VQ_FUNCTION_SIGNATURE);
-            m_redoResult = SaveSliceToDisk(m_filePath.c_str(), m_sliceAssetAfterData, nullptr);
+            m_redoResult = m_afterDataComplete ? SaveSliceToDisk(m_filePath.c_str(), m_sliceAssetAfterData, nullptr) : IncompleteSliceFailure();
         }
     } // namespace SliceUtilities::Internal
 } // namespace VqToolsFramework

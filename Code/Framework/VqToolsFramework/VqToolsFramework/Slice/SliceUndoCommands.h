@@ -89,6 +89,9 @@ namespace VqToolsFramework
             bool m_sliceIsNew = false;
             VQStd::vector<char> m_sliceAssetBeforeData;
             VQStd::vector<char> m_sliceAssetAfterData;
+            //! Whether each side was written whole: a stream that left something out is never put on disk.
+            bool m_beforeDataComplete = true;
+            bool m_afterDataComplete = false;
             SliceTransaction::Result m_redoResult = SliceTransaction::Result::Failure(VQStd::string("No redo run."));
         };
     } // namespace SliceUtilities::Internal

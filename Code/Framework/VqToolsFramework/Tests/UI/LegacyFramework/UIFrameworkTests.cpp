@@ -138,6 +138,27 @@ namespace
         EXPECT_EQ(listener.m_events.size(), 6u);
     }
 
+    TEST_F(UIFrameworkTest, ADeactivatedFrameworkDropsTheQuitItWasWaitingOnAndQuitsAgainOnceBack)
+    {
+        QuitListener listener;
+        listener.m_readyAfter = 1;
+        FrameworkMessagesBus::Broadcast(&FrameworkMessages::UserWantsToQuit);
+        TurnEventLoop();
+        ASSERT_EQ(listener.m_events, (std::vector<std::string>{ "CheckOkayToQuit", "Save", "IsReadyToQuit" }));
+
+        m_framework.Deactivate();
+        listener.m_events.clear();
+        VQ::SystemTickBus::Broadcast(&VQ::SystemTickEvents::OnSystemTick);
+        EXPECT_TRUE(listener.m_events.empty()) << "a deactivated framework went on quitting the tool: " << ::testing::PrintToString(listener.m_events);
+
+        m_framework.Activate();
+        listener.m_events.clear();
+        listener.m_readyAfter = 0;
+        FrameworkMessagesBus::Broadcast(&FrameworkMessages::UserWantsToQuit);
+        TurnEventLoop();
+        EXPECT_EQ(listener.m_events, (std::vector<std::string>{ "CheckOkayToQuit", "Save", "IsReadyToQuit", "OnQuitPhaseOne" }));
+    }
+
     TEST_F(UIFrameworkTest, AQuitAskedForAgainEndsTheToolOnce)
     {
         // The quit phases tear the tool down: a second request must not run them again, nor ask the

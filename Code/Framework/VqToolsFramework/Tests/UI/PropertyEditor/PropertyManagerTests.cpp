@@ -277,6 +277,19 @@ namespace PropertyManagerTests
         EXPECT_EQ(Resolve(Widgetish, QuantityId()), nullptr);
     }
 
+    TEST_F(PropertyManagerTest, ActivatingTheManagerAgainReportsNoMisuse)
+    {
+        for (int round = 0; round < 2; ++round)
+        {
+            m_trace.Clear();
+            m_manager.Deactivate();
+            EXPECT_TRUE(m_trace.Asserts().empty()) << round << ": " << m_trace.Asserts().front();
+            m_manager.Activate();
+            EXPECT_TRUE(m_trace.Asserts().empty()) << round << ": " << m_trace.Asserts().front();
+            EXPECT_TRUE(m_trace.Warnings().empty()) << round << ": " << m_trace.Warnings().front();
+        }
+    }
+
     TEST_F(PropertyManagerTest, BuiltInHandlersThatNoManagerTakesAreFreed)
     {
         if (VqTest::HeapIsReplaced)

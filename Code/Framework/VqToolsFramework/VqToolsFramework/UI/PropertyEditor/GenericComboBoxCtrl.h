@@ -309,8 +309,8 @@ namespace VqToolsFramework
         {
             static_assert(GenericComboBoxDetail::HasValueDefinitions<T>, "The document property editor has no generic value definitions for this type.");
             namespace Nodes = VQ::DocumentPropertyEditor::Nodes;
-            system->RegisterNodeAttribute<Nodes::PropertyEditor>(Nodes::PropertyEditor::GenericValueList<T>);
-            system->RegisterNodeAttribute<Nodes::PropertyEditor>(Nodes::PropertyEditor::GenericValue<T>);
+            RegisterOnce(*system, Nodes::PropertyEditor::GenericValueList<T>);
+            RegisterOnce(*system, Nodes::PropertyEditor::GenericValue<T>);
         }
 
         QWidget* CreateGUI(QWidget* parent) override
@@ -499,6 +499,21 @@ namespace VqToolsFramework
         void UpdateWidgetInternalTabbing(GenericComboBoxCtrlBase* widget) override { widget->UpdateTabOrder(); }
 
     private:
+        //! The definitions live as long as the process, and the system keeps them past this handler: a manager
+        //! activated again registers its handlers again, which would report a second registration as a misuse.
+        template<class Definition>
+        static void RegisterOnce(VQ::DocumentPropertyEditor::PropertyEditorSystemInterface& system, const Definition& definition)
+        {
+            bool known = false;
+            system.EnumerateRegisteredAttributes(definition.GetName(),
+                [&known, &definition](const VQ::DocumentPropertyEditor::AttributeDefinitionInterface& registered)
+                { known = known || &registered == &definition; });
+            if (!known)
+            {
+                system.RegisterNodeAttribute<VQ::DocumentPropertyEditor::Nodes::PropertyEditor>(definition);
+            }
+        }
+
         template<class A>
         static A* As(VQ::Attribute* attribute)
         {

@@ -98,6 +98,14 @@ namespace VqToolsFramework
 
     void Framework::Deactivate()
     {
+        // A quit waiting for everyone to be ready is dropped with the component: left listening to the tick, the
+        // deactivated framework would go on to end the tool, and the agreed quit it still counted as under way
+        // would turn away every quit asked for once it is active again.
+        VQ::SystemTickBus::Handler::BusDisconnect();
+        if (!m_quitting)
+        {
+            m_quitRequested = false;
+        }
         LegacyFramework::CoreMessagesBus::Handler::BusDisconnect();
         FrameworkMessagesBus::Handler::BusDisconnect();
     }
