@@ -262,6 +262,28 @@ namespace
         EXPECT_EQ(removals, 1);
     }
 
+    TEST_F(OverlayWidgetTest, PoppingEveryLayerEndsWithTheLayersThereWhenItBegan)
+    {
+        // A listener that answers each removal with a new layer (the next notice of a queue) would keep the walk
+        // popping for as long as it pushes: the layers that were open are popped, the new ones stay.
+        m_overlay->PushLayer(nullptr, nullptr, "below", {});
+        m_overlay->PushLayer(nullptr, nullptr, "top", {});
+        QVector<int> removed;
+        int pushed = 0;
+        QObject::connect(m_overlay, &OverlayWidget::LayerRemoved, &m_window, [&](int id) {
+            removed.append(id);
+            if (pushed < 50)
+            {
+                ++pushed;
+                m_overlay->PushLayer(nullptr, nullptr, "next", {});
+            }
+        });
+        EXPECT_FALSE(m_overlay->PopAllLayers()) << "layers pushed while popping are still open";
+        EXPECT_EQ(removed, (QVector<int>{ 1, 0 }));
+        EXPECT_EQ(pushed, 2);
+        EXPECT_FALSE(m_overlay->IsAtRoot());
+    }
+
     TEST_F(OverlayWidgetTest, DeletingALayerRemovesItFromTheStack)
     {
         QSignalSpy removed(m_overlay, &OverlayWidget::LayerRemoved);

@@ -175,6 +175,34 @@ namespace
         EXPECT_DOUBLE_EQ(gamma.last().at(0).toDouble(), 0.25);
     }
 
+    TEST_F(SmallWidgetsTest, GammaFromCodeIsWhatTheBoxCanShow)
+    {
+        // The box holds 0 to 1: a gamma outside it is kept as the box shows it, so the widget never answers a
+        // value the user sees nowhere and cannot type back.
+        struct Case
+        {
+            double given;
+            double kept;
+            int emitted;
+        };
+        const Case cases[] = { { 2.0, 1.0, 0 }, { -0.5, 0.0, 1 }, { 0.25, 0.25, 1 } };
+        for (const Case& c : cases)
+        {
+            SCOPED_TRACE(c.given);
+            GammaEdit edit;
+            auto* box = edit.findChild<VqQtComponents::DoubleSpinBox*>();
+            QSignalSpy gamma(&edit, &GammaEdit::gammaChanged);
+            edit.setGamma(c.given);
+            EXPECT_DOUBLE_EQ(box->value(), c.kept);
+            EXPECT_DOUBLE_EQ(edit.gamma(), c.kept);
+            ASSERT_EQ(gamma.count(), c.emitted);
+            if (c.emitted > 0)
+            {
+                EXPECT_DOUBLE_EQ(gamma.last().at(0).toDouble(), c.kept);
+            }
+        }
+    }
+
     TEST_F(SmallWidgetsTest, DoubleBoxShowsFewerDecimalsUnlessEdited)
     {
         QWidget window;

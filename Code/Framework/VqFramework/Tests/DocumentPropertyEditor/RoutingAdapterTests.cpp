@@ -1,4 +1,5 @@
 #include <VqFramework/DocumentPropertyEditor/DocumentSchema.h>
+#include <VqFramework/DocumentPropertyEditor/MetaAdapter.h>
 #include <VqFramework/DocumentPropertyEditor/RoutingAdapter.h>
 
 #include <VqCore/DOM/DomUtils.h>
@@ -243,6 +244,68 @@ namespace RoutingAdapterTests
         inner.reset();
         outer.reset();
         EXPECT_TRUE(outerAlive.expired()) << "nothing keeps the routers alive once their owners let go";
+    }
+
+    //! Shows its source unchanged.
+    class Mirror : public MetaAdapter
+    {
+    public:
+        Path MapFromSourcePath(const Path& path) const override { return path; }
+        Path MapToSourcePath(const Path& path) const override { return path; }
+
+    protected:
+        Value GenerateContents() override { return GetSourceAdapter()->GetContents(); }
+        void HandleReset() override { NotifyResetDocument(DocumentResetType::HardReset); }
+        void HandleDomChange(const Patch& patch) override { NotifyContentsChanged(patch); }
+    };
+
+    TEST(RoutingAdapter, NoLoopClosesThroughAMetaAdapter)
+    {
+        // A router that mounts an adapter showing the router, through one meta adapter or a stack of them,
+        // would re-report its own reports without end; the last link of the loop is refused, whichever it is.
+        struct Case
+        {
+            const char* name;
+            bool mountFirst; //!< the router mounts the stack before the stack is given the router as its source
+            int depth; //!< meta adapters in the stack
+        };
+        const Case cases[] = { { "mounted, then shown", true, 1 }, { "shown, then mounted", false, 1 }, { "shown through two, then mounted", false, 2 },
+            { "mounted, then shown through two", true, 2 } };
+        for (const Case& test : cases)
+        {
+            SCOPED_TRACE(test.name);
+            VqTest::RecordingTrace trace;
+            auto router = std::make_shared<Router>();
+            std::weak_ptr<Router> routerAlive = router;
+            std::vector<std::shared_ptr<Mirror>> stack;
+            for (int i = 0; i < test.depth; ++i)
+            {
+                stack.push_back(std::make_shared<Mirror>());
+                stack.back()->SetSourceAdapter(i == 0 ? std::make_shared<BasicAdapter>(Value::CreateNode(GetNodeTypeName<Nodes::Adapter>()))
+                                                      : DocumentAdapterPtr(stack[i - 1]));
+            }
+            std::weak_ptr<Mirror> topAlive = stack.back();
+            if (test.mountFirst)
+            {
+                router->AddRoute(P("/1"), stack.back());
+                stack.front()->SetSourceAdapter(router);
+            }
+            else
+            {
+                stack.front()->SetSourceAdapter(router);
+                router->AddRoute(P("/1"), stack.back());
+            }
+            EXPECT_EQ(trace.Asserts().size() + trace.Errors().size(), 1u) << "the link that closes the loop is refused";
+
+            Recorder seenByRouter(*router);
+            router->NotifyContentsChanged(Patch{ PatchOperation::AddOperation(P("/0"), Value(1)) });
+            EXPECT_EQ(seenByRouter.m_patches.size(), 1u) << "the router hears its own report once";
+
+            stack.clear();
+            router.reset();
+            EXPECT_TRUE(routerAlive.expired());
+            EXPECT_TRUE(topAlive.expired()) << "nothing keeps the adapters alive once their owners let go";
+        }
     }
 
     TEST(RoutingAdapterCallbacks, WhatAListenerDoesWhileAMountedEditIsReReportedLeavesTheRouterWorking)

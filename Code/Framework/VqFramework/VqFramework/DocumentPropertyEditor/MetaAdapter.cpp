@@ -1,4 +1,5 @@
 #include <VqFramework/DocumentPropertyEditor/MetaAdapter.h>
+#include <VqFramework/DocumentPropertyEditor/RoutingAdapter.h>
 
 #include <VqCore/Debug/Report.h>
 
@@ -11,17 +12,13 @@ namespace VQ::DocumentPropertyEditor
         {
             return;
         }
-        // A source that is this adapter, or shows it through its own sources, would make every
-        // rebuild ask itself for its contents without end (and the stack would own itself).
-        for (const DocumentAdapter* adapter = sourceAdapter.get(); adapter;)
+        // A source that is this adapter, or shows it through its own sources or the routes of a router, would make
+        // every rebuild ask itself for its contents, and every report come back to it, without end (and the stack
+        // would own itself).
+        if (RoutingAdapter::RoutesReach(*sourceAdapter, *this))
         {
-            if (adapter == this)
-            {
-                VQ_Error("DocumentPropertyEditor", false, "MetaAdapter::SetSourceAdapter: the source shows this adapter; the source is not changed.");
-                return;
-            }
-            const auto* meta = dynamic_cast<const MetaAdapter*>(adapter);
-            adapter = meta ? meta->m_sourceAdapter.get() : nullptr;
+            VQ_Error("DocumentPropertyEditor", false, "MetaAdapter::SetSourceAdapter: the source shows this adapter; the source is not changed.");
+            return;
         }
         m_sourceAdapter = std::move(sourceAdapter);
         // Replacing a handler disconnects it from the previous source.

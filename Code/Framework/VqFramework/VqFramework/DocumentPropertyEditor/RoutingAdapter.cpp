@@ -1,4 +1,5 @@
 #include <VqFramework/DocumentPropertyEditor/RoutingAdapter.h>
+#include <VqFramework/DocumentPropertyEditor/MetaAdapter.h>
 
 #include <VqCore/Debug/Report.h>
 
@@ -51,7 +52,7 @@ namespace VQ::DocumentPropertyEditor
         m_routes.SetValue(route, std::move(entry));
     }
 
-    bool RoutingAdapter::RoutesReach(const DocumentAdapter& adapter, const RoutingAdapter& target)
+    bool RoutingAdapter::RoutesReach(const DocumentAdapter& adapter, const DocumentAdapter& target)
     {
         std::vector<const DocumentAdapter*> pending{ &adapter };
         std::unordered_set<const DocumentAdapter*> seen;
@@ -77,6 +78,11 @@ namespace VQ::DocumentPropertyEditor
                         return true;
                     },
                     Dom::PrefixTreeTraversalFlags::None);
+            }
+            // A meta adapter re-reports its source: a router mounted below one shows whatever that source shows.
+            else if (const auto* meta = dynamic_cast<const MetaAdapter*>(current))
+            {
+                pending.push_back(meta->GetSourceAdapter().get());
             }
         }
         return false;

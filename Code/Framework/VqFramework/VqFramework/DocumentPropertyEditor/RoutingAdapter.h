@@ -30,6 +30,10 @@ namespace VQ::DocumentPropertyEditor
         static Dom::Path MapPathToRoute(const Dom::Path& path, const Dom::Path& route);
         static Dom::Patch MapPatchToRoute(const Dom::Patch& patch, const Dom::Path& route);
 
+        //! Whether the adapter is the target or shows it, at any depth: through the routes of a router or the source
+        //! of a meta adapter. Reports run the other way, so an adapter that shows its own listener re-reports without end.
+        static bool RoutesReach(const DocumentAdapter& adapter, const DocumentAdapter& target);
+
     private:
         struct RouteEntry
         {
@@ -39,9 +43,6 @@ namespace VQ::DocumentPropertyEditor
             ResetEvent::Handler m_resetHandler;
             ChangedEvent::Handler m_changedHandler;
         };
-
-        //! Whether the adapter is the target or, being a router, has it mounted somewhere below its routes.
-        static bool RoutesReach(const DocumentAdapter& adapter, const RoutingAdapter& target);
 
         Dom::DomPrefixTree<std::unique_ptr<RouteEntry>> m_routes;
         RoutingAdapter* m_router = nullptr;

@@ -144,11 +144,22 @@ namespace VqQtComponents
             return false;
         }
         // A listener of LayerRemoved may delete the overlay (its panel closing with the last layer): then
-        // nothing is left open.
+        // nothing is left open. One may also push a layer in answer to each removal: the layers open when the
+        // walk began are popped, top first, and those pushed since stay, or the walk would go on for as long as
+        // the listener pushes.
         const QPointer<OverlayWidget> alive(this);
-        while (!IsAtRoot())
+        QVector<QPointer<Internal::OverlayWidgetLayer>> layers;
+        for (const LayerEntry& entry : m_layers)
         {
-            if (!PopLayer())
+            layers.append(entry.layer);
+        }
+        for (auto layer = layers.rbegin(); layer != layers.rend(); ++layer)
+        {
+            if (!*layer)
+            {
+                continue;
+            }
+            if (!PopLayer(layer->data()))
             {
                 break;
             }

@@ -62,12 +62,19 @@ namespace VqQtComponents
         {
             return;
         }
-        m_gamma = gamma;
         {
             const QSignalBlocker blocker(m_edit);
             m_edit->setValue(gamma);
         }
-        Q_EMIT gammaChanged(gamma);
+        // Kept as the box holds it (bounded to its range): a gamma the box cannot show would be answered and
+        // announced while the user sees another, and could not be typed back.
+        const double shown = m_edit->value();
+        if (qFuzzyCompare(shown, m_gamma))
+        {
+            return;
+        }
+        m_gamma = shown;
+        Q_EMIT gammaChanged(shown);
     }
 
     void GammaEdit::valueChanged(double gamma)
