@@ -227,6 +227,22 @@ namespace
         }
     }
 
+    // Presenting is the back end's code, which may let go of the device swap chain's last holder (a window closed
+    // while it presents): the present still finishes, and the chain is gone once it returns.
+    TEST(SwapChain, ADeviceChainLetGoFromItsPresentFinishesSoundly)
+    {
+        TestRhiEnvironment rhi(1);
+        VqTest::RecordingTrace trace;
+        Ptr<DeviceSwapChain> chain = DeviceSwapChain::CreateRHISwapChain();
+        ASSERT_EQ(chain->Init(rhi.Device(0), Descriptor(2, 8, 8)), ResultCode::Success);
+        DeviceSwapChain& presented = *chain;
+        rhi.Log().RunOn("SwapChain0.PresentInternal", [&chain] { chain = nullptr; });
+        presented.Present();
+        rhi.Log().RunOn("SwapChain0.PresentInternal", {});
+        EXPECT_EQ(rhi.Log().Count("SwapChain0.PresentInternal"), 1);
+        EXPECT_EQ(trace.Asserts(), std::vector<std::string>{});
+    }
+
     // A back end that recreates its platform swap chain (after a lost surface) may come back with another image
     // count or size: the multi-device images made again wrap every recreated device image at its new size.
     TEST(SwapChain, ARecreationWithAnotherImageCountOrSizeIsWrappedWhole)

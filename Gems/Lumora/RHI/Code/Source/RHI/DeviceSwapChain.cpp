@@ -190,6 +190,9 @@ namespace VQ::RHI
         {
             return;
         }
+        // Presenting is the back end's code, which may let go of this swap chain's last holder (a window closed while
+        // it presents): kept alive to the end of the call.
+        const Ptr<DeviceSwapChain> self = try_add_ref() ? Ptr<DeviceSwapChain>(this, false) : nullptr;
         m_currentImageIndex = PresentInternal();
         VQ_Assert(m_currentImageIndex < GetImageCount(), "Invalid image index");
     }
