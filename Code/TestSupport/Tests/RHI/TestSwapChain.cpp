@@ -34,8 +34,10 @@ namespace VqTest::Rhi
 
     uint32_t TestDeviceSwapChain::PresentInternal()
     {
+        // Answered before the call is recorded: an action run on it may let go of this swap chain.
+        const uint32_t next = m_nextImageIndex ? *m_nextImageIndex : (GetCurrentImageIndex() + 1) % GetImageCount();
         m_log.Record(CallName("SwapChain", *this, "PresentInternal"));
-        return m_nextImageIndex ? *m_nextImageIndex : (GetCurrentImageIndex() + 1) % GetImageCount();
+        return next;
     }
 
     void TestDeviceSwapChain::SetVerticalSyncIntervalInternal(uint32_t previousVerticalSyncInterval)

@@ -180,28 +180,41 @@ namespace
         const struct
         {
             const char* m_what;
+            std::vector<AliasedResource> m_before;
             std::function<void(ReenteringTracker&)> m_fromHook;
+            std::vector<std::string> m_seen;
+            size_t m_activeCount;
             std::vector<std::pair<std::string, Span>> m_active;
         } cases[] = {
-            { "reset", [](ReenteringTracker& tracker) { tracker.Reset(); }, { { "r", Span(0, 99) } } },
-            { "add", [](ReenteringTracker& tracker) { for (uintptr_t n = 10; n < 30; ++n) tracker.AddResource(Range("x", 1000 + n, 1000 + n, n)); },
-                {} },
+            { "reset", { Range("a", 0, 99, 1) }, [](ReenteringTracker& tracker) { tracker.Reset(); }, { "a->r" }, 1,
+                { { "r", Span(0, 99) } } },
+            { "add", { Range("a", 0, 99, 1) },
+                [](ReenteringTracker& tracker) { for (uintptr_t n = 10; n < 30; ++n) tracker.AddResource(Range("x", 1000 + n, 1000 + n, n)); },
+                { "a->r" }, 21, {} },
+            // The hook's resource trims the walked entry's front and takes its old bytes: the walk can no longer
+            // find the entry where it was, yet the hook's resource and every later entry still hold bytes of r.
+            { "add-trimming-the-walked-entry", { Range("a", 0, 49, 1), Range("b", 50, 99, 2) },
+                [](ReenteringTracker& tracker) { tracker.AddResource(Range("x", 0, 29, 3)); },
+                { "a->x", "a->r", "x->r", "b->r" }, 1, { { "r", Span(0, 99) } } },
+            { "add-covering-the-walked-entry", { Range("a", 0, 99, 1), Range("b", 100, 199, 2) },
+                [](ReenteringTracker& tracker) { tracker.AddResource(Range("x", 0, 99, 3)); },
+                { "a->x", "a->r", "x->r", "b->r" }, 1, { { "r", Span(0, 199) } } },
         };
         for (const auto& c : cases)
         {
             ReenteringTracker tracker;
             tracker.Reset();
-            tracker.AddResource(Range("a", 0, 99, 1));
+            for (const AliasedResource& r : c.m_before)
+            {
+                tracker.AddResource(r);
+            }
             tracker.m_fromHook = c.m_fromHook;
-            tracker.AddResource(Range("r", 0, 99, 2));
-            EXPECT_EQ(tracker.m_seen, std::vector<std::string>{ "a->r" }) << c.m_what;
+            tracker.AddResource(Range("r", 0, c.m_before.back().m_byteOffsetBack, 9));
+            EXPECT_EQ(tracker.m_seen, c.m_seen) << c.m_what;
+            EXPECT_EQ(Active(tracker).size(), c.m_activeCount) << c.m_what;
             if (!c.m_active.empty())
             {
                 EXPECT_EQ(Active(tracker), c.m_active) << c.m_what;
-            }
-            else
-            {
-                EXPECT_EQ(Active(tracker).size(), 21u) << c.m_what;
             }
         }
     }

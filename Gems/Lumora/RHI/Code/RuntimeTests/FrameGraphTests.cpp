@@ -569,6 +569,20 @@ namespace
         ASSERT_EQ(m_graph.End(), ResultCode::Success);
         EXPECT_TRUE(m_scopes["Other"]->GetSwapChainsToPresent().empty());
         m_graph.Clear();
+
+        // Its device swap chain shut down (by the back end, or by hand) while the swap chain still holds it: it has
+        // no device to be presented on, and nobody presents it.
+        swapChain->GetDeviceSwapChain()->Shutdown();
+        m_graph.Begin();
+        ASSERT_EQ(m_graph.GetAttachmentDatabase().ImportSwapChain(VQ::Name("Window"), swapChain), ResultCode::Success);
+        Record("Post", [](FrameGraphInterface graph)
+            {
+                const ImageScopeAttachmentDescriptor targets[] = { ImageUse("Window") };
+                EXPECT_EQ(graph.UseColorAttachments(targets), ResultCode::Success);
+            });
+        ASSERT_EQ(m_graph.End(), ResultCode::Success);
+        EXPECT_TRUE(m_scopes["Post"]->GetSwapChainsToPresent().empty());
+        m_graph.Clear();
         swapChain->Shutdown();
     }
 } // namespace

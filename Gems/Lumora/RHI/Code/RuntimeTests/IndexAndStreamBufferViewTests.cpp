@@ -171,6 +171,8 @@ namespace
             { "no buffer", { 3, 0 }, true, {} },
             // More selected views than the layout takes is a mismatch too.
             { "three indices", { 2, 0, 0 }, false, { "InputStreamLayout references 2 stream buffers but 3 StreamBufferViews passed the mask check." } },
+            // An index past the geometry's views selects no view: the draw would have no stream to read there.
+            { "an index past the views", { 7, 0 }, false, { "InputStreamLayout's buffer[0] is fed by StreamBufferView 7, but the geometry has 4." } },
         };
         ValidationScope validation;
         for (const Case& c : cases)

@@ -441,6 +441,37 @@ namespace
         }
     }
 
+    // The back end's hooks may let go of the query's last holder (the multi-device query shut down from there, or its
+    // owner dropping it): a begin it refuses leaves the query idle, an end closes it, and the query is gone once the
+    // call returns.
+    TEST(DeviceQuery, AQueryLetGoFromTheBackEndsBeginOrEndFinishesSoundly)
+    {
+        for (const bool inBegin : { true, false })
+        {
+            SCOPED_TRACE(inBegin ? "a refused begin" : "an end");
+            TestRhiEnvironment rhi(1);
+            DevicePoolFixture occlusion(rhi, Descriptor(2, QueryType::Occlusion), 1);
+            ASSERT_EQ(occlusion.pool->InitQuery(occlusion.queries[0].get()), ResultCode::Success);
+            DeviceQuery& query = *occlusion.queries[0];
+            TestCommandList list;
+            const std::string hook = inBegin ? "Query0.BeginInternal flags=0 0" : "Query0.EndInternal 0";
+            rhi.Log().RunOn(hook, [&occlusion] { occlusion.queries[0] = nullptr; });
+            if (inBegin)
+            {
+                rhi.Log().FailOn(hook, ResultCode::Fail);
+                EXPECT_EQ(query.Begin(list), ResultCode::Fail);
+            }
+            else
+            {
+                ASSERT_EQ(query.Begin(list), ResultCode::Success);
+                EXPECT_EQ(query.End(list), ResultCode::Success);
+            }
+            rhi.Log().RunOn(hook, {});
+            EXPECT_EQ(occlusion.pool->GetResourceCount(), 0u);
+            EXPECT_TRUE(occlusion.pool->GetQueries().empty());
+        }
+    }
+
     TEST(DeviceQuery, AQueryOffItsPoolIsRefusedAndStartsIdleOnItsNextPool)
     {
         for (const bool validation : { true, false })

@@ -85,6 +85,44 @@ namespace
         group->Shutdown();
     }
 
+    // The device groups of a group of another pool (or of none) were made for another layout: compiled by this pool's
+    // device pools, the back end writes them with this pool's layout. The compile is refused, and nothing reaches it.
+    TEST_F(MultiDeviceSrgPoolTest, AGroupOfAnotherPoolOrOfNoneIsNotCompiled)
+    {
+        ASSERT_EQ(m_pool->Init(m_descriptor), ResultCode::Success);
+        Ptr<ShaderResourceGroupPool> other = new ShaderResourceGroupPool();
+        ASSERT_EQ(other->Init(m_descriptor), ResultCode::Success);
+        Ptr<ShaderResourceGroup> foreign = new ShaderResourceGroup();
+        ASSERT_EQ(other->InitGroup(*foreign), ResultCode::Success);
+        // Marked as the back end sees a group whose image changed, so that a compile reaches it.
+        const auto markImages = [](ShaderResourceGroup& group)
+        {
+            for (int deviceIndex : { 0, 1 })
+            {
+                group.GetDeviceShaderResourceGroup(deviceIndex)->EnableRhiResourceTypeCompilation(
+                    DeviceShaderResourceGroup::ResourceTypeMask::ImageViewMask);
+            }
+        };
+        markImages(*foreign);
+        Ptr<ShaderResourceGroup> unstarted = new ShaderResourceGroup();
+        const ShaderResourceGroupData data(0b11, m_layout.get());
+
+        VqTest::RecordingTrace trace;
+        m_rhi.Log().Clear();
+        EXPECT_EQ(m_pool->CompileGroup(*foreign, foreign->GetData()), ResultCode::InvalidArgument);
+        EXPECT_EQ(m_pool->CompileGroup(*unstarted, data), ResultCode::InvalidArgument);
+        EXPECT_EQ(Compiled(0) + Compiled(1), 0);
+        EXPECT_EQ(trace.Errors(), (std::vector<std::string>{ "ShaderResourceGroupPool: The shader resource group is not of this pool.",
+                                      "ShaderResourceGroupPool: The shader resource group is not of this pool." }));
+
+        // Its own pool compiles it.
+        markImages(*foreign);
+        EXPECT_EQ(other->CompileGroup(*foreign, foreign->GetData()), ResultCode::Success);
+        EXPECT_EQ(Compiled(0) + Compiled(1), 2);
+        foreign->Shutdown();
+        other->Shutdown();
+    }
+
     TEST_F(MultiDeviceSrgPoolTest, IntervalsSpanTheDeviceQueuesInDeviceOrder)
     {
         ASSERT_EQ(m_pool->Init(m_descriptor), ResultCode::Success);

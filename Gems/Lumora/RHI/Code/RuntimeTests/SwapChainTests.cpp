@@ -15,6 +15,7 @@
 #include <functional>
 #include <memory>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace
@@ -180,6 +181,66 @@ namespace
         EXPECT_EQ(unstarted->GetImageCount(), 0u);
         EXPECT_EQ(trace.Errors(), (std::vector<std::string>{ "Swapchain: Cannot resize a swapchain that is not initialized.",
                                       "Swapchain: Cannot resize a swapchain that is not initialized." }));
+    }
+
+    // The image hook is the back end's code: one that finds its platform swap chain out of date there and resizes
+    // the chain would let go of the images the running setup still works on (the one being set up among them) and
+    // leave the pool listing a freed image. The nested resize is refused; the running one finishes whole.
+    TEST(SwapChain, AResizeFromTheImageHookIsRefusedAndTheRunningOneFinishes)
+    {
+        for (const bool duringInit : { true, false })
+        {
+            SCOPED_TRACE(duringInit ? "during Init" : "during Resize");
+            TestRhiEnvironment rhi(1);
+            VqTest::RecordingTrace trace;
+            Ptr<DeviceSwapChain> chain = DeviceSwapChain::CreateRHISwapChain();
+            if (!duringInit)
+            {
+                ASSERT_EQ(chain->Init(rhi.Device(0), Descriptor(2, 8, 8)), ResultCode::Success);
+            }
+            bool nestedRan = false;
+            ResultCode nested = ResultCode::Success;
+            rhi.Log().RunOn("SwapChain0.InitImageInternal 1",
+                [&]
+                {
+                    if (!std::exchange(nestedRan, true))
+                    {
+                        nested = chain->Resize(Descriptor(3, 32, 32).m_dimensions);
+                    }
+                });
+            const ResultCode outer =
+                duringInit ? chain->Init(rhi.Device(0), Descriptor(2, 16, 16)) : chain->Resize(Descriptor(2, 16, 16).m_dimensions);
+            ASSERT_TRUE(nestedRan);
+            EXPECT_EQ(nested, ResultCode::InvalidOperation);
+            EXPECT_EQ(outer, ResultCode::Success);
+            ASSERT_EQ(chain->GetImageCount(), 2u);
+            for (uint32_t i = 0; i < 2; ++i)
+            {
+                EXPECT_TRUE(chain->GetImage(i)->IsInitialized());
+                EXPECT_EQ(chain->GetImage(i)->GetPool(), chain.get());
+                EXPECT_EQ(chain->GetImage(i)->GetDescriptor().m_size.m_width, 16u);
+            }
+            EXPECT_EQ(chain->GetResourceCount(), 2u);
+            EXPECT_EQ(trace.Errors(), std::vector<std::string>{ "Swapchain: Cannot resize a swapchain while its images are being made." });
+            chain->Shutdown();
+            EXPECT_EQ(chain->GetResourceCount(), 0u);
+        }
+    }
+
+    // Presenting is the back end's code, which may let go of the device swap chain's last holder (a window closed
+    // while it presents): the present still finishes, and the chain is gone once it returns.
+    TEST(SwapChain, ADeviceChainLetGoFromItsPresentFinishesSoundly)
+    {
+        TestRhiEnvironment rhi(1);
+        VqTest::RecordingTrace trace;
+        Ptr<DeviceSwapChain> chain = DeviceSwapChain::CreateRHISwapChain();
+        ASSERT_EQ(chain->Init(rhi.Device(0), Descriptor(2, 8, 8)), ResultCode::Success);
+        DeviceSwapChain& presented = *chain;
+        rhi.Log().RunOn("SwapChain0.PresentInternal", [&chain] { chain = nullptr; });
+        presented.Present();
+        rhi.Log().RunOn("SwapChain0.PresentInternal", {});
+        EXPECT_EQ(rhi.Log().Count("SwapChain0.PresentInternal"), 1);
+        EXPECT_EQ(trace.Asserts(), std::vector<std::string>{});
     }
 
     // A back end that recreates its platform swap chain (after a lost surface) may come back with another image

@@ -1,7 +1,6 @@
 #include <Lumora/RHI/AliasingBarrierTracker.h>
 #include <Lumora/RHI/HashCombine.h>
 
-#include <algorithm>
 
 namespace VQ::RHI
 {
@@ -15,6 +14,7 @@ namespace VQ::RHI
 
     void AliasingBarrierTracker::Reset()
     {
+        ++m_changes;
         m_activeResources.clear();
         m_barrierKeys.clear();
         ResetInternal();
@@ -25,6 +25,7 @@ namespace VQ::RHI
         // The resource may be one of the active entries (given from GetActiveResources): the walk below erases and
         // moves them, so it works on a copy.
         const AliasedResource resource = added;
+        ++m_changes;
         for (size_t i = 0; i < m_activeResources.size();)
         {
             if (!SharesAByte(m_activeResources[i], resource))
@@ -32,22 +33,17 @@ namespace VQ::RHI
                 ++i;
                 continue;
             }
-            // The back end's hook gets a copy: it may add to or reset the tracker, which moves or empties the list.
+            // The back end's hook gets a copy: it may add to or reset the tracker, which moves, trims, splits or
+            // empties the list under the walk. Entries already handled no longer share a byte with the resource,
+            // so walking again from the front reaches exactly what is left: the rest of the list and whatever the
+            // hook added, which used these bytes before the resource does and needs its own barrier.
+            const uint64_t changesBefore = m_changes;
             const AliasedResource earlier = m_activeResources[i];
             TryAppendBarrier(earlier, resource);
-            if (i >= m_activeResources.size() || m_activeResources[i].m_resource != earlier.m_resource)
+            if (m_changes != changesBefore)
             {
-                // The hook changed the list under the walk: find the entry again, or stop if it is gone.
-                const auto found = std::find_if(m_activeResources.begin(), m_activeResources.end(),
-                    [&earlier](const AliasedResource& held)
-                    {
-                        return held.m_resource == earlier.m_resource && held.m_byteOffsetFront == earlier.m_byteOffsetFront;
-                    });
-                if (found == m_activeResources.end())
-                {
-                    break;
-                }
-                i = static_cast<size_t>(found - m_activeResources.begin());
+                i = 0;
+                continue;
             }
 
             AliasedResource& entry = m_activeResources[i];

@@ -60,6 +60,8 @@ namespace VQ::RHI
             }
         }
         m_currentCommandList = &commandList;
+        // The hook is the back end's code and may let go of the query's last holder: kept alive to the end of the call.
+        const Ptr<DeviceQuery> self = try_add_ref() ? Ptr<DeviceQuery>(this, false) : nullptr;
         const ResultCode result = BeginInternal(commandList, flags);
         if (result != ResultCode::Success)
         {
@@ -94,6 +96,8 @@ namespace VQ::RHI
                 return ResultCode::InvalidArgument;
             }
         }
+        // The hook is the back end's code and may let go of the query's last holder: kept alive to the end of the call.
+        const Ptr<DeviceQuery> self = try_add_ref() ? Ptr<DeviceQuery>(this, false) : nullptr;
         const ResultCode result = EndInternal(commandList);
         m_currentCommandList = nullptr;
         return result;

@@ -8,6 +8,8 @@
 
 #include <VqCore/Debug/Profiler.h>
 
+#include <utility>
+
 namespace VQ::RHI
 {
     Ptr<DeviceSwapChain> DeviceSwapChain::CreateRHISwapChain()
@@ -76,10 +78,25 @@ namespace VQ::RHI
         const ImageDescriptor imageDescriptor =
             ImageDescriptor::Create2D(ImageBindFlags::Color, dimensions.m_imageWidth, dimensions.m_imageHeight, dimensions.m_imageFormat);
 
+        // The image hook is the back end's code: a resize from there would let go of the images this setup works on.
+        // It is refused while the setup runs, and the image set up holds a reference of its own meanwhile.
+        struct MakingImages
+        {
+            explicit MakingImages(bool& flag)
+                : m_flag(flag)
+                , m_outer(std::exchange(flag, true))
+            {
+            }
+            ~MakingImages() { m_flag = m_outer; }
+            bool& m_flag;
+            const bool m_outer;
+        } makingImages(m_isMakingImages);
+
         ResultCode result = ResultCode::Success;
         for (uint32_t index = 0; index < m_images.size() && result == ResultCode::Success; ++index)
         {
-            DeviceImage* image = m_images[index].get();
+            const Ptr<DeviceImage> held = m_images[index];
+            DeviceImage* image = held.get();
             if (image == nullptr)
             {
                 result = ResultCode::Fail;
@@ -119,6 +136,11 @@ namespace VQ::RHI
         {
             // Never initialized, or shut down: there is no platform swap chain to resize nor a device to make images on.
             VQ_Error("Swapchain", false, "Cannot resize a swapchain that is not initialized.");
+            return ResultCode::InvalidOperation;
+        }
+        if (m_isMakingImages)
+        {
+            VQ_Error("Swapchain", false, "Cannot resize a swapchain while its images are being made.");
             return ResultCode::InvalidOperation;
         }
         ShutdownImages();
@@ -168,6 +190,9 @@ namespace VQ::RHI
         {
             return;
         }
+        // Presenting is the back end's code, which may let go of this swap chain's last holder (a window closed while
+        // it presents): kept alive to the end of the call.
+        const Ptr<DeviceSwapChain> self = try_add_ref() ? Ptr<DeviceSwapChain>(this, false) : nullptr;
         m_currentImageIndex = PresentInternal();
         VQ_Assert(m_currentImageIndex < GetImageCount(), "Invalid image index");
     }

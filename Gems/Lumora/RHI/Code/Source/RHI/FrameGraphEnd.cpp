@@ -33,7 +33,9 @@ namespace VQ::RHI
         {
             SwapChain* swapChain = attachment->GetSwapChain();
             Ptr<DeviceSwapChain> deviceSwapChain = swapChain != nullptr ? swapChain->GetDeviceSwapChain() : nullptr;
-            if (!deviceSwapChain)
+            // One shut down while its swap chain still holds it (by the back end, or by hand) has no device left to
+            // present on.
+            if (!deviceSwapChain || !deviceSwapChain->IsInitialized())
             {
                 continue;
             }

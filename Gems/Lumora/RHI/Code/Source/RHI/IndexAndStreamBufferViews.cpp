@@ -169,7 +169,17 @@ namespace VQ::RHI
                 ++position;
                 continue;
             }
-            const StreamBufferView& view = geometryView.GetStreamBufferView(streamIndices.GetIndex(j));
+            const size_t selected = streamIndices.GetIndex(j);
+            if (selected >= geometryView.GetStreamBufferViews().size())
+            {
+                // Read as the empty view, it would pass as a stream the draw leaves unbound on purpose.
+                VQ_Assert(false, "InputStreamLayout's buffer[%d] is fed by StreamBufferView %d, but the geometry has %d.",
+                    static_cast<int>(position), static_cast<int>(selected), static_cast<int>(geometryView.GetStreamBufferViews().size()));
+                valid = false;
+                ++position;
+                continue;
+            }
+            const StreamBufferView& view = geometryView.GetStreamBufferView(selected);
             if (view.GetBuffer() && streamBuffers[position].m_byteStride != view.GetByteStride())
             {
                 VQ_Assert(false, "InputStreamLayout's buffer[%d] has stride=%d but StreamBufferView[%d] has stride=%d.",

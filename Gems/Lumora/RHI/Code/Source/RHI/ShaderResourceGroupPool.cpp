@@ -107,6 +107,14 @@ namespace VQ::RHI
 
     ResultCode ShaderResourceGroupPool::CompileGroup(ShaderResourceGroup& group, const ShaderResourceGroupData& groupData)
     {
+        // The device groups of another pool's group were made for that pool's layout, and a group of none has no
+        // device groups: this pool's device pools would compile the one with the wrong layout and skip the other,
+        // both as a success.
+        if (group.GetPool() != this)
+        {
+            VQ_Error("ShaderResourceGroupPool", false, "The shader resource group is not of this pool.");
+            return ResultCode::InvalidArgument;
+        }
         ResultCode result = ResultCode::Success;
         ForEachDevicePool(
             [&](int deviceIndex, DeviceShaderResourceGroupPool& devicePool)

@@ -81,5 +81,7 @@ namespace VQ::RHI
 
         VQStd::vector<AliasedResource> m_activeResources;
         VQStd::unordered_set<ResourcePair, PairHash> m_barrierKeys;
+        //! Counts the calls that change the active list, so a walk can tell that a hook changed it.
+        uint64_t m_changes = 0;
     };
 } // namespace VQ::RHI

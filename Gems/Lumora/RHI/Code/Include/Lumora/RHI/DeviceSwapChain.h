@@ -81,5 +81,7 @@ namespace VQ::RHI
         VQStd::vector<Ptr<DeviceImage>> m_images;
         uint32_t m_currentImageIndex = 0;
         XRRenderingInterface* m_xrSystem = nullptr;
+        //! Set while the images are made, so that a resize from the back end's image hook is refused.
+        bool m_isMakingImages = false;
     };
 } // namespace VQ::RHI
