@@ -743,6 +743,42 @@ namespace
         EXPECT_EQ(Pool()->GetController()->GetExpandingImageCount(), 0u);
     }
 
+    // A pool that never took the image in has nothing to let go of: clearing the image's context there would leave
+    // the image in its own pool's lists, where the controller reaches it after it is gone.
+    TEST_F(StreamingImageTest, DetachingAnImageFromAPoolThatDoesNotStreamItLeavesItInItsOwn)
+    {
+        StreamingImagePoolAssetCreator creator;
+        creator.Begin(AssetId(VQ::Uuid::CreateName("another streaming pool"), 0));
+        creator.SetPoolDescriptor(std::make_unique<VQ::RHI::StreamingImagePoolDescriptor>());
+        creator.SetPoolName("AnotherStreamingPool");
+        Asset<StreamingImagePoolAsset> otherAsset;
+        ASSERT_TRUE(creator.End(otherAsset));
+        const VQ::Data::Instance<StreamingImagePool> other = StreamingImagePool::FindOrCreate(otherAsset);
+        ASSERT_TRUE(other);
+        ASSERT_NE(other.get(), Pool());
+
+        m_rhi->Factory().SetImagesStreamable(true);
+        VQ::Data::Instance<StreamingImage> image = Image("detached elsewhere");
+        ASSERT_TRUE(image);
+        const StreamingImageContext* context = image->GetStreamingContext();
+        ASSERT_NE(context, nullptr);
+        other->DetachImage(image.get());
+        EXPECT_EQ(image->GetStreamingContext(), context);
+        EXPECT_EQ(Pool()->GetStreamableImageCount(), 1u);
+        Pool()->Update();
+        EXPECT_TRUE(image->IsExpanding());
+
+        DevicePool().CompleteExpansions();
+        m_images.clear();
+        image = nullptr;
+        EXPECT_EQ(Pool()->GetStreamableImageCount(), 0u);
+        for (int frame = 0; frame < 4; ++frame)
+        {
+            Pool()->Update();
+        }
+        EXPECT_EQ(Pool()->GetController()->GetExpandingImageCount(), 0u);
+    }
+
     TEST_F(StreamingImageTest, ImagesFromMemoryAreOneResidentMipAndRefuseDataOfTheWrongSize)
     {
         const std::vector<uint8_t> pixels(4 * 4 * 4, 9);
