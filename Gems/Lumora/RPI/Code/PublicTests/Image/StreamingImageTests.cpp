@@ -77,6 +77,17 @@ namespace
             return static_cast<VqTest::Rhi::TestDeviceStreamingImagePool&>(*Pool()->GetRHIPool()->GetDeviceStreamingImagePool(0));
         }
         int Uploads() const { return m_rhi->Log().Count("StreamingPool0.ExpandImageInternal 2"); }
+        //! A second pool beside the system pool.
+        static VQ::Data::Instance<StreamingImagePool> AnotherPool()
+        {
+            StreamingImagePoolAssetCreator creator;
+            creator.Begin(AssetId(VQ::Uuid::CreateName("another streaming pool"), 0));
+            creator.SetPoolDescriptor(std::make_unique<VQ::RHI::StreamingImagePoolDescriptor>());
+            creator.SetPoolName("AnotherStreamingPool");
+            Asset<StreamingImagePoolAsset> asset;
+            return creator.End(asset) ? StreamingImagePool::FindOrCreate(asset) : nullptr;
+        }
+
 
         Asset<StreamingImageAsset> ImageAsset(const char* name) { return RpiTest::BuildStreamingImage(name, m_chains); }
 
@@ -747,15 +758,8 @@ namespace
     // the image in its own pool's lists, where the controller reaches it after it is gone.
     TEST_F(StreamingImageTest, DetachingAnImageFromAPoolThatDoesNotStreamItLeavesItInItsOwn)
     {
-        StreamingImagePoolAssetCreator creator;
-        creator.Begin(AssetId(VQ::Uuid::CreateName("another streaming pool"), 0));
-        creator.SetPoolDescriptor(std::make_unique<VQ::RHI::StreamingImagePoolDescriptor>());
-        creator.SetPoolName("AnotherStreamingPool");
-        Asset<StreamingImagePoolAsset> otherAsset;
-        ASSERT_TRUE(creator.End(otherAsset));
-        const VQ::Data::Instance<StreamingImagePool> other = StreamingImagePool::FindOrCreate(otherAsset);
+        const VQ::Data::Instance<StreamingImagePool> other = AnotherPool();
         ASSERT_TRUE(other);
-        ASSERT_NE(other.get(), Pool());
 
         m_rhi->Factory().SetImagesStreamable(true);
         VQ::Data::Instance<StreamingImage> image = Image("detached elsewhere");
@@ -777,6 +781,38 @@ namespace
             Pool()->Update();
         }
         EXPECT_EQ(Pool()->GetController()->GetExpandingImageCount(), 0u);
+    }
+
+    // The image lives in its own pool's memory and leaves through its own pool: streamed by another pool's
+    // controller, it would be expanded in memory that pool does not hold, and stay in its lists after it is gone.
+    TEST_F(StreamingImageTest, AnotherPoolRefusesToStreamAnImageThatDoesNotLiveInIt)
+    {
+        const VQ::Data::Instance<StreamingImagePool> other = AnotherPool();
+        ASSERT_TRUE(other);
+
+        m_rhi->Factory().SetImagesStreamable(true);
+        VQ::Data::Instance<StreamingImage> image = Image("attached elsewhere");
+        ASSERT_TRUE(image);
+        Pool()->DetachImage(image.get());
+        ASSERT_EQ(image->GetStreamingContext(), nullptr);
+        other->AttachImage(image.get());
+        EXPECT_EQ(image->GetStreamingContext(), nullptr);
+        EXPECT_EQ(other->GetStreamableImageCount(), 0u);
+
+        // Back in its own pool it streams again.
+        Pool()->AttachImage(image.get());
+        EXPECT_NE(image->GetStreamingContext(), nullptr);
+        EXPECT_EQ(Pool()->GetStreamableImageCount(), 1u);
+
+        m_images.clear();
+        image = nullptr;
+        EXPECT_EQ(other->GetStreamableImageCount(), 0u);
+        EXPECT_EQ(Pool()->GetStreamableImageCount(), 0u);
+        for (int frame = 0; frame < 4; ++frame)
+        {
+            other->Update();
+            Pool()->Update();
+        }
     }
 
     TEST_F(StreamingImageTest, ImagesFromMemoryAreOneResidentMipAndRefuseDataOfTheWrongSize)
