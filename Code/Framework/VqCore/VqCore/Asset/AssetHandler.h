@@ -91,9 +91,13 @@ namespace VQ::Data
 
         s32 GetHandledTypeCount() const { return m_nHandledTypes.load(); }
 
+        //! For a handler made without the marker that its maker keeps all the same (one of a list a system holds):
+        //! a manager destroyed while it is registered then lets it go instead of deleting it under its owner.
+        void MarkHeldByItsOwner() { m_heldByItsOwner = true; }
+
     private:
         friend class AssetManager;
         std::atomic<s32> m_nHandledTypes{ 0 };
-        const bool m_heldByItsOwner = false;
+        bool m_heldByItsOwner = false;
     };
 } // namespace VQ::Data

@@ -31,6 +31,7 @@
 #include <Lumora/RPI.Reflect/System/PipelineRenderSettings.h>
 #include <Lumora/RPI.Reflect/ResourcePoolAsset.h>
 #include <Lumora/RPI.Reflect/System/AnyAsset.h>
+#include <Lumora/RPI.Reflect/Shader/ShaderAsset.h>
 #include <Lumora/RPI.Reflect/Shader/ShaderSystemInterface.h>
 
 #include <Tests/Asset/AssetTestFixture.h>
@@ -411,6 +412,22 @@ namespace RpiTest
         system.RenderTick();
         EXPECT_EQ(system.GetCurrentTick(), 2u);
         system.Shutdown();
+    }
+
+    // The system's product handlers are its own: an application that ends the asset manager first must leave
+    // them to the system, whose shutdown lets them go, and whose restart serves the types with the next manager.
+    TEST_F(RPISystemTest, AnAssetManagerEndedBeforeTheSystemLeavesItsHandlersToIt)
+    {
+        RPISystem& system = Start();
+        const VQ::Uuid shaderType = VQ::RPI::ShaderAsset::RTTI_Type();
+        ASSERT_NE(VQ::Data::AssetManager::Instance().GetHandler(shaderType), nullptr);
+        ReplaceAssetManager();
+        system.Shutdown();
+        system.Initialize({});
+        EXPECT_NE(VQ::Data::AssetManager::Instance().GetHandler(shaderType), nullptr);
+        system.Shutdown();
+        EXPECT_EQ(VQ::Data::AssetManager::Instance().GetHandler(shaderType), nullptr);
+        EXPECT_EQ(m_trace.Asserts(), std::vector<std::string>{});
     }
 
     TEST_F(RPISystemTest, ARestartedSystemTicksOnlyTheScenesRegisteredSinceAndTakesAnEarlierOneBack)

@@ -809,6 +809,31 @@ namespace RpiTest
         EXPECT_FALSE(m_manager.GetCurrentViewGroup(VQ::Name("B")));
     }
 
+    // Two contexts may share a name, and with it the name's stack. The one renamed leaves the stack to the other:
+    // moved along, the other would go on rendering with the renamed one's camera while its own name had none.
+    TEST_F(ViewportContextManagerTest, AContextRenamedAwayFromANameAnotherContextHasLeavesThatNamesStackToIt)
+    {
+        const ViewportContextPtr first = Create("Main");
+        const ViewportContextPtr second = Create("Main");
+        ASSERT_TRUE(first && second);
+        const ViewGroupPtr camera = MakeGroup("Main camera");
+        m_manager.PushViewGroup(VQ::Name("Main"), camera);
+
+        m_manager.RenameViewportContext(first, VQ::Name("Other"));
+        EXPECT_EQ(m_manager.GetCurrentViewGroup(VQ::Name("Main")), camera);
+        EXPECT_EQ(second->GetViewGroup(), camera);
+        const ViewGroupPtr other = m_manager.GetCurrentViewGroup(VQ::Name("Other"));
+        ASSERT_TRUE(other);
+        EXPECT_NE(other, camera);
+        EXPECT_EQ(first->GetViewGroup(), other);
+
+        // The name's stack is still the one the remaining context follows.
+        EXPECT_TRUE(m_manager.PopViewGroup(VQ::Name("Main"), camera));
+        EXPECT_EQ(second->GetViewGroup(), m_manager.GetCurrentViewGroup(VQ::Name("Main")));
+        EXPECT_NE(second->GetViewGroup(), first->GetViewGroup());
+        EXPECT_TRUE(m_trace.Asserts().empty());
+    }
+
     TEST_F(ViewportContextManagerTest, SizeAndScalingChangesOfTheWindowAreAnnouncedByNameAndById)
     {
         m_window.m_resolution = WindowSize{ 0, 0 };

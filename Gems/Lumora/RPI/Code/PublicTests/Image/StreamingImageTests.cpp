@@ -77,6 +77,17 @@ namespace
             return static_cast<VqTest::Rhi::TestDeviceStreamingImagePool&>(*Pool()->GetRHIPool()->GetDeviceStreamingImagePool(0));
         }
         int Uploads() const { return m_rhi->Log().Count("StreamingPool0.ExpandImageInternal 2"); }
+        //! A second pool beside the system pool.
+        static VQ::Data::Instance<StreamingImagePool> AnotherPool()
+        {
+            StreamingImagePoolAssetCreator creator;
+            creator.Begin(AssetId(VQ::Uuid::CreateName("another streaming pool"), 0));
+            creator.SetPoolDescriptor(std::make_unique<VQ::RHI::StreamingImagePoolDescriptor>());
+            creator.SetPoolName("AnotherStreamingPool");
+            Asset<StreamingImagePoolAsset> asset;
+            return creator.End(asset) ? StreamingImagePool::FindOrCreate(asset) : nullptr;
+        }
+
 
         Asset<StreamingImageAsset> ImageAsset(const char* name) { return RpiTest::BuildStreamingImage(name, m_chains); }
 
@@ -741,6 +752,67 @@ namespace
             Pool()->Update();
         }
         EXPECT_EQ(Pool()->GetController()->GetExpandingImageCount(), 0u);
+    }
+
+    // A pool that never took the image in has nothing to let go of: clearing the image's context there would leave
+    // the image in its own pool's lists, where the controller reaches it after it is gone.
+    TEST_F(StreamingImageTest, DetachingAnImageFromAPoolThatDoesNotStreamItLeavesItInItsOwn)
+    {
+        const VQ::Data::Instance<StreamingImagePool> other = AnotherPool();
+        ASSERT_TRUE(other);
+
+        m_rhi->Factory().SetImagesStreamable(true);
+        VQ::Data::Instance<StreamingImage> image = Image("detached elsewhere");
+        ASSERT_TRUE(image);
+        const StreamingImageContext* context = image->GetStreamingContext();
+        ASSERT_NE(context, nullptr);
+        other->DetachImage(image.get());
+        EXPECT_EQ(image->GetStreamingContext(), context);
+        EXPECT_EQ(Pool()->GetStreamableImageCount(), 1u);
+        Pool()->Update();
+        EXPECT_TRUE(image->IsExpanding());
+
+        DevicePool().CompleteExpansions();
+        m_images.clear();
+        image = nullptr;
+        EXPECT_EQ(Pool()->GetStreamableImageCount(), 0u);
+        for (int frame = 0; frame < 4; ++frame)
+        {
+            Pool()->Update();
+        }
+        EXPECT_EQ(Pool()->GetController()->GetExpandingImageCount(), 0u);
+    }
+
+    // The image lives in its own pool's memory and leaves through its own pool: streamed by another pool's
+    // controller, it would be expanded in memory that pool does not hold, and stay in its lists after it is gone.
+    TEST_F(StreamingImageTest, AnotherPoolRefusesToStreamAnImageThatDoesNotLiveInIt)
+    {
+        const VQ::Data::Instance<StreamingImagePool> other = AnotherPool();
+        ASSERT_TRUE(other);
+
+        m_rhi->Factory().SetImagesStreamable(true);
+        VQ::Data::Instance<StreamingImage> image = Image("attached elsewhere");
+        ASSERT_TRUE(image);
+        Pool()->DetachImage(image.get());
+        ASSERT_EQ(image->GetStreamingContext(), nullptr);
+        other->AttachImage(image.get());
+        EXPECT_EQ(image->GetStreamingContext(), nullptr);
+        EXPECT_EQ(other->GetStreamableImageCount(), 0u);
+
+        // Back in its own pool it streams again.
+        Pool()->AttachImage(image.get());
+        EXPECT_NE(image->GetStreamingContext(), nullptr);
+        EXPECT_EQ(Pool()->GetStreamableImageCount(), 1u);
+
+        m_images.clear();
+        image = nullptr;
+        EXPECT_EQ(other->GetStreamableImageCount(), 0u);
+        EXPECT_EQ(Pool()->GetStreamableImageCount(), 0u);
+        for (int frame = 0; frame < 4; ++frame)
+        {
+            other->Update();
+            Pool()->Update();
+        }
     }
 
     TEST_F(StreamingImageTest, ImagesFromMemoryAreOneResidentMipAndRefuseDataOfTheWrongSize)

@@ -135,6 +135,12 @@ namespace VQ::RPI
         ShaderSystem::GetAssetHandlers(m_systemAssetHandlers);
         m_systemAssetHandlers.push_back(MakeRegisteredHandler<AssetHandler<ResourcePoolAsset>>());
         m_systemAssetHandlers.push_back(MakeRegisteredHandler<AnyAssetHandler>());
+        // The list owns its handlers: an application that ends the asset manager first must not have it delete them
+        // under the list, which lets them go at Shutdown.
+        for (const std::unique_ptr<VQ::Data::AssetHandler>& handler : m_systemAssetHandlers)
+        {
+            handler->MarkHeldByItsOwner();
+        }
 
         ModelSystem::Init();
         m_shaderSystem.Init();

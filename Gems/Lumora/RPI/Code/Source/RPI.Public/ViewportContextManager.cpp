@@ -621,9 +621,17 @@ namespace VQ::RPI
                 Text(currentName).c_str(), Text(newContextName).c_str(), Text(newContextName).c_str());
             return;
         }
+        // The references outlive the lock: the last of a context let go of here ends it, and its end calls out.
+        VQStd::vector<std::pair<VqFramework::ViewportId, ViewportContextPtr>> held;
         {
             std::lock_guard<std::recursive_mutex> lock(m_containerMutex);
-            const auto moved = m_viewportViews.find(currentName);
+            // Another context of the same name follows the stack too: it stays with the name, and the renamed
+            // context takes the new name's own (made when the name has none). Moved along, the stack would leave
+            // the other context rendering with this one's camera while its own name had none.
+            held = LiveContexts();
+            const bool nameStillUsed = std::any_of(held.begin(), held.end(), [&](const auto& entry)
+                { return entry.second && entry.second != viewportContext && entry.second->GetName() == currentName; });
+            const auto moved = nameStillUsed ? m_viewportViews.end() : m_viewportViews.find(currentName);
             if (moved != m_viewportViews.end())
             {
                 // A stack the new name already has stays; the moved one is dropped.

@@ -181,7 +181,10 @@ namespace VQ::RPI
     void StreamingImageController::DetachImage(StreamingImage* image)
     {
         VQ_Assert(image, "Image must not be null.");
-        if (!image)
+        // An image this controller does not stream (never attached, or attached to another pool's) is not its to
+        // let go of: clearing its context would leave it in the lists of the controller that holds it, which would
+        // reach it after it is gone.
+        if (!image || image->m_controller != this)
         {
             return;
         }

@@ -89,7 +89,8 @@ namespace VQ::RPI
 
     void StreamingImagePool::AttachImage(StreamingImage* image)
     {
-        if (m_controller && image && IsStreamed(*image))
+        // Only an image that lives in this pool's memory, and leaves through this pool, is streamed by its controller.
+        if (m_controller && image && image->GetPool().get() == this && IsStreamed(*image))
         {
             m_controller->AttachImage(image);
         }
