@@ -453,3 +453,42 @@ namespace
         }
     }
 } // namespace
+
+namespace
+{
+    // A waiter is told the load is complete only once the load callback has run: whatever the
+    // callback records about the load is there when BlockUntilLoadComplete returns.
+    TEST_F(AssetDataStreamFile, AWaiterReturnsOnlyAfterTheLoadCallback)
+    {
+        AddTextAsset("range.bin", "0123456789");
+        const std::string path = (m_folder / "range.bin").string();
+        AssetDataStream stream;
+        std::promise<void> entered;
+        std::promise<void> release;
+        std::shared_future<void> released = release.get_future().share();
+        std::atomic<bool> callbackDone{ false };
+        stream.Open(path.c_str(), 2, 5, VQ::IO::IStreamerTypes::s_noDeadline, 10,
+            [&](Status)
+            {
+                entered.set_value();
+                released.wait();
+                callbackDone = true;
+            });
+        ASSERT_EQ(entered.get_future().wait_for(std::chrono::seconds(10)), std::future_status::ready);
+        std::atomic<bool> waiterBack{ false };
+        std::atomic<bool> sawCallbackDone{ false };
+        std::thread waiter(
+            [&]
+            {
+                stream.BlockUntilLoadComplete();
+                sawCallbackDone = callbackDone.load();
+                waiterBack = true;
+            });
+        std::this_thread::sleep_for(std::chrono::milliseconds(100));
+        EXPECT_FALSE(waiterBack.load()) << "the waiter returned while the load callback was still running";
+        release.set_value();
+        waiter.join();
+        EXPECT_TRUE(sawCallbackDone.load());
+        EXPECT_TRUE(stream.IsOpen());
+    }
+} // namespace

@@ -112,6 +112,37 @@ namespace
         EXPECT_TRUE(sawGenerator) << "the entity's id field carries the id generator";
     }
 
+    //! Keys that hold an entity id inside a class of their own, as selections of components do.
+    struct ComponentKeyed
+    {
+        VQ_TYPE_INFO(ComponentKeyed, "{7C000000-0000-4000-8000-000000000021}")
+        VQStd::unordered_set<VQ::EntityComponentIdPair> m_selected;
+        VQStd::unordered_map<VQ::EntityComponentIdPair, int> m_order;
+        VQStd::unordered_map<int, VQ::EntityComponentIdPair> m_byIndex;
+    };
+
+    TEST_F(EntityUtilsTest, ReindexesContainersWhoseKeysHoldARemappedId)
+    {
+        m_context.Class<ComponentKeyed>()
+            ->Field("selected", &ComponentKeyed::m_selected)
+            ->Field("order", &ComponentKeyed::m_order)
+            ->Field("byIndex", &ComponentKeyed::m_byIndex);
+        ComponentKeyed keyed;
+        keyed.m_selected = { VQ::EntityComponentIdPair(VQ::EntityId(1), 10), VQ::EntityComponentIdPair(VQ::EntityId(2), 20) };
+        keyed.m_order = { { VQ::EntityComponentIdPair(VQ::EntityId(3), 30), 3 } };
+        keyed.m_byIndex = { { 4, VQ::EntityComponentIdPair(VQ::EntityId(4), 40) } };
+        const auto addHundred = [](const VQ::EntityId& id, bool, const VQ::IdUtils::Remapper<VQ::EntityId>::IdGenerator&)
+        { return VQ::EntityId(static_cast<VQ::u64>(id) + 100); };
+        EXPECT_EQ(VQ::IdUtils::Remapper<VQ::EntityId>::RemapIds(&keyed, VQ::VqTypeInfo<ComponentKeyed>::Uuid(), addHundred, &m_context, false), 4u);
+        EXPECT_EQ(keyed.m_selected.count(VQ::EntityComponentIdPair(VQ::EntityId(101), 10)), 1u);
+        EXPECT_EQ(keyed.m_selected.count(VQ::EntityComponentIdPair(VQ::EntityId(102), 20)), 1u);
+        EXPECT_EQ(keyed.m_selected.count(VQ::EntityComponentIdPair(VQ::EntityId(1), 10)), 0u);
+        ASSERT_EQ(keyed.m_order.count(VQ::EntityComponentIdPair(VQ::EntityId(103), 30)), 1u);
+        EXPECT_EQ(keyed.m_order.at(VQ::EntityComponentIdPair(VQ::EntityId(103), 30)), 3);
+        ASSERT_EQ(keyed.m_byIndex.count(4), 1u);
+        EXPECT_EQ(keyed.m_byIndex.at(4), VQ::EntityComponentIdPair(VQ::EntityId(104), 40));
+    }
+
     TEST_F(EntityUtilsTest, ChecksBaseClassesAtEveryDepth)
     {
         EXPECT_TRUE(VQ::EntityUtils::CheckIfClassIsDeprecated(&m_context, Child::TYPEINFO_Uuid()));

@@ -178,6 +178,24 @@ namespace StdContainerAdapterTests
         events->OnWriteEnd(&values);
     }
 
+    // An array of no elements has no slot to load into, however many elements a document holds for it.
+    TEST(StdContainerAdapters, AnEmptyArrayRefusesEveryElement)
+    {
+        using Array = VQStd::array<int, 0>;
+        IDataContainer* adapter = AdapterOf<Array>();
+        VQ::Serialize::IEventHandler* events = SerializeGenericTypeInfo<Array>::GetGenericInfo()->GetClassData()->m_eventHandler;
+        ASSERT_NE(events, nullptr);
+        Array values{};
+        VqTest::RecordingTrace trace;
+        events->OnWriteBegin(&values);
+        for (int attempt = 0; attempt < 3; ++attempt)
+        {
+            EXPECT_EQ(adapter->ReserveElement(&values, nullptr), nullptr) << "attempt " << attempt;
+        }
+        EXPECT_EQ(trace.Reports().size(), 3u);
+        events->OnWriteEnd(&values);
+    }
+
     TEST(StdContainerAdapters, SharedPointerSlotGetsOneOwner)
     {
         using Pointer = VQStd::shared_ptr<Counted>;

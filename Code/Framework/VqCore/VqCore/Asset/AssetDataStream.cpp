@@ -266,8 +266,13 @@ namespace VQ::Data
 
     void AssetDataStream::BlockUntilLoadComplete()
     {
+        // The read is cleared before the load callback runs: a waiter let go then would find the
+        // load done while what the callback records about it is not there yet. A wait from inside
+        // that very callback does not wait for itself.
         std::unique_lock<std::mutex> lock(m_readState->m_mutex);
-        m_readState->m_condition.wait(lock, [this]() { return m_readState->m_curReadRequest == nullptr; });
+        const int ownCompletion = t_completingReadState == m_readState.get() ? 1 : 0;
+        m_readState->m_condition.wait(lock,
+            [&]() { return m_readState->m_curReadRequest == nullptr && m_readState->m_runningCompletions <= ownCompletion; });
     }
 
     bool AssetDataStream::IsOpen() const

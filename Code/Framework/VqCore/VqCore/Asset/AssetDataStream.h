@@ -52,6 +52,7 @@ namespace VQ::Data
 
         void Reschedule(IO::IStreamerTypes::Deadline newDeadline, IO::IStreamerTypes::Priority newPriority);
         void RequestCancel();
+        //! Returns once the read is done and its load callback has run.
         void BlockUntilLoadComplete();
         bool IsFullyLoaded() const { return m_loadedSize == m_requestedSize; }
 

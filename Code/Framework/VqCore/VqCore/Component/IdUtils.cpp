@@ -62,6 +62,36 @@ namespace VQ::IdUtils
             }
             return enclosing.m_classData->m_container ? &enclosing : nullptr;
         }
+
+        //! Marks every set or map around the id whose key holds it, however deep inside the key (a
+        //! selection of components is keyed by a class holding the entity id): a key changed in place
+        //! and never re-indexed leaves its element where no lookup by the new key finds it.
+        void MarkSetsAndMapsKeyedByTheId(VQStd::vector<StackDataType>& stack, const Serialize::ClassElement* idElement)
+        {
+            using AssociativeType = Serialize::IDataContainer::IAssociativeDataContainer::AssociativeType;
+            constexpr u32 PairKeyNameCrc = 0xa2756c5a; // "value1", the key of a map's element
+            for (std::size_t index = 0; index < stack.size(); ++index)
+            {
+                Serialize::IDataContainer* container = stack[index].m_classData->m_container;
+                const auto* associative = container ? container->GetAssociativeContainerInterface() : nullptr;
+                if (!associative || index + 1 >= stack.size())
+                {
+                    continue;
+                }
+                const AssociativeType type = associative->GetAssociativeType();
+                if (type == AssociativeType::Set || type == AssociativeType::UnorderedSet)
+                {
+                    stack[index].m_isModified = true;
+                    continue;
+                }
+                // A map's element is its key and value pair; only what lies under the key counts.
+                const Serialize::ClassElement* member = index + 2 < stack.size() ? stack[index + 2].m_element : idElement;
+                if (member && member->m_nameCrc == PairKeyNameCrc)
+                {
+                    stack[index].m_isModified = true;
+                }
+            }
+        }
     } // namespace
 
     namespace
@@ -157,6 +187,7 @@ namespace VQ::IdUtils
                             {
                                 container->m_isModified = true;
                             }
+                            MarkSetsAndMapsKeyedByTheId(stack, element);
                             id = mapped;
                             ++replaced;
                         }

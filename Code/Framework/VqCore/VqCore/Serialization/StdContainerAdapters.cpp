@@ -117,7 +117,9 @@ namespace VQ
                 return nullptr;
             }
             const std::size_t index = events->GetIndex();
-            if (index > count - 1)
+            // Not against count - 1: for an array of no elements that is the largest index, and every
+            // slot past its end would be handed out.
+            if (index >= count)
             {
                 VQ_Warning("Serialization", false, "Unable to reserve an element for VQStd::array because all %i slots are in use.",
                     static_cast<int>(count));

@@ -325,6 +325,24 @@ namespace
         m_archive.FClose(handle);
     }
 
+    // Forward seeks that together pass the largest position do not wrap round to the start of the
+    // entry: the last one fails and the position stays where the earlier ones left it.
+    TEST_F(ArchiveTests, ForwardSeeksPastTheLargestPositionDoNotWrapToTheStart)
+    {
+        constexpr VQ::u64 Largest = static_cast<VQ::u64>(std::numeric_limits<VQ::s64>::max());
+        const std::pair<VQ::u64, int> seeks[] = { { Largest, 0 }, { Largest, 1 }, { 4, 1 } };
+        const HandleType handle = m_archive.FOpen(Game("models/mesh.obj").c_str(), "rb");
+        ASSERT_TRUE(m_archive.IsInPak(handle));
+        EXPECT_EQ(m_archive.FSeek(handle, seeks[0].first, seeks[0].second), 0);
+        EXPECT_EQ(m_archive.FSeek(handle, seeks[1].first, seeks[1].second), 0);
+        EXPECT_EQ(m_archive.FSeek(handle, seeks[2].first, seeks[2].second), -1);
+        EXPECT_EQ(m_archive.FTell(handle), 2 * Largest);
+        char buffer[16] = {};
+        EXPECT_EQ(m_archive.FRead(buffer, sizeof(buffer), handle), 0u);
+        EXPECT_NE(m_archive.FEof(handle), 0);
+        m_archive.FClose(handle);
+    }
+
     TEST_F(ArchiveTests, ThePakPriorityDecidesBetweenDiskAndPacks)
     {
         m_temp.Write("game/models/robot.xml", "<disk/>");

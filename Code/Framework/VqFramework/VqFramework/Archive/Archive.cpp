@@ -215,6 +215,13 @@ namespace VQ::IO
             {
                 return -1;
             }
+            // Nor is a position beyond the largest one: wrapped round, a run of forward seeks would
+            // land back inside the entry and read its bytes again.
+            u64 position = 0;
+            if (signedOffset >= 0 && __builtin_add_overflow(base, offset, &position))
+            {
+                return -1;
+            }
             m_nCurSeek = base + offset;
             return 0;
         }
