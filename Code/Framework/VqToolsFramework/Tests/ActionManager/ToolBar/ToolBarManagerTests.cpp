@@ -735,6 +735,75 @@ namespace
         EXPECT_EQ(titles, (QStringList{ "A", "B", "C" }));
     }
 
+    // The same filters may also ask for the areas to be refreshed at once. The area being filled is not refreshed
+    // from inside its own refresh, which would delete the tool bar the window is still putting in and leave a
+    // second set behind: it waits for the next tick. The window never holds a tool bar twice.
+    TEST_F(ToolBarManagerTest, AWindowFilterMayRefreshTheAreaWhileItIsFilled)
+    {
+        const VqTest::ScopedFreedMemoryPoison poison;
+        struct Case
+        {
+            const char* m_when;
+            QEvent::Type m_event;
+            QStringList m_shownAtOnce;
+            QStringList m_shownAfterTick;
+        };
+        // Added before the walk over the area's tool bars began, the tool bar asked for from the filter comes at once.
+        const Case cases[] = {
+            { "while tool bars are put in", QEvent::ChildAdded, { "A", "B" }, { "A", "B", "D" } },
+            { "while the old ones are taken out", QEvent::ChildRemoved, { "A", "B", "C", "D" }, { "A", "B", "C", "D" } },
+        };
+        for (const Case& test : cases)
+        {
+            SCOPED_TRACE(test.m_when);
+            m_manager->Reset();
+            QMainWindow window;
+            for (const char* name : { "A", "B", "C", "D" })
+            {
+                Register(QString(name).toLower().toStdString(), name);
+            }
+            ASSERT_TRUE(m_manager->RegisterToolBarArea("top", &window, Qt::TopToolBarArea).IsSuccess());
+            ASSERT_TRUE(m_manager->AddToolBarToToolBarArea("top", "a", 0).IsSuccess());
+            ASSERT_TRUE(m_manager->AddToolBarToToolBarArea("top", "b", 0).IsSuccess());
+            if (test.m_event == QEvent::ChildRemoved)
+            {
+                // Tool bars are taken out only by a refresh that follows one that put some in.
+                Tick();
+                ASSERT_TRUE(m_manager->AddToolBarToToolBarArea("top", "c", 0).IsSuccess());
+            }
+            bool refreshed = false;
+            VqTest::OnEvent filter(test.m_event, [&]
+            {
+                if (!refreshed)
+                {
+                    refreshed = true;
+                    EXPECT_TRUE(m_manager->AddToolBarToToolBarArea("top", "d", 0).IsSuccess());
+                    m_manager->RefreshToolBarAreas();
+                }
+            });
+            window.installEventFilter(&filter);
+            const auto shown = [&window]
+            {
+                QStringList titles;
+                for (QToolBar* toolBar : window.findChildren<QToolBar*>())
+                {
+                    if (toolBar->parent() == &window && window.toolBarArea(toolBar) == Qt::TopToolBarArea)
+                    {
+                        titles << toolBar->windowTitle();
+                    }
+                }
+                titles.sort();
+                return titles;
+            };
+            m_manager->RefreshToolBarAreas();
+            window.removeEventFilter(&filter);
+            ASSERT_TRUE(refreshed);
+            EXPECT_EQ(shown(), test.m_shownAtOnce);
+            Tick();
+            EXPECT_EQ(shown(), test.m_shownAfterTick);
+        }
+    }
+
     // The window's filters told of the tool bars an area takes out and puts in are outside code that may reset the
     // manager, which drops the area being filled: the refresh ends there, and the manager goes on working.
     TEST_F(ToolBarManagerTest, AWindowFilterMayResetTheManagerWhileAnAreaIsFilled)
