@@ -507,8 +507,9 @@ namespace
         }
     }
 
-    // The same filter may have the tool bar rebuilt at once. Each entry then has one button on the tool bar: the
-    // rebuild under way, overtaken, leaves no button of its own behind for the entry it was putting in.
+    // The same filter may have the tool bar rebuilt at once, once or at every entry it is told of. Each entry then
+    // has one button on the tool bar: the rebuild under way leaves no button of its own behind for the entry it was
+    // putting in, and a filter that always asks does not keep the rebuild going without end.
     TEST_F(ToolBarManagerTest, AFilterMayRebuildItsToolBarAtOnceWhileItIsRebuilt)
     {
         const VqTest::ScopedFreedMemoryPoison poison;
@@ -518,35 +519,39 @@ namespace
             m_actions.Add(action);
             ASSERT_TRUE(m_manager->AddActionToToolBar("tb", action, 0).IsSuccess());
         }
-        std::unique_ptr<QToolBar> toolBar(m_manager->GenerateToolBar("tb"));
-        bool rebuilt = false;
-        VqTest::OnEvent filter(QEvent::ActionAdded, [&]
+        for (const bool always : { false, true })
         {
-            if (!rebuilt)
+            SCOPED_TRACE(always ? "asked at every entry" : "asked once");
+            std::unique_ptr<QToolBar> toolBar(m_manager->GenerateToolBar("tb"));
+            int asked = 0;
+            VqTest::OnEvent filter(QEvent::ActionAdded, [&]
             {
-                rebuilt = true;
-                ASSERT_TRUE(m_manager->QueueToolBarRefresh("tb").IsSuccess());
-                m_manager->RefreshToolBars();
-            }
-        });
-        toolBar->installEventFilter(&filter);
-        ASSERT_TRUE(m_manager->QueueToolBarRefresh("tb").IsSuccess());
-        Tick();
-        toolBar->removeEventFilter(&filter);
-        ASSERT_TRUE(rebuilt);
-        EXPECT_EQ(Listing(toolBar.get()), (std::vector<std::string>{ "a", "b", "c" }));
-        // The buttons of entries taken out are deleted later.
-        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-        std::vector<std::string> buttons;
-        for (QToolButton* button : toolBar->findChildren<QToolButton*>(QString(), Qt::FindDirectChildrenOnly))
-        {
-            if (button->defaultAction() != nullptr)
+                if (always || asked == 0)
+                {
+                    ++asked;
+                    ASSERT_TRUE(m_manager->QueueToolBarRefresh("tb").IsSuccess());
+                    m_manager->RefreshToolBars();
+                }
+            });
+            toolBar->installEventFilter(&filter);
+            ASSERT_TRUE(m_manager->QueueToolBarRefresh("tb").IsSuccess());
+            Tick();
+            toolBar->removeEventFilter(&filter);
+            ASSERT_GE(asked, 1);
+            EXPECT_EQ(Listing(toolBar.get()), (std::vector<std::string>{ "a", "b", "c" }));
+            // The buttons of entries taken out are deleted later.
+            QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+            std::vector<std::string> buttons;
+            for (QToolButton* button : toolBar->findChildren<QToolButton*>(QString(), Qt::FindDirectChildrenOnly))
             {
-                buttons.push_back(button->defaultAction()->objectName().toStdString());
+                if (button->defaultAction() != nullptr)
+                {
+                    buttons.push_back(button->defaultAction()->objectName().toStdString());
+                }
             }
+            std::sort(buttons.begin(), buttons.end());
+            EXPECT_EQ(buttons, (std::vector<std::string>{ "a", "b", "c" }));
         }
-        std::sort(buttons.begin(), buttons.end());
-        EXPECT_EQ(buttons, (std::vector<std::string>{ "a", "b", "c" }));
     }
 
     // Removing an action takes along a widget of the same name at its key; the widget can then be added again.
