@@ -1018,6 +1018,46 @@ namespace
         EXPECT_TRUE(toolBar.isNull());
     }
 
+    // The extension menu is built by asking for new widgets of the hidden widget entries: outside code that may
+    // delete the tool bar, and with it the button and the menu being built. The press then shows no menu.
+    TEST_F(ToolBarManagerTest, AToolBarDeletedWhileItsExtensionMenuIsBuiltShowsNoMenu)
+    {
+        const VqTest::ScopedFreedMemoryPoison poison;
+        Register("tb");
+        for (const char* action : { "first", "second" })
+        {
+            m_actions.Add(action)->setIcon(QIcon());
+            ASSERT_TRUE(m_manager->AddActionToToolBar("tb", action, 0).IsSuccess());
+        }
+        m_actions.AddWidgetAction("gauge", "Gauge");
+        ASSERT_TRUE(m_manager->AddWidgetToToolBar("tb", "gauge", 1).IsSuccess());
+        QMainWindow window;
+        QPointer<QToolBar> toolBar = m_manager->GenerateToolBar("tb");
+        window.addToolBar(toolBar);
+        window.resize(400, 200);
+        ASSERT_TRUE(VqTest::ShowExposed(window));
+        const int firstWidth = toolBar->widgetForAction(toolBar->actions()[0])->sizeHint().width();
+        window.resize(firstWidth + 40, 200);
+        toolBar->setFixedWidth(firstWidth + 30);
+        QTest::qWait(20);
+        auto* button = toolBar->findChild<QToolButton*>("qt_toolbar_ext_button");
+        ASSERT_NE(button, nullptr);
+        ASSERT_TRUE(button->isVisible());
+
+        m_actions.m_onGenerateWidget = [&toolBar](const std::string&) { delete toolBar.data(); };
+        bool shown = false;
+        VqTest::AnswerNextPopup([&shown](QWidget* popup)
+        {
+            shown = true;
+            popup->close();
+        }, 20);
+        QTest::mousePress(button, Qt::LeftButton, {}, button->rect().center());
+        m_actions.m_onGenerateWidget = nullptr;
+        QTest::qWait(50);
+        EXPECT_TRUE(toolBar.isNull());
+        EXPECT_FALSE(shown);
+    }
+
     TEST_F(ToolBarManagerTest, ToolBarsOutliveTheMenuManagerAndTakeTheSubMenusOfTheOneThatFollows)
     {
         // The editor's menus may be torn down and set up again while its tool bars stay.
