@@ -507,6 +507,53 @@ namespace
         }
     }
 
+    // The same filter may have the tool bar rebuilt at once, once or at every entry it is told of. Each entry then
+    // has one button on the tool bar: the rebuild under way leaves no button of its own behind for the entry it was
+    // putting in, and a filter that always asks does not keep the rebuild going without end.
+    TEST_F(ToolBarManagerTest, AFilterMayRebuildItsToolBarAtOnceWhileItIsRebuilt)
+    {
+        const VqTest::ScopedFreedMemoryPoison poison;
+        Register("tb");
+        for (const char* action : { "a", "b", "c" })
+        {
+            m_actions.Add(action);
+            ASSERT_TRUE(m_manager->AddActionToToolBar("tb", action, 0).IsSuccess());
+        }
+        for (const bool always : { false, true })
+        {
+            SCOPED_TRACE(always ? "asked at every entry" : "asked once");
+            std::unique_ptr<QToolBar> toolBar(m_manager->GenerateToolBar("tb"));
+            int asked = 0;
+            VqTest::OnEvent filter(QEvent::ActionAdded, [&]
+            {
+                if (always || asked == 0)
+                {
+                    ++asked;
+                    ASSERT_TRUE(m_manager->QueueToolBarRefresh("tb").IsSuccess());
+                    m_manager->RefreshToolBars();
+                }
+            });
+            toolBar->installEventFilter(&filter);
+            ASSERT_TRUE(m_manager->QueueToolBarRefresh("tb").IsSuccess());
+            Tick();
+            toolBar->removeEventFilter(&filter);
+            ASSERT_GE(asked, 1);
+            EXPECT_EQ(Listing(toolBar.get()), (std::vector<std::string>{ "a", "b", "c" }));
+            // The buttons of entries taken out are deleted later.
+            QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+            std::vector<std::string> buttons;
+            for (QToolButton* button : toolBar->findChildren<QToolButton*>(QString(), Qt::FindDirectChildrenOnly))
+            {
+                if (button->defaultAction() != nullptr)
+                {
+                    buttons.push_back(button->defaultAction()->objectName().toStdString());
+                }
+            }
+            std::sort(buttons.begin(), buttons.end());
+            EXPECT_EQ(buttons, (std::vector<std::string>{ "a", "b", "c" }));
+        }
+    }
+
     // Removing an action takes along a widget of the same name at its key; the widget can then be added again.
     TEST_F(ToolBarManagerTest, AWidgetRemovedWithAnActionOfTheSameNameCanBeAddedAgain)
     {
@@ -735,6 +782,75 @@ namespace
         EXPECT_EQ(titles, (QStringList{ "A", "B", "C" }));
     }
 
+    // The same filters may also ask for the areas to be refreshed at once. The area being filled is not refreshed
+    // from inside its own refresh, which would delete the tool bar the window is still putting in and leave a
+    // second set behind: it waits for the next tick. The window never holds a tool bar twice.
+    TEST_F(ToolBarManagerTest, AWindowFilterMayRefreshTheAreaWhileItIsFilled)
+    {
+        const VqTest::ScopedFreedMemoryPoison poison;
+        struct Case
+        {
+            const char* m_when;
+            QEvent::Type m_event;
+            QStringList m_shownAtOnce;
+            QStringList m_shownAfterTick;
+        };
+        // Added before the walk over the area's tool bars began, the tool bar asked for from the filter comes at once.
+        const Case cases[] = {
+            { "while tool bars are put in", QEvent::ChildAdded, { "A", "B" }, { "A", "B", "D" } },
+            { "while the old ones are taken out", QEvent::ChildRemoved, { "A", "B", "C", "D" }, { "A", "B", "C", "D" } },
+        };
+        for (const Case& test : cases)
+        {
+            SCOPED_TRACE(test.m_when);
+            m_manager->Reset();
+            QMainWindow window;
+            for (const char* name : { "A", "B", "C", "D" })
+            {
+                Register(QString(name).toLower().toStdString(), name);
+            }
+            ASSERT_TRUE(m_manager->RegisterToolBarArea("top", &window, Qt::TopToolBarArea).IsSuccess());
+            ASSERT_TRUE(m_manager->AddToolBarToToolBarArea("top", "a", 0).IsSuccess());
+            ASSERT_TRUE(m_manager->AddToolBarToToolBarArea("top", "b", 0).IsSuccess());
+            if (test.m_event == QEvent::ChildRemoved)
+            {
+                // Tool bars are taken out only by a refresh that follows one that put some in.
+                Tick();
+                ASSERT_TRUE(m_manager->AddToolBarToToolBarArea("top", "c", 0).IsSuccess());
+            }
+            bool refreshed = false;
+            VqTest::OnEvent filter(test.m_event, [&]
+            {
+                if (!refreshed)
+                {
+                    refreshed = true;
+                    EXPECT_TRUE(m_manager->AddToolBarToToolBarArea("top", "d", 0).IsSuccess());
+                    m_manager->RefreshToolBarAreas();
+                }
+            });
+            window.installEventFilter(&filter);
+            const auto shown = [&window]
+            {
+                QStringList titles;
+                for (QToolBar* toolBar : window.findChildren<QToolBar*>())
+                {
+                    if (toolBar->parent() == &window && window.toolBarArea(toolBar) == Qt::TopToolBarArea)
+                    {
+                        titles << toolBar->windowTitle();
+                    }
+                }
+                titles.sort();
+                return titles;
+            };
+            m_manager->RefreshToolBarAreas();
+            window.removeEventFilter(&filter);
+            ASSERT_TRUE(refreshed);
+            EXPECT_EQ(shown(), test.m_shownAtOnce);
+            Tick();
+            EXPECT_EQ(shown(), test.m_shownAfterTick);
+        }
+    }
+
     // The window's filters told of the tool bars an area takes out and puts in are outside code that may reset the
     // manager, which drops the area being filled: the refresh ends there, and the manager goes on working.
     TEST_F(ToolBarManagerTest, AWindowFilterMayResetTheManagerWhileAnAreaIsFilled)
@@ -900,6 +1016,46 @@ namespace
         QTest::mousePress(button, Qt::LeftButton, {}, button->rect().center());
         EXPECT_TRUE(answered);
         EXPECT_TRUE(toolBar.isNull());
+    }
+
+    // The extension menu is built by asking for new widgets of the hidden widget entries: outside code that may
+    // delete the tool bar, and with it the button and the menu being built. The press then shows no menu.
+    TEST_F(ToolBarManagerTest, AToolBarDeletedWhileItsExtensionMenuIsBuiltShowsNoMenu)
+    {
+        const VqTest::ScopedFreedMemoryPoison poison;
+        Register("tb");
+        for (const char* action : { "first", "second" })
+        {
+            m_actions.Add(action)->setIcon(QIcon());
+            ASSERT_TRUE(m_manager->AddActionToToolBar("tb", action, 0).IsSuccess());
+        }
+        m_actions.AddWidgetAction("gauge", "Gauge");
+        ASSERT_TRUE(m_manager->AddWidgetToToolBar("tb", "gauge", 1).IsSuccess());
+        QMainWindow window;
+        QPointer<QToolBar> toolBar = m_manager->GenerateToolBar("tb");
+        window.addToolBar(toolBar);
+        window.resize(400, 200);
+        ASSERT_TRUE(VqTest::ShowExposed(window));
+        const int firstWidth = toolBar->widgetForAction(toolBar->actions()[0])->sizeHint().width();
+        window.resize(firstWidth + 40, 200);
+        toolBar->setFixedWidth(firstWidth + 30);
+        QTest::qWait(20);
+        auto* button = toolBar->findChild<QToolButton*>("qt_toolbar_ext_button");
+        ASSERT_NE(button, nullptr);
+        ASSERT_TRUE(button->isVisible());
+
+        m_actions.m_onGenerateWidget = [&toolBar](const std::string&) { delete toolBar.data(); };
+        bool shown = false;
+        VqTest::AnswerNextPopup([&shown](QWidget* popup)
+        {
+            shown = true;
+            popup->close();
+        }, 20);
+        QTest::mousePress(button, Qt::LeftButton, {}, button->rect().center());
+        m_actions.m_onGenerateWidget = nullptr;
+        QTest::qWait(50);
+        EXPECT_TRUE(toolBar.isNull());
+        EXPECT_FALSE(shown);
     }
 
     TEST_F(ToolBarManagerTest, ToolBarsOutliveTheMenuManagerAndTakeTheSubMenusOfTheOneThatFollows)

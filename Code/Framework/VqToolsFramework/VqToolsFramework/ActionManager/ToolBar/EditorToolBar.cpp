@@ -223,23 +223,25 @@ namespace VqToolsFramework
     }
 
     // Every entry put into or taken out of a generated tool bar tells that tool bar's filters, outside code that
-    // may reset the manager (dropping this description), delete or generate tool bars, or rebuild this description
-    // again. A rebuild therefore walks the tool bars there were when it began, skips those deleted since, and ends
-    // as soon as this description is gone or a newer rebuild has begun: that one has cleared and refilled every
-    // tool bar, the one generated meanwhile included, so going on would list entries twice.
+    // may reset the manager (dropping this description), delete or generate tool bars, or ask for this description
+    // to be rebuilt again. A rebuild therefore walks the tool bars there were when it began, skips those deleted
+    // since, and ends as soon as this description is gone. A rebuild asked meanwhile is not run there: Qt is still
+    // putting in the entry that the filter was told of, and a tool bar cleared and refilled under it would show that
+    // entry twice. The rebuild under way stops instead and starts over once the call has returned, with the tool
+    // bars there are then, one generated meanwhile included.
     struct EditorToolBar::RefreshPass
     {
-        RefreshPass(EditorToolBar& owner)
+        RefreshPass(EditorToolBar& owner, bool mayStartOver)
             : m_owner(owner)
             , m_alive(owner.m_lifetime.get())
-            , m_count(++owner.m_refreshCount)
+            , m_mayStartOver(mayStartOver)
             , m_toolBars(owner.m_toolBars.begin(), owner.m_toolBars.end())
         {
         }
 
         bool IsCurrent() const
         {
-            return !m_alive.isNull() && m_owner.m_refreshCount == m_count;
+            return !m_alive.isNull() && !(m_mayStartOver && m_owner.m_rebuildAsked);
         }
 
         //! Runs the function for each tool bar still there; false once the rebuild has to end.
@@ -262,7 +264,7 @@ namespace VqToolsFramework
 
         EditorToolBar& m_owner;
         QPointer<QObject> m_alive;
-        VQ::u64 m_count;
+        bool m_mayStartOver;
         VQStd::vector<QPointer<QToolBar>> m_toolBars;
     };
 
@@ -300,7 +302,36 @@ namespace VqToolsFramework
         {
             return;
         }
-        const RefreshPass pass(*this);
+        if (m_rebuilding)
+        {
+            m_rebuildAsked = true;
+            return;
+        }
+        // A filter that asks for a rebuild at every entry would have it start over without end: the last pass
+        // allowed goes through whatever is asked.
+        constexpr int MaxPasses = 8;
+        const QPointer<QObject> alive(m_lifetime.get());
+        m_rebuilding = true;
+        for (int passes = 1;; ++passes)
+        {
+            m_rebuildAsked = false;
+            RebuildOnce(passes < MaxPasses);
+            if (alive.isNull())
+            {
+                return;
+            }
+            if (!m_rebuildAsked || passes == MaxPasses)
+            {
+                break;
+            }
+        }
+        m_rebuilding = false;
+        m_rebuildAsked = false;
+    }
+
+    void EditorToolBar::RebuildOnce(bool mayStartOver)
+    {
+        const RefreshPass pass(*this, mayStartOver);
         if (!pass.ForEachToolBar([](QToolBar* toolBar) { toolBar->clear(); }))
         {
             return;

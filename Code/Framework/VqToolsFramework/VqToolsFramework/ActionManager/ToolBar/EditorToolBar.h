@@ -93,6 +93,7 @@ namespace VqToolsFramework
         struct RefreshPass;
 
         void AddActionToQtToolBars(const VQStd::string& actionIdentifier, const RefreshPass& pass);
+        void RebuildOnce(bool mayStartOver);
 
         VQStd::string m_name;
         VQStd::unordered_set<QToolBar*> m_toolBars;
@@ -100,7 +101,8 @@ namespace VqToolsFramework
         VQStd::unordered_map<VQStd::string, int> m_actionToSortKeyMap;
         VQStd::unordered_map<VQStd::string, int> m_widgetToSortKeyMap;
         std::unique_ptr<QObject> m_lifetime; //!< context of the destroyed() links of the generated tool bars
-        VQ::u64 m_refreshCount = 0; //!< rebuilds begun; a rebuild begun inside another ends the outer one
+        bool m_rebuilding = false; //!< a rebuild runs; one asked meanwhile makes it start over
+        bool m_rebuildAsked = false;
 
         static inline QWidget* s_defaultParentWidget = nullptr;
         // No manager is kept here: the action and menu managers may go, or be replaced, while tool bars live, so

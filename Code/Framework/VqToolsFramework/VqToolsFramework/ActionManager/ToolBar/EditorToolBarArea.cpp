@@ -80,7 +80,10 @@ namespace VqToolsFramework
 
     void EditorToolBarArea::RefreshToolBarArea()
     {
-        if (m_mainWindow == nullptr)
+        // The window's filters may ask for a refresh of this very area while one runs. Carried out there, it would
+        // delete the tool bar that the window is still putting in, and the one under way would then put in a second
+        // set: it is refused, and the caller asks again once this one has ended.
+        if (m_mainWindow == nullptr || m_refreshing)
         {
             return;
         }
@@ -88,6 +91,20 @@ namespace VqToolsFramework
         // may reset the manager and so destroy this area: the refresh works on local copies and ends once that
         // happened. The old tool bars are still deleted then, as nothing of the area is needed for it.
         const VQ::DestroyedWhileCalling watch(m_destroyedWhileRefreshing);
+        struct Refreshing
+        {
+            EditorToolBarArea& m_area;
+            const VQ::DestroyedWhileCalling& m_watch;
+            ~Refreshing()
+            {
+                if (!m_watch.Destroyed())
+                {
+                    m_area.m_refreshing = false;
+                }
+            }
+        };
+        m_refreshing = true;
+        const Refreshing refreshing{ *this, watch };
         const QPointer<QMainWindow> window = m_mainWindow;
         const Qt::ToolBarArea area = m_toolBarArea;
         const VQStd::vector<QPointer<QToolBar>> oldToolBars = std::exchange(m_addedToolBars, {});
@@ -120,10 +137,10 @@ namespace VqToolsFramework
         {
             for (const VQStd::string& identifier : identifiers)
             {
-                QToolBar* toolBar = toolBarManager->GenerateToolBar(identifier);
+                const QPointer<QToolBar> toolBar = toolBarManager->GenerateToolBar(identifier);
                 if (watch.Destroyed() || window == nullptr)
                 {
-                    delete toolBar;
+                    delete toolBar.data();
                     return;
                 }
                 if (toolBar == nullptr)
@@ -132,7 +149,8 @@ namespace VqToolsFramework
                 }
                 m_addedToolBars.push_back(toolBar);
                 window->addToolBar(area, toolBar);
-                if (watch.Destroyed() || window == nullptr)
+                // The filters may also have deleted the tool bar itself.
+                if (watch.Destroyed() || window == nullptr || toolBar == nullptr)
                 {
                     return;
                 }

@@ -35,8 +35,10 @@ namespace VqToolsFramework
         void AddToolBar(int sortKey, VQStd::string toolBarIdentifier);
         bool ContainsToolBar(const VQStd::string& toolBarIdentifier) const;
         VQStd::optional<int> GenerateToolBarSortKey(const VQStd::string& toolBarIdentifier) const;
-        //! Does nothing without a main window.
+        //! Does nothing without a main window, nor while this area is being refreshed already.
         void RefreshToolBarArea();
+        //! True while a refresh runs: one asked from the window's filters then must wait for it to end.
+        bool IsRefreshing() const { return m_refreshing; }
 
     private:
         //! Guarded: the window may go while the area stays registered.
@@ -48,5 +50,6 @@ namespace VqToolsFramework
         VQStd::vector<QPointer<QToolBar>> m_addedToolBars;
         //! Watched by a refresh, whose window filters may reset the manager and so destroy this area; never copied.
         bool* m_destroyedWhileRefreshing = nullptr;
+        bool m_refreshing = false;
     };
 } // namespace VqToolsFramework

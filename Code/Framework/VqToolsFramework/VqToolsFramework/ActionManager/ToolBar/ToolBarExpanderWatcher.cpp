@@ -39,22 +39,43 @@ namespace VqToolsFramework
         }
 
         button->setPopupMode(QToolButton::InstantPopup);
-        auto* toolBar = qobject_cast<QToolBar*>(button->parentWidget());
+        // The widget factories asked below are outside code that may delete the tool bar, and with it this
+        // button, the menu being built and this watcher: the building then ends and no menu is shown.
+        const QPointer<QToolBar> toolBar = qobject_cast<QToolBar*>(button->parentWidget());
         // The menu runs its own event loop, in which the tool bar may be rebuilt and this button, and the
         // menu with it, destroyed: the menu is watched and deleted here only while it lives.
         const QPointer<QMenu> menu = new QMenu(button);
         auto* container = new QWidget();
-        ActionManagerInternalInterface* actionManager = VQ::Interface<ActionManagerInternalInterface>::Get();
         if (toolBar != nullptr)
         {
-            for (QAction* action : toolBar->actions())
+            const QList<QPointer<QAction>> actions = [&toolBar]
             {
+                QList<QPointer<QAction>> guarded;
+                for (QAction* action : toolBar->actions())
+                {
+                    guarded.append(action);
+                }
+                return guarded;
+            }();
+            for (const QPointer<QAction>& action : actions)
+            {
+                if (toolBar == nullptr || menu == nullptr)
+                {
+                    delete container;
+                    return true;
+                }
+                if (action == nullptr)
+                {
+                    continue;
+                }
                 QWidget* shown = toolBar->widgetForAction(action);
                 if (shown != nullptr && shown->isVisible())
                 {
                     continue;
                 }
                 const VQStd::string identifier = action->objectName().toUtf8().constData();
+                // Asked anew for every entry: a factory may have replaced the manager.
+                ActionManagerInternalInterface* actionManager = VQ::Interface<ActionManagerInternalInterface>::Get();
                 if (auto* widgetAction = qobject_cast<QWidgetAction*>(action))
                 {
                     auto* toolButton = qobject_cast<QToolButton*>(widgetAction->defaultWidget());
@@ -70,6 +91,10 @@ namespace VqToolsFramework
                                  actionManager ? actionManager->GenerateWidgetFromWidgetAction(identifier) : nullptr)
                     {
                         widget->setParent(container);
+                        if (menu == nullptr)
+                        {
+                            continue;
+                        }
                         auto* copy = new QWidgetAction(container);
                         copy->setDefaultWidget(widget);
                         menu->addAction(copy);
@@ -86,6 +111,11 @@ namespace VqToolsFramework
             }
         }
 
+        if (menu == nullptr)
+        {
+            delete container;
+            return true;
+        }
         const QPointF globalPosition = static_cast<QMouseEvent*>(event)->globalPos();
         menu->exec(globalPosition.toPoint());
         delete menu.data();

@@ -356,10 +356,17 @@ namespace VqToolsFramework
         for (const VQStd::string& identifier : pass)
         {
             const auto area = m_toolBarAreas.find(identifier);
-            if (area != m_toolBarAreas.end())
+            if (area == m_toolBarAreas.end())
             {
-                area->second.RefreshToolBarArea();
+                continue;
             }
+            if (area->second.IsRefreshing())
+            {
+                // Asked from the filters of the refresh under way: it waits for the next tick, like a tool bar added there.
+                m_toolBarAreasToRefresh.insert(identifier);
+                continue;
+            }
+            area->second.RefreshToolBarArea();
         }
     }
 
