@@ -243,6 +243,56 @@ namespace
         b.BusDisconnect();
     }
 
+    // Addressed by int, one handler per id.
+    struct SoloAddressedEvents : VQ::EBusTraits
+    {
+        static constexpr VQ::EBusAddressPolicy AddressPolicy = VQ::EBusAddressPolicy::ById;
+        static constexpr VQ::EBusHandlerPolicy HandlerPolicy = VQ::EBusHandlerPolicy::Single;
+        using BusIdType = int;
+        virtual ~SoloAddressedEvents() = default;
+        virtual void Log(std::vector<std::string>& log) = 0;
+    };
+    using SoloAddressedBus = VQ::EBus<SoloAddressedEvents>;
+    struct SoloAddressedMulti : SoloAddressedBus::MultiHandler
+    {
+        explicit SoloAddressedMulti(std::string name)
+            : m_name(std::move(name))
+        {
+        }
+        void Log(std::vector<std::string>& log) override
+        {
+            log.push_back(m_name + "@" + std::to_string(*SoloAddressedBus::GetCurrentBusId()));
+        }
+        std::string m_name;
+    };
+
+    // A move hands the connections over: on a bus with one handler per id the source is not a rival to replace.
+    TEST_F(EBusFixture, MovingAMultiHandlerOnAOneHandlerBusHandsItsIdsOverWithoutAReport)
+    {
+        SoloAddressedMulti source("source");
+        source.BusConnect(1);
+        source.BusConnect(2);
+        SoloAddressedMulti constructed(std::move(source));
+        SoloAddressedMulti assigned("assigned");
+        assigned.BusConnect(3);
+        assigned = std::move(constructed);
+        for (const SoloAddressedMulti* handler : { &source, &constructed })
+        {
+            EXPECT_FALSE(handler->BusIsConnected());
+        }
+        EXPECT_TRUE(assigned.BusIsConnectedId(1));
+        EXPECT_TRUE(assigned.BusIsConnectedId(2));
+        EXPECT_FALSE(assigned.BusIsConnectedId(3));
+        for (int id : { 1, 2, 3 })
+        {
+            SoloAddressedBus::Event(id, &SoloAddressedEvents::Log, m_log);
+        }
+        // The name moved along with the connections.
+        EXPECT_EQ(m_log, (std::vector<std::string>{ "source@1", "source@2" }));
+        EXPECT_EQ(SoloAddressedBus::GetTotalNumOfEventHandlers(), 2u);
+        EXPECT_TRUE(m_trace.Asserts().empty()) << m_trace.Asserts().front();
+    }
+
     // Buses on the global contexts, for the tests that use several threads.
     struct LocklessEvents : VQ::EBusTraits
     {

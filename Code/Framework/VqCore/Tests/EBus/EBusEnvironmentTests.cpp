@@ -270,3 +270,28 @@ namespace
         EXPECT_TRUE(trace.Asserts().empty());
     }
 } // namespace
+
+namespace
+{
+    // A bound address held past its environment is let go of without reaching the freed context.
+    TEST(EBusEnvironment, ABoundAddressOutlivingItsEnvironmentIsReleasedSafely)
+    {
+        VqTest::RecordingTrace trace;
+        KeyedBus::BusPtr bound;
+        VQ::EBusEnvironment* environment = VQ::EBusEnvironment::Create();
+        environment->ActivateOnCurrentThread();
+        KeyedHandler local;
+        local.BusConnect(7);
+        KeyedBus::Bind(bound, 7);
+        ASSERT_TRUE(bound);
+        environment->DeactivateOnCurrentThread();
+        VQ::EBusEnvironment::Destroy(environment);
+        EXPECT_FALSE(local.BusIsConnected());
+        int count = 0;
+        KeyedBus::Event(bound, &KeyedEvents::Ping, count);
+        EXPECT_EQ(count, 0);
+        bound.reset();
+        EXPECT_FALSE(bound);
+        EXPECT_TRUE(trace.Asserts().empty());
+    }
+} // namespace

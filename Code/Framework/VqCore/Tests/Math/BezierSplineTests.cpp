@@ -224,22 +224,46 @@ namespace
         ExpectVector3Near(box.GetMax(), Vector3(2.0f, 1.0f, 2.0f));
     }
 
-    TEST(BezierSpline, WithoutSamplesLengthsAreZeroAndSearchesFindNothing)
+    // A granularity of 0 is sampled as one straight piece per segment: a length of 0 and a search that reports a hit at
+    // the start, wherever the point lies, would be wrong answers.
+    TEST(BezierSpline, WithoutSamplesEachSegmentIsOneStraightPiece)
     {
         BezierSpline spline = MakeArch();
+        BezierSpline onePiece = MakeArch();
         spline.m_granularity = 0;
-        EXPECT_EQ(spline.GetSplineLength(), 0.0f);
-        EXPECT_EQ(spline.GetSegmentLength(1), 0.0f);
+        onePiece.m_granularity = 1;
+        EXPECT_NEAR(spline.GetSplineLength(), 2.0f * std::sqrt(2.0f), 1e-5f);
+        EXPECT_EQ(spline.GetSegmentLength(1), onePiece.GetSegmentLength(1));
         const PositionSplineQueryResult nearest = spline.GetNearestAddressPosition(Vector3(1.0f, 2.0f, 0.0f));
-        ExpectAddressNear(nearest.m_splineAddress, 0, 0.0f);
-        EXPECT_EQ(nearest.m_distanceSq, 0.0f);
+        ExpectAddressNear(nearest.m_splineAddress, 0, 1.0f);
+        EXPECT_NEAR(nearest.m_distanceSq, 1.0f, 1e-5f);
         const RaySplineQueryResult ray = spline.GetNearestAddressRay(Vector3(1.0f, 2.0f, 0.0f), Vector3(0.0f, -1.0f, 0.0f));
-        ExpectAddressNear(ray.m_splineAddress, 0, 0.0f);
-        EXPECT_EQ(ray.m_distanceSq, 0.0f);
-        EXPECT_EQ(ray.m_rayDistance, 0.0f);
+        const RaySplineQueryResult onePieceRay = onePiece.GetNearestAddressRay(Vector3(1.0f, 2.0f, 0.0f), Vector3(0.0f, -1.0f, 0.0f));
+        ExpectAddressNear(ray.m_splineAddress, onePieceRay.m_splineAddress.m_segmentIndex, onePieceRay.m_splineAddress.m_segmentFraction);
+        EXPECT_EQ(ray.m_distanceSq, onePieceRay.m_distanceSq);
+        EXPECT_NEAR(ray.m_rayDistance, 1.0f, 1e-4f);
         Aabb box;
         spline.GetAabb(box, Transform::CreateIdentity());
-        EXPECT_TRUE(box.GetMin().IsFinite());
-        EXPECT_TRUE(box.GetMax().IsFinite());
+        ExpectVector3Near(box.GetMin(), Vector3(0.0f));
+        ExpectVector3Near(box.GetMax(), Vector3(2.0f, 1.0f, 0.0f));
+    }
+} // namespace
+
+namespace
+{
+    // Stored data may carry a granularity of 0: the curve still has its length and its points.
+    TEST(BezierSpline, AGranularityOfZeroStillSamplesEverySegment)
+    {
+        BezierSpline spline = MakeSpline<BezierSpline>({ Vector3(0.0f), Vector3(3.0f, 0.0f, 0.0f), Vector3(6.0f, 0.0f, 0.0f) });
+        spline.m_granularity = 0;
+        EXPECT_NEAR(spline.GetSegmentLength(0), 3.0f, 1e-4f);
+        EXPECT_NEAR(spline.GetSplineLength(), 6.0f, 1e-4f);
+        ExpectAddressNear(spline.GetAddressByDistance(1.5f), 0, 0.5f, 1e-4f);
+        const PositionSplineQueryResult nearest = spline.GetNearestAddressPosition(Vector3(4.5f, 1.0f, 0.0f));
+        EXPECT_EQ(nearest.m_splineAddress.m_segmentIndex, 1u);
+        EXPECT_NEAR(nearest.m_distanceSq, 1.0f, 1e-3f);
+        Aabb box;
+        spline.GetAabb(box, Transform::CreateIdentity());
+        ExpectVector3Near(box.GetMax(), Vector3(6.0f, 0.0f, 0.0f));
     }
 } // namespace

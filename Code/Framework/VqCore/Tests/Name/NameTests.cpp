@@ -142,6 +142,29 @@ namespace
         EXPECT_TRUE(trace.Asserts().empty());
     }
 
+    // The dictionary's own literals let go of their records while it is destroyed; inside a batch those releases
+    // must not wait for the batch's end, when the dictionary is gone.
+    TEST(NameDictionary, ADictionaryDestroyedWithinAReleaseBatchLeavesNoReleaseOfItsLiteralsBehind)
+    {
+        VqTest::RecordingTrace trace;
+        Name literal;
+        {
+            NameDictionary::ScopedReleaseBatch batch;
+            {
+                auto dictionary = std::make_unique<NameDictionary>();
+                literal = Name::FromStringLiteral("a literal interned by a dictionary destroyed inside a batch", dictionary.get());
+                ASSERT_NE(literal.GetHash(), 0u);
+            }
+            EXPECT_EQ(literal.GetHash(), 0u) << "the literal's record goes with its dictionary";
+            // A new dictionary may take the freed one's place: the batch must not touch either.
+            NameDictionary other;
+            Name name = other.MakeName("a literal interned by a dictionary destroyed inside a batch");
+            EXPECT_EQ(name.GetStringView(), "a literal interned by a dictionary destroyed inside a batch");
+        }
+        EXPECT_EQ(literal.GetStringView(), "a literal interned by a dictionary destroyed inside a batch");
+        EXPECT_TRUE(trace.Asserts().empty());
+    }
+
     TEST(NameDictionary, DestroyingWithLiveNamesReportsEachLeakOnce)
     {
         VqTest::RecordingTrace trace;

@@ -101,13 +101,21 @@ namespace
         const std::string withoutId(MergeUtils::GetMorvaDataDirectory(m_registry).Native());
         ASSERT_EQ(withoutId.rfind(m_root + "/home/Morva/MorvaStudio/{", 0), 0u) << withoutId;
         // The identifier comes from project.json: it names one folder, it does not lead elsewhere.
-        for (const char* id : { "../../../escape", "/etc", "a/b", "..", ".", "a\\..\\..\\b" })
+        const std::string tooLong(1100, 'x');
+        for (const std::string& id : { std::string("../../../escape"), std::string("/etc"), std::string("a/b"), std::string(".."),
+                 std::string("."), std::string("a\\..\\..\\b"), std::string("a\0b", 3), tooLong })
         {
-            ASSERT_TRUE(m_registry.Set("/ZENO/Runtime/Manifest/Project/project_id", id));
+            ASSERT_TRUE(m_registry.Set("/ZENO/Runtime/Manifest/Project/project_id", VQStd::string_view(id)));
             EXPECT_EQ(std::string(MergeUtils::GetMorvaDataDirectory(m_registry).Native()), withoutId) << id;
         }
         ASSERT_TRUE(m_registry.Set("/ZENO/Runtime/Manifest/Project/project_id", "{PID}.v2"));
         EXPECT_EQ(std::string(MergeUtils::GetMorvaDataDirectory(m_registry).Native()), m_root + "/home/Morva/MorvaStudio/{PID}.v2");
+
+        // A home folder too long for the whole path gives no data folder, not a part of one.
+        VqTest::RecordingTrace trace;
+        setenv("HOME", (m_root + "/" + tooLong).c_str(), 1);
+        EXPECT_TRUE(MergeUtils::GetMorvaDataDirectory(m_registry).empty());
+        setenv("HOME", (m_root + "/home").c_str(), 1);
     }
 
     TEST_F(RuntimeFilePaths, WithoutHomeFoldersFallBackToTheProject)

@@ -13,6 +13,7 @@
 
 #include <gtest/gtest.h>
 
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -249,4 +250,29 @@ TEST(SettingsRegistryScriptReflection, SerializeContextKnowsTheHandleAndRemovalT
     EXPECT_EQ(behavior.FindClassByReflectedName("SettingsRegistryInterface"), nullptr);
     EXPECT_EQ(behavior.FindPropertyByReflectedName("g_SettingsRegistry"), nullptr);
     EXPECT_EQ(behavior.FindMethodByReflectedName("SettingsRegistry"), nullptr);
+}
+
+// The last copy of a handle may go from inside its own change event, as a script's handle is dropped by its handler.
+TEST_F(SettingsRegistryScriptTest, AHandleDroppedByItsOwnChangeHandlerLeavesTheChangeWhole)
+{
+    RegisterGlobal();
+    std::optional<SettingsRegistryScriptProxy> handle(std::in_place, &m_global);
+    SettingsRegistryScriptProxy other(&m_global);
+    std::vector<std::string> heard;
+    SettingsRegistryScriptProxy::ScriptNotifyEvent::Handler dropper([&](VQStd::string_view path) {
+        heard.emplace_back(path);
+        handle.reset();
+    });
+    SettingsRegistryScriptProxy::ScriptNotifyEvent::Handler listener([&](VQStd::string_view path) { heard.emplace_back(path); });
+    dropper.Connect(handle->m_notifyEventProxy->m_scriptNotifyEvent);
+    listener.Connect(other.m_notifyEventProxy->m_scriptNotifyEvent);
+
+    EXPECT_TRUE(m_global.Set("/Dropped/ByHandler", VQ::s64(1)));
+    EXPECT_FALSE(handle.has_value());
+    EXPECT_FALSE(dropper.IsConnected());
+    EXPECT_TRUE(m_global.Set("/After/Drop", VQ::s64(2)));
+    VQ::s64 value = 0;
+    EXPECT_TRUE(m_global.Get(value, "/Dropped/ByHandler"));
+    EXPECT_EQ(value, 1);
+    EXPECT_EQ(heard, (std::vector<std::string>{ "/Dropped/ByHandler", "/Dropped/ByHandler", "/After/Drop" }));
 }

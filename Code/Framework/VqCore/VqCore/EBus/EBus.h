@@ -143,7 +143,6 @@ namespace VQ
             BusPtr() = default;
             BusPtr(const BusPtr& rhs)
                 : m_holder(rhs.m_holder)
-                , m_context(rhs.m_context)
             {
                 if (m_holder)
                 {
@@ -152,13 +151,11 @@ namespace VQ
             }
             BusPtr(BusPtr&& rhs) noexcept
                 : m_holder(std::exchange(rhs.m_holder, nullptr))
-                , m_context(std::exchange(rhs.m_context, nullptr))
             {
             }
             BusPtr& operator=(BusPtr rhs) noexcept
             {
                 std::swap(m_holder, rhs.m_holder);
-                std::swap(m_context, rhs.m_context);
                 return *this;
             }
             ~BusPtr() { reset(); }
@@ -167,7 +164,7 @@ namespace VQ
             {
                 if (HandlerHolder* holder = std::exchange(m_holder, nullptr))
                 {
-                    EBus::ReleaseBusPtr(*std::exchange(m_context, nullptr), *holder);
+                    EBus::ReleaseBusPtr(*holder);
                 }
             }
             explicit operator bool() const { return m_holder != nullptr; }
@@ -175,8 +172,8 @@ namespace VQ
 
         private:
             friend class EBus;
+            //! The context is the holder's: the holder outlives a context destroyed under this handle.
             HandlerHolder* m_holder = nullptr;
-            Context* m_context = nullptr;
         };
 
         using Handler = std::conditional_t<HasId, Internal::IdHandler<EBus>, Internal::NonIdHandler<EBus>>;
@@ -219,8 +216,23 @@ namespace VQ
                 {
                     for (auto& entry : m_addresses)
                     {
-                        DetachAll(*entry.second);
-                        delete entry.second;
+                        HandlerHolder* holder = entry.second;
+                        // Each connected handler holds one reference; bound handles hold the rest and
+                        // keep the holder, now of no context, until the last of them lets go.
+                        const s32 handlerReferences = static_cast<s32>(holder->m_handlers.Size());
+                        DetachAll(*holder);
+                        const s32 handleReferences = holder->m_refCount.load() - handlerReferences;
+                        if (handleReferences > 0)
+                        {
+                            holder->m_refCount.store(handleReferences);
+                            holder->m_context = nullptr;
+                            holder->m_previousAddress = nullptr;
+                            holder->m_nextAddress = nullptr;
+                        }
+                        else
+                        {
+                            delete holder;
+                        }
                     }
                 }
                 else
@@ -485,7 +497,6 @@ namespace VQ
             }
             BusPtr bound;
             bound.m_holder = holder;
-            bound.m_context = &context;
             ptr = std::move(bound);
         }
 
@@ -498,11 +509,11 @@ namespace VQ
         static Interface* FindFirstHandler(const BusPtr& ptr)
             requires HasId
         {
-            if (!ptr)
+            if (!ptr || !ptr.m_holder->m_context)
             {
                 return nullptr;
             }
-            DispatchLock lock(*ptr.m_context);
+            DispatchLock lock(*ptr.m_holder->m_context);
             return FirstOf(*ptr.m_holder);
         }
 
@@ -1154,11 +1165,12 @@ namespace VQ
         template<class Call, class Fn, class... Args>
         static void DispatchAtHolder(const BusPtr& ptr, Call&& call, Fn& fn, Args&... args)
         {
-            if (!ptr)
+            // An address whose context is gone has no handlers left.
+            if (!ptr || !ptr.m_holder->m_context)
             {
                 return;
             }
-            Context& context = *ptr.m_context;
+            Context& context = *ptr.m_holder->m_context;
             CurrentRoot(context, true);
             DispatchLock lock(context);
             HandlerHolder& holder = *ptr.m_holder;
@@ -1171,8 +1183,19 @@ namespace VQ
             ReleaseHolder(context, holder, false);
         }
 
-        static void ReleaseBusPtr(Context& context, HandlerHolder& holder)
+        static void ReleaseBusPtr(HandlerHolder& holder)
         {
+            Context* owner = holder.m_context;
+            if (!owner)
+            {
+                // Left behind by a destroyed context for the handles still on it: the last one frees it.
+                if (holder.m_refCount.fetch_sub(1, std::memory_order_acq_rel) == 1)
+                {
+                    delete &holder;
+                }
+                return;
+            }
+            Context& context = *owner;
             // A thread inside the bus already holds its lock (handlers releasing a
             // bound address from a call must not wait for themselves).
             if (IsInDispatchThisThread(&context))

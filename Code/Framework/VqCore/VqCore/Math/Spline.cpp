@@ -21,6 +21,12 @@ namespace VQ
         {
             return sample / static_cast<float>(granularity);
         }
+
+        //! Stored data may carry a granularity of 0: a segment is still one straight piece at least.
+        u16 SamplesPerSegment(u16 granularity)
+        {
+            return std::max<u16>(granularity, 1);
+        }
     } // namespace
 
     Spline::Spline()
@@ -189,7 +195,7 @@ namespace VQ
         }
 
         const Vector3 rayEnd = localRaySrc + localRayDir * RayLength;
-        const u16 granularity = GetSegmentGranularity();
+        const u16 granularity = SamplesPerSegment(GetSegmentGranularity());
         float bestDistanceSq = LargestFloat;
         float bestRayDistance = LargestFloat;
         RaySplineQueryResult result;
@@ -230,7 +236,7 @@ namespace VQ
             return PositionSplineQueryResult(SplineAddress(), LargestFloat);
         }
 
-        const u16 granularity = GetSegmentGranularity();
+        const u16 granularity = SamplesPerSegment(GetSegmentGranularity());
         float bestDistanceSq = LargestFloat;
         PositionSplineQueryResult result;
         for (u64 segment = range.m_first; segment < range.m_end; ++segment)
@@ -332,7 +338,7 @@ namespace VQ
         {
             return 0.0f;
         }
-        const u16 granularity = GetSegmentGranularity();
+        const u16 granularity = SamplesPerSegment(GetSegmentGranularity());
         float length = 0.0f;
         Vector3 previous = GetPosition(SplineAddress(index, 0.0f));
         for (u32 sample = 1; sample <= granularity; ++sample)
@@ -351,13 +357,12 @@ namespace VQ
         {
             return;
         }
-        const u16 granularity = GetSegmentGranularity();
+        const u16 granularity = SamplesPerSegment(GetSegmentGranularity());
         for (u64 segment = range.m_first; segment < range.m_end; ++segment)
         {
-            // Without samples between them a segment still contributes its start.
             for (u32 sample = 0; sample <= granularity; ++sample)
             {
-                const float fraction = granularity > 0 ? SampleFraction(static_cast<float>(sample), granularity) : 0.0f;
+                const float fraction = SampleFraction(static_cast<float>(sample), granularity);
                 aabb.AddPoint(transform.TransformPoint(GetPosition(SplineAddress(segment, fraction))));
             }
         }

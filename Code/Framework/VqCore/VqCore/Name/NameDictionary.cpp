@@ -164,13 +164,14 @@ namespace VQ
 
     NameDictionary::~NameDictionary()
     {
-        // Records this thread's batch still holds go with the dictionary below.
         if (s_createdDictionary == this)
         {
             s_createdDictionary = nullptr;
         }
-        std::erase_if(t_releaseBatch.m_pending, [this](const ReleaseBatch::Pending& pending) { return pending.m_dictionary == this; });
         UnloadDeferredNames();
+        // Records this thread's batch still holds go with the dictionary below, those its literals just
+        // left among them: the batch must not come back to a dictionary that is gone.
+        std::erase_if(t_releaseBatch.m_pending, [this](const ReleaseBatch::Pending& pending) { return pending.m_dictionary == this; });
 
         bool leaked = false;
         for (auto it = m_dictionary.begin(); it != m_dictionary.end();)

@@ -161,8 +161,13 @@ namespace VQ::SettingsRegistryMergeUtils
         VQStd::string projectId;
         registry.Get(projectId, Key(ProjectManifestKey, "project_id"));
         // The identifier comes from project.json and names one folder below the
-        // studio folder: one with separators or a dot part would lead elsewhere.
-        const bool isSingleFolderName = projectId.find_first_of("/\\") == VQStd::string::npos && projectId != "." && projectId != "..";
+        // studio folder: one with separators or a dot part would lead elsewhere, one
+        // with a NUL would name a shorter folder to the system, and one longer than a
+        // folder name may be would not fit the path and leave the studio folder itself,
+        // shared by every project.
+        constexpr size_t MaxFolderNameLength = 255;
+        const bool isSingleFolderName = projectId.find_first_of(VQStd::string_view("/\\\0", 3)) == VQStd::string::npos &&
+            projectId != "." && projectId != ".." && projectId.size() <= MaxFolderNameLength;
         if (projectId.empty() || !isSingleFolderName)
         {
             const IO::FixedMaxPath projectRoot = FindProjectRoot(registry);
@@ -177,6 +182,12 @@ namespace VQ::SettingsRegistryMergeUtils
         folder /= "Morva";
         folder /= "MorvaStudio";
         folder /= VQStd::string_view(projectId);
+        // A home folder too long for the whole path leaves no folder of this project.
+        const VQStd::string_view built(folder.Native());
+        if (!built.starts_with(home) || !built.ends_with("/" + projectId))
+        {
+            return {};
+        }
         return folder;
     }
 

@@ -7,6 +7,7 @@
 #include <VqCore/EBus/EBus.h>
 
 #include <memory>
+#include <vector>
 
 namespace VQ::Internal
 {
@@ -218,8 +219,7 @@ namespace VQ::Internal
         MultiHandler(MultiHandler&& rhs)
             : Interface(static_cast<Interface&&>(rhs))
         {
-            ConnectLike(rhs);
-            rhs.BusDisconnect();
+            TakeOver(rhs);
         }
         MultiHandler& operator=(const MultiHandler& rhs)
         {
@@ -235,8 +235,7 @@ namespace VQ::Internal
             if (this != &rhs)
             {
                 BusDisconnect();
-                ConnectLike(rhs);
-                rhs.BusDisconnect();
+                TakeOver(rhs);
             }
             return *this;
         }
@@ -305,6 +304,24 @@ namespace VQ::Internal
                 {
                     BusConnect(entry.first);
                 }
+            }
+        }
+
+        //! The source lets go first: on a bus with one handler per id it would otherwise be replaced as a rival.
+        void TakeOver(MultiHandler& rhs)
+        {
+            std::vector<BusIdType> ids;
+            for (const auto& entry : rhs.m_nodes)
+            {
+                if (entry.second->m_interface)
+                {
+                    ids.push_back(entry.first);
+                }
+            }
+            rhs.BusDisconnect();
+            for (const BusIdType& id : ids)
+            {
+                BusConnect(id);
             }
         }
 
