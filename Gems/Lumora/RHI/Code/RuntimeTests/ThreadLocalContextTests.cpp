@@ -358,3 +358,37 @@ namespace
         }
     }
 } // namespace
+
+namespace
+{
+    // An init function that destroyed its context left GetThreadStorage touching the freed context (its lists, its
+    // id) and returning a storage destroyed with the call. The destruction is reported; the storage being made
+    // outlives the context, for the caller still holds it, and nothing of the context is touched any more.
+    TEST(ThreadLocalContext, ADestructionFromInsideAnInitFunctionIsReportedAndTheStorageStaysUsable)
+    {
+        VqTest::RecordingTrace trace;
+        std::unique_ptr<ThreadLocalContext<Counter>> context;
+        context = std::make_unique<ThreadLocalContext<Counter>>(
+            [&context](Counter& counter)
+            {
+                counter.m_value = 1;
+                context.reset();
+            });
+        Counter& storage = context->GetThreadStorage();
+        EXPECT_EQ(context, nullptr);
+        EXPECT_EQ(storage.m_value, 1);
+        storage.m_value = 2;
+        EXPECT_EQ(storage.m_value, 2);
+        EXPECT_EQ(trace.Asserts(),
+            std::vector<std::string>{ "A context cannot be destroyed from inside the init function of one of its storages; the storage lives until its thread ends." });
+
+        // The thread starts afresh with the next context of the type.
+        ThreadLocalContext<Counter> next([](Counter& counter) { counter.m_value = 4; });
+        Counter& fresh = next.GetThreadStorage();
+        EXPECT_NE(&fresh, &storage);
+        EXPECT_EQ(fresh.m_value, 4);
+        int listed = 0;
+        next.ForEachStorage([&listed](const Counter&) { ++listed; });
+        EXPECT_EQ(listed, 1);
+    }
+} // namespace

@@ -12,7 +12,8 @@
 // touch it (through ForEachStorage) only when the data's owner guarantees the thread
 // is not using it. A storage the walking thread asks for from inside a walk is made
 // at once but listed when its walk is over; a clear from inside a walk is refused,
-// and a destruction from inside one is reported and ends the walk there.
+// and a destruction from inside one is reported and ends the walk there. A destruction
+// from inside an init function is reported too; the storage being made outlives it.
 
 #include <VqCore/Debug/Report.h>
 #include <VqCore/Module/Environment.h>
@@ -66,6 +67,8 @@ namespace VQ::RHI
             // Other threads' walks are waited for.
             const bool walked = IsWalkedByThisThread();
             VQ_Assert(!walked, "A context cannot be destroyed from inside a walk of its storages; the walk ends here.");
+            VQ_Assert(std::none_of(s_building.begin(), s_building.end(), [this](const auto& building) { return building.first == this; }),
+                "A context cannot be destroyed from inside the init function of one of its storages; the storage lives until its thread ends.");
             std::unique_lock lock(m_mutex, std::defer_lock);
             if (walked)
             {
@@ -131,6 +134,8 @@ namespace VQ::RHI
             T* storage = created.get();
             Remember(storage);
             s_building.emplace_back(this, storage);
+            // The init function may destroy the context; then nothing of it is touched any more.
+            const std::shared_ptr<const std::atomic<bool>> alive = m_alive;
             try
             {
                 m_initFunction(*storage);
@@ -143,6 +148,14 @@ namespace VQ::RHI
                 throw;
             }
             s_building.pop_back();
+            if (!alive->load())
+            {
+                // The caller holds the storage it asked for: it stays the thread's until the thread ends, belonging to
+                // no context, and is not remembered, so no later context can be handed it.
+                Forget(storage);
+                Orphans().push_back(std::move(created));
+                return *storage;
+            }
             if (IsWalkedByThisThread())
             {
                 // The walk holds the lock shared, and its lists must not change under it: the storage waits
@@ -343,6 +356,13 @@ namespace VQ::RHI
         {
             thread_local VQStd::vector<const ThreadLocalContext*> walked;
             return walked;
+        }
+
+        //! Storages whose context was destroyed by their own init function; they end with their thread.
+        static VQStd::vector<std::unique_ptr<T>>& Orphans()
+        {
+            thread_local VQStd::vector<std::unique_ptr<T>> orphans;
+            return orphans;
         }
 
         uint64_t m_contextId;
