@@ -13,6 +13,7 @@
 #include <chrono>
 #include <functional>
 #include <memory>
+#include <new>
 #include <stdexcept>
 #include <vector>
 
@@ -390,5 +391,38 @@ namespace
         int listed = 0;
         next.ForEachStorage([&listed](const Counter&) { ++listed; });
         EXPECT_EQ(listed, 1);
+    }
+} // namespace
+
+namespace
+{
+    // A context made at the address of one its own init function destroyed was handed the dead context's storage
+    // under construction by its first GetThreadStorage, as if it were its own.
+    TEST(ThreadLocalContext, AContextMadeWhereAnInitFunctionDestroyedItsOwnGetsAStorageOfItsOwn)
+    {
+        using Context = ThreadLocalContext<Counter>;
+        VqTest::RecordingTrace trace;
+        alignas(Context) unsigned char place[sizeof(Context)];
+        Context* successor = nullptr;
+        int successorValue = -1;
+        Context* first = new (place) Context(
+            [&](Counter& counter)
+            {
+                // This function dies with its context: what it needs afterwards is read out of it first.
+                unsigned char* const where = place;
+                Context** const made = &successor;
+                int* const value = &successorValue;
+                counter.m_value = 1;
+                std::launder(reinterpret_cast<Context*>(where))->~Context();
+                *made = new (where) Context([](Counter& fresh) { fresh.m_value = 9; });
+                *value = (*made)->GetThreadStorage().m_value;
+            });
+        EXPECT_EQ(first->GetThreadStorage().m_value, 1);
+        EXPECT_EQ(successorValue, 9) << "the successor made and initialised a storage of its own";
+        int listed = 0;
+        successor->ForEachStorage([&listed](const Counter& counter) { ++listed; EXPECT_EQ(counter.m_value, 9); });
+        EXPECT_EQ(listed, 1);
+        EXPECT_EQ(trace.Asserts().size(), 1u);
+        successor->~Context();
     }
 } // namespace

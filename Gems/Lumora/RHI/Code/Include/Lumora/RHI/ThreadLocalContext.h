@@ -69,6 +69,14 @@ namespace VQ::RHI
             VQ_Assert(!walked, "A context cannot be destroyed from inside a walk of its storages; the walk ends here.");
             VQ_Assert(std::none_of(s_building.begin(), s_building.end(), [this](const auto& building) { return building.first == this; }),
                 "A context cannot be destroyed from inside the init function of one of its storages; the storage lives until its thread ends.");
+            // A context made later at this address must not take the storage under construction for its own.
+            for (auto& building : s_building)
+            {
+                if (building.first == this)
+                {
+                    building.first = nullptr;
+                }
+            }
             std::unique_lock lock(m_mutex, std::defer_lock);
             if (walked)
             {
