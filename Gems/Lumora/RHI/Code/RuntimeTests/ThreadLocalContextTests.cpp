@@ -13,6 +13,7 @@
 #include <chrono>
 #include <functional>
 #include <memory>
+#include <new>
 #include <stdexcept>
 #include <vector>
 
@@ -356,5 +357,72 @@ namespace
                 EXPECT_EQ(values, std::vector<int>{}) << "only the ended thread used the context";
             }
         }
+    }
+} // namespace
+
+namespace
+{
+    // An init function that destroyed its context left GetThreadStorage touching the freed context (its lists, its
+    // id) and returning a storage destroyed with the call. The destruction is reported; the storage being made
+    // outlives the context, for the caller still holds it, and nothing of the context is touched any more.
+    TEST(ThreadLocalContext, ADestructionFromInsideAnInitFunctionIsReportedAndTheStorageStaysUsable)
+    {
+        VqTest::RecordingTrace trace;
+        std::unique_ptr<ThreadLocalContext<Counter>> context;
+        context = std::make_unique<ThreadLocalContext<Counter>>(
+            [&context](Counter& counter)
+            {
+                counter.m_value = 1;
+                context.reset();
+            });
+        Counter& storage = context->GetThreadStorage();
+        EXPECT_EQ(context, nullptr);
+        EXPECT_EQ(storage.m_value, 1);
+        storage.m_value = 2;
+        EXPECT_EQ(storage.m_value, 2);
+        EXPECT_EQ(trace.Asserts(),
+            std::vector<std::string>{ "A context cannot be destroyed from inside the init function of one of its storages; the storage lives until its thread ends." });
+
+        // The thread starts afresh with the next context of the type.
+        ThreadLocalContext<Counter> next([](Counter& counter) { counter.m_value = 4; });
+        Counter& fresh = next.GetThreadStorage();
+        EXPECT_NE(&fresh, &storage);
+        EXPECT_EQ(fresh.m_value, 4);
+        int listed = 0;
+        next.ForEachStorage([&listed](const Counter&) { ++listed; });
+        EXPECT_EQ(listed, 1);
+    }
+} // namespace
+
+namespace
+{
+    // A context made at the address of one its own init function destroyed was handed the dead context's storage
+    // under construction by its first GetThreadStorage, as if it were its own.
+    TEST(ThreadLocalContext, AContextMadeWhereAnInitFunctionDestroyedItsOwnGetsAStorageOfItsOwn)
+    {
+        using Context = ThreadLocalContext<Counter>;
+        VqTest::RecordingTrace trace;
+        alignas(Context) unsigned char place[sizeof(Context)];
+        Context* successor = nullptr;
+        int successorValue = -1;
+        Context* first = new (place) Context(
+            [&](Counter& counter)
+            {
+                // This function dies with its context: what it needs afterwards is read out of it first.
+                unsigned char* const where = place;
+                Context** const made = &successor;
+                int* const value = &successorValue;
+                counter.m_value = 1;
+                std::launder(reinterpret_cast<Context*>(where))->~Context();
+                *made = new (where) Context([](Counter& fresh) { fresh.m_value = 9; });
+                *value = (*made)->GetThreadStorage().m_value;
+            });
+        EXPECT_EQ(first->GetThreadStorage().m_value, 1);
+        EXPECT_EQ(successorValue, 9) << "the successor made and initialised a storage of its own";
+        int listed = 0;
+        successor->ForEachStorage([&listed](const Counter& counter) { ++listed; EXPECT_EQ(counter.m_value, 9); });
+        EXPECT_EQ(listed, 1);
+        EXPECT_EQ(trace.Asserts().size(), 1u);
+        successor->~Context();
     }
 } // namespace

@@ -310,6 +310,52 @@ namespace RpiTest
         EXPECT_TRUE(m_trace.Asserts().empty());
     }
 
+    // A coordinate past a row, or a component past the pixel, read whatever the layout put there: the next row's
+    // first pixel, the next pixel's first component. Inside the given bytes, it is still no part of what was asked.
+    TEST_F(ImageDataPixelTest, ACoordinateOrComponentPastTheImageReadsZeroEvenInsideTheBytes)
+    {
+        // A 2 by 3 R8G8 image, pixel (x, y) holding 10 + x + 2 y and 100 + x + 2 y, and a row of spare bytes after it.
+        std::vector<uint8_t> bytes;
+        for (uint8_t y = 0; y < 3; ++y)
+        {
+            for (uint8_t x = 0; x < 2; ++x)
+            {
+                bytes.push_back(static_cast<uint8_t>(10 + x + 2 * y));
+                bytes.push_back(static_cast<uint8_t>(100 + x + 2 * y));
+            }
+        }
+        bytes.insert(bytes.end(), 4, 0xFF);
+        const auto rg = Descriptor(2, 3, Format::R8G8_UINT);
+        ASSERT_EQ(GetImageDataPixelValue<uint32_t>(bytes, rg, 1, 2, 1), 105u) << "the last pixel is inside";
+        struct Case
+        {
+            const char* what;
+            uint32_t x, y, component;
+        };
+        const Case cases[] = {
+            { "x at the width", 2, 0, 0 },
+            { "x far past the width", 3, 1, 0 },
+            { "y at the height", 0, 3, 0 },
+            { "a component past the pixel's two", 0, 0, 2 },
+        };
+        for (const Case& c : cases)
+        {
+            EXPECT_EQ(GetImageDataPixelValue<uint32_t>(bytes, rg, c.x, c.y, c.component), 0u) << c.what;
+            EXPECT_EQ(GetImageDataPixelValue<int32_t>(bytes, Descriptor(2, 3, Format::R8G8_SINT), c.x, c.y, c.component), 0) << c.what;
+            EXPECT_EQ(GetImageDataPixelValue<float>(bytes, Descriptor(2, 3, Format::R8G8_UNORM), c.x, c.y, c.component), 0.0f) << c.what;
+            if (c.component == 0)
+            {
+                ExpectColor(GetImageDataPixelValue<VQ::Color>(bytes, Descriptor(2, 3, Format::R8G8_UNORM), c.x, c.y), 0, 0, 0, 0, c.what);
+            }
+        }
+        // A block image: the pixels past the width of a 2-texel-wide BC4 image lie in its one block, read as zero too.
+        std::vector<uint8_t> block(16, 0xFF);
+        EXPECT_GT(GetImageDataPixelValue<float>(block, Descriptor(2, 2, Format::BC4_UNORM), 1, 1, 0), 0.0f);
+        EXPECT_EQ(GetImageDataPixelValue<float>(block, Descriptor(2, 2, Format::BC4_UNORM), 2, 1, 0), 0.0f);
+        EXPECT_EQ(GetImageDataPixelValue<float>(block, Descriptor(2, 2, Format::BC4_UNORM), 0, 0, 4), 0.0f);
+        EXPECT_TRUE(m_trace.Asserts().empty());
+    }
+
     TEST_F(ImageDataPixelTest, BlockImagesAreAddressedInBlocksOfFourWithRowsRoundedUpToWholeBlocks)
     {
         // A 6-texel-wide BC1 level is stored as two blocks per row (the row rounded up to whole blocks), so

@@ -458,14 +458,33 @@ namespace VQ::RPI
             return Internal::GetPixelIndex(descriptor.m_size.m_width, descriptor.m_format, x, y);
         }
 
+        //! Whether the pixel and its component lie in the image. Past a row the layout holds the next row, past a
+        //! pixel's components the next pixel: bytes that are there, but no part of what was asked for.
+        uint32_t PixelComponents(const RHI::ImageDescriptor& descriptor)
+        {
+            return IsBlockFormat(descriptor.m_format) ? 4u : ComponentCount(descriptor.m_format);
+        }
+        bool InsideImage(const RHI::ImageDescriptor& descriptor, uint32_t x, uint32_t y, uint32_t component)
+        {
+            return x < descriptor.m_size.m_width && y < descriptor.m_size.m_height && component < PixelComponents(descriptor);
+        }
+        //! The component the read runs with: one the pixel has, so that only the format is reported on the way.
+        uint32_t ComponentToRead(const RHI::ImageDescriptor& descriptor, uint32_t component)
+        {
+            const uint32_t components = PixelComponents(descriptor);
+            return components != 0 && component >= components ? components - 1 : component;
+        }
+
         //! A read of the given bytes only: one that would leave them (a coordinate or component past the image, or
-        //! bytes shorter than the level, as a product whose data does not match its descriptor has) gives zero.
+        //! bytes shorter than the level, as a product whose data does not match its descriptor has) gives zero, as
+        //! does one of a pixel or component outside the image, wherever its bytes lie. The read still runs, so that
+        //! an unsupported format is reported either way.
         template<typename T, typename Read>
-        T ReadWithin(std::span<const uint8_t> imageData, Read&& read)
+        T ReadWithin(std::span<const uint8_t> imageData, bool inside, Read&& read)
         {
             const ImageBytes bytes{ imageData.data(), imageData.size() };
             const T value = read(bytes);
-            if (!bytes.m_outside)
+            if (inside && !bytes.m_outside)
             {
                 return value;
             }
@@ -484,7 +503,7 @@ namespace VQ::RPI
     VQ::Color GetImageDataPixelValue<VQ::Color>(
         std::span<const uint8_t> imageData, const RHI::ImageDescriptor& descriptor, uint32_t x, uint32_t y, uint32_t)
     {
-        return ReadWithin<VQ::Color>(imageData,
+        return ReadWithin<VQ::Color>(imageData, InsideImage(descriptor, x, y, 0),
             [&](const ImageBytes& bytes) { return Internal::RetrieveColorValue(bytes, IndexIn(descriptor, x, y), descriptor.m_format); });
     }
 
@@ -492,24 +511,24 @@ namespace VQ::RPI
     float GetImageDataPixelValue<float>(
         std::span<const uint8_t> imageData, const RHI::ImageDescriptor& descriptor, uint32_t x, uint32_t y, uint32_t component)
     {
-        return ReadWithin<float>(imageData,
-            [&](const ImageBytes& bytes) { return Internal::RetrieveFloatValue(bytes, IndexIn(descriptor, x, y), component, descriptor.m_format); });
+        return ReadWithin<float>(imageData, InsideImage(descriptor, x, y, component),
+            [&](const ImageBytes& bytes) { return Internal::RetrieveFloatValue(bytes, IndexIn(descriptor, x, y), ComponentToRead(descriptor, component), descriptor.m_format); });
     }
 
     template<>
     uint32_t GetImageDataPixelValue<uint32_t>(
         std::span<const uint8_t> imageData, const RHI::ImageDescriptor& descriptor, uint32_t x, uint32_t y, uint32_t component)
     {
-        return ReadWithin<uint32_t>(imageData,
-            [&](const ImageBytes& bytes) { return Internal::RetrieveUintValue(bytes, IndexIn(descriptor, x, y), component, descriptor.m_format); });
+        return ReadWithin<uint32_t>(imageData, InsideImage(descriptor, x, y, component),
+            [&](const ImageBytes& bytes) { return Internal::RetrieveUintValue(bytes, IndexIn(descriptor, x, y), ComponentToRead(descriptor, component), descriptor.m_format); });
     }
 
     template<>
     int32_t GetImageDataPixelValue<int32_t>(
         std::span<const uint8_t> imageData, const RHI::ImageDescriptor& descriptor, uint32_t x, uint32_t y, uint32_t component)
     {
-        return ReadWithin<int32_t>(imageData,
-            [&](const ImageBytes& bytes) { return Internal::RetrieveIntValue(bytes, IndexIn(descriptor, x, y), component, descriptor.m_format); });
+        return ReadWithin<int32_t>(imageData, InsideImage(descriptor, x, y, component),
+            [&](const ImageBytes& bytes) { return Internal::RetrieveIntValue(bytes, IndexIn(descriptor, x, y), ComponentToRead(descriptor, component), descriptor.m_format); });
     }
 
     template<>

@@ -12,7 +12,8 @@
 // touch it (through ForEachStorage) only when the data's owner guarantees the thread
 // is not using it. A storage the walking thread asks for from inside a walk is made
 // at once but listed when its walk is over; a clear from inside a walk is refused,
-// and a destruction from inside one is reported and ends the walk there.
+// and a destruction from inside one is reported and ends the walk there. A destruction
+// from inside an init function is reported too; the storage being made outlives it.
 
 #include <VqCore/Debug/Report.h>
 #include <VqCore/Module/Environment.h>
@@ -66,6 +67,16 @@ namespace VQ::RHI
             // Other threads' walks are waited for.
             const bool walked = IsWalkedByThisThread();
             VQ_Assert(!walked, "A context cannot be destroyed from inside a walk of its storages; the walk ends here.");
+            VQ_Assert(std::none_of(Building().begin(), Building().end(), [this](const auto& building) { return building.first == this; }),
+                "A context cannot be destroyed from inside the init function of one of its storages; the storage lives until its thread ends.");
+            // A context made later at this address must not take the storage under construction for its own.
+            for (auto& building : Building())
+            {
+                if (building.first == this)
+                {
+                    building.first = nullptr;
+                }
+            }
             std::unique_lock lock(m_mutex, std::defer_lock);
             if (walked)
             {
@@ -95,7 +106,7 @@ namespace VQ::RHI
             }
             // An init function that used another context of this type in between no longer finds its storage
             // remembered; not listed yet, it would otherwise be started again, and its init again.
-            for (const auto& [context, building] : s_building)
+            for (const auto& [context, building] : Building())
             {
                 if (context == this)
                 {
@@ -130,7 +141,9 @@ namespace VQ::RHI
             auto created = std::make_unique<T>();
             T* storage = created.get();
             Remember(storage);
-            s_building.emplace_back(this, storage);
+            Building().emplace_back(this, storage);
+            // The init function may destroy the context; then nothing of it is touched any more.
+            const std::shared_ptr<const std::atomic<bool>> alive = m_alive;
             try
             {
                 m_initFunction(*storage);
@@ -138,11 +151,19 @@ namespace VQ::RHI
             catch (...)
             {
                 // The storage dies with the refused init: the thread must not find it remembered next time.
-                s_building.pop_back();
+                Building().pop_back();
                 Forget(storage);
                 throw;
             }
-            s_building.pop_back();
+            Building().pop_back();
+            if (!alive->load())
+            {
+                // The caller holds the storage it asked for: it stays the thread's until the thread ends, belonging to
+                // no context, and is not remembered, so no later context can be handed it.
+                Forget(storage);
+                Orphans().push_back(std::move(created));
+                return *storage;
+            }
             if (IsWalkedByThisThread())
             {
                 // The walk holds the lock shared, and its lists must not change under it: the storage waits
@@ -336,13 +357,25 @@ namespace VQ::RHI
         static thread_local uint64_t s_lastContextId;
         static thread_local T* s_lastStorage;
         //! The storages the thread is initialising, innermost last, with their contexts.
-        static thread_local VQStd::vector<std::pair<const ThreadLocalContext*, T*>> s_building;
+        //! A function's own, as Walked(): the destructor asks for it too.
+        static VQStd::vector<std::pair<const ThreadLocalContext*, T*>>& Building()
+        {
+            thread_local VQStd::vector<std::pair<const ThreadLocalContext*, T*>> building;
+            return building;
+        }
         //! The contexts the thread is walking, innermost last. A function's own: the destructor asks for it, and a
         //! thread-local member first used from a destructor instantiated at the end of a file is refused by GCC 12.
         static VQStd::vector<const ThreadLocalContext*>& Walked()
         {
             thread_local VQStd::vector<const ThreadLocalContext*> walked;
             return walked;
+        }
+
+        //! Storages whose context was destroyed by their own init function; they end with their thread.
+        static VQStd::vector<std::unique_ptr<T>>& Orphans()
+        {
+            thread_local VQStd::vector<std::unique_ptr<T>> orphans;
+            return orphans;
         }
 
         uint64_t m_contextId;
@@ -370,6 +403,4 @@ namespace VQ::RHI
     template<class T>
     thread_local T* ThreadLocalContext<T>::s_lastStorage = nullptr;
 
-    template<class T>
-    thread_local VQStd::vector<std::pair<const ThreadLocalContext<T>*, T*>> ThreadLocalContext<T>::s_building;
 } // namespace VQ::RHI
