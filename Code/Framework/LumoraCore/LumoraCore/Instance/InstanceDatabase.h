@@ -294,6 +294,17 @@ namespace VQ::Data
                 if (created)
                 {
                     std::unique_lock<std::recursive_mutex> lock(m_databaseMutex);
+                    if (created->m_parentDatabase != nullptr)
+                    {
+                        // Held by a database already: its own entry answers for it, and this reference goes as any.
+                        lock.unlock();
+                        created = nullptr;
+                        if (outermost)
+                        {
+                            delete this;
+                        }
+                        return nullptr;
+                    }
                     created->m_parentDatabase = this;
                     created->m_isOrphaned = true;
                     m_orphans.insert(created.get());
@@ -311,6 +322,13 @@ namespace VQ::Data
                 return nullptr;
             }
             std::unique_lock<std::recursive_mutex> lock(m_databaseMutex);
+            if (created->m_parentDatabase != nullptr)
+            {
+                // The create function answered with an instance a database holds already (another id's, found
+                // through it): it stays under its own id. Listed under this one too, its last release would unlist
+                // one of the two entries and destroy it while the other still named it.
+                return created;
+            }
             auto found = m_database.find(id);
             if (found != m_database.end())
             {
