@@ -388,6 +388,8 @@ namespace
         std::promise<void> secondIn;
         std::shared_future<void> firstEntered = firstIn.get_future().share();
         std::shared_future<void> secondEntered = secondIn.get_future().share();
+        // Made here: the threads must not fill the fixture's table of functions at the same time.
+        const PipelineStateDescriptorForDispatch descriptors[3] = { Dispatch(0), Dispatch(1), Dispatch(2) };
         thread_local int t_role = 0;
         const PipelineState* innerFound[3] = {};
         m_rhi.Log().RunOn("DevicePipelineState0.InitDispatch", [&] {
@@ -398,16 +400,16 @@ namespace
             }
             (role == 1 ? firstIn : secondIn).set_value();
             (role == 1 ? secondEntered : firstEntered).wait();
-            innerFound[role] = m_cache->AcquirePipelineState(library, Dispatch(role == 1 ? 2 : 1));
+            innerFound[role] = m_cache->AcquirePipelineState(library, descriptors[3 - role]);
         });
         const PipelineState* outer[3] = {};
         VQStd::thread first([&] {
             t_role = 1;
-            outer[1] = m_cache->AcquirePipelineState(library, Dispatch(1));
+            outer[1] = m_cache->AcquirePipelineState(library, descriptors[1]);
         });
         VQStd::thread second([&] {
             t_role = 2;
-            outer[2] = m_cache->AcquirePipelineState(library, Dispatch(2));
+            outer[2] = m_cache->AcquirePipelineState(library, descriptors[2]);
         });
         first.join();
         second.join();
@@ -423,8 +425,8 @@ namespace
         EXPECT_EQ(firstWaited ? innerFound[2] : innerFound[1], nullptr);
         EXPECT_EQ(trace.Errors().size(), 1u);
         // The refusal is not kept: both states are found by either thread afterwards.
-        EXPECT_EQ(m_cache->AcquirePipelineState(library, Dispatch(1)), outer[1]);
-        EXPECT_EQ(m_cache->AcquirePipelineState(library, Dispatch(2)), outer[2]);
+        EXPECT_EQ(m_cache->AcquirePipelineState(library, descriptors[1]), outer[1]);
+        EXPECT_EQ(m_cache->AcquirePipelineState(library, descriptors[2]), outer[2]);
     }
 
     // An acquire holds the cache's lock shared through the compile: a back end that, from inside it, released,

@@ -63,7 +63,7 @@ namespace VQ::RHI
             }
 
             //! False, and nothing noted, when the compiling thread waits, through any chain of waits, on this one.
-            bool Begin(std::thread::id compiling)
+            bool Begin(std::thread::id compiling, const void* entry)
             {
                 const std::thread::id self = std::this_thread::get_id();
                 std::lock_guard lock(m_mutex);
@@ -73,12 +73,19 @@ namespace VQ::RHI
                     const auto found = m_waitingOn.find(next);
                     if (found == m_waitingOn.end())
                     {
-                        m_waitingOn[self] = compiling;
+                        m_waitingOn[self] = Wait{ compiling, entry };
                         return true;
                     }
-                    next = found->second;
+                    next = found->second.m_compiling;
                 }
                 return false;
+            }
+
+            //! The compile of the entry ended: who waits for it waits no more, even before it wakes.
+            void Finished(const void* entry)
+            {
+                std::lock_guard lock(m_mutex);
+                std::erase_if(m_waitingOn, [entry](const auto& wait) { return wait.second.m_entry == entry; });
             }
 
             void End()
@@ -88,8 +95,13 @@ namespace VQ::RHI
             }
 
         private:
+            struct Wait
+            {
+                std::thread::id m_compiling;
+                const void* m_entry;
+            };
             std::mutex m_mutex;
-            std::unordered_map<std::thread::id, std::thread::id> m_waitingOn;
+            std::unordered_map<std::thread::id, Wait> m_waitingOn;
         };
 
         //! The state an entry answers with: none for a failed compile, which would otherwise be drawn with.
@@ -414,7 +426,7 @@ namespace VQ::RHI
                 // this thread holds the cache lock: only a holder of the exclusive lock empties it.
                 if (pending->m_compilingThread != std::this_thread::get_id() && pending->m_compile == PipelineStateEntry::Compile::InFlight)
                 {
-                    if (!CompileWaits::Get().Begin(pending->m_compilingThread))
+                    if (!CompileWaits::Get().Begin(pending->m_compilingThread, pending))
                     {
                         pendingLock.unlock();
                         VQ_Error(Window, false,
@@ -459,6 +471,7 @@ namespace VQ::RHI
             if (const PipelineStateEntry* pending = FindEntry(globalEntry.m_pendingCache, descriptor, hash))
             {
                 pending->m_compile = outcome;
+                CompileWaits::Get().Finished(pending);
             }
             globalEntry.m_compileFinished.notify_all();
         }
