@@ -199,6 +199,47 @@ namespace
         }
     }
 
+    // A delete function that asks the database for an instance, whose create function destroys the database: the
+    // request, outermost of the creations, deleted the database, and with it the delete function still running.
+    TEST(InstanceDatabaseHandler, ADatabaseDestroyedByACreationInsideItsDeleteFunctionLetsTheFunctionFinish)
+    {
+        AssetData ready{ AssetId(VQ::Uuid::CreateName("gadget asset"), 0), AssetStatus::Ready };
+        const Asset<AssetData> asset{ &ready, AssetLoadBehavior::Default };
+        auto capture = std::make_shared<int>(0);
+        const std::weak_ptr<int> watched = capture;
+        bool destroyInCreate = false;
+        bool aliveAfterRequest = false;
+        Instance<Gadget> asked;
+        InstanceHandler<Gadget> handler;
+        handler.m_createFunction = [&destroyInCreate](AssetData*)
+        {
+            if (destroyInCreate)
+            {
+                InstanceDatabase<Gadget>::Destroy();
+            }
+            return Instance<Gadget>(new Gadget());
+        };
+        handler.m_deleteFunction = [capture, &watched, &destroyInCreate, &aliveAfterRequest, &asked, &asset](Gadget* gadget)
+        {
+            if (!destroyInCreate)
+            {
+                destroyInCreate = true;
+                asked = InstanceDatabase<Gadget>::Instance().FindOrCreate(InstanceId::CreateName("asked"), asset);
+                aliveAfterRequest = !watched.expired();
+            }
+            ++*capture;
+            delete gadget;
+        };
+        InstanceDatabase<Gadget>::Create(VQ::VqTypeInfo<Gadget>::Uuid(), handler);
+        handler.m_deleteFunction = nullptr;
+        capture.reset();
+        InstanceDatabase<Gadget>::Instance().FindOrCreate(InstanceId::CreateName("gadget"), asset) = nullptr;
+        EXPECT_TRUE(aliveAfterRequest) << "the running delete function outlives the request";
+        EXPECT_FALSE(asked) << "a request ended by the database's destruction answers null";
+        EXPECT_FALSE(InstanceDatabase<Gadget>::IsReady());
+        EXPECT_TRUE(watched.expired()) << "the database is deleted once the delete function returned";
+    }
+
     TEST(InstanceDatabaseHandler, ARequestForTheCreateFunctionTheHandlerLacksIsReportedAndCreatesNothing)
     {
         AssetData ready{ AssetId(VQ::Uuid::CreateName("gadget asset"), 0), AssetStatus::Ready };

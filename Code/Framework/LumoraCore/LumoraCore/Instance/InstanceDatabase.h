@@ -242,6 +242,18 @@ namespace VQ::Data
             }
         }
 
+        //! Deletes the database whose destruction a create function asked for, now that no create function runs.
+        //! A delete function of this database may still run beneath the request (it asked for an instance): the
+        //! database, and the function with it, then go once that function has returned.
+        void DeleteOnceIdle()
+        {
+            if (t_deleting == this)
+            {
+                m_destroyRequestedByDelete = true;
+                return;
+            }
+            delete this;
+        }
         //! Loads the asset when it is not usable yet; false when it stays unusable.
         static bool MakeUsable(Asset<AssetData>& asset)
         {
@@ -301,7 +313,7 @@ namespace VQ::Data
                         created = nullptr;
                         if (outermost)
                         {
-                            delete this;
+                            DeleteOnceIdle();
                         }
                         return nullptr;
                     }
@@ -313,7 +325,7 @@ namespace VQ::Data
                 }
                 if (outermost)
                 {
-                    delete this;
+                    DeleteOnceIdle();
                 }
                 return nullptr;
             }
