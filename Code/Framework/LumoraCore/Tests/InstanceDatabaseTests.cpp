@@ -155,6 +155,91 @@ namespace
         EXPECT_TRUE(watched.expired());
     }
 
+    // A create function may answer a request with an instance the database lists already (one asset standing in
+    // for another). Listed under the second id as well, its last release unlisted one of the two entries and
+    // destroyed it, and the other entry went on naming it.
+    TEST(InstanceDatabaseHandler, AnInstanceTheCreateFunctionFoundListedStaysListedOnceUnderItsOwnId)
+    {
+        AssetData ready{ AssetId(VQ::Uuid::CreateName("gadget asset"), 0), AssetStatus::Ready };
+        const Asset<AssetData> asset{ &ready, AssetLoadBehavior::Default };
+        const InstanceId ownId = InstanceId::CreateName("gadget");
+        const std::pair<const char*, std::function<Instance<Gadget>(InstanceDatabase<Gadget>&)>> requests[] = {
+            { "another id", [&asset](InstanceDatabase<Gadget>& database)
+                { return database.FindOrCreate(InstanceId::CreateName("stand-in"), asset); } },
+            { "an unshared instance", [&asset](InstanceDatabase<Gadget>& database) { return database.CreateInstance(asset); } },
+        };
+        for (const auto& [name, request] : requests)
+        {
+            SCOPED_TRACE(name);
+            VqTest::RecordingTrace trace;
+            int deleted = 0;
+            Instance<Gadget> listed;
+            InstanceHandler<Gadget> handler;
+            handler.m_createFunction = [&listed](AssetData*) { return listed ? listed : Instance<Gadget>(new Gadget()); };
+            handler.m_deleteFunction = [&deleted](Gadget* gadget)
+            {
+                ++deleted;
+                delete gadget;
+            };
+            InstanceDatabase<Gadget>::Create(VQ::VqTypeInfo<Gadget>::Uuid(), handler);
+            auto& database = InstanceDatabase<Gadget>::Instance();
+            listed = database.FindOrCreate(ownId, asset);
+            ASSERT_TRUE(listed);
+            Instance<Gadget> answered = request(database);
+            EXPECT_EQ(answered, listed);
+            EXPECT_EQ(listed->GetId(), ownId);
+            EXPECT_EQ(database.GetInstanceCount(), 1u);
+            answered = nullptr;
+            listed = nullptr;
+            EXPECT_EQ(deleted, 1);
+            EXPECT_EQ(database.GetInstanceCount(), 0u) << "no entry names the destroyed instance";
+            EXPECT_FALSE(database.Find(ownId));
+            InstanceDatabase<Gadget>::Destroy();
+            EXPECT_TRUE(trace.Errors().empty());
+        }
+    }
+
+    // A delete function that asks the database for an instance, whose create function destroys the database: the
+    // request, outermost of the creations, deleted the database, and with it the delete function still running.
+    TEST(InstanceDatabaseHandler, ADatabaseDestroyedByACreationInsideItsDeleteFunctionLetsTheFunctionFinish)
+    {
+        AssetData ready{ AssetId(VQ::Uuid::CreateName("gadget asset"), 0), AssetStatus::Ready };
+        const Asset<AssetData> asset{ &ready, AssetLoadBehavior::Default };
+        auto capture = std::make_shared<int>(0);
+        const std::weak_ptr<int> watched = capture;
+        bool destroyInCreate = false;
+        bool aliveAfterRequest = false;
+        Instance<Gadget> asked;
+        InstanceHandler<Gadget> handler;
+        handler.m_createFunction = [&destroyInCreate](AssetData*)
+        {
+            if (destroyInCreate)
+            {
+                InstanceDatabase<Gadget>::Destroy();
+            }
+            return Instance<Gadget>(new Gadget());
+        };
+        handler.m_deleteFunction = [capture, &watched, &destroyInCreate, &aliveAfterRequest, &asked, &asset](Gadget* gadget)
+        {
+            if (!destroyInCreate)
+            {
+                destroyInCreate = true;
+                asked = InstanceDatabase<Gadget>::Instance().FindOrCreate(InstanceId::CreateName("asked"), asset);
+                aliveAfterRequest = !watched.expired();
+            }
+            ++*capture;
+            delete gadget;
+        };
+        InstanceDatabase<Gadget>::Create(VQ::VqTypeInfo<Gadget>::Uuid(), handler);
+        handler.m_deleteFunction = nullptr;
+        capture.reset();
+        InstanceDatabase<Gadget>::Instance().FindOrCreate(InstanceId::CreateName("gadget"), asset) = nullptr;
+        EXPECT_TRUE(aliveAfterRequest) << "the running delete function outlives the request";
+        EXPECT_FALSE(asked) << "a request ended by the database's destruction answers null";
+        EXPECT_FALSE(InstanceDatabase<Gadget>::IsReady());
+        EXPECT_TRUE(watched.expired()) << "the database is deleted once the delete function returned";
+    }
+
     TEST(InstanceDatabaseHandler, ARequestForTheCreateFunctionTheHandlerLacksIsReportedAndCreatesNothing)
     {
         AssetData ready{ AssetId(VQ::Uuid::CreateName("gadget asset"), 0), AssetStatus::Ready };

@@ -51,17 +51,18 @@ namespace RpiTest
             return descriptor;
         }
 
-        //! A ready buffer asset; empty bytes give an asset without initial data.
+        //! A ready buffer asset; empty bytes give an asset without initial data. Its view runs from the element
+        //! offset to the end of the buffer.
         static Asset<BufferAsset> MakeAsset(const std::string& name, const VQ::RHI::BufferDescriptor& descriptor,
             const std::vector<uint8_t>& bytes, CommonBufferPoolType poolType, const Asset<ResourcePoolAsset>& poolAsset = {},
-            uint32_t elementSize = 4)
+            uint32_t elementSize = 4, uint32_t elementOffset = 0)
         {
             BufferAssetCreator creator;
             creator.Begin(AssetId(VQ::Uuid::CreateRandom(), 0));
             creator.SetBufferName(name);
             creator.SetBuffer(bytes.empty() ? nullptr : bytes.data(), bytes.size(), descriptor);
             creator.SetBufferViewDescriptor(VQ::RHI::BufferViewDescriptor::CreateStructured(
-                0, static_cast<uint32_t>(descriptor.m_byteCount / elementSize), elementSize));
+                elementOffset, static_cast<uint32_t>(descriptor.m_byteCount / elementSize) - elementOffset, elementSize));
             if (poolAsset.GetId().IsValid())
             {
                 creator.SetPoolAsset(poolAsset);

@@ -242,6 +242,18 @@ namespace VQ::Data
             }
         }
 
+        //! Deletes the database whose destruction a create function asked for, now that no create function runs.
+        //! A delete function of this database may still run beneath the request (it asked for an instance): the
+        //! database, and the function with it, then go once that function has returned.
+        void DeleteOnceIdle()
+        {
+            if (t_deleting == this)
+            {
+                m_destroyRequestedByDelete = true;
+                return;
+            }
+            delete this;
+        }
         //! Loads the asset when it is not usable yet; false when it stays unusable.
         static bool MakeUsable(Asset<AssetData>& asset)
         {
@@ -294,6 +306,17 @@ namespace VQ::Data
                 if (created)
                 {
                     std::unique_lock<std::recursive_mutex> lock(m_databaseMutex);
+                    if (created->m_parentDatabase != nullptr)
+                    {
+                        // Held by a database already: its own entry answers for it, and this reference goes as any.
+                        lock.unlock();
+                        created = nullptr;
+                        if (outermost)
+                        {
+                            DeleteOnceIdle();
+                        }
+                        return nullptr;
+                    }
                     created->m_parentDatabase = this;
                     created->m_isOrphaned = true;
                     m_orphans.insert(created.get());
@@ -302,7 +325,7 @@ namespace VQ::Data
                 }
                 if (outermost)
                 {
-                    delete this;
+                    DeleteOnceIdle();
                 }
                 return nullptr;
             }
@@ -311,6 +334,13 @@ namespace VQ::Data
                 return nullptr;
             }
             std::unique_lock<std::recursive_mutex> lock(m_databaseMutex);
+            if (created->m_parentDatabase != nullptr)
+            {
+                // The create function answered with an instance a database holds already (another id's, found
+                // through it): it stays under its own id. Listed under this one too, its last release would unlist
+                // one of the two entries and destroy it while the other still named it.
+                return created;
+            }
             auto found = m_database.find(id);
             if (found != m_database.end())
             {

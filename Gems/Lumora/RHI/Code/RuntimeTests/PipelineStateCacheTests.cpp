@@ -16,6 +16,7 @@
 #include <functional>
 #include <future>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace
@@ -374,6 +375,58 @@ namespace
         EXPECT_EQ(inner, outer);
         EXPECT_EQ(Compiles(), 1);
         EXPECT_TRUE(trace.Asserts().empty());
+    }
+
+    // Two compiles on two threads, each asking from inside for the state the other compiles: each waited for the
+    // other's compile to end, and neither ever did.
+    TEST_F(PipelineStateCacheTest, CompilesAskingForEachOthersStateDoNotWaitOnEachOther)
+    {
+        VqTest::Deadline deadline("two compiles waiting on each other");
+        VqTest::RecordingTrace trace;
+        const PipelineLibraryHandle library = NewLibrary();
+        std::promise<void> firstIn;
+        std::promise<void> secondIn;
+        std::shared_future<void> firstEntered = firstIn.get_future().share();
+        std::shared_future<void> secondEntered = secondIn.get_future().share();
+        // Made here: the threads must not fill the fixture's table of functions at the same time.
+        const PipelineStateDescriptorForDispatch descriptors[3] = { Dispatch(0), Dispatch(1), Dispatch(2) };
+        thread_local int t_role = 0;
+        const PipelineState* innerFound[3] = {};
+        m_rhi.Log().RunOn("DevicePipelineState0.InitDispatch", [&] {
+            const int role = std::exchange(t_role, 0);
+            if (role == 0)
+            {
+                return;
+            }
+            (role == 1 ? firstIn : secondIn).set_value();
+            (role == 1 ? secondEntered : firstEntered).wait();
+            innerFound[role] = m_cache->AcquirePipelineState(library, descriptors[3 - role]);
+        });
+        const PipelineState* outer[3] = {};
+        VQStd::thread first([&] {
+            t_role = 1;
+            outer[1] = m_cache->AcquirePipelineState(library, descriptors[1]);
+        });
+        VQStd::thread second([&] {
+            t_role = 2;
+            outer[2] = m_cache->AcquirePipelineState(library, descriptors[2]);
+        });
+        first.join();
+        second.join();
+        m_rhi.Log().RunOn("DevicePipelineState0.InitDispatch", {});
+
+        ASSERT_NE(outer[1], nullptr);
+        ASSERT_NE(outer[2], nullptr);
+        EXPECT_EQ(Compiles(), 2);
+        // One of the two waits for the other's compile and gets its state; the other is refused, with the error.
+        const bool firstWaited = innerFound[1] == outer[2];
+        const bool secondWaited = innerFound[2] == outer[1];
+        EXPECT_NE(firstWaited, secondWaited);
+        EXPECT_EQ(firstWaited ? innerFound[2] : innerFound[1], nullptr);
+        EXPECT_EQ(trace.Errors().size(), 1u);
+        // The refusal is not kept: both states are found by either thread afterwards.
+        EXPECT_EQ(m_cache->AcquirePipelineState(library, descriptors[1]), outer[1]);
+        EXPECT_EQ(m_cache->AcquirePipelineState(library, descriptors[2]), outer[2]);
     }
 
     // An acquire holds the cache's lock shared through the compile: a back end that, from inside it, released,

@@ -7,6 +7,7 @@
 
 #include <algorithm>
 #include <limits>
+#include <unordered_map>
 
 // Flag 1 is the flag the renderer's settings tools expect on this variable.
 VQ_CVAR(bool, r_enablePsoCaching, false, nullptr, static_cast<VQ::ConsoleFunctorFlags>(1),
@@ -48,6 +49,60 @@ namespace VQ::RHI
             VQ_Assert(false, "%s is refused while the thread acquires a pipeline state from the cache.", operation);
             return true;
         }
+
+        //! The thread each thread waits on, for the compile that thread runs, across every cache. A compile may ask
+        //! for states from inside (a back end's hook): two threads whose compiles each ask for the state the other
+        //! compiles would wait on each other for ever, so the wait that would close such a circle is refused.
+        class CompileWaits
+        {
+        public:
+            static CompileWaits& Get()
+            {
+                static CompileWaits s_waits;
+                return s_waits;
+            }
+
+            //! False, and nothing noted, when the compiling thread waits, through any chain of waits, on this one.
+            bool Begin(std::thread::id compiling, const void* entry)
+            {
+                const std::thread::id self = std::this_thread::get_id();
+                std::lock_guard lock(m_mutex);
+                // Every wait noted here was checked the same way, so a chain ends or comes back to this thread.
+                for (std::thread::id next = compiling; next != self;)
+                {
+                    const auto found = m_waitingOn.find(next);
+                    if (found == m_waitingOn.end())
+                    {
+                        m_waitingOn[self] = Wait{ compiling, entry };
+                        return true;
+                    }
+                    next = found->second.m_compiling;
+                }
+                return false;
+            }
+
+            //! The compile of the entry ended: who waits for it waits no more, even before it wakes.
+            void Finished(const void* entry)
+            {
+                std::lock_guard lock(m_mutex);
+                std::erase_if(m_waitingOn, [entry](const auto& wait) { return wait.second.m_entry == entry; });
+            }
+
+            void End()
+            {
+                std::lock_guard lock(m_mutex);
+                m_waitingOn.erase(std::this_thread::get_id());
+            }
+
+        private:
+            struct Wait
+            {
+                std::thread::id m_compiling;
+                const void* m_entry;
+            };
+            std::mutex m_mutex;
+            std::unordered_map<std::thread::id, Wait> m_waitingOn;
+        };
 
         //! The state an entry answers with: none for a failed compile, which would otherwise be drawn with.
         const PipelineState* Usable(const PipelineStateEntry& entry)
@@ -333,7 +388,13 @@ namespace VQ::RHI
             threadEntry.m_library = library;
         }
 
-        PipelineStateEntry compiled = CompilePipelineState(globalEntry, threadEntry, descriptor, hash, name);
+        std::optional<PipelineStateEntry> claimed = CompilePipelineState(globalEntry, threadEntry, descriptor, hash, name);
+        if (!claimed)
+        {
+            // Refused for this call only: the state is cached, compiled, by the thread that compiles it.
+            return nullptr;
+        }
+        PipelineStateEntry& compiled = *claimed;
         const PipelineState* pipelineState = Usable(compiled);
         const PipelineStateEntry::Compile outcome = compiled.m_compile;
         if (!InsertPipelineState(threadEntry.m_threadLocalCache, std::move(compiled)))
@@ -352,7 +413,7 @@ namespace VQ::RHI
         return pipelineState;
     }
 
-    PipelineStateEntry PipelineStateCache::CompilePipelineState(GlobalLibraryEntry& globalEntry, ThreadLibraryEntry& threadEntry,
+    std::optional<PipelineStateEntry> PipelineStateCache::CompilePipelineState(GlobalLibraryEntry& globalEntry, ThreadLibraryEntry& threadEntry,
         const PipelineStateDescriptor& descriptor, PipelineStateHash hash, const VQ::Name& name)
     {
         Ptr<PipelineState> pipelineState;
@@ -363,10 +424,18 @@ namespace VQ::RHI
                 // Another thread compiles it: handed out now, the state would be read while that thread writes it,
                 // and drawn with before its compile is done, or failed. The pending cache keeps the entry while
                 // this thread holds the cache lock: only a holder of the exclusive lock empties it.
-                if (pending->m_compilingThread != std::this_thread::get_id())
+                if (pending->m_compilingThread != std::this_thread::get_id() && pending->m_compile == PipelineStateEntry::Compile::InFlight)
                 {
+                    if (!CompileWaits::Get().Begin(pending->m_compilingThread, pending))
+                    {
+                        pendingLock.unlock();
+                        VQ_Error(Window, false,
+                            "A pipeline state compiling on another thread was asked for from a compile that thread waits for: it is not given.");
+                        return std::nullopt;
+                    }
                     globalEntry.m_compileFinished.wait(
                         pendingLock, [pending] { return pending->m_compile != PipelineStateEntry::Compile::InFlight; });
+                    CompileWaits::Get().End();
                 }
                 PipelineStateEntry found(hash, pending->m_pipelineState, descriptor);
                 found.m_compile = pending->m_compile;
@@ -402,6 +471,7 @@ namespace VQ::RHI
             if (const PipelineStateEntry* pending = FindEntry(globalEntry.m_pendingCache, descriptor, hash))
             {
                 pending->m_compile = outcome;
+                CompileWaits::Get().Finished(pending);
             }
             globalEntry.m_compileFinished.notify_all();
         }

@@ -342,6 +342,35 @@ namespace RpiTest
         EXPECT_EQ(&buffer->GetBufferView()->GetBuffer(), buffer->GetRHIBuffer());
     }
 
+    // A view that starts past the buffer's first element kept its start while Resize gave it the count of the whole
+    // buffer: it then ended past the new buffer, the hardware refused it and the buffer was left without a view.
+    TEST_F(BufferTest, ResizeKeepsAViewThatStartsPastTheFirstElementWithinTheBuffer)
+    {
+        VQ::Data::Instance<Buffer> buffer = Buffer::FindOrCreate(
+            MakeAsset("offset", Descriptor(64, BufferBindFlags::ShaderRead), {}, CommonBufferPoolType::ReadOnly, {}, 16, 1));
+        ASSERT_TRUE(buffer);
+        ASSERT_NE(buffer->GetBufferView(), nullptr);
+
+        buffer->Resize(128);
+        EXPECT_EQ(buffer->GetBufferSize(), 128u);
+        EXPECT_EQ(buffer->GetBufferViewDescriptor().m_elementOffset, 1u);
+        EXPECT_EQ(buffer->GetBufferViewDescriptor().m_elementCount, 7u) << "elements 1 to 7 of the 8 that 128 bytes hold";
+        ASSERT_NE(buffer->GetBufferView(), nullptr);
+        EXPECT_EQ(&buffer->GetBufferView()->GetBuffer(), buffer->GetRHIBuffer());
+        EXPECT_TRUE(m_trace.Asserts().empty());
+
+        // A size that leaves nothing past the view's start is refused, and the buffer keeps what it had.
+        const VQ::RHI::Buffer* kept = buffer->GetRHIBuffer();
+        m_trace.Clear();
+        buffer->Resize(16);
+        EXPECT_EQ(buffer->GetRHIBuffer(), kept);
+        EXPECT_EQ(buffer->GetBufferSize(), 128u);
+        EXPECT_EQ(buffer->GetBufferViewDescriptor().m_elementCount, 7u);
+        EXPECT_EQ(m_trace.Errors(),
+            std::vector<std::string>{ "Buffer: Buffer::Resize() refused 16 bytes: its view starts at element 1 of 16 bytes, past the buffer" });
+        EXPECT_TRUE(m_trace.Asserts().empty());
+    }
+
     class TwoDeviceBufferTest : public BufferTest
     {
     protected:

@@ -37,6 +37,7 @@
 #include <condition_variable>
 #include <deque>
 #include <mutex>
+#include <optional>
 #include <string>
 #include <thread>
 #include <variant>
@@ -151,7 +152,9 @@ namespace VQ::RHI
         using ThreadLibrarySet = std::array<ThreadLibraryEntry, LibraryCountMax>;
 
         static const PipelineStateEntry* FindEntry(const PipelineStateSet& set, const PipelineStateDescriptor& descriptor, PipelineStateHash hash);
-        PipelineStateEntry CompilePipelineState(GlobalLibraryEntry& globalEntry, ThreadLibraryEntry& threadEntry,
+        //! None when the state is compiled on another thread whose compile waits, directly or through others, for
+        //! a compile of this thread: waiting for it would never end.
+        std::optional<PipelineStateEntry> CompilePipelineState(GlobalLibraryEntry& globalEntry, ThreadLibraryEntry& threadEntry,
             const PipelineStateDescriptor& descriptor, PipelineStateHash hash, const VQ::Name& name);
         void ResetLibraryImpl(uint32_t index);
         void ValidateCacheIntegrity() const;

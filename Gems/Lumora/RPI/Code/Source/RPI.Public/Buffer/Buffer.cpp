@@ -384,6 +384,15 @@ namespace VQ::RPI
                 static_cast<unsigned long long>(byteCount), m_bufferViewDescriptor.m_elementSize);
             return;
         }
+        // The view keeps its first element: a size with no element past it leaves the view nothing to cover.
+        const uint32_t elementSize = m_bufferViewDescriptor.m_elementSize;
+        const uint64_t elementOffset = m_bufferViewDescriptor.m_elementOffset;
+        if (elementSize != 0 && byteCount / elementSize <= elementOffset)
+        {
+            VQ_Error(BufferWindow, false, "Buffer::Resize() refused %llu bytes: its view starts at element %llu of %u bytes, past the buffer",
+                static_cast<unsigned long long>(byteCount), static_cast<unsigned long long>(elementOffset), elementSize);
+            return;
+        }
         VQ::RHI::BufferDescriptor descriptor = m_rhiBuffer->GetDescriptor();
         descriptor.m_byteCount = byteCount;
         VQ::RHI::Ptr<VQ::RHI::Buffer> resized = NewRhiBuffer();
@@ -402,10 +411,11 @@ namespace VQ::RPI
         m_retiredRhiBuffers[m_retiredBufferCount % m_retiredRhiBuffers.size()] = std::move(m_rhiBuffer);
         ++m_retiredBufferCount;
         m_rhiBuffer = std::move(resized);
-        // A zero element size keeps the old count rather than dividing by it.
-        if (m_bufferViewDescriptor.m_elementSize != 0)
+        // A zero element size keeps the old count rather than dividing by it. The view runs from its first element
+        // to the new end: counted from the buffer's start, a view that starts further in would end past it.
+        if (elementSize != 0)
         {
-            m_bufferViewDescriptor.m_elementCount = static_cast<uint32_t>(byteCount / m_bufferViewDescriptor.m_elementSize);
+            m_bufferViewDescriptor.m_elementCount = static_cast<uint32_t>(byteCount / elementSize - elementOffset);
         }
         InitBufferView();
     }
