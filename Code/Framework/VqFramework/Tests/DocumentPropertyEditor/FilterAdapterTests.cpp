@@ -215,6 +215,18 @@ namespace FilterAdapterTests
         EXPECT_EQ(view.Outline(), "apple(seed,core,pip),seedless,cherry(stone(kernel))");
     }
 
+    TEST_F(FilterAdapterTest, AWholeNewSourceDocumentIsFilteredAnew)
+    {
+        View view(*m_filter);
+        m_filter->SetFilter("seed");
+        m_source->RequestContentChange(Patch{ PatchOperation::ReplaceOperation(
+            Path(), VqTest::Dpe::AdapterNode({ Row("plum"), Row("seedling", { Row("leaf") }), Row("pit", { Row("seed") }) })) });
+        EXPECT_EQ(Outline(m_filter->GetContents()), "seedling(leaf),pit(seed)");
+        EXPECT_EQ(view.Outline(), "seedling(leaf),pit(seed)");
+        m_filter->SetFilter("");
+        EXPECT_EQ(view.Outline(), "plum,seedling(leaf),pit(seed)");
+    }
+
     TEST_F(FilterAdapterTest, AChangedLabelIsPassedOnAndItsRowFilteredAnew)
     {
         View view(*m_filter);

@@ -428,7 +428,10 @@ namespace VQ::DocumentPropertyEditor
             const bool rowNodeAtPath = path.Size() != 0 && deepest.m_depth == path.Size();
             // A direct child of a row (or of the root) that is not itself a row node.
             const bool directChild = path.Size() != 0 && deepest.m_depth + 1 == path.Size() && path.Back().IsIndex();
-            if (!Dom::Patch{ operation }.ApplyInPlace(document, &Dom::PatchApplicationStrategy::HaltOnFailure).IsSuccess())
+            // An operation on the whole document leaves no row of the tree standing where it was, and the filtered
+            // document has no path of its own for it: both are made anew, as after a failed operation.
+            if (path.Size() == 0 ||
+                !Dom::Patch{ operation }.ApplyInPlace(document, &Dom::PatchApplicationStrategy::HaltOnFailure).IsSuccess())
             {
                 // The tree no longer mirrors the source: built anew, and the listeners read the document again.
                 m_root.reset();

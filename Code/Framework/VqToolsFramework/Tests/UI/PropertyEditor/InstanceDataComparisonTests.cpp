@@ -36,6 +36,18 @@ namespace
         VQStd::vector<Part> m_parts;
     };
 
+    struct Drawer
+    {
+        VQ_TYPE_INFO(Drawer, "{7A1C0E52-44B9-4E0B-8C1D-2F3A4B5C6D11}")
+        VQStd::vector<int> m_slots;
+    };
+
+    struct Cabinet
+    {
+        VQ_TYPE_INFO(Cabinet, "{7A1C0E52-44B9-4E0B-8C1D-2F3A4B5C6D12}")
+        VQStd::vector<Drawer> m_drawers;
+    };
+
     //! Keeps what the instance tree last reported.
     class OverrideRecorder : public VqToolsFramework::ComponentOverrideListener
     {
@@ -57,6 +69,8 @@ namespace
                 ->Field("count", &Assembly::m_count)
                 ->Field("values", &Assembly::m_values)
                 ->Field("parts", &Assembly::m_parts);
+            m_serialize.Class<Drawer>()->Field("slots", &Drawer::m_slots);
+            m_serialize.Class<Cabinet>()->Field("drawers", &Cabinet::m_drawers);
             VQ::EditContext* edit = m_serialize.CreateEditContext();
             edit->Class<Part>("Part", "")->DataElement(0, &Part::m_size, "Size", "")->DataElement(0, &Part::m_weight, "Weight", "");
             edit->Class<Assembly>("Assembly", "")
@@ -156,6 +170,46 @@ namespace
 
         EXPECT_FALSE(hierarchy.RefreshComparisonData(0, {}));
         EXPECT_EQ(Elements(*values).size(), 3u) << "the placeholder of the first refresh must not stay beside a new one";
+    }
+
+    TEST_F(InstanceDataComparisonTest, APlaceholderOfOneReferenceIsNeverTakenForAnEditedValueByTheNext)
+    {
+        // The first reference has a slot the edited drawer lacks; the second has no drawer at all, so the edited drawer
+        // is new against it with everything below it, the first reference's placeholder included.
+        Cabinet target;
+        target.m_drawers = { Drawer{ { 1 } } };
+        Cabinet first;
+        first.m_drawers = { Drawer{ { 1, 2 } } };
+        Cabinet second;
+        InstanceDataHierarchy hierarchy;
+        hierarchy.AddRootInstance(&target, VQ::VqTypeInfo<Cabinet>::Uuid());
+        hierarchy.AddComparisonInstance(&first, VQ::VqTypeInfo<Cabinet>::Uuid());
+        hierarchy.AddComparisonInstance(&second, VQ::VqTypeInfo<Cabinet>::Uuid());
+        hierarchy.Build(&m_serialize, 0, {});
+
+        const int* const edited = target.m_drawers[0].m_slots.data();
+        for (int refresh = 0; refresh < 2; ++refresh)
+        {
+            EXPECT_FALSE(hierarchy.RefreshComparisonData(0, {}));
+            InstanceDataNode* drawers = Field(hierarchy, "drawers");
+            ASSERT_NE(drawers, nullptr);
+            ASSERT_EQ(drawers->GetChildren().size(), 1u);
+            InstanceDataNode* places = Field(drawers->GetChildren().front(), "slots");
+            ASSERT_NE(places, nullptr);
+            std::vector<InstanceDataNode*> values;
+            std::vector<InstanceDataNode*> placeholders;
+            for (InstanceDataNode* place : Elements(*places))
+            {
+                (place->IsRemovedVersusComparison() ? placeholders : values).push_back(place);
+            }
+            ASSERT_EQ(values.size(), 1u) << "refresh " << refresh << ": only the edited slot is a value of the edited object";
+            ASSERT_GT(values[0]->GetNumInstances(), 0u);
+            EXPECT_EQ(values[0]->GetInstance(0), edited) << "refresh " << refresh;
+            EXPECT_TRUE(values[0]->IsNewVersusComparison()) << "refresh " << refresh;
+            ASSERT_EQ(placeholders.size(), 1u) << "refresh " << refresh << ": the missing slot still shows as missing";
+            ASSERT_GT(placeholders[0]->GetNumInstances(), 0u);
+            EXPECT_EQ(placeholders[0]->GetInstance(0), &first.m_drawers[0].m_slots[1]) << "refresh " << refresh;
+        }
     }
 
     TEST_F(InstanceDataComparisonTest, ALeafValueThatDiffersIsMarkedWithItsSource)

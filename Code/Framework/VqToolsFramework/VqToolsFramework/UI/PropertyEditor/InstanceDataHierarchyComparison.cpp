@@ -317,6 +317,12 @@ namespace VqToolsFramework
             {
                 InstanceDataNode* node = stack.back();
                 stack.pop_back();
+                // An earlier reference's placeholder shows a value the edited object lacks: marked new it would pass
+                // for one of the edited values, outlive the next refresh and keep showing that reference's memory.
+                if (node->IsRemovedVersusComparison())
+                {
+                    continue;
+                }
                 if (newNode)
                 {
                     newNode(node, newBytes);
