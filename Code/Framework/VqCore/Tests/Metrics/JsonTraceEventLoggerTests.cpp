@@ -189,6 +189,81 @@ namespace
         EXPECT_NE(std::string::npos, Text(bytes).find("\"ph\":\"C\""));
     }
 
+    // "/ZENO/Metrics/" + name + "/Active" holds at most 128 characters, so names of up to 107 have a key of their
+    // own. A longer one has none, and must not fall back on the root's key ("/ZENO/Metrics/", the member "" below
+    // it), which a reader of its own name would never think to set.
+    TEST_F(JsonTraceEventLoggerTest, ANameTooLongForItsSettingsKeyReadsNoOtherKeyAndIsReported)
+    {
+        struct Case
+        {
+            size_t m_nameLength;
+            bool m_fits;
+        };
+        const Case cases[] = { { 107, true }, { 108, false }, { 121, false }, { 300, false } };
+        for (const Case& entry : cases)
+        {
+            SCOPED_TRACE(entry.m_nameLength);
+            VQ::SettingsRegistryImpl registry;
+            ASSERT_TRUE(registry.Set("/ZENO/Metrics/", true));
+            const std::string name(entry.m_nameLength, 'n');
+            if (entry.m_fits)
+            {
+                ASSERT_TRUE(registry.Set("/ZENO/Metrics/" + name + "/Active", true));
+            }
+            VqTest::RecordingTrace trace;
+            VQ::IO::ByteContainerStream::Container bytes;
+            JsonTraceEventLogger logger(Stream(bytes), JsonTraceEventLoggerConfig{ name, &registry });
+            EXPECT_TRUE(logger.RecordCounterEvent({}).IsSuccess());
+            // A change of the root reaches no logger through a key it does not have.
+            ASSERT_TRUE(registry.MergeSettings(R"({"ZENO":{"Metrics":{"":true}}})", VQ::SettingsRegistryInterface::Format::JsonMergePatch));
+            EXPECT_TRUE(logger.RecordCounterEvent({}).IsSuccess());
+            EXPECT_EQ(name, logger.GetName());
+
+            const std::string text = Text(bytes);
+            const std::vector<std::string> errors = trace.Errors();
+            if (entry.m_fits)
+            {
+                EXPECT_NE(std::string::npos, text.find("\"ph\":\"C\"")) << "its own key switched it on";
+                EXPECT_TRUE(errors.empty());
+            }
+            else
+            {
+                EXPECT_EQ("[", text) << "nothing switched it on";
+                ASSERT_EQ(1u, errors.size());
+                EXPECT_NE(std::string::npos, errors[0].find("Metrics: The event logger name \"" + name.substr(0, 20)));
+                EXPECT_NE(std::string::npos, errors[0].find("is too long for its settings key. It must be <= 107 characters"));
+            }
+            EXPECT_TRUE(trace.Asserts().empty()) << "an error, not an assertion, carries the report";
+        }
+    }
+
+    TEST_F(JsonTraceEventLoggerTest, RenamedPastItsKeysRoomTheLoggerStopsAndANameThatFitsStartsItAgain)
+    {
+        ASSERT_TRUE(m_registry.Set("/ZENO/Metrics/", true));
+        VQ::IO::ByteContainerStream::Container bytes;
+        auto logger = ActiveLogger(bytes);
+        auto recorded = [&bytes] { return Text(bytes).size(); };
+        logger->RecordCounterEvent({});
+        size_t before = recorded();
+        EXPECT_LT(1u, before);
+
+        VqTest::RecordingTrace trace;
+        const std::string tooLong(108, 'n');
+        logger->SetName(tooLong);
+        logger->RecordCounterEvent({});
+        ASSERT_TRUE(m_registry.Set("/ZENO/Metrics/Test/Active", true)) << "the old name's key no longer counts";
+        logger->RecordCounterEvent({});
+        EXPECT_EQ(before, recorded());
+        EXPECT_EQ(1u, trace.Errors().size());
+        logger->SetName(tooLong);
+        EXPECT_EQ(1u, trace.Errors().size()) << "the same name again changes nothing";
+
+        logger->SetName("Test");
+        logger->RecordCounterEvent({});
+        EXPECT_LT(before, recorded());
+        EXPECT_EQ(1u, trace.Errors().size());
+    }
+
     TEST_F(JsonTraceEventLoggerTest, ResetStreamClosesTheOldDocumentAndStartsANewOne)
     {
         VQ::IO::ByteContainerStream::Container first;

@@ -28,6 +28,15 @@ namespace VQ::Metrics
         // instead of letting the writer run out of stack in the middle of an event.
         constexpr size_t MaxNestingDepth = 100;
         constexpr size_t MaxExtraParams = 8;
+        constexpr std::string_view ActiveSubKey = "/Active";
+
+        //! The longest name whose "<name>/Active" still fits a settings key below the metrics root.
+        size_t MaxNameLength()
+        {
+            static const size_t s_length =
+                Internal::SettingsKey_t::KeyString::max_size() - Internal::SettingsKey(std::string_view()).size() - ActiveSubKey.size();
+            return s_length;
+        }
 
         //! Holds the event text in a fixed buffer; past its end it drops characters and remembers that it did.
         class EventTextStream : public IO::RapidJSONWriteStreamUnbuffered
@@ -291,23 +300,38 @@ namespace VQ::Metrics
         return m_settingsRegistry ? m_settingsRegistry : Interface<SettingsRegistryInterface>::Get();
     }
 
-    Internal::SettingsKey_t::KeyString JsonTraceEventLogger::ActiveKey() const
+    std::optional<Internal::SettingsKey_t::KeyString> JsonTraceEventLogger::ActiveKey() const
     {
+        if (m_name.size() > MaxNameLength())
+        {
+            return std::nullopt;
+        }
         VQStd::fixed_string<Internal::SettingsKey_t::KeyString::max_size()> name{ std::string_view(m_name) };
-        name += std::string_view("/Active");
+        name += ActiveSubKey;
         return Internal::SettingsKey(name);
     }
 
     void JsonTraceEventLogger::ResetSettingsHandler()
     {
         m_active = false;
+        const auto key = ActiveKey();
+        if (!key)
+        {
+            // Cut short, the key would be the metrics root's, which is no switch of this logger's: it stays off,
+            // and the old name's notifier goes with the old name.
+            m_settingsHandler.Disconnect();
+            VQ_Error("Metrics", false,
+                     "The event logger name \"%.*s\" is too long for its settings key. It must be <= %zu characters; the logger stays inactive",
+                     static_cast<int>(m_name.size()), m_name.data(), MaxNameLength());
+            return;
+        }
         SettingsRegistryInterface* registry = GetSettingsRegistry();
         if (!registry)
         {
             return;
         }
         bool active = false;
-        if (registry->Get(active, ActiveKey()))
+        if (registry->Get(active, *key))
         {
             m_active = active;
         }
@@ -316,7 +340,7 @@ namespace VQ::Metrics
             [this](const SettingsRegistryInterface::NotifyEventArgs& args)
             {
                 const auto key = ActiveKey();
-                if (!SettingsRegistryMergeUtils::IsPathAncestorDescendantOrEqual(key, args.m_jsonKeyPath))
+                if (!key || !SettingsRegistryMergeUtils::IsPathAncestorDescendantOrEqual(*key, args.m_jsonKeyPath))
                 {
                     return;
                 }
@@ -325,13 +349,13 @@ namespace VQ::Metrics
                 {
                     return;
                 }
-                if (current->GetType(key).m_type == SettingsRegistryInterface::Type::NoType)
+                if (current->GetType(*key).m_type == SettingsRegistryInterface::Type::NoType)
                 {
                     m_active = false;
                     return;
                 }
                 bool value = false;
-                if (current->Get(value, key))
+                if (current->Get(value, *key))
                 {
                     m_active = value;
                 }

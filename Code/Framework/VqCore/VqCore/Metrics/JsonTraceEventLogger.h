@@ -2,7 +2,8 @@
 // The metrics logger that writes each recorded event as one compact JSON
 // object of a trace-event array on a stream it owns, one event per line.
 // It records only while the boolean "<name>/Active" below "/ZENO/Metrics"
-// is true in the settings registry, and follows changes of that key.
+// is true in the settings registry, and follows changes of that key. A name
+// too long for that key leaves the logger inactive, reported as an error.
 // Recording may happen from any thread; events are composed on the caller's
 // stack and only the two writes to the stream are serialised. The stream's own
 // code may use the logger while it writes: an event it records then is refused
@@ -16,6 +17,7 @@
 #include <atomic>
 #include <memory>
 #include <mutex>
+#include <optional>
 #include <thread>
 
 namespace VQ::Metrics
@@ -65,7 +67,8 @@ namespace VQ::Metrics
 
         void ResetSettingsHandler();
         SettingsRegistryInterface* GetSettingsRegistry() const;
-        Internal::SettingsKey_t::KeyString ActiveKey() const;
+        //! None when the name leaves no room for "<name>/Active" in a settings key.
+        std::optional<Internal::SettingsKey_t::KeyString> ActiveKey() const;
         //! Writes the event; false when it could not be composed or the stream took less than all of it.
         bool FlushRequest(const EventDesc& desc);
         ResultOutcome RecordAsync(const AsyncArgs& args, EventPhase phase, std::string_view eventWords);

@@ -1,3 +1,4 @@
+#include <Common/RecordingTrace.h>
 #include <Common/TempFolder.h>
 
 #include <SceneCore/Utilities/FileUtilities.h>
@@ -9,6 +10,8 @@
 #include <algorithm>
 #include <cctype>
 #include <filesystem>
+#include <string>
+#include <vector>
 
 namespace
 {
@@ -32,11 +35,57 @@ namespace
             { "Chair", "/out/a/../b", "dat", "", "/out/b/Chair.dat" },
             { "Chair", "/out/", "dat", "", "/out/Chair.dat" },
             { "Chair", "", "dat", "", "Chair.dat" },
-            { "/abs/Chair", "/out", "dat", "", "/abs/Chair.dat" },
+            { "sub/Chair", "/out", "dat", "", "/out/sub/Chair.dat" },
+            { "sub/../Chair", "/out", "dat", "", "/out/Chair.dat" },
+            { "a\\b/../..\\Chair", "/out", "dat", "", "/out/Chair.dat" },
+            { "..Chair.old", "/out", "dat", "", "/out/..Chair.dat" },
+            { "Chair..", "/out", "dat", "", "/out/Chair..dat" },
         };
         for (const Case& c : cases)
         {
-            EXPECT_EQ(FileUtilities::CreateOutputFileName(c.name, c.folder, c.extension, c.nameExtension), c.result) << c.name << " in " << c.folder;
+            VqTest::RecordingTrace trace;
+            EXPECT_EQ(std::string(FileUtilities::CreateOutputFileName(c.name, c.folder, c.extension, c.nameExtension)), c.result)
+                << c.name << " in " << c.folder;
+            EXPECT_TRUE(trace.Errors().empty()) << c.name << " in " << c.folder;
+        }
+    }
+
+    // The name, the name extension and the extension come from outside (a scene's file, a manifest): none of them may
+    // take the file out of the folder it is asked for, by climbing above it or by naming a rooted path instead.
+    TEST(FileUtilities, AnOutputFileNameThatWouldLeaveItsFolderIsRefused)
+    {
+        struct Case
+        {
+            const char* name;
+            const char* folder;
+            const char* extension;
+            const char* nameExtension;
+        };
+        const Case cases[] = {
+            { "../Chair", "/out/objects", "dat", "" },
+            { "sub/../../Chair", "/out/objects", "dat", "" },
+            { "..\\..\\Chair", "/out/objects", "dat", "" },
+            { "..", "/out/objects", "dat", "" },
+            { "../Chair", "", "dat", "" },
+            { "/abs/Chair", "/out", "dat", "" },
+            { "\\abs\\Chair", "/out", "dat", "" },
+            { "/abs/Chair", "", "dat", "" },
+            { "Chair", "/out/objects", "/../../etc/x", "" },
+            { "Chair", "/out/objects", "dat", "/../../../Chair" },
+            { "Chair", "/out/objects", "dat", "lod\\..\\..\\..\\x" },
+        };
+        for (const Case& c : cases)
+        {
+            VqTest::RecordingTrace trace;
+            EXPECT_EQ(std::string(FileUtilities::CreateOutputFileName(c.name, c.folder, c.extension, c.nameExtension)), "")
+                << c.name << " in " << c.folder << " with " << c.extension << ", " << c.nameExtension;
+            const std::vector<std::string> errors = trace.Errors();
+            EXPECT_EQ(1u, errors.size()) << c.name;
+            if (!errors.empty())
+            {
+                EXPECT_EQ(0u, errors[0].find("SceneAPI: ")) << errors[0];
+                EXPECT_NE(std::string::npos, errors[0].find(c.name)) << errors[0];
+            }
         }
     }
 

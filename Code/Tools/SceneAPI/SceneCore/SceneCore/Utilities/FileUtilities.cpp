@@ -1,16 +1,76 @@
 #include <SceneCore/Utilities/FileUtilities.h>
 
+#include <VqCore/Debug/Report.h>
 #include <VqCore/IO/Path/Path.h>
 #include <VqCore/IO/SystemFile.h>
 #include <VqCore/StringFunc/StringFunc.h>
 #include <VqCore/StringFunc/StringFuncPath.h>
 #include <VqFramework/Application/ApplicationAPI.h>
 
+#include <algorithm>
+#include <string_view>
+
 namespace VQ::SceneAPI::Utilities
 {
+    namespace
+    {
+        constexpr const char* Window = "SceneAPI";
+
+        // The path functions take either slash as a separator, so both count here.
+        constexpr bool IsSeparator(char c) { return c == '/' || c == '\\'; }
+
+        //! Whether the name, joined to a folder, names something below that folder: it is not rooted (a rooted
+        //! name would replace the folder) and no ".." in it climbs above the point it starts from.
+        bool StaysBelowFolder(std::string_view name)
+        {
+            if (!name.empty() && IsSeparator(name.front()))
+            {
+                return false;
+            }
+            std::size_t depth = 0;
+            std::size_t start = 0;
+            while (start <= name.size())
+            {
+                std::size_t end = start;
+                while (end < name.size() && !IsSeparator(name[end]))
+                {
+                    ++end;
+                }
+                const std::string_view part = name.substr(start, end - start);
+                if (part == "..")
+                {
+                    if (depth == 0)
+                    {
+                        return false;
+                    }
+                    --depth;
+                }
+                else if (!part.empty() && part != ".")
+                {
+                    ++depth;
+                }
+                start = end + 1;
+            }
+            return true;
+        }
+
+        //! An extension is added to the file's own name; a separator would make it a path of its own.
+        bool IsPlainExtension(std::string_view extension)
+        {
+            return std::none_of(extension.begin(), extension.end(), IsSeparator);
+        }
+    } // namespace
+
     VQStd::string FileUtilities::CreateOutputFileName(
         const VQStd::string& fileName, const VQStd::string& folderPath, const VQStd::string& extension, const VQStd::string& nameExtension)
     {
+        if (!StaysBelowFolder(fileName) || !IsPlainExtension(nameExtension) || !IsPlainExtension(extension))
+        {
+            VQ_Error(Window, false,
+                     "The output file name \"%s\" (name extension \"%s\", extension \"%s\") would leave the folder \"%s\": no output file is named",
+                     fileName.c_str(), nameExtension.c_str(), extension.c_str(), folderPath.c_str());
+            return {};
+        }
         VQ::IO::Path path(VQStd::string_view(folderPath), '/');
         path /= VQStd::string_view(fileName);
         path.ReplaceExtension(VQ::IO::PathView(VQStd::string_view(nameExtension)));

@@ -12,7 +12,9 @@ namespace VQ::SceneAPI::Utilities
     public:
         //! folder / name, the name's own extension replaced by the name
         //! extension (when not empty), then "." and the extension, normalised:
-        //! ("Chair", "/out", "dat", "lod1") gives "/out/Chair.lod1.dat".
+        //! ("Chair", "/out", "dat", "lod1") gives "/out/Chair.lod1.dat". Empty, with an
+        //! error on the trace, when the result would not lie below the folder: a rooted
+        //! name, a ".." climbing above it, or an extension holding a separator.
         static VQStd::string CreateOutputFileName(
             const VQStd::string& fileName, const VQStd::string& folderPath, const VQStd::string& extension, const VQStd::string& nameExtension = "");
         //! Creates the file's folder (and those above it) when missing; false
