@@ -362,6 +362,28 @@ TEST_F(ScriptSystemComponentTest, RequireFindsInMemoryModulesUnderEveryNameAndFo
     EXPECT_NE(std::string(message).find("Module \"a/b.luac\" has not been registered with the Asset Database."), std::string::npos) << message;
 }
 
+// Assets without an id cannot be told apart: each one's chunk runs and gives its own value, never the value another
+// one left in the cache.
+TEST_F(ScriptSystemComponentTest, AssetsWithoutAnIdAreLoadedEachForItself)
+{
+    lua_State* l = Default().NativeContext();
+    for (const char* value : { "one", "two", "two" })
+    {
+        auto* data = new VQ::ScriptAsset();
+        const std::string source = std::string("return { value = '") + value + "' }";
+        data->m_data.m_script.assign(source.begin(), source.end());
+        const VQ::Data::Asset<VQ::ScriptAsset> asset(data, VQ::Data::AssetLoadBehavior::Default);
+        ASSERT_FALSE(asset.GetId().IsValid());
+        EXPECT_EQ(m_system.LoadAndGetNativeContext(asset, "t", VQ::DefaultScriptContextId).m_status, Status::Loaded) << value;
+        ASSERT_TRUE(lua_istable(l, -1)) << value;
+        lua_getfield(l, -1, "value");
+        EXPECT_STREQ(lua_tostring(l, -1), value);
+        lua_settop(l, 0);
+    }
+    EXPECT_TRUE(m_system.GetContextContainer(VQ::DefaultScriptContextId)->m_loadedScripts.empty());
+    EXPECT_TRUE(m_system.GetContextContainer(VQ::DefaultScriptContextId)->m_assetsInUse.empty());
+}
+
 // Each context keeps the in-memory modules it was given: another context's list, or its return to the default
 // hook, must not change what a require in this one finds.
 TEST_F(ScriptSystemComponentTest, InMemoryModulesBelongToTheContextThatWasGivenThem)

@@ -364,6 +364,10 @@ namespace VQ
             return result;
         }
         const Uuid guid = asset.GetId().m_guid;
+        // An asset without an id cannot be told from another one: it is neither served from the cache nor kept
+        // in it, so each one runs its own chunk and none hands its value to the next.
+        const bool identified = !guid.IsNull();
+        if (identified)
         {
             std::lock_guard<std::recursive_mutex> lock(container->m_mutex);
             auto found = container->m_loadedScripts.find(guid);
@@ -390,6 +394,11 @@ namespace VQ
         }
         if (!Internal::LuaSafeCall(l, 0, 1))
         {
+            return result;
+        }
+        if (!identified)
+        {
+            result.m_status = NativeLoadResult::Status::Loaded;
             return result;
         }
         lua_pushvalue(l, -1);
