@@ -362,6 +362,55 @@ TEST_F(ScriptSystemComponentTest, RequireFindsInMemoryModulesUnderEveryNameAndFo
     EXPECT_NE(std::string(message).find("Module \"a/b.luac\" has not been registered with the Asset Database."), std::string::npos) << message;
 }
 
+// Assets without an id cannot be told apart: each one's chunk runs and gives its own value, never the value another
+// one left in the cache.
+TEST_F(ScriptSystemComponentTest, AssetsWithoutAnIdAreLoadedEachForItself)
+{
+    lua_State* l = Default().NativeContext();
+    for (const char* value : { "one", "two", "two" })
+    {
+        auto* data = new VQ::ScriptAsset();
+        const std::string source = std::string("return { value = '") + value + "' }";
+        data->m_data.m_script.assign(source.begin(), source.end());
+        const VQ::Data::Asset<VQ::ScriptAsset> asset(data, VQ::Data::AssetLoadBehavior::Default);
+        ASSERT_FALSE(asset.GetId().IsValid());
+        EXPECT_EQ(m_system.LoadAndGetNativeContext(asset, "t", VQ::DefaultScriptContextId).m_status, Status::Loaded) << value;
+        ASSERT_TRUE(lua_istable(l, -1)) << value;
+        lua_getfield(l, -1, "value");
+        EXPECT_STREQ(lua_tostring(l, -1), value);
+        lua_settop(l, 0);
+    }
+    EXPECT_TRUE(m_system.GetContextContainer(VQ::DefaultScriptContextId)->m_loadedScripts.empty());
+    EXPECT_TRUE(m_system.GetContextContainer(VQ::DefaultScriptContextId)->m_assetsInUse.empty());
+}
+
+// Each context keeps the in-memory modules it was given: another context's list, or its return to the default
+// hook, must not change what a require in this one finds.
+TEST_F(ScriptSystemComponentTest, InMemoryModulesBelongToTheContextThatWasGivenThem)
+{
+    auto first = Script("first", "return { value = 'first' }");
+    auto second = Script("second", "return { value = 'second' }");
+    VQ::ScriptContext* other = m_system.AddContextWithId(5);
+    ASSERT_NE(other, nullptr);
+    m_system.UseInMemoryRequireHook({ { "lib/first", first } }, VQ::DefaultScriptContextId);
+    m_system.UseInMemoryRequireHook({ { "lib/second", second } }, 5);
+    const char* require = "ok, module = pcall(require, 'lib.first'); found = ok and module.value or tostring(module)";
+    ASSERT_TRUE(Default().Execute(require));
+    const char* found = nullptr;
+    ASSERT_TRUE(VqScriptTest::ReadGlobal(Default(), "found", found));
+    EXPECT_STREQ(found, "first") << "after another context got a list of its own";
+    ASSERT_TRUE(other->Execute("ok, module = pcall(require, 'lib.second'); found = ok and module.value or tostring(module)"));
+    ASSERT_TRUE(VqScriptTest::ReadGlobal(*other, "found", found));
+    EXPECT_STREQ(found, "second");
+
+    m_system.RestoreDefaultRequireHook(5);
+    m_system.ClearAssetReferences(first.GetId());
+    ASSERT_TRUE(Default().Execute(require));
+    ASSERT_TRUE(VqScriptTest::ReadGlobal(Default(), "found", found));
+    EXPECT_STREQ(found, "first") << "after another context went back to the default hook";
+    EXPECT_TRUE(m_system.RemoveContextWithId(5));
+}
+
 // The in-memory modules serve contexts that a deactivation closes, and the component stops being the handler
 // that destroys script assets: it lets go of them first, so that one no one else holds is destroyed then,
 // instead of being held past the handler and never destroyed.

@@ -161,10 +161,9 @@ namespace VQ
                 container->m_context = nullptr;
             }
         }
+        // The in-memory modules go with their containers: held on, an asset that only they keep would outlive
+        // the handler that destroys it.
         m_contexts.clear();
-        // They served the contexts just closed; held on, an asset that only they keep would outlive the
-        // handler that destroys it.
-        m_inMemoryModules.clear();
         // A manager made after activation never had this handler registered.
         if (Data::AssetManager::IsReady() && GetHandledTypeCount() > 0)
         {
@@ -365,6 +364,10 @@ namespace VQ
             return result;
         }
         const Uuid guid = asset.GetId().m_guid;
+        // An asset without an id cannot be told from another one: it is neither served from the cache nor kept
+        // in it, so each one runs its own chunk and none hands its value to the next.
+        const bool identified = !guid.IsNull();
+        if (identified)
         {
             std::lock_guard<std::recursive_mutex> lock(container->m_mutex);
             auto found = container->m_loadedScripts.find(guid);
@@ -391,6 +394,11 @@ namespace VQ
         }
         if (!Internal::LuaSafeCall(l, 0, 1))
         {
+            return result;
+        }
+        if (!identified)
+        {
+            result.m_status = NativeLoadResult::Status::Loaded;
             return result;
         }
         lua_pushvalue(l, -1);
@@ -523,8 +531,14 @@ namespace VQ
     {
         ContextContainer* container = GetContextContainer(context->GetId());
         const VQStd::string name = ModulePath(module);
-        auto pair = std::find_if(m_inMemoryModules.begin(), m_inMemoryModules.end(), [&name](const auto& entry) { return entry.first == name; });
-        if (pair == m_inMemoryModules.end() || !container)
+        if (!container)
+        {
+            lua_pushfstring(l, "Module \"%s\" failed to load form in memory assets.", name.c_str());
+            return 1;
+        }
+        const auto& modules = container->m_inMemoryModules;
+        auto pair = std::find_if(modules.begin(), modules.end(), [&name](const auto& entry) { return entry.first == name; });
+        if (pair == modules.end())
         {
             lua_pushfstring(l, "Module \"%s\" failed to load form in memory assets.", name.c_str());
             return 1;
@@ -555,23 +569,23 @@ namespace VQ
 
     void ScriptSystemComponent::UseInMemoryRequireHook(const InMemoryModules& modules, ScriptContextId id)
     {
-        if (ScriptContext* context = GetContext(id))
+        if (ContextContainer* container = GetContextContainer(id))
         {
-            m_inMemoryModules = modules;
-            InstallRequireHook(context, true);
+            container->m_inMemoryModules = modules;
+            InstallRequireHook(container->m_context, true);
         }
     }
 
     void ScriptSystemComponent::RestoreDefaultRequireHook(ScriptContextId id)
     {
-        if (ScriptContext* context = GetContext(id))
+        if (ContextContainer* container = GetContextContainer(id))
         {
-            for (const auto& entry : m_inMemoryModules)
+            for (const auto& entry : container->m_inMemoryModules)
             {
                 ClearAssetReferences(entry.second.GetId());
             }
-            m_inMemoryModules.clear();
-            InstallRequireHook(context, false);
+            container->m_inMemoryModules.clear();
+            InstallRequireHook(container->m_context, false);
         }
     }
 

@@ -56,6 +56,8 @@ namespace VQ
             std::unordered_map<Uuid, Data::Asset<ScriptAsset>> m_assetsInUse;
             //! Guards the two maps; released while a chunk runs, so its own `require` calls re-enter.
             std::recursive_mutex m_mutex;
+            //! What the in-memory require hook finds for this context: each context keeps the list it was given.
+            VQStd::vector<VQStd::pair<VQStd::string, Data::Asset<ScriptAsset>>> m_inMemoryModules;
         };
 
         static void Reflect(ReflectContext* context);
@@ -118,7 +120,6 @@ namespace VQ
         void InstallRequireHook(ScriptContext* context, bool inMemory);
         ScriptContext* AddOwnedContext(ScriptContextId id, bool bindWhenFirstUsed);
 
-        VQStd::vector<VQStd::pair<VQStd::string, Data::Asset<ScriptAsset>>> m_inMemoryModules;
         VQStd::vector<std::unique_ptr<ContextContainer>> m_contexts;
         //! Set while a tick runs the debug commands; the destructor raises the flag it points at.
         bool* m_destroyedDuringTick = nullptr;

@@ -345,3 +345,42 @@ namespace
         EXPECT_EQ(m_trace.Warnings(), std::vector<std::string>{ "Archive: [ERROR] ReadFile returned 15\n" });
     }
 } // namespace
+
+namespace
+{
+    using namespace VQ::IO::ZipDir;
+    using namespace VqTest;
+
+    // The raw-uncompress service decompresses in place, the compressed bytes at the end of the buffer that
+    // receives the output, whichever codec the bytes name: output written over input not yet read must not come
+    // back as the file.
+    TEST(ZipRawUncompress, DecompressesInPlaceForEveryCodec)
+    {
+        // Repeats far apart, so that every codec matches them and each block's output runs over its input.
+        const std::string phrase = ScrambledText(3000);
+        std::string text;
+        for (int block = 0; block < 60; ++block)
+        {
+            text += phrase;
+            text += ScrambledText(400 + block);
+        }
+        for (const Codec codec : { Codec::Deflate, Codec::Zstd, Codec::Lz4 })
+        {
+            const std::string compressed = Compress(codec, text);
+            ASSERT_LT(compressed.size(), text.size()) << static_cast<int>(codec);
+            for (const std::size_t slack : { std::size_t(0), std::size_t(32) })
+            {
+                std::vector<char> buffer(text.size() + slack);
+                std::memcpy(buffer.data() + buffer.size() - compressed.size(), compressed.data(), compressed.size());
+                VQ::u64 produced = buffer.size();
+                bool streamEnded = false;
+                const int result = ZipRawUncompress(
+                    buffer.data(), &produced, buffer.data() + buffer.size() - compressed.size(), compressed.size(), &streamEnded);
+                EXPECT_EQ(result, 0) << static_cast<int>(codec) << " slack " << slack;
+                EXPECT_TRUE(streamEnded) << static_cast<int>(codec) << " slack " << slack;
+                ASSERT_EQ(produced, text.size()) << static_cast<int>(codec) << " slack " << slack;
+                EXPECT_TRUE(std::string(buffer.data(), text.size()) == text) << static_cast<int>(codec) << " slack " << slack;
+            }
+        }
+    }
+} // namespace

@@ -214,13 +214,23 @@ namespace VQ::IO::ZipDir
         {
             u32 magic = 0;
             std::memcpy(&magic, source, sizeof(magic));
-            if (magic == Lz4FrameMagic)
+            const bool lz4 = magic == Lz4FrameMagic;
+            const bool zstd = magic == ZstdFrameMagic || (magic >= ZstdSkippableFirst && magic <= ZstdSkippableLast);
+            if (lz4 || zstd)
             {
-                return UncompressLz4(destination, destinationLength, source, sourceLength, streamEnded);
-            }
-            if (magic == ZstdFrameMagic || (magic >= ZstdSkippableFirst && magic <= ZstdSkippableLast))
-            {
-                return UncompressZstd(destination, destinationLength, source, sourceLength, streamEnded);
+                // The one-shot decoders read their input as if nothing wrote over it: zstd refuses a frame whose
+                // output would reach input not yet read (as a too small destination), and LZ4 promises nothing
+                // for overlapping buffers. Input that the output overlaps is decoded from a copy of its own.
+                const auto* sourceBytes = static_cast<const unsigned char*>(source);
+                const auto* destinationBytes = static_cast<const unsigned char*>(destination);
+                VQStd::vector<unsigned char> staged;
+                if (sourceBytes < destinationBytes + *destinationLength && destinationBytes < sourceBytes + sourceLength)
+                {
+                    staged.assign(sourceBytes, sourceBytes + sourceLength);
+                    source = staged.data();
+                }
+                return lz4 ? UncompressLz4(destination, destinationLength, source, sourceLength, streamEnded)
+                           : UncompressZstd(destination, destinationLength, source, sourceLength, streamEnded);
             }
         }
         return UncompressDeflate(destination, destinationLength, source, sourceLength, streamEnded);
