@@ -250,6 +250,32 @@ namespace
         EXPECT_EQ(document["a"].GetInt64(), 1);
     }
 
+    TEST_F(DomJson, AWriteThatLeavesAContainerOpenIsAFailure)
+    {
+        // Each call is accepted, but the document never ends: what was written is not JSON that reads back.
+        using Calls = std::function<Visitor::Result(Visitor&)>;
+        const std::pair<const char*, Calls> cases[] = {
+            { "an open object", [](Visitor& w) { return w.StartObject(); } },
+            { "an open array with a value", [](Visitor& w) { w.StartArray(); return w.Int64(1); } },
+            { "an object waiting for a value", [](Visitor& w) { w.StartObject(); return w.Key(VQ::Name("a")); } },
+            { "an object in a closed-off array", [](Visitor& w) { w.StartArray(); w.StartObject(); return w.EndObject(0); } },
+        };
+        for (const auto& [name, calls] : cases)
+        {
+            SCOPED_TRACE(name);
+            for (const OutputFormatting format : { OutputFormatting::Compact, OutputFormatting::Pretty })
+            {
+                VQStd::string buffer;
+                const Visitor::Result result = WriteToString(buffer, format, calls);
+                EXPECT_FALSE(result.IsSuccess()) << Str(buffer);
+            }
+            EXPECT_FALSE(WriteToRapidJsonDocument(calls).IsSuccess());
+        }
+        VQStd::string buffer;
+        EXPECT_TRUE(WriteToString(buffer, OutputFormatting::Compact, [](Visitor& w) { w.StartArray(); return w.EndArray(0); }).IsSuccess());
+        EXPECT_EQ(Str(buffer), "[]");
+    }
+
     TEST_F(DomJson, RapidJsonStringsAreReferencedOrCopiedByLifetime)
     {
         const std::string text = "persistent";

@@ -193,6 +193,54 @@ TEST_F(ScriptMarshalTest, EverySlotComesBackOnceAllAreReleasedInAnyOrder)
     }
 }
 
+TEST_F(ScriptMarshalTest, ASlotReleasedTwiceIsRefusedAndHandedOutOnce)
+{
+    // A second release of a slot already free, below the top or above it, is refused: the slot must not be handed
+    // out twice, or the second value cached there would take the place of the first.
+    for (const int released : { 3, 4 })
+    {
+        SCOPED_TRACE(released);
+        std::vector<int> slots;
+        for (int value = 0; value < 3; ++value)
+        {
+            lua_pushinteger(m_lua, 100 + value);
+            slots.push_back(VQ::Internal::LuaCacheValue(m_lua, -1));
+            lua_pop(m_lua, 1);
+        }
+        ASSERT_EQ(slots, (std::vector<int>{ 3, 4, 5 }));
+        const size_t assertsBefore = m_trace.Asserts().size();
+        VQ::Internal::LuaReleaseCached(m_lua, released);
+        EXPECT_EQ(m_trace.Asserts().size(), assertsBefore);
+        VQ::Internal::LuaReleaseCached(m_lua, released);
+        EXPECT_EQ(m_trace.Asserts().size(), assertsBefore + 1);
+        if (m_trace.Asserts().size() > assertsBefore)
+        {
+            EXPECT_EQ(m_trace.Asserts().back(), "Internal error: cachedIndex has already been freed.");
+        }
+
+        std::vector<int> again;
+        for (int value = 0; value < 2; ++value)
+        {
+            lua_pushinteger(m_lua, 200 + value);
+            again.push_back(VQ::Internal::LuaCacheValue(m_lua, -1));
+            lua_pop(m_lua, 1);
+        }
+        EXPECT_EQ(again, (std::vector<int>{ released, 6 }));
+        for (const auto& [slot, value] : { std::pair{ again[0], 200 }, std::pair{ again[1], 201 }, std::pair{ 5, 102 } })
+        {
+            VQ::Internal::LuaLoadCached(m_lua, slot);
+            EXPECT_EQ(lua_tointeger(m_lua, -1), value) << "slot " << slot;
+            lua_pop(m_lua, 1);
+        }
+        for (const int slot : { 3, 4, 5, 6 })
+        {
+            VQ::Internal::LuaReleaseCached(m_lua, slot);
+        }
+        EXPECT_EQ(m_trace.Asserts().size(), assertsBefore + 1);
+        lua_settop(m_lua, 0);
+    }
+}
+
 TEST_F(ScriptMarshalTest, ObjectsOfUnreflectedTypesArePushedAsNilWithAReport)
 {
     std::vector<std::string> errors;

@@ -229,6 +229,27 @@ namespace
         EXPECT_TRUE(m_console->PerformCommand("t_simulationTickRate 0").IsSuccess());
     }
 
+    TEST_F(TimeSystemFixture, AReplacedTimeSystemRunsByTheConsoleVariablesAlreadySet)
+    {
+        // The variables outlive any one time system: the next one registered runs by what they say, and the
+        // same value typed again (which the console treats as unchanged) is already in force.
+        EXPECT_TRUE(m_console->PerformCommand("t_simulationTickDeltaOverride 16").IsSuccess());
+        EXPECT_TRUE(m_console->PerformCommand("t_simulationTickRate 60").IsSuccess());
+        m_time.reset();
+        m_time = std::make_unique<VQ::TimeSystem>(&TestClock);
+        EXPECT_EQ(Us(m_time->GetSimulationTickDeltaOverride()), 16000);
+        EXPECT_EQ(m_time->GetSimulationTickRate(), 60);
+        EXPECT_EQ(Us(m_time->GetMinimumSimulationTickPeriodUs()), 16666);
+        s_clockUs += 40000;
+        EXPECT_EQ(Us(m_time->AdvanceTickDeltaTimes()), 16000);
+
+        // A private clock is not steered by the console.
+        VQ::TimeSystem own(&TestClock, VQ::TimeSystem::Registration::Private);
+        EXPECT_EQ(Us(own.GetSimulationTickDeltaOverride()), 0);
+        EXPECT_EQ(own.GetSimulationTickRate(), 0);
+        EXPECT_TRUE(m_console->PerformCommand("t_simulationTickRate 0").IsSuccess());
+    }
+
     TEST_F(TimeSystemFixture, OneInstanceIsRegisteredAndReachableOnItsBus)
     {
         EXPECT_EQ(VQ::Interface<VQ::ITime>::Get(), m_time.get());

@@ -500,6 +500,25 @@ namespace VQ
                 lua_pop(l, 1);
                 return;
             }
+            // Slots released below the top join the free list at its front, so it runs in any order: the walk ends
+            // at its terminus above the top, or at a slot it has seen already should the list be damaged.
+            VQStd::vector<bool> isFree(static_cast<std::size_t>(top) + 2, false);
+            for (int slot = 2; slot >= 2 && slot <= top && !isFree[slot];)
+            {
+                isFree[slot] = true;
+                lua_rawgeti(l, cache, slot);
+                slot = static_cast<int>(lua_tointeger(l, -1));
+                lua_pop(l, 1);
+            }
+            // A slot already on the free list, released again, would link to itself and then be handed out to two
+            // holders, the second value cached there replacing the first. Its content cannot tell (a cached
+            // integer looks like a link), its place on the list can.
+            if (isFree[cachedIndex])
+            {
+                VQ_Assert(false, "Internal error: cachedIndex has already been freed.");
+                lua_pop(l, 1);
+                return;
+            }
             if (cachedIndex != top)
             {
                 lua_rawgeti(l, cache, 2);
@@ -511,16 +530,6 @@ namespace VQ
             }
             // The top slot goes: drop every free slot above the highest one in use
             // and rebuild the free list in ascending order.
-            // Slots released below the top join the list at its front, so it runs in any order: the walk ends
-            // at its terminus above the top, or at a slot it has seen already should the list be damaged.
-            VQStd::vector<bool> isFree(static_cast<std::size_t>(top) + 2, false);
-            for (int slot = 2; slot >= 2 && slot <= top && !isFree[slot];)
-            {
-                isFree[slot] = true;
-                lua_rawgeti(l, cache, slot);
-                slot = static_cast<int>(lua_tointeger(l, -1));
-                lua_pop(l, 1);
-            }
             isFree[cachedIndex] = true;
             int newTop = top;
             while (newTop >= 3 && isFree[newTop])

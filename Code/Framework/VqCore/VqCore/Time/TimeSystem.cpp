@@ -69,6 +69,17 @@ namespace VQ
             return product >= end ? std::numeric_limits<s64>::max() : static_cast<s64>(product);
         }
 
+        //! The console takes any 64-bit count of milliseconds; the microseconds stop at the type's ends.
+        TimeUs MillisecondsToMicroseconds(TimeMs timeMs)
+        {
+            s64 microseconds = 0;
+            if (__builtin_mul_overflow(static_cast<s64>(timeMs), s64{ 1000 }, &microseconds))
+            {
+                microseconds = static_cast<s64>(timeMs) > 0 ? std::numeric_limits<s64>::max() : std::numeric_limits<s64>::min();
+            }
+            return TimeUs{ microseconds };
+        }
+
         //! The accumulated time stops at its end instead of wrapping round to a time long gone.
         s64 SaturatingAdd(s64 total, s64 delta)
         {
@@ -96,6 +107,11 @@ namespace VQ
         if (m_registered)
         {
             BusConnect();
+            // The console variables outlive any one time system. The registered one runs by what they already
+            // say: otherwise a replacement ran unsteered while the console showed a setting, and typing that
+            // same value again, which the console treats as unchanged, could never put it in force.
+            m_simulationTickDeltaOverrideUs = MillisecondsToMicroseconds(t_simulationTickDeltaOverride.Get());
+            SetSimulationTickRate(t_simulationTickRate.Get());
         }
     }
 
@@ -149,13 +165,7 @@ namespace VQ
 
     void TimeSystem::SetSimulationTickDeltaOverride(TimeMs timeMs)
     {
-        // The console takes any 64-bit count of milliseconds; the microseconds stop at the type's ends.
-        s64 microseconds = 0;
-        if (__builtin_mul_overflow(static_cast<s64>(timeMs), s64{ 1000 }, &microseconds))
-        {
-            microseconds = static_cast<s64>(timeMs) > 0 ? std::numeric_limits<s64>::max() : std::numeric_limits<s64>::min();
-        }
-        const TimeUs overrideUs{ microseconds };
+        const TimeUs overrideUs = MillisecondsToMicroseconds(timeMs);
         if (overrideUs == m_simulationTickDeltaOverrideUs)
         {
             return;

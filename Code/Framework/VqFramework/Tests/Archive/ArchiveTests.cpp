@@ -446,6 +446,39 @@ namespace
         m_archiveFileIO.SetArchive(&m_archive);
     }
 
+    TEST_F(ArchiveTests, ArchiveFileIOFindFilesWhoseCallbackDestroysTheArchiveOrTheFileIOEndsItsWalk)
+    {
+        // Shutting down from inside a find may destroy the archive or the file IO that runs it: the result set
+        // was collected up front, so the walk reports the rest of it without touching either again.
+        enum class Destroyed { Archive, FileIO };
+        for (const Destroyed destroyed : { Destroyed::Archive, Destroyed::FileIO })
+        {
+            SCOPED_TRACE(destroyed == Destroyed::Archive ? "archive destroyed" : "file IO destroyed");
+            auto archive = std::make_unique<VQ::IO::Archive>();
+            ASSERT_TRUE(archive->OpenPack(m_temp.Path("game").c_str(), m_temp.Path("packs/a.pak").c_str()));
+            auto fileIO = std::make_unique<VQ::IO::ArchiveFileIO>(archive.get());
+            std::vector<std::string> found;
+            VQ::IO::ArchiveFileIO& walking = *fileIO;
+            EXPECT_TRUE(walking.FindFiles(Game("models").c_str(), "*",
+                [&](const char* path)
+                {
+                    found.emplace_back(path);
+                    if (destroyed == Destroyed::Archive)
+                    {
+                        fileIO->SetArchive(nullptr);
+                        archive.reset();
+                    }
+                    else
+                    {
+                        fileIO.reset();
+                    }
+                    return true;
+                }));
+            std::sort(found.begin(), found.end());
+            EXPECT_EQ(found, (std::vector<std::string>{ Game("models/mesh.obj"), Game("models/robot.xml") }));
+        }
+    }
+
     TEST_F(ArchiveTests, ArchiveFileIOCopiesAPackEntryOutToItsOwnPathButNoDiskFileOntoItself)
     {
         auto onDisk = [this] {

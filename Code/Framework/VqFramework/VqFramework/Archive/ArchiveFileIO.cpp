@@ -348,18 +348,20 @@ namespace VQ::IO
             return ResultCode::Success;
         }
         const FixedMaxPath pattern = folder / (filter ? filter : "");
-        // The callback may set another archive, or none: the walk stays with the archive it began on.
-        IArchive* const archive = m_archive;
-        ArchiveFileIterator iterator = archive->FindFirst(pattern, eFileLocation_InPak);
-        for (; iterator; iterator = archive->FindNext(iterator))
+        // The whole result set is collected here and the iterator owns it. A callback may set another archive,
+        // destroy the archive, or destroy this file IO (a shutdown from inside a find): past this point the walk
+        // touches neither, stepping and finally dropping the iterator itself and converting through the direct
+        // file IO, which is all the archive's FindNext/FindClose and the own ConvertToAlias would do.
+        ArchiveFileIterator iterator = m_archive->FindFirst(pattern, eFileLocation_InPak);
+        for (; iterator; iterator = ++iterator)
         {
             FixedMaxPath foundPath = folder / VQStd::string_view(iterator.m_filename);
-            if (ConvertToAlias(foundPath, foundPath) && !callback(foundPath.c_str()))
+            FileIOBase* direct = Direct();
+            if (direct && direct->ConvertToAlias(foundPath, foundPath) && !callback(foundPath.c_str()))
             {
                 break;
             }
         }
-        archive->FindClose(iterator);
         return ResultCode::Success;
     }
 

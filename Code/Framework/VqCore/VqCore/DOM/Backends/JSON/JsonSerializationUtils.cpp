@@ -522,10 +522,25 @@ namespace VQ::Dom::Json
         ValueWritten();
     }
 
+    namespace
+    {
+        //! A callback may accept every call and still stop inside a container: what it wrote is no JSON
+        //! document, and taking it as one would hand on text or a value that never reads back.
+        Visitor::Result UnclosedWriteFailure()
+        {
+            return Visitor::VisitorFailure(VisitorErrorCode::InternalError, "The write ended with a container still open");
+        }
+    } // namespace
+
     Visitor::Result WriteToRapidJsonValue(rapidjson::Value& value, rapidjson::Document::AllocatorType& allocator, WriteCallback callback)
     {
         RapidJsonValueWriter writer(value, allocator);
-        return InvokeWriteCallback(callback, writer);
+        Visitor::Result result = InvokeWriteCallback(callback, writer);
+        if (result.IsSuccess() && writer.HasOpenContainer())
+        {
+            return UnclosedWriteFailure();
+        }
+        return result;
     }
 
     VQ::Outcome<rapidjson::Document, VQStd::string> WriteToRapidJsonDocument(WriteCallback callback)
@@ -559,15 +574,28 @@ namespace VQ::Dom::Json
         return MakeStreamWriter<PrettyStreamWriterType>(stream);
     }
 
+    namespace
+    {
+        template<class W>
+        Visitor::Result WriteThroughStreamWriter(IO::GenericStream& stream, const WriteCallback& callback)
+        {
+            // The writer's cache reaches the stream only when the writer goes, at the end of this scope.
+            StreamWriter<W> writer(stream);
+            Visitor::Result result = InvokeWriteCallback(callback, writer);
+            if (result.IsSuccess() && writer.HasOpenContainer())
+            {
+                return UnclosedWriteFailure();
+            }
+            return result;
+        }
+    } // namespace
+
     Visitor::Result WriteToString(VQStd::string& buffer, OutputFormatting format, WriteCallback callback)
     {
         buffer.clear();
         IO::BasicByteContainerStream<VQStd::string> stream(&buffer);
-        VQStd::unique_ptr<Visitor> writer = CreateJsonStreamWriter(stream, format);
-        Visitor::Result result = InvokeWriteCallback(callback, *writer);
-        // The writer's cache reaches the string only when the writer goes.
-        writer.reset();
-        return result;
+        return format == OutputFormatting::Compact ? WriteThroughStreamWriter<CompactStreamWriterType>(stream, callback)
+                                                   : WriteThroughStreamWriter<PrettyStreamWriterType>(stream, callback);
     }
 } // namespace VQ::Dom::Json
 

@@ -87,6 +87,7 @@ namespace VQ::Dom::Json
         Result RawKey(VQStd::string_view key, Lifetime lifetime) override;
         Result StartArray() override;
         Result EndArray(u64 elementCount) override;
+        bool HasOpenContainer() const { return !m_entryStack.empty(); }
 
     private:
         struct ValueInfo
@@ -128,6 +129,7 @@ namespace VQ::Dom::Json
         //! A container was opened: it takes the waiting key, if any.
         void Opened(bool isObject);
         void Closed();
+        bool HasOpenContainer() const { return !m_openIsObject.empty(); }
 
     private:
         std::vector<bool> m_openIsObject;
@@ -157,6 +159,7 @@ namespace VQ::Dom::Json
         {
             return VisitorFlags::SupportsRawKeys | VisitorFlags::SupportsObjects | VisitorFlags::SupportsArrays;
         }
+        bool HasOpenContainer() const { return m_structure.HasOpenContainer(); }
         Result Null() override
         {
             return WriteValue([this] { return m_writer.Null(); });
