@@ -308,3 +308,25 @@ namespace
         }
     }
 } // namespace
+
+namespace
+{
+    // A link made from a null client has nothing to own: the misuse is reported, and the link request must stay
+    // as it was (empty, no parent, no dependency) rather than reach through the null pointer.
+    TEST(StreamerRequest, ALinkToANullClientIsReportedAndLeavesTheRequestUnchanged)
+    {
+        VqTest::RecordingTrace trace;
+        FileRequest parent;
+        parent.CreateWait(nullptr);
+        FileRequest link;
+        link.SetOptionalParent(&parent);
+        link.CreateRequestLink(VQ::IO::FileRequestPtr{});
+        EXPECT_TRUE(trace.Saw("You can't dereference a null pointer"));
+        EXPECT_TRUE(std::holds_alternative<std::monostate>(link.GetCommand()));
+        EXPECT_EQ(link.GetParent(), &parent);
+        EXPECT_EQ(link.GetNumDependencies(), 0);
+        EXPECT_EQ(parent.GetNumDependencies(), 1);
+        link.Reset();
+        parent.Reset();
+    }
+} // namespace
