@@ -132,6 +132,13 @@ namespace
         EXPECT_EQ(offsetPastTheLimit.GetOffset(), limit);
         EXPECT_EQ(offsetPastTheLimit.GetSize(), 0u);
         EXPECT_FALSE(offsetPastTheLimit.IsInRange(0));
+        for (const VQ::u64 fileSize : { VQ::u64(1) << 63, ~VQ::u64(0) })
+        {
+            const FileRange hugeFile = FileRange::CreateRangeForEntireFile(fileSize);
+            EXPECT_EQ(hugeFile.GetEndPoint(), limit) << fileSize;
+            EXPECT_TRUE(hugeFile.IsInRange(0)) << fileSize;
+            EXPECT_TRUE(hugeFile.IsInRange(limit - 1)) << fileSize;
+        }
 
         VqTest::RecordingTrace trace;
         const FileRange whole = FileRange::CreateRangeForEntireFile();
