@@ -527,3 +527,32 @@ namespace
         }
     }
 } // namespace
+
+namespace
+{
+    // A compressor given no data buffer has nowhere to put compressed output: writing, flushing or closing
+    // would ask the codec for bytes again and again without end. It is reported when made and starts nothing.
+    TEST(CompressorStream, ACompressorWithoutADataBufferIsReportedAndStartsNothing)
+    {
+        for (const Codec& codec : Codecs)
+        {
+            SCOPED_TRACE(codec.m_name);
+            VqTest::RecordingTrace trace;
+            auto compressor = std::unique_ptr<Compressor>(codec.m_littleEndian ? static_cast<Compressor*>(new CompressorZStd(64 * 1024, 0))
+                                                                               : static_cast<Compressor*>(new CompressorZLib(64 * 1024, 0)));
+            EXPECT_TRUE(trace.HasAssert("Data buffer size 0 must be multiple of 32 KB"));
+
+            ByteContainerStream::Container file;
+            ByteContainerStream bytes(&file);
+            CompressorStream writer(&bytes, false);
+            const bool started = compressor->StartCompressor(&writer, 6, 0);
+            if (started)
+            {
+                // Closing it would never end: leave the stream plain so that the failure is seen.
+                writer.SetCompressorData(nullptr);
+            }
+            EXPECT_FALSE(started);
+            EXPECT_FALSE(writer.IsCompressed());
+        }
+    }
+} // namespace

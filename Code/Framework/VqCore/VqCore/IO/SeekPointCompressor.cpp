@@ -34,7 +34,8 @@ namespace VQ::IO
         , m_decompressionCachePerStream(decompressionCachePerStream)
     {
         VQ_Assert(decompressionCachePerStream % BufferGranularity == 0, format.m_cacheSizeNotMultiple, decompressionCachePerStream);
-        VQ_Assert(dataBufferSize % BufferGranularity == 0, format.m_bufferSizeNotMultiple, dataBufferSize);
+        // No buffer at all is no multiple to work with: the codec would be asked for output it has no room to give.
+        VQ_Assert(dataBufferSize != 0 && dataBufferSize % BufferGranularity == 0, format.m_bufferSizeNotMultiple, dataBufferSize);
     }
 
     SeekPointCompressor::~SeekPointCompressor()
@@ -174,6 +175,11 @@ namespace VQ::IO
     {
         VQ_Assert(stream != nullptr && stream->GetCompressorData() == nullptr, m_format.m_alreadyEnabled);
         if (stream == nullptr || stream->GetCompressorData() != nullptr)
+        {
+            return false;
+        }
+        // Without room for compressed output, every write, seek point and close would wait for room forever.
+        if (m_compressedDataBufferSize == 0)
         {
             return false;
         }
