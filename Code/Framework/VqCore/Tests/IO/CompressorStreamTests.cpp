@@ -527,3 +527,68 @@ namespace
         }
     }
 } // namespace
+
+namespace
+{
+    // A compressor given no data buffer has nowhere to put compressed output: writing, flushing or closing
+    // would ask the codec for bytes again and again without end. One without either buffer has nowhere to
+    // take compressed input or decompressed output, so every read would answer nothing for a whole file.
+    // Either is reported when made and starts nothing it cannot finish.
+    TEST(CompressorStream, ACompressorWithoutItsBuffersIsReportedAndStartsNothing)
+    {
+        struct Case
+        {
+            unsigned int m_cache;
+            unsigned int m_buffer;
+            const char* m_report;
+            bool m_writes;
+        };
+        const Case cases[] = {
+            { 64 * 1024, 0, "Data buffer size 0 must be multiple of 32 KB", false },
+            { 0, 128 * 1024, "Decompress cache size 0 must be multiple of 32 KB", true },
+        };
+        const std::string text = Sample(100000);
+        for (const Codec& codec : Codecs)
+        {
+            const ByteContainerStream::Container whole = CompressedFile(codec, text);
+            for (const Case& c : cases)
+            {
+                SCOPED_TRACE(std::string(codec.m_name) + " " + c.m_report);
+                VqTest::RecordingTrace trace;
+                auto compressor = std::unique_ptr<Compressor>(codec.m_littleEndian
+                        ? static_cast<Compressor*>(new CompressorZStd(c.m_cache, c.m_buffer))
+                        : static_cast<Compressor*>(new CompressorZLib(c.m_cache, c.m_buffer)));
+                EXPECT_TRUE(trace.HasAssert(c.m_report));
+
+                ByteContainerStream::Container file;
+                ByteContainerStream bytes(&file);
+                CompressorStream writer(&bytes, false);
+                const bool started = compressor->StartCompressor(&writer, 6, 0);
+                EXPECT_EQ(started, c.m_writes);
+                if (started && !c.m_writes)
+                {
+                    // Closing it would never end: leave the stream plain so that the failure is seen.
+                    writer.SetCompressorData(nullptr);
+                }
+                else if (started)
+                {
+                    EXPECT_TRUE(compressor->Close(&writer));
+                }
+
+                // A stream over a whole compressed file, its own set-up taken off so that this compressor is asked.
+                ByteContainerStream::Container copy = whole;
+                ByteContainerStream readable(&copy);
+                CompressorStream reader(&readable, false);
+                reader.SetCompressorData(nullptr);
+                u8 header[64];
+                ASSERT_EQ(readable.ReadAtOffset(sizeof(header), header, 0), sizeof(header));
+                const bool opened = compressor->ReadHeaderAndData(&reader, header + Compressor::HeaderSize, sizeof(header) - Compressor::HeaderSize);
+                EXPECT_FALSE(opened) << "a stream it cannot read from must not be taken for an open one";
+                if (opened)
+                {
+                    compressor->Close(&reader);
+                }
+            }
+        }
+    }
+} // namespace

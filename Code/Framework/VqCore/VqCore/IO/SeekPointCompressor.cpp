@@ -33,8 +33,10 @@ namespace VQ::IO
         , m_compressedDataBufferSize(dataBufferSize)
         , m_decompressionCachePerStream(decompressionCachePerStream)
     {
-        VQ_Assert(decompressionCachePerStream % BufferGranularity == 0, format.m_cacheSizeNotMultiple, decompressionCachePerStream);
-        VQ_Assert(dataBufferSize % BufferGranularity == 0, format.m_bufferSizeNotMultiple, dataBufferSize);
+        VQ_Assert(decompressionCachePerStream != 0 && decompressionCachePerStream % BufferGranularity == 0, format.m_cacheSizeNotMultiple,
+            decompressionCachePerStream);
+        // No buffer at all is no multiple to work with: the codec would be asked for output it has no room to give.
+        VQ_Assert(dataBufferSize != 0 && dataBufferSize % BufferGranularity == 0, format.m_bufferSizeNotMultiple, dataBufferSize);
     }
 
     SeekPointCompressor::~SeekPointCompressor()
@@ -121,6 +123,13 @@ namespace VQ::IO
             return false;
         }
 
+        // Reading takes compressed bytes into the data buffer and decompresses into the cache: without either,
+        // every read of the stream would answer nothing.
+        if (m_compressedDataBufferSize == 0 || m_decompressionCachePerStream == 0)
+        {
+            return false;
+        }
+
         const u32 seekPointCount = LoadU32(data);
         const SizeType compressedLength = stream->GetLength();
         const u64 tableSize = u64(seekPointCount) * SeekPointRecordSize;
@@ -148,10 +157,7 @@ namespace VQ::IO
             seekData->m_seekPoints[i].m_compressedOffset = LoadU64(table.data() + i * SeekPointRecordSize);
             seekData->m_seekPoints[i].m_uncompressedOffset = LoadU64(table.data() + i * SeekPointRecordSize + 8);
         }
-        if (m_decompressionCachePerStream != 0)
-        {
-            seekData->m_decompressedCache = new u8[m_decompressionCachePerStream];
-        }
+        seekData->m_decompressedCache = new u8[m_decompressionCachePerStream];
         seekData->m_compressedDataEnd = compressedLength - tableSize;
         seekData->RestartDecompression();
         AcquireDataBuffer();
@@ -174,6 +180,11 @@ namespace VQ::IO
     {
         VQ_Assert(stream != nullptr && stream->GetCompressorData() == nullptr, m_format.m_alreadyEnabled);
         if (stream == nullptr || stream->GetCompressorData() != nullptr)
+        {
+            return false;
+        }
+        // Without room for compressed output, every write, seek point and close would wait for room forever.
+        if (m_compressedDataBufferSize == 0)
         {
             return false;
         }

@@ -132,6 +132,13 @@ namespace
         EXPECT_EQ(offsetPastTheLimit.GetOffset(), limit);
         EXPECT_EQ(offsetPastTheLimit.GetSize(), 0u);
         EXPECT_FALSE(offsetPastTheLimit.IsInRange(0));
+        for (const VQ::u64 fileSize : { VQ::u64(1) << 63, ~VQ::u64(0) })
+        {
+            const FileRange hugeFile = FileRange::CreateRangeForEntireFile(fileSize);
+            EXPECT_EQ(hugeFile.GetEndPoint(), limit) << fileSize;
+            EXPECT_TRUE(hugeFile.IsInRange(0)) << fileSize;
+            EXPECT_TRUE(hugeFile.IsInRange(limit - 1)) << fileSize;
+        }
 
         VqTest::RecordingTrace trace;
         const FileRange whole = FileRange::CreateRangeForEntireFile();
@@ -306,5 +313,27 @@ namespace
             EXPECT_EQ(allocator.GetNumAllocations(), 0);
             EXPECT_EQ(allocator.GetNumLocks(), 0);
         }
+    }
+} // namespace
+
+namespace
+{
+    // A link made from a null client has nothing to own: the misuse is reported, and the link request must stay
+    // as it was (empty, no parent, no dependency) rather than reach through the null pointer.
+    TEST(StreamerRequest, ALinkToANullClientIsReportedAndLeavesTheRequestUnchanged)
+    {
+        VqTest::RecordingTrace trace;
+        FileRequest parent;
+        parent.CreateWait(nullptr);
+        FileRequest link;
+        link.SetOptionalParent(&parent);
+        link.CreateRequestLink(VQ::IO::FileRequestPtr{});
+        EXPECT_TRUE(trace.Saw("You can't dereference a null pointer"));
+        EXPECT_TRUE(std::holds_alternative<std::monostate>(link.GetCommand()));
+        EXPECT_EQ(link.GetParent(), &parent);
+        EXPECT_EQ(link.GetNumDependencies(), 0);
+        EXPECT_EQ(parent.GetNumDependencies(), 1);
+        link.Reset();
+        parent.Reset();
     }
 } // namespace

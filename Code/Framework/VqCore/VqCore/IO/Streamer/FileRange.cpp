@@ -31,7 +31,8 @@ namespace VQ::IO
 
     FileRange FileRange::CreateRangeForEntireFile(u64 fileSize)
     {
-        return FileRange(0, fileSize, true, true);
+        // Shifted into its word as it is, a size past 63 bits would lose its top bit and end the file before it starts.
+        return FileRange(0, fileSize < Largest63BitValue ? fileSize : Largest63BitValue, true, true);
     }
 
     u64 FileRange::GetSize() const

@@ -66,8 +66,15 @@ namespace VQ::IO
 
     void FileRequest::CreateRequestLink(FileRequestPtr&& request)
     {
+        // A null client is reported by the pointer itself; a link to nothing would own nothing and hold a
+        // dependency that never completes, so the request stays as it was.
+        ExternalFileRequest* const external = request.operator->();
+        if (external == nullptr)
+        {
+            return;
+        }
         CheckEmptyCommand("RequestLink");
-        FileRequest& client = request->m_request;
+        FileRequest& client = external->m_request;
         m_parent = client.m_parent;
         client.m_parent = this;
         m_dependencies.fetch_add(1);
