@@ -235,6 +235,48 @@ namespace
         EXPECT_FALSE(m_trace.Errors().empty());
     }
 
+    TEST_F(SliceCommitTest, ASaveThatFailedLeavesNoUndoStepBehind)
+    {
+        // Nothing was written, so there is nothing to undo: a step left in the batch would, when undone, write the
+        // slice as it was loaded over a target file the failed save never touched.
+        m_app.Serialize()
+            .Class<UnwritableComponent, VQ::Component>()
+            ->Attribute(VQ::Crc32(VQ::SerializeContextAttributes::ObjectStreamWriteElementOverride), VQ::ObjectStreamWriteOverrideResponse::Aborted);
+        const Address door = Instantiate(m_door);
+        const auto addUnwritable = [](SliceTransaction::TransactionPtr, const char*, SliceTransaction::SliceAssetPtr& asset)
+        {
+            asset.Get()->GetComponent()->FindEntity(PanelId)->AddComponent(new UnwritableComponent());
+            return SliceTransaction::Result::Success();
+        };
+        const struct
+        {
+            const char* m_cause;
+            SliceTransaction::PreSaveCallback m_preSave;
+            bool m_readOnly;
+        } cases[] = {
+            { "a slice that cannot be written whole", addUnwritable, false },
+            { "a read-only target, made writeable before the undo", nullptr, true },
+        };
+        for (const auto& failing : cases)
+        {
+            WriteOldTarget();
+            if (failing.m_readOnly)
+            {
+                m_fileIO.m_readOnly.insert(m_target);
+            }
+            auto transaction = SliceTransaction::BeginSlicePush(m_door);
+            ASSERT_TRUE(transaction->UpdateEntity(LiveId(door, PanelId)));
+            {
+                VqToolsFramework::ScopedUndoBatch outer("push");
+                const std::string error = Error(transaction->Commit(m_target.c_str(), failing.m_preSave, nullptr, 0));
+                EXPECT_EQ(error.rfind("Slice asset could not be saved to disk.", 0), 0u) << failing.m_cause << ": " << error;
+            }
+            m_fileIO.m_readOnly.clear();
+            m_host.Undo();
+            EXPECT_EQ(Contents(m_target), "old") << failing.m_cause;
+        }
+    }
+
     TEST_F(SliceCommitTest, CommittingByAssetIdFindsTheSourceFile)
     {
         CatalogStandIn catalog;

@@ -857,6 +857,31 @@ namespace PerforceComponentTests
         EXPECT_EQ(port->m_value, "");
     }
 
+    TEST_F(PerforceComponentTest, ASettingIsReadWholeWhateverItsValueHolds)
+    {
+        // The client prints a setting as its name, "=" and the rest of the line: what the value holds is the user's.
+        m_client.Answer("set",
+            "P4DIFF=diff --label=old --label=new (set)\nP4EDITOR=/opt/edit...ors/vi (set)\nP4USER=ann (config '/w/a=b/.p4config')\n");
+        const struct
+        {
+            const char* m_key;
+            const char* m_value;
+            const char* m_context;
+        } cases[] = {
+            { "P4DIFF", "diff --label=old --label=new", "" },
+            { "P4EDITOR", "/opt/edit...ors/vi", "" },
+            { "P4USER", "ann", "/w/a=b/.p4config" },
+        };
+        for (const auto& expected : cases)
+        {
+            std::optional<SourceControlSettingInfo> answer;
+            m_component.GetConnectionSetting(expected.m_key, [&answer](const SourceControlSettingInfo& info) { answer = info; });
+            ASSERT_TRUE(TickUntil([&]() { return answer.has_value(); })) << expected.m_key;
+            EXPECT_EQ(answer->m_value, expected.m_value) << expected.m_key;
+            EXPECT_EQ(answer->m_context, expected.m_context) << expected.m_key;
+        }
+    }
+
     TEST_F(PerforceComponentTest, BadRequestsAreRefusedAndNeverAnswered)
     {
         bool called = false;

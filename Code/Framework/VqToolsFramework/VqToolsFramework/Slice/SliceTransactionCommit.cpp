@@ -129,6 +129,13 @@ namespace VqToolsFramework::SliceUtilities
             command->Capture(m_targetAsset, asset, fullPath);
             command->RunRedo();
             result = command->GetRedoResult();
+            if (!result && !unownedCommand)
+            {
+                // Nothing was written, so the step has nothing to undo: left in the batch, its undo would write the
+                // slice as it was loaded over a target that the failed save never touched.
+                batch.GetUndoBatch()->RemoveChild(command);
+                delete command;
+            }
         }
 
         if (!result)

@@ -38,6 +38,23 @@ namespace VqToolsFramework
             return lines;
         }
 
+        //! The client's settings, one a line: the name, "=" and the value, which is the rest of the line as the user
+        //! set it (it may hold "=" or dots of its own). Returns whether any setting was read.
+        bool ParseSettings(PerforceMap& record, const VQStd::string& text)
+        {
+            record.clear();
+            for (const VQStd::string& line : Lines(text))
+            {
+                const size_t equals = line.find('=');
+                if (equals == VQStd::string::npos || equals == 0)
+                {
+                    continue;
+                }
+                record.emplace(line.substr(0, equals), line.substr(equals + 1));
+            }
+            return !record.empty();
+        }
+
         void AnnounceState(SourceControlState state)
         {
             VQ::TickBus::QueueFunction([state]() { SourceControlNotificationBus::Broadcast(&SourceControlNotifications::ConnectivityStateChanged, state); });
@@ -304,7 +321,7 @@ namespace VqToolsFramework
         {
             return false;
         }
-        return ParseOutput(Command().m_record, Command().m_lastOutput.outputResult, "=");
+        return ParseSettings(Command().m_record, Command().m_lastOutput.outputResult);
     }
 
     void PerforceComponent::GetConnectionSetting(const char* key, const SourceControlSettingCallback& respCallback)

@@ -113,6 +113,24 @@ namespace
         EXPECT_FALSE(handler.OnOutlinerItemDoubleClick(QModelIndex()));
     }
 
+    TEST(EditorEntityUiHandler, AnIdFromARegistryThatIsGoneNamesNoHandlerOfTheNextOne)
+    {
+        // A new registry counts from 1 again: a handler that kept the id the old one gave it would, registering its
+        // entities, hand them to whichever new handler got the same number.
+        VqTest::RecordingTrace trace;
+        auto registry = std::make_unique<EditorEntityUiSystemComponent>();
+        EditorEntityUiHandlerBase earlier;
+        ASSERT_EQ(earlier.GetHandlerId(), 1u);
+        registry.reset();
+        EXPECT_EQ(earlier.GetHandlerId(), 0u) << "its registry is gone";
+
+        EditorEntityUiSystemComponent next;
+        EditorEntityUiHandlerBase later;
+        ASSERT_EQ(later.GetHandlerId(), 1u);
+        EXPECT_FALSE(next.RegisterEntity(VQ::EntityId(8), earlier.GetHandlerId()));
+        EXPECT_EQ(next.GetHandler(VQ::EntityId(8)), nullptr);
+    }
+
     TEST(EditorEntityUiHandler, WithoutARegistryAHandlerAssertsAndStaysUnregistered)
     {
         VqTest::RecordingTrace trace;

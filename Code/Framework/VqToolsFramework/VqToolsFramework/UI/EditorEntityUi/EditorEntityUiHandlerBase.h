@@ -26,6 +26,11 @@ class QTreeView;
 
 namespace VqToolsFramework
 {
+    namespace Components
+    {
+        class EditorEntityUiSystemComponent;
+    } // namespace Components
+
     class EditorEntityUiHandlerBase
     {
     public:
@@ -64,6 +69,9 @@ namespace VqToolsFramework
         static VQ::EntityId GetEntityIdFromIndex(const QModelIndex& index);
 
     private:
+        // The registry takes its id back when it goes, so that the id names no handler of a later registry.
+        friend class Components::EditorEntityUiSystemComponent;
+
         EditorEntityUiHandlerId m_handlerId = 0;
     };
 } // namespace VqToolsFramework

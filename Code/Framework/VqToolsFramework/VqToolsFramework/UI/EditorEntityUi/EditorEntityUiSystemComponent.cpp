@@ -1,5 +1,7 @@
 #include <VqToolsFramework/UI/EditorEntityUi/EditorEntityUiSystemComponent.h>
 
+#include <VqToolsFramework/UI/EditorEntityUi/EditorEntityUiHandlerBase.h>
+
 #include <VqCore/Debug/Report.h>
 #include <VqCore/Interface/Interface.h>
 #include <VqCore/Serialization/SerializeContext.h>
@@ -27,6 +29,15 @@ namespace VqToolsFramework::Components
 
     EditorEntityUiSystemComponent::~EditorEntityUiSystemComponent()
     {
+        // A later registry counts from 1 again: an id kept from this one would name whichever of its handlers got
+        // the same number, and the entities registered with it would go to that handler.
+        for (const auto& [id, handler] : m_handlers)
+        {
+            if (handler->m_handlerId == id)
+            {
+                handler->m_handlerId = 0;
+            }
+        }
         if (VQ::Interface<EditorEntityUiInterface>::Get() == this)
         {
             VQ::Interface<EditorEntityUiInterface>::Unregister(this);
