@@ -3,8 +3,10 @@
 #include <VqCore/DOM/DomUtils.h>
 
 #include <cstdlib>
+#include <functional>
 #include <string>
 #include <unistd.h>
+#include <utility>
 #include <vector>
 
 namespace
@@ -14,6 +16,8 @@ namespace
     using VQ::Dom::Utils::ComparisonParameters;
     using VQ::Dom::Utils::DeepCompareIsEqual;
     using VQ::Dom::Utils::DeepCopy;
+    using VQ::Dom::Utils::WriteToValue;
+    using VQ::Dom::Visitor;
     using DomUtils = VqTest::DomFixture;
 
     Value Object(bool reversed)
@@ -146,5 +150,56 @@ namespace
         inlineSource.CopyFromString("abc");
         EXPECT_EQ(DeepCopy(inlineSource, false).GetString().data(), inlineSource.GetString().data());
         EXPECT_NE(DeepCopy(inlineSource, true).GetString().data(), inlineSource.GetString().data());
+    }
+
+    TEST_F(DomUtils, AWriteThatLeavesAContainerOpenIsAFailure)
+    {
+        // Each call is accepted, but the value never ends: its open container holds none of what was written into it.
+        using Calls = std::function<Visitor::Result(Visitor&)>;
+        const std::pair<const char*, Calls> cases[] = {
+            { "an open object", [](Visitor& w) { return w.StartObject(); } },
+            { "an open array with a value", [](Visitor& w) { w.StartArray(); return w.Int64(1); } },
+            { "an object waiting for a value", [](Visitor& w) { w.StartObject(); return w.Key(VQ::Name("a")); } },
+            { "an object in a closed-off array", [](Visitor& w) { w.StartArray(); w.StartObject(); return w.EndObject(0); } },
+            { "an open node with an element", [](Visitor& w) { w.StartNode(VQ::Name("n")); return w.Bool(true); } },
+        };
+        for (const auto& [name, calls] : cases)
+        {
+            SCOPED_TRACE(name);
+            const auto written = WriteToValue(calls);
+            EXPECT_FALSE(written.IsSuccess()) << Text(written.GetValue());
+            if (!written.IsSuccess())
+            {
+                EXPECT_EQ(Str(written.GetError()), "VisitorError: internal error. The write ended with a container still open.");
+            }
+        }
+
+        // A write that fails on its own keeps its own reason; one that closes all it opens is whole, also when it
+        // runs inside the callback of a write left open.
+        const auto refused = WriteToValue([](Visitor& w) { w.StartArray(); return w.EndObject(0); });
+        ASSERT_FALSE(refused.IsSuccess());
+        EXPECT_NE(Str(refused.GetError()).find("EndObject called from within a different container type"), std::string::npos)
+            << Str(refused.GetError());
+        std::string inner;
+        const auto outer = WriteToValue(
+            [&inner](Visitor& w)
+            {
+                const auto nested = WriteToValue([](Visitor& n) { n.StartArray(); n.Int64(1); return n.EndArray(1); });
+                inner = nested.IsSuccess() ? Text(nested.GetValue()) : Str(nested.GetError());
+                return w.StartArray();
+            });
+        EXPECT_FALSE(outer.IsSuccess());
+        EXPECT_EQ(inner, "[1]");
+        const auto whole = WriteToValue(
+            [](Visitor& w)
+            {
+                w.StartObject();
+                w.Key(VQ::Name("a"));
+                w.StartArray();
+                w.EndArray(0);
+                return w.EndObject(1);
+            });
+        ASSERT_TRUE(whole.IsSuccess()) << Str(whole.GetError());
+        EXPECT_EQ(Text(whole.GetValue()), R"({"a":[]})");
     }
 } // namespace

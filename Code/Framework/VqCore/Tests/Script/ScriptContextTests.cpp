@@ -1,4 +1,5 @@
 #include "Common/DecimalCommaLocale.h"
+#include "Common/DumpedLuaChunk.h"
 #include "Common/PoisonFreedMemory.h"
 #include "Common/RecordingTrace.h"
 #include "ScriptTestUtils.h"
@@ -291,6 +292,29 @@ TEST_F(ScriptContextTest, AnUnnamedSizedTextNamesItsChunkWithItsOwnBytesOnly)
     const std::string& message = m_errors.m_entries[0].second;
     EXPECT_EQ(message.rfind("[string \"error('boom')\"]:1: boom", 0), 0u) << message;
     EXPECT_EQ(message.find("beyond"), std::string::npos) << message;
+}
+
+// Lua runs a compiled chunk without verifying it, and a crafted one can break the interpreter: text given to run
+// is taken as text only, named or not, and the context goes on after the refusal.
+TEST_F(ScriptContextTest, ACompiledChunkIsRefusedAndNeverRuns)
+{
+    const VQStd::vector<char> chunk = VqTest::DumpedLuaChunk("ran = 1");
+    ASSERT_FALSE(chunk.empty());
+    lua_State* l = m_context.NativeContext();
+    for (const char* name : { "dumped.lua", static_cast<const char*>(nullptr) })
+    {
+        SCOPED_TRACE(name ? name : "(unnamed)");
+        m_errors.clear();
+        EXPECT_FALSE(m_context.Execute(chunk.data(), name, chunk.size()));
+        ASSERT_EQ(m_errors.size(), 1u);
+        EXPECT_EQ(m_errors.m_entries[0].first, VQ::ScriptContext::ErrorType::Error);
+        EXPECT_EQ(m_errors.m_entries[0].second,
+            std::string("Script '") + (name ? name : "(unnamed)") + "' is a compiled chunk; scripts run only from their text.");
+        EXPECT_FALSE(m_context.ExistsGlobal("ran"));
+        EXPECT_EQ(lua_gettop(l), 0);
+    }
+    ASSERT_TRUE(m_context.Execute("ran = 2", "text.lua")) << m_errors.First();
+    EXPECT_EQ(GlobalInt(m_context, "ran"), 2);
 }
 
 TEST_F(ScriptContextTest, RequireConsultsOnlyTheHookAndTheHookDiesWithTheContext)

@@ -24,6 +24,11 @@ namespace VQ::Dom::Utils
         Value value;
         ValueWriter writer(value);
         Visitor::Result result = InvokeWriteCallback(writeCallback, writer);
+        if (result.IsSuccess() && writer.HasOpenContainer())
+        {
+            // The open container's members wait in the writer's buffers: the value holds an empty shell of it.
+            result = UnclosedWriteFailure();
+        }
         if (!result.IsSuccess())
         {
             return VQ::Outcome<Value, VQStd::string>::Failure(result.GetError().FormatVisitorErrorMessage());

@@ -14,6 +14,11 @@ namespace VQ::Dom
     {
     }
 
+    Visitor::Result UnclosedWriteFailure()
+    {
+        return Visitor::VisitorFailure(VisitorErrorCode::InternalError, "The write ended with a container still open");
+    }
+
     ValueWriter::ValueWriter(Value& outputValue)
         : m_result(outputValue)
     {

@@ -36,6 +36,9 @@ namespace VQ::Dom
         Result RawStartNode(VQStd::string_view name, Lifetime lifetime) override;
         Result EndNode(u64 attributeCount, u64 elementCount) override;
 
+        //! Whether a container was opened and not yet closed: until it is, the target holds none of its content.
+        bool HasOpenContainer() const { return !m_entryStack.empty(); }
+
     private:
         struct ValueInfo
         {
@@ -62,4 +65,8 @@ namespace VQ::Dom
         std::deque<ValueInfo, ValueAllocatorAdapter<ValueInfo>> m_entryStack;
         DomVector<ValueBuffer> m_valueBuffers;
     };
+
+    //! The answer to a write whose callback accepted every call yet stopped inside a container: what it wrote
+    //! is no whole value, and a writer that took it as one would hand on a value or text that is cut short.
+    Visitor::Result UnclosedWriteFailure();
 } // namespace VQ::Dom

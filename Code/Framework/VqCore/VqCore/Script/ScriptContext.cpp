@@ -362,7 +362,16 @@ namespace VQ
                 const std::size_t cut = std::min(length, sizeof(chunkName) - 1);
                 std::snprintf(chunkName, sizeof(chunkName), "%.*s", static_cast<int>(cut), script);
             }
-            const int status = luaL_loadbufferx(l, script, length, chunkName, nullptr);
+            // Lua runs a compiled chunk without verifying it, and a crafted one can break the interpreter or the
+            // memory around it: what is given to run is taken as text only. A compiled chunk starts with the byte
+            // by which Lua itself tells it, and is refused by its name; the text mode keeps Lua to text all the same.
+            if (length > 0 && script[0] == LUA_SIGNATURE[0])
+            {
+                Error(ErrorType::Error, false, "Script '%s' is a compiled chunk; scripts run only from their text.",
+                    debugName ? debugName : "(unnamed)");
+                return false;
+            }
+            const int status = luaL_loadbufferx(l, script, length, chunkName, "t");
             if (status != LUA_OK)
             {
                 Error(ErrorType::Error, false, "Lua parse error (%d): %s", status, lua_tostring(l, -1));
