@@ -1,5 +1,6 @@
 #include <VqCore/DOM/Backends/JSON/JsonSerializationUtils.h>
 
+#include <VqCore/DOM/DomValueWriter.h>
 #include <VqCore/Debug/Report.h>
 
 #include <VqCore/IO/ByteContainerStream.h>
@@ -521,16 +522,6 @@ namespace VQ::Dom::Json
         m_openIsObject.pop_back();
         ValueWritten();
     }
-
-    namespace
-    {
-        //! A callback may accept every call and still stop inside a container: what it wrote is no JSON
-        //! document, and taking it as one would hand on text or a value that never reads back.
-        Visitor::Result UnclosedWriteFailure()
-        {
-            return Visitor::VisitorFailure(VisitorErrorCode::InternalError, "The write ended with a container still open");
-        }
-    } // namespace
 
     Visitor::Result WriteToRapidJsonValue(rapidjson::Value& value, rapidjson::Document::AllocatorType& allocator, WriteCallback callback)
     {
