@@ -253,13 +253,7 @@ namespace
     TEST_F(DomJson, AWriteThatLeavesAContainerOpenIsAFailure)
     {
         // Each call is accepted, but the document never ends: what was written is not JSON that reads back.
-        using Calls = std::function<Visitor::Result(Visitor&)>;
-        const std::pair<const char*, Calls> cases[] = {
-            { "an open object", [](Visitor& w) { return w.StartObject(); } },
-            { "an open array with a value", [](Visitor& w) { w.StartArray(); return w.Int64(1); } },
-            { "an object waiting for a value", [](Visitor& w) { w.StartObject(); return w.Key(VQ::Name("a")); } },
-            { "an object in a closed-off array", [](Visitor& w) { w.StartArray(); w.StartObject(); return w.EndObject(0); } },
-        };
+        const auto cases = WritesLeftOpen();
         for (const auto& [name, calls] : cases)
         {
             SCOPED_TRACE(name);

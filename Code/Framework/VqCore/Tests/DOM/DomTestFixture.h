@@ -10,7 +10,10 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <string>
+#include <utility>
+#include <vector>
 
 namespace VqTest
 {
@@ -36,6 +39,19 @@ namespace VqTest
             VQStd::string text;
             VQ::Dom::Utils::ValueToSerializedString(backend, value, text);
             return Str(text);
+        }
+
+        using WriteCalls = std::function<VQ::Dom::Visitor::Result(VQ::Dom::Visitor&)>;
+        //! Writes whose every call is accepted yet which stop inside a container, named for the failure trace.
+        static std::vector<std::pair<const char*, WriteCalls>> WritesLeftOpen()
+        {
+            using VQ::Dom::Visitor;
+            return {
+                { "an open object", [](Visitor& w) { return w.StartObject(); } },
+                { "an open array with a value", [](Visitor& w) { w.StartArray(); return w.Int64(1); } },
+                { "an object waiting for a value", [](Visitor& w) { w.StartObject(); return w.Key(VQ::Name("a")); } },
+                { "an object in a closed-off array", [](Visitor& w) { w.StartArray(); w.StartObject(); return w.EndObject(0); } },
+            };
         }
 
         RecordingTrace m_trace;

@@ -155,14 +155,8 @@ namespace
     TEST_F(DomUtils, AWriteThatLeavesAContainerOpenIsAFailure)
     {
         // Each call is accepted, but the value never ends: its open container holds none of what was written into it.
-        using Calls = std::function<Visitor::Result(Visitor&)>;
-        const std::pair<const char*, Calls> cases[] = {
-            { "an open object", [](Visitor& w) { return w.StartObject(); } },
-            { "an open array with a value", [](Visitor& w) { w.StartArray(); return w.Int64(1); } },
-            { "an object waiting for a value", [](Visitor& w) { w.StartObject(); return w.Key(VQ::Name("a")); } },
-            { "an object in a closed-off array", [](Visitor& w) { w.StartArray(); w.StartObject(); return w.EndObject(0); } },
-            { "an open node with an element", [](Visitor& w) { w.StartNode(VQ::Name("n")); return w.Bool(true); } },
-        };
+        auto cases = WritesLeftOpen();
+        cases.emplace_back("an open node with an element", [](Visitor& w) { w.StartNode(VQ::Name("n")); return w.Bool(true); });
         for (const auto& [name, calls] : cases)
         {
             SCOPED_TRACE(name);
