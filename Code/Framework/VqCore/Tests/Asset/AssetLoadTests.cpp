@@ -419,6 +419,41 @@ namespace
         AssetManager::Destroy();
     }
 
+    // The manager's end delivers the queued events; a listener that ends the manager from there names the one
+    // already going. It goes once, and a new one can be made after it.
+    TEST_F(AssetManagerLifecycle, ADestroyFromInsideTheDeliveryOfTheManagersOwnEndIsRefused)
+    {
+        EndTheFixturesManager();
+        VqTest::RecordingTrace trace;
+        ASSERT_TRUE(AssetManager::Create(AssetManager::Descriptor()));
+        struct Ender : AssetManagerNotificationBus::Handler
+        {
+            Ender() { BusConnect(); }
+            ~Ender() override { BusDisconnect(); }
+            void OnEventsDispatchStarting() override
+            {
+                if (m_ending && AssetManager::IsReady() && m_nestedDestroys == 0)
+                {
+                    ++m_nestedDestroys;
+                    AssetManager::Destroy();
+                }
+            }
+            bool m_ending = false;
+            int m_nestedDestroys = 0;
+        } ender;
+        ender.m_ending = true;
+        AssetManager::Destroy();
+        ender.m_ending = false;
+        EXPECT_EQ(ender.m_nestedDestroys, 1);
+        EXPECT_FALSE(AssetManager::IsReady());
+        EXPECT_EQ(trace.Asserts(), std::vector<std::string>{ "AssetManager is already being destroyed!" });
+
+        ASSERT_TRUE(AssetManager::Create(AssetManager::Descriptor()));
+        AssetManager::DispatchEvents();
+        AssetManager::Destroy();
+        EXPECT_FALSE(AssetManager::IsReady());
+    }
+
     // Create and Destroy in every order: a second Create and a Destroy of no manager are refused with a report and
     // change nothing; a manager made after one was ended starts empty; and one destroyed while it loads, reloads,
     // builds a container, saves and has listeners connected cancels that work and leaves the references kept past

@@ -1091,3 +1091,29 @@ TEST_F(ScriptBindingTest, AWrapperIsUnwrappedWhereTheWrappedClassIsExpected)
     m_context.RemoveGlobal("empty");
     m_context.RemoveGlobal("opaque");
 }
+
+// Scripts make metatables of their own, and a binding may hand a script any pointer: a metatable whose second entry
+// is such a pointer names no class.
+TEST_F(ScriptBindingTest, TypeIdNamesTheClassOnlyOfAMetatableTheContextBound)
+{
+    static int somewhere = 0;
+    m_behavior.Class<VQ::Uuid>("Uuid")
+        ->Attribute(VQ::Script::Attributes::Storage, VQ::Script::Attributes::StorageType::Value)
+        ->Method("ToString", +[](const VQ::Uuid* id) { return id->ToString<VQStd::string>(); });
+    m_behavior.Method("Nowhere", +[]() -> void* { return nullptr; });
+    m_behavior.Method("Somewhere", +[]() -> void* { return &somewhere; });
+    ASSERT_TRUE(m_context.Execute(R"(
+        counterId = typeid(Counter(1)):ToString()
+        borrowedId = typeid(setmetatable({}, getmetatable(Counter(2)))):ToString()
+        nullId = typeid(function() end):ToString()
+        fromNowhere = typeid(setmetatable({}, { [2] = Nowhere() })):ToString()
+        fromSomewhere = typeid(setmetatable({}, { [2] = Somewhere() })):ToString()
+    )")) << m_errors.First();
+    const std::string counterId = VQ::VqTypeInfo<Counter>::Uuid().ToString<VQStd::string>().c_str();
+    EXPECT_EQ(Global<const char*>("counterId"), counterId);
+    EXPECT_EQ(Global<const char*>("borrowedId"), counterId);
+    const std::string nullId = VQ::Uuid().ToString<VQStd::string>().c_str();
+    EXPECT_EQ(Global<const char*>("nullId"), nullId);
+    EXPECT_EQ(Global<const char*>("fromNowhere"), nullId);
+    EXPECT_EQ(Global<const char*>("fromSomewhere"), nullId);
+}

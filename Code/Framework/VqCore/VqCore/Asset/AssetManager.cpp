@@ -131,10 +131,22 @@ namespace VQ::Data
 
     void AssetManager::Destroy()
     {
-        AssetManager* manager = CurrentInstance();
+        AssetManager* manager = nullptr;
+        bool going = false;
+        {
+            std::lock_guard<std::mutex> lock(InstanceMutex());
+            manager = CurrentInstanceLocked();
+            going = manager != nullptr && CurrentHolds().m_closing == manager;
+        }
         if (!manager)
         {
             VQ_Assert(false, "AssetManager not created!");
+            return;
+        }
+        if (going)
+        {
+            // Its end delivers the queued events, and a listener there may end it again: it would be freed twice.
+            VQ_Assert(false, "AssetManager is already being destroyed!");
             return;
         }
         delete manager;

@@ -107,12 +107,28 @@ namespace VQ::Internal
         Uuid typeId;
         if (lua_getmetatable(l, 1))
         {
-            lua_rawgeti(l, -1, 2);
-            if (lua_islightuserdata(l, -1))
+            // A script may give a value a metatable of its own, and bindings hand scripts pointers: entry 2 names a
+            // class record only in the metatable that the class map holds under the class key of entry 5.
+            const int metatable = lua_gettop(l);
+            lua_rawgeti(l, metatable, 5);
+            if (lua_type(l, -1) == LUA_TSTRING && lua_rawlen(l, -1) == sizeof(Uuid))
             {
-                typeId = static_cast<BehaviorClass*>(lua_touserdata(l, -1))->m_typeId;
+                lua_rawgeti(l, LUA_REGISTRYINDEX, LuaRegistryClassMap);
+                if (lua_istable(l, -1))
+                {
+                    lua_pushvalue(l, -2);
+                    lua_rawget(l, -2);
+                    if (lua_rawequal(l, -1, metatable))
+                    {
+                        lua_rawgeti(l, metatable, 2);
+                        if (const auto* behaviorClass = static_cast<const BehaviorClass*>(lua_touserdata(l, -1)))
+                        {
+                            typeId = behaviorClass->m_typeId;
+                        }
+                    }
+                }
             }
-            lua_pop(l, 2);
+            lua_settop(l, metatable - 1);
         }
         PushTypeId(l, typeId);
         return 1;

@@ -140,3 +140,57 @@ namespace
         EXPECT_EQ(loaded->m_data, sent.m_data);
     }
 } // namespace
+
+namespace
+{
+    //! The answer of a peer that writes the response's class with its base element alone.
+    template<class Response>
+    VQStd::vector<VQ::u8> PackWithoutFields()
+    {
+        VQ::SerializeContext bare;
+        BaseDazazIredizireMessage::Reflect(&bare);
+        bare.Class<Response, BaseDazazIredizireMessage>()->Version(1);
+        const Response response;
+        VQStd::vector<VQ::u8> bytes;
+        VQ::IO::ByteContainerStream stream(&bytes);
+        EXPECT_TRUE(VQ::Utils::SaveObjectToStream(stream, VQ::DataStream::StreamBinary, &response, response.RTTI_GetType(), &bare));
+        return bytes;
+    }
+
+    template<class Response>
+    VQ::u32 ResultOfAnAnswerWithoutFields(VQ::SerializeContext& context)
+    {
+        const VQStd::vector<VQ::u8> bytes = PackWithoutFields<Response>();
+        Response response;
+        EXPECT_TRUE(UnpackMessage(bytes.data(), bytes.size(), response, &context)) << response.RTTI_GetTypeName();
+        return response.m_resultCode;
+    }
+
+    TEST(FileAccessMessages, AnAnswerThatStatesNoResultIsNoSuccess)
+    {
+        VqFrameworkTest::MessageContext context;
+        const std::pair<const char*, VQ::u32> results[] = {
+            { "open", ResultOfAnAnswerWithoutFields<FileOpenResponse>(context.Get()) },
+            { "read", ResultOfAnAnswerWithoutFields<FileReadResponse>(context.Get()) },
+            { "write", ResultOfAnAnswerWithoutFields<FileWriteResponse>(context.Get()) },
+            { "tell", ResultOfAnAnswerWithoutFields<FileTellResponse>(context.Get()) },
+            { "seek", ResultOfAnAnswerWithoutFields<FileSeekResponse>(context.Get()) },
+            { "size", ResultOfAnAnswerWithoutFields<FileSizeResponse>(context.Get()) },
+            { "flush", ResultOfAnAnswerWithoutFields<FileFlushResponse>(context.Get()) },
+            { "create folder", ResultOfAnAnswerWithoutFields<PathCreateResponse>(context.Get()) },
+            { "remove folder", ResultOfAnAnswerWithoutFields<PathDestroyResponse>(context.Get()) },
+            { "remove file", ResultOfAnAnswerWithoutFields<FileRemoveResponse>(context.Get()) },
+            { "copy", ResultOfAnAnswerWithoutFields<FileCopyResponse>(context.Get()) },
+            { "rename", ResultOfAnAnswerWithoutFields<FileRenameResponse>(context.Get()) },
+            { "find files", ResultOfAnAnswerWithoutFields<FindFilesResponse>(context.Get()) },
+            { "file tree", ResultOfAnAnswerWithoutFields<FileTreeResponse>(context.Get()) },
+        };
+        for (const auto& [operation, result] : results)
+        {
+            EXPECT_EQ(result, 1u) << operation; // the file IO's error
+        }
+        // What a sender states still arrives as it was sent.
+        EXPECT_EQ(RoundTrip(FileRemoveResponse(0)).m_resultCode, 0u);
+        EXPECT_EQ(RoundTrip(FileOpenResponse(5, 0)).m_resultCode, 0u);
+    }
+} // namespace

@@ -3,6 +3,10 @@
 #include <VqFramework/Network/DazazIredizireConnection.h>
 #include <VqFramework/Network/EngineConnectionEvents.h>
 
+#include <VqCore/IO/ByteContainerStream.h>
+#include <VqCore/Serialization/ObjectStreamUtils.h>
+#include <VqCore/Serialization/SerializeContext.h>
+
 #include <Tests/Common/RecordingTrace.h>
 #include <Tests/Support/CallbackMatrix.h>
 #include <Tests/Support/Deadline.h>
@@ -178,6 +182,74 @@ namespace
             connection.Disconnect(true);
         }
         EXPECT_FALSE(m_trace.Warnings().empty());
+    }
+
+    //! A negotiation message as a peer of a protocol without a version number writes it: the class and fields of
+    //! ours, "ApiVersion" left out.
+    struct VersionlessNegotiation
+    {
+        VQ_TYPE_INFO(VersionlessNegotiation, "{BA6336E4-4DF5-49EF-A184-FE8F5BC73731}");
+        VQStd::string m_identifier = DazazIredizireIdentifier;
+        NegotiationMessage::NegotiationInfoMap m_info;
+    };
+
+    VQStd::vector<VQ::u8> PackVersionlessNegotiation()
+    {
+        VQ::SerializeContext context;
+        context.Class<VersionlessNegotiation>()
+            ->Field("Identifier", &VersionlessNegotiation::m_identifier)
+            ->Field("NegotiationInfo", &VersionlessNegotiation::m_info);
+        VersionlessNegotiation message;
+        message.m_info[NegotiationMessage::InfoKeyBranchToken] = "0xABCDEF01";
+        message.m_info[NegotiationMessage::InfoKeyProjectName] = "Robots";
+        VQStd::vector<VQ::u8> bytes;
+        VQ::IO::ByteContainerStream stream(&bytes);
+        EXPECT_TRUE(VQ::Utils::SaveObjectToStream(
+            stream, VQ::DataStream::StreamBinary, &message, VQ::VqTypeInfo<VersionlessNegotiation>::Uuid(), &context));
+        return bytes;
+    }
+
+    TEST_F(ConnectionTest, APeerThatNamesNoProtocolVersionIsRefused)
+    {
+        const VQStd::vector<VQ::u8> bytes = PackVersionlessNegotiation();
+        NegotiationMessage unpacked;
+        unpacked.m_apiVersion = 0;
+        ASSERT_TRUE(UnpackMessage(bytes.data(), bytes.size(), unpacked));
+        ASSERT_EQ(unpacked.m_identifier, DazazIredizireIdentifier); // all but the version reads as ours
+        ASSERT_EQ(unpacked.m_apiVersion, 0);
+
+        LoopbackPeer peer(
+            [&bytes](LoopbackPeer& self, const LoopbackPeer::Header& header, const std::vector<VQ::u8>&)
+            { self.Send(header.m_type, header.m_serial, bytes.data(), static_cast<VQ::u32>(bytes.size())); });
+        DazazIredizireConnection connection;
+        Configure(connection);
+        connection.Connect("127.0.0.1", peer.Port());
+        ASSERT_TRUE(WaitFor([&]() { return connection.NegotiationFailed() || connection.IsConnected(); }));
+        EXPECT_TRUE(connection.NegotiationFailed());
+        EXPECT_FALSE(connection.IsConnected());
+        connection.Disconnect(true);
+
+        // Listening, the same message from the connecting processor.
+        DazazIredizireConnection listening;
+        Configure(listening);
+        const VQ::u16 port = VqFrameworkTest::FreeLoopbackPort();
+        listening.Listen(port);
+        ASSERT_TRUE(WaitFor([&]() { return listening.GetConnectionState() == State::Listening; }));
+        VQ::VqSock::Startup();
+        const int sock = VQ::VqSock::Socket();
+        VQ::VqSock::VqSocketAddress address;
+        address.SetAddress(0x7F000001u, port);
+        ASSERT_EQ(VQ::VqSock::Connect(sock, address), 0);
+        const VQStd::vector<VQ::u8> frame = VqFramework::MessageFrame::Build(
+            NegotiationMessage::MessageType, VqFramework::MessageFrame::NegotiationSerial, bytes.data(), static_cast<VQ::u32>(bytes.size()));
+        ASSERT_EQ(VQ::VqSock::Send(sock, reinterpret_cast<const char*>(frame.data()), static_cast<VQ::s32>(frame.size()), 0),
+            static_cast<VQ::s32>(frame.size()));
+        ASSERT_TRUE(WaitFor([&]() { return listening.NegotiationFailed() || listening.IsConnected(); }));
+        EXPECT_TRUE(listening.NegotiationFailed());
+        EXPECT_FALSE(listening.IsConnected());
+        VQ::VqSock::CloseSocket(sock);
+        VQ::VqSock::Cleanup();
+        listening.Disconnect(true);
     }
 
     TEST_F(ConnectionTest, EmptyNegotiationAnswerIsNoRefusal)

@@ -14,6 +14,10 @@ namespace VqFramework::AssetSystem
 {
     using FileList = VQStd::vector<VQStd::string>;
 
+    //! The result a response holds until an answer states one: the file IO's error (1). An answer read into the
+    //! response keeps what it leaves out, and a peer that said nothing about the outcome has reported no success.
+    inline constexpr VQ::u32 UnstatedResult = 1;
+
     class FileOpenRequest : public BaseDazazIredizireMessage
     {
     public:
@@ -35,7 +39,7 @@ namespace VqFramework::AssetSystem
         FileOpenResponse(VQ::u32 fileHandle, VQ::u32 resultCode);
 
         VQ::u32 m_fileHandle = 0;
-        VQ::u32 m_resultCode = 0;
+        VQ::u32 m_resultCode = UnstatedResult;
     };
 
     class FileCloseRequest : public BaseDazazIredizireMessage
@@ -70,7 +74,7 @@ namespace VqFramework::AssetSystem
         FileReadResponse() = default;
         FileReadResponse(VQ::u32 resultCode, const void* data, VQ::u64 dataLength);
 
-        VQ::u32 m_resultCode = 0;
+        VQ::u32 m_resultCode = UnstatedResult;
         VQStd::vector<VQ::u8> m_data;
     };
 
@@ -94,7 +98,7 @@ namespace VqFramework::AssetSystem
         FileWriteResponse() = default;
         FileWriteResponse(VQ::u32 resultCode, VQ::u64 bytesWritten);
 
-        VQ::u32 m_resultCode = 0;
+        VQ::u32 m_resultCode = UnstatedResult;
         VQ::u64 m_bytesWritten = 0;
     };
 
@@ -117,7 +121,7 @@ namespace VqFramework::AssetSystem
         FileTellResponse() = default;
         FileTellResponse(VQ::u32 resultCode, VQ::u64 offset);
 
-        VQ::u32 m_resultCode = 0;
+        VQ::u32 m_resultCode = UnstatedResult;
         VQ::u64 m_offset = 0;
     };
 
@@ -142,7 +146,7 @@ namespace VqFramework::AssetSystem
         FileSeekResponse() = default;
         explicit FileSeekResponse(VQ::u32 resultCode);
 
-        VQ::u32 m_resultCode = 0;
+        VQ::u32 m_resultCode = UnstatedResult;
     };
 
     class FileIsReadOnlyRequest : public BaseDazazIredizireMessage
@@ -208,7 +212,7 @@ namespace VqFramework::AssetSystem
         FileSizeResponse() = default;
         FileSizeResponse(VQ::u32 resultCode, VQ::u64 size);
 
-        VQ::u32 m_resultCode = 0;
+        VQ::u32 m_resultCode = UnstatedResult;
         VQ::u64 m_size = 0;
     };
 
@@ -275,7 +279,7 @@ namespace VqFramework::AssetSystem
         FileFlushResponse() = default;
         explicit FileFlushResponse(VQ::u32 resultCode);
 
-        VQ::u32 m_resultCode = 0;
+        VQ::u32 m_resultCode = UnstatedResult;
     };
 
     class PathCreateRequest : public BaseDazazIredizireMessage
@@ -297,7 +301,7 @@ namespace VqFramework::AssetSystem
         PathCreateResponse() = default;
         explicit PathCreateResponse(VQ::u32 resultCode);
 
-        VQ::u32 m_resultCode = 0;
+        VQ::u32 m_resultCode = UnstatedResult;
     };
 
     class PathDestroyRequest : public BaseDazazIredizireMessage
@@ -319,7 +323,7 @@ namespace VqFramework::AssetSystem
         PathDestroyResponse() = default;
         explicit PathDestroyResponse(VQ::u32 resultCode);
 
-        VQ::u32 m_resultCode = 0;
+        VQ::u32 m_resultCode = UnstatedResult;
     };
 
     class FileRemoveRequest : public BaseDazazIredizireMessage
@@ -341,7 +345,7 @@ namespace VqFramework::AssetSystem
         FileRemoveResponse() = default;
         explicit FileRemoveResponse(VQ::u32 resultCode);
 
-        VQ::u32 m_resultCode = 0;
+        VQ::u32 m_resultCode = UnstatedResult;
     };
 
     class FileCopyRequest : public BaseDazazIredizireMessage
@@ -364,7 +368,7 @@ namespace VqFramework::AssetSystem
         FileCopyResponse() = default;
         explicit FileCopyResponse(VQ::u32 resultCode);
 
-        VQ::u32 m_resultCode = 0;
+        VQ::u32 m_resultCode = UnstatedResult;
     };
 
     class FileRenameRequest : public BaseDazazIredizireMessage
@@ -387,7 +391,7 @@ namespace VqFramework::AssetSystem
         FileRenameResponse() = default;
         explicit FileRenameResponse(VQ::u32 resultCode);
 
-        VQ::u32 m_resultCode = 0;
+        VQ::u32 m_resultCode = UnstatedResult;
     };
 
     class FindFilesRequest : public BaseDazazIredizireMessage
@@ -410,7 +414,7 @@ namespace VqFramework::AssetSystem
         FindFilesResponse() = default;
         FindFilesResponse(VQ::u32 resultCode, const FileList& files);
 
-        VQ::u32 m_resultCode = 0;
+        VQ::u32 m_resultCode = UnstatedResult;
         FileList m_files;
     };
 
@@ -429,7 +433,7 @@ namespace VqFramework::AssetSystem
         FileTreeResponse() = default;
         FileTreeResponse(VQ::u32 resultCode, const FileList& files, const FileList& folders);
 
-        VQ::u32 m_resultCode = 0;
+        VQ::u32 m_resultCode = UnstatedResult;
         FileList m_files;
         FileList m_folders;
     };

@@ -1081,6 +1081,18 @@ namespace VqFramework::AssetSystem
         return message;
     }
 
+    namespace
+    {
+        //! What a peer's negotiation message is read into. A message is built with our version, so a peer whose
+        //! message leaves the field out would read as speaking our protocol; it has named none, and none matches.
+        NegotiationMessage UnversionedNegotiation()
+        {
+            NegotiationMessage message;
+            message.m_apiVersion = 0;
+            return message;
+        }
+    } // namespace
+
     bool DazazIredizireConnection::AcceptNegotiation(const NegotiationMessage& peer) const
     {
         // Compared whole: as C strings, a peer's "Robots\0Other" would pass for "Robots".
@@ -1103,7 +1115,7 @@ namespace VqFramework::AssetSystem
         {
             return false;
         }
-        NegotiationMessage answer;
+        NegotiationMessage answer = UnversionedNegotiation();
         if (!SendRequestToConnection(own, answer, this))
         {
             return false;
@@ -1161,7 +1173,7 @@ namespace VqFramework::AssetSystem
             }
         }
 
-        NegotiationMessage peer;
+        NegotiationMessage peer = UnversionedNegotiation();
         if (!UnpackMessage(wait->m_payload.data(), wait->m_payload.size(), peer))
         {
             VQ_Error("DazazIredizireConnection", false, "NegotiationWithClient: Unable to unpack negotiation message");
