@@ -2,7 +2,9 @@
 
 #include <atomic>
 #include <future>
+#include <optional>
 #include <thread>
+#include <type_traits>
 
 int VqTestCountSameNameBusHandlersOfDispatchTests();
 
@@ -291,6 +293,134 @@ namespace
         EXPECT_EQ(m_log, (std::vector<std::string>{ "source@1", "source@2" }));
         EXPECT_EQ(SoloAddressedBus::GetTotalNumOfEventHandlers(), 2u);
         EXPECT_TRUE(m_trace.Asserts().empty()) << m_trace.Asserts().front();
+    }
+
+    //! Any handler class of the buses above, logging its own name so that a copy can be told from its source.
+    template<class Base>
+    struct CopyLogger : Base
+    {
+        void Log(std::vector<std::string>& log) override { log.push_back(m_name); }
+        std::string m_name = "source";
+    };
+
+    template<class Bus, class Handler>
+    void ConnectTo(Handler& handler, const std::vector<int>& ids)
+    {
+        for (int id : ids)
+        {
+            if constexpr (Bus::HasId)
+            {
+                handler.BusConnect(id);
+            }
+            else
+            {
+                VQ_UNUSED(id);
+                handler.BusConnect();
+            }
+        }
+    }
+
+    template<class Bus>
+    std::vector<std::string> LogAt(const std::vector<int>& ids)
+    {
+        std::vector<std::string> log;
+        for (int id : ids)
+        {
+            if constexpr (Bus::HasId)
+            {
+                Bus::Event(id, &Bus::InterfaceType::Log, log);
+            }
+            else
+            {
+                VQ_UNUSED(id);
+                Bus::Broadcast(&Bus::InterfaceType::Log, log);
+            }
+        }
+        return log;
+    }
+
+    //! Copies (or assigns) a connected handler and checks where the copy ended, who receives the calls, and that the
+    //! copy's end leaves the source where it was.
+    template<class Bus, class Base>
+    void CheckCopiedHandler(bool assign, bool copyConnects, const VqTest::RecordingTrace& trace)
+    {
+        using Handler = CopyLogger<Base>;
+        constexpr bool isMulti = std::is_same_v<Base, typename Bus::MultiHandler>;
+        const std::vector<int> ids = isMulti ? std::vector<int>{ 1, 2 } : std::vector<int>{ 1 };
+        constexpr int targetsOwnId = 3;
+        Handler source;
+        ConnectTo<Bus>(source, ids);
+        const size_t sourceConnections = Bus::GetTotalNumOfEventHandlers();
+        ASSERT_EQ(sourceConnections, ids.size());
+        {
+            std::optional<Handler> copy;
+            if (assign)
+            {
+                copy.emplace();
+                if constexpr (Bus::HasId)
+                {
+                    // Assigning first lets go of whatever the target was connected to.
+                    copy->BusConnect(targetsOwnId);
+                }
+                *copy = source;
+                if constexpr (Bus::HasId)
+                {
+                    EXPECT_FALSE(Bus::HasHandlers(targetsOwnId));
+                }
+            }
+            else
+            {
+                copy.emplace(source);
+            }
+            copy->m_name = "copy";
+            EXPECT_EQ(copy->BusIsConnected(), copyConnects);
+            EXPECT_TRUE(source.BusIsConnected());
+            std::vector<std::string> expected;
+            for (size_t i = 0; i < ids.size(); ++i)
+            {
+                expected.push_back("source");
+                if (copyConnects)
+                {
+                    expected.push_back("copy");
+                }
+            }
+            EXPECT_EQ(LogAt<Bus>(ids), expected);
+            EXPECT_EQ(Bus::GetTotalNumOfEventHandlers(), sourceConnections * (copyConnects ? 2 : 1));
+        }
+        EXPECT_TRUE(source.BusIsConnected());
+        EXPECT_EQ(LogAt<Bus>(ids), std::vector<std::string>(ids.size(), "source"));
+        EXPECT_TRUE(trace.Asserts().empty()) << trace.Asserts().front();
+        source.BusDisconnect();
+        EXPECT_FALSE(Bus::HasHandlers());
+    }
+
+    // A copy connects beside its source where an address takes more than one handler; where it takes one, connecting
+    // the copy would throw out the source, which never asked to go, so the copy starts (or ends) unconnected.
+    TEST_F(EBusFixture, CopiedHandlersConnectBesideTheirSourceOnlyWhereTheAddressTakesAnother)
+    {
+        struct Case
+        {
+            const char* m_name;
+            void (*m_check)(bool assign, bool copyConnects, const VqTest::RecordingTrace& trace);
+            bool m_copyConnects;
+        };
+        const Case cases[] = {
+            { "single address, many handlers", &CheckCopiedHandler<LogBus, LogBus::Handler>, true },
+            { "single address, one handler", &CheckCopiedHandler<SoloBus, SoloBus::Handler>, false },
+            { "id handler, many handlers per id", &CheckCopiedHandler<AddressedBus, AddressedBus::Handler>, true },
+            { "id handler, one handler per id", &CheckCopiedHandler<SoloAddressedBus, SoloAddressedBus::Handler>, false },
+            { "multi-handler, many handlers per id", &CheckCopiedHandler<AddressedBus, AddressedBus::MultiHandler>, true },
+            { "multi-handler, one handler per id", &CheckCopiedHandler<SoloAddressedBus, SoloAddressedBus::MultiHandler>, false },
+        };
+        for (const Case& c : cases)
+        {
+            for (bool assign : { false, true })
+            {
+                SCOPED_TRACE(std::string(c.m_name) + (assign ? ", copy-assigned" : ", copy-constructed"));
+                c.m_check(assign, c.m_copyConnects, m_trace);
+                m_trace.Clear();
+            }
+        }
     }
 
     // Buses on the global contexts, for the tests that use several threads.

@@ -2,7 +2,8 @@
 // The handler and router classes of a bus (included by EBus.h). A handler
 // derives from the bus interface, so the interface pointer stored in its node
 // is the handler itself. Copying a handler connects the copy where the source
-// is connected; moving hands the connection over.
+// is connected, on a bus whose addresses take more than one handler; moving
+// hands the connection over.
 
 #include <VqCore/EBus/EBus.h>
 
@@ -25,6 +26,11 @@ namespace VQ::Internal
         }
     }
 
+    //! Where an address takes one handler, a copy connected there would throw out its source, which never asked to
+    //! go: copies there start unconnected, and an assigned handler ends unconnected.
+    template<class Bus>
+    inline constexpr bool EBusCopyConnects = Bus::HandlerPolicy != EBusHandlerPolicy::Single;
+
     //! The handler of a single-address bus.
     template<class Bus>
     class NonIdHandler : public Bus::InterfaceType
@@ -36,7 +42,7 @@ namespace VQ::Internal
         NonIdHandler(const NonIdHandler& rhs)
             : Interface(rhs)
         {
-            if (rhs.BusIsConnected())
+            if (EBusCopyConnects<Bus> && rhs.BusIsConnected())
             {
                 BusConnect();
             }
@@ -55,7 +61,7 @@ namespace VQ::Internal
             if (this != &rhs)
             {
                 BusDisconnect();
-                if (rhs.BusIsConnected())
+                if (EBusCopyConnects<Bus> && rhs.BusIsConnected())
                 {
                     BusConnect();
                 }
@@ -107,7 +113,7 @@ namespace VQ::Internal
         IdHandler(const IdHandler& rhs)
             : Interface(rhs)
         {
-            if (const BusIdType* id = rhs.ConnectedId())
+            if (const BusIdType* id = EBusCopyConnects<Bus> ? rhs.ConnectedId() : nullptr)
             {
                 BusConnect(*id);
             }
@@ -122,7 +128,7 @@ namespace VQ::Internal
             if (this != &rhs)
             {
                 BusDisconnect();
-                if (const BusIdType* id = rhs.ConnectedId())
+                if (const BusIdType* id = EBusCopyConnects<Bus> ? rhs.ConnectedId() : nullptr)
                 {
                     BusConnect(*id);
                 }
@@ -298,6 +304,10 @@ namespace VQ::Internal
     private:
         void ConnectLike(const MultiHandler& rhs)
         {
+            if constexpr (!EBusCopyConnects<Bus>)
+            {
+                return;
+            }
             for (const auto& entry : rhs.m_nodes)
             {
                 if (entry.second->m_interface)

@@ -19,6 +19,7 @@
 
 #include <gtest/gtest.h>
 
+#include "../../Source/RPI.Public/Image/ImageSystemStartValues.h"
 #include "../../Tests/Image/StreamingImageBuilder.h"
 #include "RuntimeImageFixture.h"
 #include <Tests/RHI/TestImagePool.h>
@@ -481,5 +482,60 @@ namespace
             VqTests::DestroyRegisteredConsole(console);
             EXPECT_TRUE(VQ::Interface<VQ::SettingsRegistryInterface>::Unregister(&settings).IsSuccess());
         }
+    }
+
+    // The settings come from files that users edit: a value the variable cannot hold starts it from 0, as a missing
+    // one does, and says so; it is never cut to the variable's width.
+    TEST_F(ImageSystemTest, TheStreamingPoolVariablesStartOnlyFromSettingsTheyCanHold)
+    {
+        const std::string sizeKey = "/ZENO/Lumora/RPI/Initialization/ImageSystemDescriptor/SystemStreamingImagePoolSize";
+        const std::string biasKey = "/ZENO/Lumora/RPI/Initialization/ImageSystemDescriptor/SystemStreamingImagePoolMipBias";
+        const std::string sizeRefused = ", which is not a size in bytes; r_streamingImagePoolBudgetMb starts from 0.";
+        const std::string biasRefused = ", which is not a mip bias from -32768 to 32767; r_streamingImageMipBias starts from 0.";
+        struct Case
+        {
+            const char* m_settings; //!< members of the image system descriptor's settings object
+            int64_t m_budgetMb;
+            int64_t m_mipBias;
+            std::vector<std::string> m_warnings;
+        };
+        // A long text is shown cut short.
+        const std::string longText = "\"" + std::string(70, 'x') + "\"";
+        const std::string longSetting = "\"SystemStreamingImagePoolMipBias\": " + longText;
+        const Case cases[] = {
+            { nullptr, 0, 0, {} }, // no such keys
+            { R"("SystemStreamingImagePoolSize": 268435456, "SystemStreamingImagePoolMipBias": -2)", 256, -2, {} },
+            { R"("SystemStreamingImagePoolMipBias": 32767)", 0, 32767, {} },
+            { R"("SystemStreamingImagePoolMipBias": -32768)", 0, -32768, {} },
+            { R"("SystemStreamingImagePoolMipBias": 40000)", 0, 0, { "ImageSystem: The setting " + biasKey + " holds 40000" + biasRefused } },
+            { R"("SystemStreamingImagePoolMipBias": -32769)", 0, 0, { "ImageSystem: The setting " + biasKey + " holds -32769" + biasRefused } },
+            { R"("SystemStreamingImagePoolMipBias": 18446744073709551615)", 0, 0,
+                { "ImageSystem: The setting " + biasKey + " holds 18446744073709551615" + biasRefused } },
+            { R"("SystemStreamingImagePoolMipBias": 1.5)", 0, 0, { "ImageSystem: The setting " + biasKey + " holds 1.5" + biasRefused } },
+            { R"("SystemStreamingImagePoolMipBias": "-2")", 0, 0, { "ImageSystem: The setting " + biasKey + " holds \"-2\"" + biasRefused } },
+            { longSetting.c_str(), 0, 0,
+                { "ImageSystem: The setting " + biasKey + " holds \"" + std::string(64, 'x') + "...\"" + biasRefused } },
+            { R"("SystemStreamingImagePoolSize": -1)", 0, 0, { "ImageSystem: The setting " + sizeKey + " holds -1" + sizeRefused } },
+            { R"("SystemStreamingImagePoolSize": true, "SystemStreamingImagePoolMipBias": [1])", 0, 0,
+                { "ImageSystem: The setting " + sizeKey + " holds true" + sizeRefused,
+                    "ImageSystem: The setting " + biasKey + " holds an array" + biasRefused } },
+        };
+        for (const Case& c : cases)
+        {
+            SCOPED_TRACE(c.m_settings ? c.m_settings : "no such keys");
+            VQ::SettingsRegistryImpl settings;
+            if (c.m_settings)
+            {
+                const std::string file =
+                    std::string(R"({"ZENO": {"Lumora": {"RPI": {"Initialization": {"ImageSystemDescriptor": {)") + c.m_settings + "}}}}}}";
+                ASSERT_TRUE(settings.MergeSettings(file, VQ::SettingsRegistryInterface::Format::JsonMergePatch));
+            }
+            m_trace.Clear();
+            EXPECT_EQ(static_cast<int64_t>(ImageSystemStart::PoolBudgetMb(&settings)), c.m_budgetMb);
+            EXPECT_EQ(ImageSystemStart::MipBias(&settings), c.m_mipBias);
+            EXPECT_EQ(m_trace.Warnings(), c.m_warnings);
+        }
+        EXPECT_EQ(ImageSystemStart::PoolBudgetMb(nullptr), 0u);
+        EXPECT_EQ(ImageSystemStart::MipBias(nullptr), 0);
     }
 } // namespace

@@ -1,5 +1,7 @@
 #include <Lumora/RPI.Public/Image/ImageSystem.h>
 
+#include "ImageSystemStartValues.h"
+
 #include <Lumora/RPI.Public/Image/StreamingImage.h>
 #include <Lumora/RPI.Public/RPIBudget.h>
 #include <Lumora/RPI.Reflect/Asset/AssetHandler.h>
@@ -27,7 +29,9 @@
 #include <cstdio>
 
 #include <algorithm>
+#include <charconv>
 #include <limits>
+#include <string>
 
 namespace VQ::RPI
 {
@@ -88,26 +92,110 @@ namespace VQ::RPI
             return true;
         }
 
-        uint64_t StartPoolSize()
+        //! What a settings value holds, for a warning: numbers as written, a text quoted and cut short.
+        std::string SettingText(const VQ::SettingsRegistryInterface& settings, const char* key)
         {
-            uint64_t bytes = 0;
-            if (auto* settings = VQ::Interface<VQ::SettingsRegistryInterface>::Get())
+            using Type = VQ::SettingsRegistryInterface::Type;
+            const VQ::SettingsRegistryInterface::SettingsType type = settings.GetType(key);
+            char number[32] = {};
+            switch (type.m_type)
             {
-                settings->Get(bytes, PoolSizeKey);
+            case Type::Integer:
+                if (type.m_signedness == VQ::SettingsRegistryInterface::Signedness::Signed)
+                {
+                    VQ::s64 value = 0;
+                    settings.Get(value, key);
+                    return std::string(number, std::to_chars(number, number + sizeof number, value).ptr);
+                }
+                else
+                {
+                    VQ::u64 value = 0;
+                    settings.Get(value, key);
+                    return std::string(number, std::to_chars(number, number + sizeof number, value).ptr);
+                }
+            case Type::FloatingPoint:
+            {
+                double value = 0.0;
+                settings.Get(value, key);
+                return std::string(number, std::to_chars(number, number + sizeof number, value).ptr);
+            }
+            case Type::Boolean:
+            {
+                bool value = false;
+                settings.Get(value, key);
+                return value ? "true" : "false";
+            }
+            case Type::String:
+            {
+                VQStd::string value;
+                settings.Get(value, key);
+                constexpr size_t shown = 64;
+                if (value.size() <= shown)
+                {
+                    return "\"" + std::string(value.data(), value.size()) + "\"";
+                }
+                size_t end = shown;
+                while (end > 0 && (static_cast<unsigned char>(value[end]) & 0xC0u) == 0x80u)
+                {
+                    --end; // not inside a UTF-8 sequence
+                }
+                return "\"" + std::string(value.data(), end) + "...\"";
+            }
+            case Type::Null:
+                return "null";
+            case Type::Array:
+                return "an array";
+            case Type::Object:
+                return "an object";
+            case Type::NoType:
+                break;
+            }
+            return "nothing";
+        }
+
+        void WarnOfBadStart(const VQ::SettingsRegistryInterface& settings, const char* key, const char* wanted, const char* variable)
+        {
+            VQ_Warning("ImageSystem", false, "The setting %s holds %s, which is not %s; %s starts from 0.", key,
+                SettingText(settings, key).c_str(), wanted, variable);
+        }
+    } // namespace
+
+    namespace ImageSystemStart
+    {
+        uint64_t PoolBudgetMb(const VQ::SettingsRegistryInterface* settings)
+        {
+            if (!settings || settings->GetType(PoolSizeKey).m_type == VQ::SettingsRegistryInterface::Type::NoType)
+            {
+                return 0;
+            }
+            VQ::u64 bytes = 0;
+            if (!settings->Get(bytes, PoolSizeKey))
+            {
+                WarnOfBadStart(*settings, PoolSizeKey, "a size in bytes", "r_streamingImagePoolBudgetMb");
+                return 0;
             }
             return MegabytesOf(bytes);
         }
 
-        int16_t StartMipBias()
+        int16_t MipBias(const VQ::SettingsRegistryInterface* settings)
         {
-            int64_t value = 0;
-            if (auto* settings = VQ::Interface<VQ::SettingsRegistryInterface>::Get())
+            if (!settings || settings->GetType(MipBiasKey).m_type == VQ::SettingsRegistryInterface::Type::NoType)
             {
-                settings->Get(value, MipBiasKey);
+                return 0;
+            }
+            VQ::s64 value = 0;
+            if (!settings->Get(value, MipBiasKey) || value < std::numeric_limits<int16_t>::min() ||
+                value > std::numeric_limits<int16_t>::max())
+            {
+                WarnOfBadStart(*settings, MipBiasKey, "a mip bias from -32768 to 32767", "r_streamingImageMipBias");
+                return 0;
             }
             return static_cast<int16_t>(value);
         }
+    } // namespace ImageSystemStart
 
+    namespace
+    {
         StreamingImagePool* SystemStreamingPool()
         {
             ImageSystemInterface* imageSystem = ImageSystemInterface::Get();
@@ -144,10 +232,10 @@ namespace VQ::RPI
             }
         }
 
-        VQ_CVAR(uint64_t, r_streamingImagePoolBudgetMb, StartPoolSize(), &OnPoolBudgetChanged, static_cast<VQ::ConsoleFunctorFlags>(1),
-            "Change gpu memory budget for the RPI system streaming image pool");
-        VQ_CVAR(int16_t, r_streamingImageMipBias, StartMipBias(), &OnMipBiasChanged, static_cast<VQ::ConsoleFunctorFlags>(1),
-            "Set a mipmap bias for all streamable images created from the system streaming image pool");
+        VQ_CVAR(uint64_t, r_streamingImagePoolBudgetMb, ImageSystemStart::PoolBudgetMb(VQ::Interface<VQ::SettingsRegistryInterface>::Get()),
+            &OnPoolBudgetChanged, static_cast<VQ::ConsoleFunctorFlags>(1), "Change gpu memory budget for the RPI system streaming image pool");
+        VQ_CVAR(int16_t, r_streamingImageMipBias, ImageSystemStart::MipBias(VQ::Interface<VQ::SettingsRegistryInterface>::Get()),
+            &OnMipBiasChanged, static_cast<VQ::ConsoleFunctorFlags>(1), "Set a mipmap bias for all streamable images created from the system streaming image pool");
 
         bool FirstDeviceHasShadingRateImages()
         {
