@@ -4,6 +4,7 @@
 #include <VqQtComponents/Components/Search/SearchTypeSelector.h>
 
 #include <Common/PoisonFreedMemory.h>
+#include <Editor/AnswerModal.h>
 #include <Editor/EditorTestHost.h>
 #include <Editor/HostedWidget.h>
 #include <Editor/ShowWidget.h>
@@ -18,6 +19,7 @@
 #include <QSignalSpy>
 #include <QStandardItemModel>
 #include <QTest>
+#include <QToolButton>
 #include <QTreeView>
 #include <QImage>
 #include <QVBoxLayout>
@@ -460,6 +462,59 @@ namespace
                 EXPECT_EQ(selector.y(), buttonBottom);
             }
             EXPECT_EQ(selector.minimumWidth(), selector.fixedWidth());
+        }
+    }
+
+    TEST_F(SearchTypeSelectorTest, OpensWithinTheScreensFreeAreaNarrowedWhenWiderThanIt)
+    {
+        // One button and one list for every case, in this order: a list narrowed once opens at its full
+        // width again the next time.
+        const QRect area = QGuiApplication::primaryScreen()->availableGeometry();
+        const int end = area.right() + 1;
+        QToolButton button;
+        button.setWindowFlags(Qt::FramelessWindowHint);
+        button.setPopupMode(QToolButton::InstantPopup);
+        button.resize(80, 30);
+        SearchTypeSelector selector(&button);
+        selector.Setup(filters);
+        button.setMenu(&selector);
+        struct Case
+        {
+            const char* what;
+            int buttonLeft;
+            int width;
+            int left;
+            int shownWidth;
+        };
+        const Case cases[] = {
+            { "wider than the area", area.left() + 100, area.width() + 300, area.left(), area.width() },
+            { "as wide as the area, at its left edge", area.left(), area.width(), area.left(), area.width() },
+            { "as wide as the area, right of its left edge", area.left() + 100, area.width(), area.left(), area.width() },
+            { "ending on the area's last column", end - 300, 300, end - 300, 300 },
+            { "past the right edge", end - 100, 300, end - 300, 300 },
+            { "past the left edge", area.left() - 40, 300, area.left(), 300 },
+            { "well inside", area.left() + 100, 300, area.left() + 100, 300 },
+        };
+        for (const Case& c : cases)
+        {
+            SCOPED_TRACE(c.what);
+            button.move(c.buttonLeft, area.top() + 50);
+            button.show();
+            QCoreApplication::processEvents();
+            selector.setFixedWidth(c.width);
+            QRect shown;
+            const VqTest::AnswerCount opened = VqTest::AnswerNextPopup(
+                [&](QWidget* popup)
+                {
+                    shown = popup->geometry();
+                    popup->close();
+                });
+            QTest::mouseClick(&button, Qt::LeftButton);
+            ASSERT_EQ(*opened, 1) << "the list never opened";
+            EXPECT_EQ(shown.left(), c.left);
+            EXPECT_EQ(shown.width(), c.shownWidth);
+            EXPECT_TRUE(area.contains(shown)) << shown.left() << "," << shown.top() << " " << shown.width() << "x" << shown.height();
+            EXPECT_EQ(selector.fixedWidth(), c.width) << "narrowing is for one opening, not the stored width";
         }
     }
 } // namespace

@@ -423,27 +423,24 @@ namespace VqQtComponents
                 height = roomAbove;
             }
         }
+        // A list wider than the free area is narrowed to it for this opening only: pushed left it would hang off
+        // the left edge instead. The next opening starts again from the stored width.
+        const int width = std::min(m_fixedWidth, area.width());
         setSizePolicy(QSizePolicy::Maximum, QSizePolicy::Maximum);
-        setMinimumSize(m_fixedWidth, height);
-        setMaximumSize(m_fixedWidth, height);
+        setMinimumSize(width, height);
+        setMaximumSize(width, height);
 
         // Inside the window of the button where the window is wide enough, and always on the screen:
         // a button at the window's right edge opens the list leftwards instead of past the edge.
         int x = anchor.x();
         const QWidget* window = parent ? parent->window() : nullptr;
-        if (window && window->frameGeometry().width() >= m_fixedWidth)
+        if (window && window->frameGeometry().width() >= width)
         {
-            x = std::min(x, window->frameGeometry().right() + 1 - m_fixedWidth);
+            x = std::min(x, window->frameGeometry().right() + 1 - width);
             x = std::max(x, window->frameGeometry().left());
         }
-        if (x < area.left())
-        {
-            x = area.left();
-        }
-        else if (x + m_fixedWidth > area.right())
-        {
-            x = area.right() - m_fixedWidth;
-        }
+        // right() is the area's last column, not the one past it: a list ending on it fits and stays put.
+        x = std::clamp(x, area.left(), area.right() + 1 - width);
         move(x, y);
     }
 

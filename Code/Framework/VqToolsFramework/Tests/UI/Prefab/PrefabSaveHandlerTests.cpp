@@ -5,8 +5,12 @@
 
 #include <VqCore/Math/Crc.h>
 
+#include <QDialogButtonBox>
 #include <QFileDialog>
+#include <QLineEdit>
 #include <QPointer>
+#include <QPushButton>
+#include <QTest>
 
 #include <filesystem>
 #include <fstream>
@@ -78,6 +82,31 @@ namespace
                     dialog->setOption(QFileDialog::DontConfirmOverwrite);
                     dialog->selectFile(QString::fromStdString(path));
                     static_cast<QDialog*>(dialog)->accept();
+                });
+        }
+
+        //! Types the name into the next save dialog's file name field and presses Save, as a person does.
+        void TypeIntoSaveDialog(const QString& name, std::function<void()> then = {})
+        {
+            VqTest::AnswerNextModal(
+                [name, then](QWidget* window)
+                {
+                    auto* dialog = qobject_cast<QFileDialog*>(window);
+                    ASSERT_NE(dialog, nullptr);
+                    auto* field = dialog->findChild<QLineEdit*>("fileNameEdit");
+                    auto* buttons = dialog->findChild<QDialogButtonBox*>("buttonBox");
+                    ASSERT_NE(field, nullptr);
+                    ASSERT_NE(buttons, nullptr);
+                    // Typed over the suggested name, as a person does: select it all, then type.
+                    QTest::keyClick(field, Qt::Key_A, Qt::ControlModifier);
+                    QTest::keyClicks(field, name);
+                    if (then)
+                    {
+                        then();
+                    }
+                    QPushButton* save = buttons->button(QDialogButtonBox::Save);
+                    ASSERT_NE(save, nullptr);
+                    save->click();
                 });
         }
 
@@ -259,6 +288,48 @@ namespace
         }
         VQStd::string remembered;
         EXPECT_FALSE(PrefabSaveHandler::GetPrefabSaveLocation(remembered, CallerSettingsId));
+    }
+
+    TEST_F(PrefabSaveHandlerTest, ATypedNameWithoutThePrefabExtensionIsSavedWithIt)
+    {
+        // The asset browser lists prefabs by their extension: a prefab saved without it could never be found. The
+        // refused name comes early: the queries after it start afresh.
+        Touch(ProjectPath("Taken.prefab"));
+        struct Case
+        {
+            QString typed;
+            std::string path;  // empty: refused
+            std::string name;
+            std::string box;
+        };
+        const Case cases[] = {
+            { "Door", ProjectPath("Door.prefab"), "Door", "" },
+            { "Taken", "", "", "Prefab Already Exists | You are attempting to overwrite an existing prefab: \"" + ProjectPath("Taken.prefab") + "\"" },
+            { "Gate.prefab", ProjectPath("Gate.prefab"), "Gate", "" },
+            { "Crate.PreFab", ProjectPath("Crate.PreFab"), "Crate", "" },
+            { "Notes.txt", ProjectPath("Notes.txt.prefab"), "Notes", "" },
+        };
+        for (const Case& c : cases)
+        {
+            SCOPED_TRACE(c.typed.toStdString());
+            m_boxes.clear();
+            m_name = "untouched";
+            m_path = "untouched";
+            TypeIntoSaveDialog(c.typed, c.box.empty() ? std::function<void()>() : [this]() { AnswerMessageBox(QMessageBox::Ok); });
+            const bool chosen = Query(m_project.Path().string());
+            if (c.path.empty())
+            {
+                EXPECT_FALSE(chosen);
+                ASSERT_EQ(m_boxes.size(), 1u);
+                EXPECT_EQ(m_boxes[0].rfind(c.box, 0), 0u) << m_boxes[0];
+                EXPECT_EQ(std::string(m_path.c_str()), "untouched");
+                continue;
+            }
+            EXPECT_TRUE(chosen);
+            EXPECT_EQ(std::string(m_path.c_str()), c.path);
+            EXPECT_EQ(std::string(m_name.c_str()), c.name);
+            EXPECT_TRUE(m_boxes.empty());
+        }
     }
 
     TEST_F(PrefabSaveHandlerTest, RetryAfterAnUnsafeFolderReopensInTheFirstSafeFolder)

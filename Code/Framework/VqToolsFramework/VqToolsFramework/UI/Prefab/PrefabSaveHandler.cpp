@@ -17,6 +17,8 @@
 #include <VqToolsFramework/Viewport/ViewportDragContext.h>
 #include <VqToolsFramework/VqToolsFrameworkBudget.h>
 
+#include <VqQtComponents/Components/Widgets/FileDialog.h>
+
 #include <VqCore/Asset/AssetCatalogBus.h>
 #include <VqCore/Component/ComponentApplicationBus.h>
 #include <VqCore/Component/Entity.h>
@@ -65,6 +67,15 @@ namespace VqToolsFramework::Prefab
                 }
             }
             return text;
+        }
+
+        //! The file the user meant: the save dialog hands back a typed name as typed, and a prefab saved without
+        //! its extension never shows in the asset browser. A name ending in it, in any case, keeps it as typed;
+        //! any other ending is part of the name ("Notes.txt" becomes "Notes.txt.prefab").
+        QString WithPrefabExtension(QString chosenFile)
+        {
+            VqQtComponents::FileDialog::ApplyMissingExtension(QStringLiteral("Prefabs (*.prefab)"), chosenFile);
+            return chosenFile;
         }
 
         bool HasNonAscii(const VQStd::string& text)
@@ -297,11 +308,13 @@ namespace VqToolsFramework::Prefab
                 chosenFile = QFileDialog::getSaveFileName(
                     nullptr, QObject::tr("Save As..."), QString::fromUtf8(suggestedFullPath.c_str()), QObject::tr("Prefabs (*.prefab)"));
             }
-            prefabName = QFileInfo(chosenFile).baseName();
             if (chosenFile.isEmpty())
             {
                 return false;
             }
+            // Every check below, and the caller, sees the file that will be written.
+            chosenFile = WithPrefabExtension(chosenFile);
+            prefabName = QFileInfo(chosenFile).baseName();
 
             targetPath = chosenFile.toUtf8().constData();
             if (HasNonAscii(targetPath))
