@@ -162,3 +162,28 @@ namespace
         EXPECT_EQ(cache.GetSize(), 2u);
     }
 } // namespace
+
+namespace
+{
+    TEST(ObjectCache, AKeyInsertedByAnEvictedObjectRefusesTheInsertionOfThatKey)
+    {
+        VqTest::RecordingTrace trace;
+        InsertsWhenDestroyed::OwnCache cache;
+        cache.SetCapacity(2);
+        cache.Insert(1, new InsertsWhenDestroyed(&cache, 9)); // evicted first, it inserts key 9 itself
+        cache.Insert(2, new InsertsWhenDestroyed(nullptr, 0));
+        VQStd::intrusive_ptr<InsertsWhenDestroyed> outer(new InsertsWhenDestroyed(nullptr, 0));
+        cache.Insert(9, VQStd::intrusive_ptr<InsertsWhenDestroyed>(outer));
+
+        EXPECT_EQ(trace.Asserts(), std::vector<std::string>{ "Updating an existing key is currently unsupported." });
+        EXPECT_EQ(outer->use_count(), 1u) << "a refused object is not kept where no key finds it";
+        ASSERT_NE(cache.Find(9), nullptr);
+        EXPECT_NE(cache.Find(9), outer.get());
+        EXPECT_NE(cache.Find(2), nullptr) << "nothing more is evicted for an insertion that was refused";
+        EXPECT_EQ(cache.GetSize(), 2u);
+        ASSERT_NE(cache.Find(9), nullptr);
+        cache.Insert(10, new InsertsWhenDestroyed(nullptr, 0)); // evicts 2, now the least recently used
+        EXPECT_NE(cache.Find(9), nullptr) << "the key that stays in the cache is still found";
+        EXPECT_EQ(cache.Find(2), nullptr);
+    }
+} // namespace

@@ -379,6 +379,43 @@ namespace
         EXPECT_TRUE(context->IsReady());
     }
 
+    TEST_F(DynamicDrawContextTest, AVariableStateTheOwnerCustomisedIsTheStateTheFirstDrawsStartFrom)
+    {
+        // The plain context draws with the shader's cull mode; the other starts from the owner's, and both may vary it.
+        const auto plain = Ready(Options::FaceCullMode);
+        const VQ::RHI::PipelineState* shaderCull = plain->GetCurrentPipelineState();
+        ASSERT_NE(shaderCull, nullptr);
+        VQ::RHI::CullMode shaderMode = VQ::RHI::CullMode::Invalid;
+        plain->SetCullMode(VQ::RHI::CullMode::Front);
+        VQStd::intrusive_ptr<DynamicDrawContext> customised(new DynamicDrawContext());
+        customised->InitShader(m_shader);
+        customised->InitVertexFormat({ { "POSITION", VQ::RHI::Format::R32G32B32_FLOAT }, { "COLOR", VQ::RHI::Format::R8G8B8A8_UNORM } });
+        customised->AddDrawStateOptions(Options::FaceCullMode);
+        VQ::RHI::CullMode ownerMode = VQ::RHI::CullMode::Invalid;
+        customised->CustomizePipelineState(
+            [&](VQ::RHI::Ptr<PipelineStateForDraw> state)
+            {
+                shaderMode = state->ConstDescriptor().m_renderStates.m_rasterState.m_cullMode;
+                ownerMode = shaderMode == VQ::RHI::CullMode::None ? VQ::RHI::CullMode::Back : VQ::RHI::CullMode::None;
+                state->RenderStatesOverlay().m_rasterState.m_cullMode = ownerMode;
+            });
+        ASSERT_NE(shaderMode, VQ::RHI::CullMode::Front) << "the shader's mode and the owner's differ from the one set";
+        customised->SetOutputScope(m_scene.get());
+        customised->EndInit();
+        ASSERT_TRUE(customised->IsReady());
+        const VQ::RHI::PipelineState* ownerCull = customised->GetCurrentPipelineState();
+        ASSERT_NE(ownerCull, nullptr);
+        EXPECT_NE(ownerCull, shaderCull) << "the owner's customisation is drawn with";
+
+        customised->SetCullMode(VQ::RHI::CullMode::Front);
+        EXPECT_EQ(customised->GetCurrentPipelineState(), plain->GetCurrentPipelineState()) << "front faces culled in both";
+        customised->SetCullMode(shaderMode);
+        EXPECT_EQ(customised->GetCurrentPipelineState(), shaderCull) << "the cull mode asked for, not the owner's kept under its key";
+        customised->SetCullMode(ownerMode);
+        EXPECT_EQ(customised->GetCurrentPipelineState(), ownerCull);
+        EXPECT_TRUE(m_trace.Asserts().empty());
+    }
+
     TEST_F(DynamicDrawContextTest, AShaderGivenAgainKeepsTheVertexFormatItsDrawsAreWrittenIn)
     {
         VQStd::intrusive_ptr<DynamicDrawContext> context(new DynamicDrawContext());

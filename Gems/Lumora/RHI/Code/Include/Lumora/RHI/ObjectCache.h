@@ -57,15 +57,21 @@ namespace VQ::RHI
 
         void Insert(KeyType key, Ptr<ObjectType>&& object)
         {
-            if (m_keyMap.find(key) != m_keyMap.end())
+            // An evicted object's destructor may insert into this cache itself: evicting once would then leave the
+            // cache one above its bound, and every later insertion evicts only one. It may insert this very key,
+            // so the key is asked for again after each eviction: linked beside the other item of its key, the new
+            // one would be found by no key, and evicting either would take the key of the other out of the map.
+            while (true)
             {
-                VQ_Assert(false, "Updating an existing key is currently unsupported.");
-                return;
-            }
-            // An evicted object's destructor may insert into this cache itself; evicting once would then
-            // leave the cache one above its bound, and every later insertion evicts only one.
-            while (m_count >= m_capacity && m_back != nullptr)
-            {
+                if (m_keyMap.find(key) != m_keyMap.end())
+                {
+                    VQ_Assert(false, "Updating an existing key is currently unsupported.");
+                    return;
+                }
+                if (m_count < m_capacity || m_back == nullptr)
+                {
+                    break;
+                }
                 EvictLeastRecentlyUsed();
             }
             void* memory = VQ::AllocatorInstance<VQ::ThreadPoolAllocator>::Get().allocate(sizeof(CacheItem), alignof(CacheItem));

@@ -79,6 +79,8 @@ namespace VQ::RPI
         RHI::InputStreamLayout& InputStreamLayout();
         //! Members set here replace the shader's at Finalize.
         RHI::RenderStates& RenderStatesOverlay();
+        //! The overlay as it stands, without marking the descriptor dirty; null while nothing was written to it.
+        const RHI::RenderStates* GetRenderStatesOverlay() const { return m_hasOverlay ? &m_renderStatesOverlay : nullptr; }
 
         const RHI::PipelineStateDescriptorForDraw& ConstDescriptor() const { return m_descriptor; }
         const VQ::Data::Instance<Shader>& GetShader() const { return m_shader; }

@@ -7,6 +7,7 @@
 
 #include <Lumora/RHI/MultiDeviceObject.h>
 #include <Lumora/RHI.Reflect/InputStreamLayoutBuilder.h>
+#include <Lumora/RHI.Reflect/RenderStates.h>
 
 #include <VqCore/Debug/Report.h>
 
@@ -327,13 +328,21 @@ namespace VQ::RPI
         }
         m_initialized = true;
 
-        // The states a draw starts from are the shader's and the output's; the caller's overlay is no part of them.
+        // The states a draw starts from are those of the pipeline state just made: the shader's and the output's with
+        // what the owner customised over them (the last draw's writes are gone from the overlay). Taken without the
+        // owner's part, that state would be cached under states it does not have, and a draw asking for those would
+        // be given the owner's instead.
         const RHI::PipelineStateDescriptorForDraw& descriptor = m_pipelineState->ConstDescriptor();
-        m_currentStates.m_cullMode = descriptor.m_renderStates.m_rasterState.m_cullMode;
+        RHI::RenderStates startStates = descriptor.m_renderStates;
+        if (const RHI::RenderStates* overlay = m_pipelineState->GetRenderStatesOverlay())
+        {
+            RHI::MergeStateInto(*overlay, startStates);
+        }
+        m_currentStates.m_cullMode = startStates.m_rasterState.m_cullMode;
         m_currentStates.m_topology = descriptor.m_inputStreamLayout.GetTopology();
-        m_currentStates.m_depthState = descriptor.m_renderStates.m_depthStencilState.m_depth;
-        m_currentStates.m_stencilState = descriptor.m_renderStates.m_depthStencilState.m_stencil;
-        m_currentStates.m_blendState0 = descriptor.m_renderStates.m_blendState.m_targets[0];
+        m_currentStates.m_depthState = startStates.m_depthStencilState.m_depth;
+        m_currentStates.m_stencilState = startStates.m_depthStencilState.m_stencil;
+        m_currentStates.m_blendState0 = startStates.m_blendState.m_targets[0];
         m_currentStates.m_shaderVariantId = m_pipelineState->GetShaderVariantId();
         m_currentStates.m_isDirty = true;
 
