@@ -301,6 +301,36 @@ namespace
         pool->Shutdown();
     }
 
+    // A scope begun a second time in one frame would get a second node: the sort would list it twice, activate it
+    // twice and miss the cycle its second declarations close.
+    TEST_F(FrameGraphTest, AScopeBegunTwiceInAFrameIsRefusedTheSecondTime)
+    {
+        AddScope("A");
+        AddScope("B");
+        ValidationScope validation;
+        m_graph.Begin();
+        ImportImage("Image");
+        VqTest::RecordingTrace trace;
+        Read("A", "Image");
+        Record("B", [](FrameGraphInterface graph) { graph.ExecuteAfter(VQ::Name("A")); });
+        m_graph.BeginScope(*m_scopes["A"]);
+        EXPECT_EQ(FrameGraphInterface(m_graph).UseShaderAttachment(ImageUse("Image"), Access::Read, Stage::FragmentShader),
+            ResultCode::InvalidOperation);
+        FrameGraphInterface(m_graph).ExecuteAfter(VQ::Name("B"));
+        m_graph.EndScope();
+        ASSERT_FALSE(trace.Errors().empty());
+        EXPECT_EQ(trace.Errors().front(), "FrameGraph: Scope A was already begun in this frame.");
+        EXPECT_EQ(m_graph.GetGraphNodes().size(), 2u);
+        EXPECT_EQ(m_scopes["A"]->GetGraphNodeIndex(), 0u);
+        EXPECT_EQ(m_scopes["A"]->GetAttachments().size(), 1u);
+        EXPECT_EQ(Edges(), (std::vector<std::string>{ "A->B" }));
+        ASSERT_EQ(m_graph.End(), ResultCode::Success);
+        EXPECT_EQ(Order(), (std::vector<std::string>{ "A", "B" }));
+        m_graph.Clear();
+        EXPECT_TRUE(trace.Asserts().empty()) << ::testing::PrintToString(trace.Asserts());
+        EXPECT_FALSE(m_scopes["A"]->IsActive());
+    }
+
     TEST_F(FrameGraphTest, TheSortFollowsReadinessAndGathersGroups)
     {
         struct Case

@@ -120,6 +120,14 @@ namespace VQ::RHI
         VQ_Assert(m_currentScope == nullptr,
             "Cannot begin scope: %s, because scope %s is still recording! Only one scope can be recorded at a time.", scope.GetId().GetCStr(),
             m_currentScope != nullptr ? m_currentScope->GetId().GetCStr() : "");
+        // A second node for the same scope would have the sort list it twice, activate it twice and miss the cycle
+        // that its second declarations close: the scope is refused, and what is declared until its EndScope with it.
+        if (scope.m_graphNodeIndex < m_graphNodes.size() && m_graphNodes[scope.m_graphNodeIndex].m_scope == &scope)
+        {
+            VQ_Error("FrameGraph", false, "Scope %s was already begun in this frame.", scope.GetId().GetCStr());
+            m_currentScope = nullptr;
+            return;
+        }
         m_currentScope = &scope;
         m_scopeLookup.emplace(scope.GetId(), &scope);
         scope.m_graphNodeIndex = uint32_t(m_graphNodes.size());
