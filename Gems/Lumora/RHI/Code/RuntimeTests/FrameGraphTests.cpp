@@ -239,6 +239,98 @@ namespace
         pool->Shutdown();
     }
 
+    // A producer's handle is copyable and may be kept past its own scope: its declarations then have no scope to
+    // act on and are refused, instead of writing through a null scope.
+    TEST_F(FrameGraphTest, DeclarationsWithNoScopeRecordingAreRefused)
+    {
+        Ptr<QueryPool> pool = new QueryPool();
+        QueryPoolDescriptor descriptor;
+        descriptor.m_count = 4;
+        descriptor.m_deviceMask = 1;
+        ASSERT_EQ(pool->Init(descriptor), ResultCode::Success);
+        Ptr<Fence> fence = new Fence();
+        ASSERT_EQ(fence->Init(1, FenceState::Reset), ResultCode::Success);
+        AddScope("A");
+        m_graph.Begin();
+        ImportImage("Image");
+        BufferScopeAttachmentDescriptor buffer;
+        buffer.m_attachmentId = VQ::Name("Image");
+        ResolveScopeAttachmentDescriptor resolve;
+        resolve.m_attachmentId = VQ::Name("Image");
+        resolve.m_resolveAttachmentId = VQ::Name("Image");
+        const ImageScopeAttachmentDescriptor images[] = { ImageUse("Image") };
+        std::optional<FrameGraphInterface> kept;
+        Record("A", [&](FrameGraphInterface graph) { kept = graph; });
+        FrameGraphInterface graph = *kept;
+
+        const std::vector<std::pair<const char*, std::function<ResultCode()>>> uses = {
+            { "image use", [&] { return graph.UseShaderAttachment(ImageUse("Image"), Access::Read, Stage::FragmentShader); } },
+            { "missing buffer", [&] { return graph.UseShaderAttachment(buffer, Access::Read, Stage::ComputeShader); } },
+            { "colour span", [&] { return graph.UseColorAttachments(images); } },
+            { "resolve", [&] { return graph.UseResolveAttachment(resolve); } },
+            { "shared query pool", [&] { return graph.UseQueryPool(pool, Interval(0, 1), QueryPoolScopeAttachmentType::Global, Access::Write); } },
+            { "local query pool", [&] { return graph.UseQueryPool(pool, Interval(0, 1), QueryPoolScopeAttachmentType::Local, Access::Write); } },
+        };
+        for (const auto& [name, use] : uses)
+        {
+            VqTest::RecordingTrace trace;
+            EXPECT_EQ(use(), ResultCode::InvalidOperation) << name;
+            EXPECT_FALSE(trace.Errors().empty()) << name;
+        }
+        {
+            VqTest::RecordingTrace trace;
+            graph.ExecuteAfter(VQ::Name("A"));
+            graph.ExecuteBefore(VQ::Name("A"));
+            EXPECT_EQ(graph.ExecuteAfterScopesWithIdPrefix(VQ::Name("A")), 0u);
+            EXPECT_EQ(graph.ExecuteBeforeScopesWithIdPrefix(VQ::Name("A")), 0u);
+            graph.SignalFence(*fence);
+            graph.WaitFence(*fence);
+            graph.SetEstimatedItemCount(12);
+            graph.SetHardwareQueueClass(HardwareQueueClass::Compute);
+            EXPECT_EQ(trace.Errors().size(), 8u) << ::testing::PrintToString(trace.Errors());
+        }
+        Scope& a = *m_scopes["A"];
+        EXPECT_TRUE(a.GetAttachments().empty());
+        EXPECT_TRUE(a.GetFencesToSignal().empty());
+        EXPECT_TRUE(a.GetFencesToWaitFor().empty());
+        EXPECT_EQ(a.GetHardwareQueueClass(), HardwareQueueClass::Graphics);
+        EXPECT_TRUE(Edges().empty());
+        EXPECT_EQ(fence->GetUseCount(), 1);
+        EXPECT_EQ(m_graph.End(), ResultCode::Success);
+        m_graph.Clear();
+        pool->Shutdown();
+    }
+
+    // A scope begun a second time in one frame would get a second node: the sort would list it twice, activate it
+    // twice and miss the cycle its second declarations close.
+    TEST_F(FrameGraphTest, AScopeBegunTwiceInAFrameIsRefusedTheSecondTime)
+    {
+        AddScope("A");
+        AddScope("B");
+        ValidationScope validation;
+        m_graph.Begin();
+        ImportImage("Image");
+        VqTest::RecordingTrace trace;
+        Read("A", "Image");
+        Record("B", [](FrameGraphInterface graph) { graph.ExecuteAfter(VQ::Name("A")); });
+        m_graph.BeginScope(*m_scopes["A"]);
+        EXPECT_EQ(FrameGraphInterface(m_graph).UseShaderAttachment(ImageUse("Image"), Access::Read, Stage::FragmentShader),
+            ResultCode::InvalidOperation);
+        FrameGraphInterface(m_graph).ExecuteAfter(VQ::Name("B"));
+        m_graph.EndScope();
+        ASSERT_FALSE(trace.Errors().empty());
+        EXPECT_EQ(trace.Errors().front(), "FrameGraph: Scope A was already begun in this frame.");
+        EXPECT_EQ(m_graph.GetGraphNodes().size(), 2u);
+        EXPECT_EQ(m_scopes["A"]->GetGraphNodeIndex(), 0u);
+        EXPECT_EQ(m_scopes["A"]->GetAttachments().size(), 1u);
+        EXPECT_EQ(Edges(), (std::vector<std::string>{ "A->B" }));
+        ASSERT_EQ(m_graph.End(), ResultCode::Success);
+        EXPECT_EQ(Order(), (std::vector<std::string>{ "A", "B" }));
+        m_graph.Clear();
+        EXPECT_TRUE(trace.Asserts().empty()) << ::testing::PrintToString(trace.Asserts());
+        EXPECT_FALSE(m_scopes["A"]->IsActive());
+    }
+
     TEST_F(FrameGraphTest, TheSortFollowsReadinessAndGathersGroups)
     {
         struct Case

@@ -120,6 +120,14 @@ namespace VQ::RHI
         VQ_Assert(m_currentScope == nullptr,
             "Cannot begin scope: %s, because scope %s is still recording! Only one scope can be recorded at a time.", scope.GetId().GetCStr(),
             m_currentScope != nullptr ? m_currentScope->GetId().GetCStr() : "");
+        // A second node for the same scope would have the sort list it twice, activate it twice and miss the cycle
+        // that its second declarations close: the scope is refused, and what is declared until its EndScope with it.
+        if (scope.m_graphNodeIndex < m_graphNodes.size() && m_graphNodes[scope.m_graphNodeIndex].m_scope == &scope)
+        {
+            VQ_Error("FrameGraph", false, "Scope %s was already begun in this frame.", scope.GetId().GetCStr());
+            m_currentScope = nullptr;
+            return;
+        }
         m_currentScope = &scope;
         m_scopeLookup.emplace(scope.GetId(), &scope);
         scope.m_graphNodeIndex = uint32_t(m_graphNodes.size());
@@ -132,13 +140,29 @@ namespace VQ::RHI
         m_currentScope = nullptr;
     }
 
+    bool FrameGraph::IsRecording(const char* operation) const
+    {
+        // A producer's interface is a copyable handle: one kept past its scope's end would otherwise write through
+        // a null scope.
+        VQ_Error("FrameGraph", m_currentScope != nullptr, "%s was called with no scope being recorded.", operation);
+        return m_currentScope != nullptr;
+    }
+
     void FrameGraph::SetEstimatedItemCount(uint32_t itemCount)
     {
+        if (!IsRecording("SetEstimatedItemCount"))
+        {
+            return;
+        }
         m_currentScope->m_estimatedItemCount = itemCount;
     }
 
     void FrameGraph::SetHardwareQueueClass(HardwareQueueClass hardwareQueueClass)
     {
+        if (!IsRecording("SetHardwareQueueClass"))
+        {
+            return;
+        }
         m_currentScope->m_hardwareQueueClass = hardwareQueueClass;
     }
 
@@ -267,6 +291,10 @@ namespace VQ::RHI
     ResultCode FrameGraph::UseAttachment(const BufferScopeAttachmentDescriptor& descriptor, ScopeAttachmentAccess access,
         ScopeAttachmentUsage usage, ScopeAttachmentStage stage)
     {
+        if (!IsRecording("UseAttachment"))
+        {
+            return ResultCode::InvalidOperation;
+        }
         VQ_Assert(!descriptor.m_attachmentId.IsEmpty(), "Calling FrameGraph::UseAttachment with an empty attachment ID");
         auto* attachment = m_attachmentDatabase.FindAttachment<BufferFrameAttachment>(descriptor.m_attachmentId);
         if (attachment == nullptr)
@@ -280,6 +308,10 @@ namespace VQ::RHI
     ResultCode FrameGraph::UseAttachment(const ImageScopeAttachmentDescriptor& descriptor, ScopeAttachmentAccess access,
         ScopeAttachmentUsage usage, ScopeAttachmentStage stage)
     {
+        if (!IsRecording("UseAttachment"))
+        {
+            return ResultCode::InvalidOperation;
+        }
         VQ_Assert(!descriptor.m_attachmentId.IsEmpty(), "Calling FrameGraph::UseAttachment with an empty attachment ID");
         auto* attachment = m_attachmentDatabase.FindAttachment<ImageFrameAttachment>(descriptor.m_attachmentId);
         if (attachment == nullptr)
@@ -347,6 +379,10 @@ namespace VQ::RHI
 
     ResultCode FrameGraph::UseResolveAttachment(const ResolveScopeAttachmentDescriptor& descriptor)
     {
+        if (!IsRecording("UseResolveAttachment"))
+        {
+            return ResultCode::InvalidOperation;
+        }
         auto* attachment = m_attachmentDatabase.FindAttachment<ImageFrameAttachment>(descriptor.m_attachmentId);
         if (attachment == nullptr)
         {
@@ -379,6 +415,10 @@ namespace VQ::RHI
     ResultCode FrameGraph::UseQueryPool(
         Ptr<QueryPool> queryPool, const Interval& interval, QueryPoolScopeAttachmentType type, ScopeAttachmentAccess access)
     {
+        if (!IsRecording("UseQueryPool"))
+        {
+            return ResultCode::InvalidOperation;
+        }
         if (type == QueryPoolScopeAttachmentType::Global)
         {
             const ScopeId previous = m_attachmentDatabase.EmplaceResourcePoolUse(*queryPool, m_currentScope->GetId());
@@ -393,6 +433,10 @@ namespace VQ::RHI
 
     void FrameGraph::ExecuteAfter(const ScopeId& producerScopeId)
     {
+        if (!IsRecording("ExecuteAfter"))
+        {
+            return;
+        }
         if (Scope* producer = FindScope(producerScopeId))
         {
             InsertEdge(*producer, *m_currentScope);
@@ -401,6 +445,10 @@ namespace VQ::RHI
 
     void FrameGraph::ExecuteBefore(const ScopeId& consumerScopeId)
     {
+        if (!IsRecording("ExecuteBefore"))
+        {
+            return;
+        }
         if (Scope* consumer = FindScope(consumerScopeId))
         {
             InsertEdge(*m_currentScope, *consumer);
@@ -410,6 +458,10 @@ namespace VQ::RHI
     template<class Link>
     uint32_t FrameGraph::ForScopesWithIdPrefix(const VQ::Name& prefix, Link&& link)
     {
+        if (!IsRecording("A declaration by scope id prefix"))
+        {
+            return 0;
+        }
         if (prefix.IsEmpty())
         {
             return 0;
@@ -439,11 +491,19 @@ namespace VQ::RHI
 
     void FrameGraph::SignalFence(Fence& fence)
     {
+        if (!IsRecording("SignalFence"))
+        {
+            return;
+        }
         m_currentScope->m_fencesToSignal.emplace_back(&fence);
     }
 
     void FrameGraph::WaitFence(Fence& fence)
     {
+        if (!IsRecording("WaitFence"))
+        {
+            return;
+        }
         m_currentScope->m_fencesToWaitFor.emplace_back(&fence);
     }
 } // namespace VQ::RHI

@@ -113,6 +113,8 @@ namespace VQ::RHI
 
     private:
         void InsertEdge(Scope& producer, Scope& consumer);
+        //! Whether a scope is being recorded; reports the operation as an error when none is.
+        bool IsRecording(const char* operation) const;
         template<class ScopeAttachmentT, class FrameAttachmentT, class DescriptorT>
         ResultCode UseAttachmentInternal(FrameAttachmentT& frameAttachment, ScopeAttachmentUsage usage, ScopeAttachmentAccess access,
             ScopeAttachmentStage stage, const DescriptorT& descriptor);
