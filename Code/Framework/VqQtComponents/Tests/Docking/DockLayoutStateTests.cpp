@@ -460,3 +460,61 @@ namespace
         EXPECT_FALSE(nestedResult) << "the restore inside is refused";
     }
 } // namespace
+
+namespace
+{
+    // A tab group lists only names that qualify without being pages: other tab groups, docks not made yet. None of
+    // them becomes a tab, and the group must not come back as an empty strip, nor keep an otherwise empty window.
+    TEST_F(DockLayoutStateTest, ATabGroupThatGetsNoPagesIsNotLeftEmpty)
+    {
+        using Tabs = FancyDocking::TabContainerType;
+        const auto state = [](const FloatingMap& floating, const QString& floatingDock)
+        {
+            QMap<QString, Tabs> tabContainers;
+            tabContainers.insert("_testtabcontainer_a", Tabs{ floatingDock, { "_testtabcontainer_z", "Missing" }, 0 });
+            QByteArray data;
+            QDataStream out(&data, QIODevice::WriteOnly);
+            out << FancyDocking::LayoutStateMarker << QByteArray() << floating << QMap<QString, QString>()
+                << QMap<QString, QPair<QByteArray, QRect>>() << tabContainers;
+            return data;
+        };
+        struct Case
+        {
+            const char* what;
+            QByteArray data;
+        };
+        const Case cases[] = {
+            { "in the main window", state({}, QString()) },
+            { "in a floating window", state({ { "_test_1", qMakePair(QStringList{ "_testtabcontainer_a" }, QByteArray()) } }, "_test_1") },
+        };
+        for (const Case& c : cases)
+        {
+            docking->restoreState(c.data);
+            settle();
+            for (QDockWidget* dock : mainWindow->findChildren<QDockWidget*>())
+            {
+                auto* tabs = qobject_cast<DockTabWidget*>(dock->widget());
+                EXPECT_FALSE(tabs && tabs->count() == 0) << c.what << ": an empty tab group " << dock->objectName().toStdString();
+                auto* inner = qobject_cast<QMainWindow*>(dock->widget());
+                EXPECT_FALSE(inner && dock->isVisible() && inner->findChildren<QDockWidget*>().isEmpty())
+                    << c.what << ": an empty floating window " << dock->objectName().toStdString();
+            }
+            for (const char* name : { "Scene", "Assets", "Console", "Inspector" })
+            {
+                EXPECT_TRUE(docks[name]->isVisible()) << c.what << ": " << name;
+            }
+            // Nor is such a group saved again.
+            QDataStream in(docking->saveState());
+            qint32 marker = 0;
+            QByteArray mainState;
+            FloatingMap floatingWindows;
+            QMap<QString, QString> byDock;
+            QMap<QString, QPair<QByteArray, QRect>> states;
+            QMap<QString, Tabs> tabContainers;
+            in >> marker >> mainState >> floatingWindows >> byDock >> states >> tabContainers;
+            ASSERT_EQ(in.status(), QDataStream::Ok) << c.what;
+            EXPECT_TRUE(floatingWindows.isEmpty()) << c.what;
+            EXPECT_TRUE(tabContainers.isEmpty()) << c.what;
+        }
+    }
+} // namespace

@@ -234,6 +234,27 @@ namespace
         }
     }
 
+    // The whole instance brings the entity with it: a plain copy made before would stay beside it in the saved slice,
+    // with its live id now mapped to the instance's entity and nothing mapped to the copy.
+    TEST_F(SliceTransactionTest, AnInstanceAddedWholeAfterAPlainCopyOfOneOfItsEntitiesHoldsItOnce)
+    {
+        const Address door = Instantiate(m_door);
+        auto transaction = SliceTransaction::BeginNewSlice("Room");
+        const VQ::EntityId liveFrame = LiveId(door, FrameId);
+        ASSERT_EQ(Error(transaction->AddEntity(liveFrame, SliceTransaction::AddAsPlainEntity)), "success");
+        const VQ::EntityId copy = transaction->GetAddedEntityIdRemaps().at(liveFrame);
+        ASSERT_NE(copy, liveFrame);
+
+        EXPECT_EQ(Error(transaction->AddSliceInstance(door)), "success");
+        VQ::SliceComponent* working = transaction->GetWorkingAsset().Get()->GetComponent();
+        EXPECT_TRUE(working->GetNewEntities().empty()) << "the plain copy stays beside the instance";
+        EXPECT_EQ(working->FindEntity(copy), nullptr);
+        EXPECT_EQ(transaction->GetLiveToAssetEntityIdMap().at(liveFrame), liveFrame);
+        EXPECT_EQ(transaction->GetAddedEntityIdRemaps().at(liveFrame), liveFrame);
+        ASSERT_EQ(transaction->GetInstancesToPush().size(), 1u);
+        EXPECT_TRUE(transaction->GetInstancesToPush().begin()->second.m_includeEntireInstance);
+    }
+
     TEST_F(SliceTransactionTest, APushAddsOnlyEntitiesBelowTheTarget)
     {
         const SliceData lamp = MakeSlice("{1A3B0000-0000-4000-8000-000000000002}", "Lamp");

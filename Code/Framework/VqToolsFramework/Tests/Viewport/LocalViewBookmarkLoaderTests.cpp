@@ -474,6 +474,51 @@ namespace LocalViewBookmarkLoaderTests
         EXPECT_TRUE(m_registry.Registry().Get(kept, "/Level_1.setreg_b.setreg/LocalBookmarks/0/Position/0")) << "the other copy stays";
     }
 
+    // The working copy lives at the registry's root under the file's name, which comes from the level: a name that
+    // is also that of other settings would have them written into the file and removed with the copy, and a legacy
+    // root name would put the copy among the settings of the root it stands for, where no write finds it again.
+    TEST_F(LocalViewBookmarkLoaderTest, AFileNamedAsOtherSettingsLeavesThemAsTheyAre)
+    {
+        ASSERT_TRUE(m_registry.Registry().Set("/Vantor/Engine/Name", VQStd::string_view("kept")));
+        ASSERT_TRUE(m_registry.Registry().Set("/Plain", VQStd::string_view("kept")));
+        for (const char* name : { "Vantor", "Plain", "ZENO" })
+        {
+            SCOPED_TRACE(name);
+            m_files.clear();
+            m_trace.Clear();
+            if (VQStd::string_view(name) == "ZENO")
+            {
+                // Another level's bookmarks read earlier: they live below /ZENO.
+                OpenLevel("Other.setreg");
+                ASSERT_TRUE(Bookmarks().SaveBookmarkAtIndex(At(3.0f), 1));
+                ASSERT_TRUE(Bookmarks().LoadBookmarkAtIndex(1).has_value());
+                m_files.clear();
+            }
+            OpenLevel(name);
+            EXPECT_FALSE(Bookmarks().SaveBookmarkAtIndex(At(1.0f), 0));
+            EXPECT_FALSE(Bookmarks().SaveLastKnownLocation(At(1.0f)));
+            EXPECT_FALSE(Bookmarks().RemoveBookmarkAtIndex(0));
+            for (const auto& [file, content] : m_files)
+            {
+                EXPECT_TRUE(content.empty()) << file << " holds " << content;
+            }
+            for (const char* key : { "/Vantor/Engine/Name", "/Plain" })
+            {
+                VQStd::string value;
+                EXPECT_TRUE(m_registry.Registry().Get(value, key)) << key;
+                EXPECT_EQ(std::string(value.c_str()), "kept") << key;
+            }
+            EXPECT_EQ(m_registry.Registry().GetType("/Vantor/LocalBookmarks").m_type, VQ::SettingsRegistryInterface::Type::NoType);
+            if (VQStd::string_view(name) == "ZENO")
+            {
+                EXPECT_NE(m_registry.Registry().GetType("/ZENO/ViewBookmarks/Other.setreg").m_type, VQ::SettingsRegistryInterface::Type::NoType);
+            }
+            const std::vector<std::string> errors = m_trace.Errors();
+            EXPECT_TRUE(std::any_of(errors.begin(), errors.end(),
+                [](const std::string& error) { return error.find("Refused to use Local View Bookmark file") != std::string::npos; }));
+        }
+    }
+
     TEST_F(LocalViewBookmarkLoaderTest, HandEditedFilesLoadWhatTheyCanAndNothingElse)
     {
         struct Case

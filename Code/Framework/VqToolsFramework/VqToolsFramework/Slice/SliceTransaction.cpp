@@ -432,6 +432,13 @@ namespace VqToolsFramework::SliceUtilities
         }
         for (const auto& [assetId, liveId] : sliceAddress.GetInstance()->GetEntityIdMap())
         {
+            // An entity of the instance copied in as a plain entity before now comes with its instance: the copy
+            // would be saved beside it, with nothing mapped to it any more.
+            const auto added = m_addedEntityIdRemaps.find(liveId);
+            if (added != m_addedEntityIdRemaps.end() && added->second != liveId)
+            {
+                WorkingComponent()->RemoveEntity(added->second);
+            }
             m_liveToAssetIdMap[liveId] = liveId;
             m_addedEntityIdRemaps[liveId] = liveId;
         }

@@ -21,6 +21,7 @@
 #include <VqCore/Math/MathUtils.h>
 #include <VqCore/Math/NumberConversion.h>
 #include <VqCore/Serialization/SerializeContext.h>
+#include <VqCore/Settings/Internal/SettingsKeyAliases.h>
 #include <VqCore/Settings/Internal/SettingsText.h>
 #include <VqCore/Settings/SettingsRegistryMergeUtils.h>
 #include <VqCore/Settings/SettingsRegistryVisitorUtils.h>
@@ -89,6 +90,64 @@ namespace VqToolsFramework
                 }
             }
             return name;
+        }
+
+        //! The working copy of a file lives at the registry's root under the file's name, and every write dumps and
+        //! removes what is there. A name from the level that is also that of other settings (the engine's, those
+        //! above the merged files) would have them written into the file and then removed: such a name is refused.
+        //! What a working copy holds is its two members; anything else under the name is not one. A legacy root
+        //! name is refused whatever it holds: the keys below it are stored under another root, so the copy would be
+        //! written there, among the settings of that root, while the dump and the removal find nothing.
+        bool NamesOtherSettings(Registry& registry, const VQ::IO::PathView& fileName)
+        {
+            for (const VQ::SettingsInternal::KeyAlias& alias : VQ::SettingsInternal::KeyAliases)
+            {
+                const VQStd::string_view legacy = alias.m_legacyPrefix.substr(1);
+                if (fileName.Native() == legacy.substr(0, legacy.find('/')))
+                {
+                    return true;
+                }
+            }
+            Key key;
+            if (!MakeKey(key, fileName, ""))
+            {
+                return false;
+            }
+            const VQStd::string_view keyView(key.c_str(), key.size());
+            const Registry::Type type = registry.GetType(keyView).m_type;
+            if (type == Registry::Type::NoType)
+            {
+                return false;
+            }
+            if (type != Registry::Type::Object)
+            {
+                return true;
+            }
+            bool other = false;
+            VQ::SettingsRegistryVisitorUtils::VisitObject(registry,
+                [&other](const Registry::VisitArgs& args)
+                {
+                    if (args.m_fieldName != "LocalBookmarks" && args.m_fieldName != "LastKnownLocation")
+                    {
+                        other = true;
+                        return Registry::VisitResponse::Done;
+                    }
+                    return Registry::VisitResponse::Skip;
+                },
+                keyView);
+            return other;
+        }
+
+        bool RefusedAsOtherSettings(Registry& registry, const VQ::IO::PathView& fileName)
+        {
+            if (!NamesOtherSettings(registry, fileName))
+            {
+                return false;
+            }
+            const VQStd::string_view name = fileName.Native();
+            VQ_Error(Window, false, "Refused to use Local View Bookmark file \"%.*s\": the name is that of other settings",
+                static_cast<int>(name.size()), name.data());
+            return true;
         }
 
         VQStd::string BookmarkFolder() { return VQStd::string(VQ::Utils::GetProjectUserPath().c_str()) + "/Registry/ViewBookmarks"; }
@@ -496,12 +555,16 @@ namespace VqToolsFramework
         }
 
         const VQ::IO::PathView fileName(component->GetLocalBookmarksFileName());
+        Registry* registry = GetRegistry();
+        if (registry && RefusedAsOtherSettings(*registry, fileName))
+        {
+            return nullptr;
+        }
         // Without a name (a level without a template) every file operation would address the bookmark folder itself.
         if (fileName.empty() || (m_fileExistsFn && m_fileExistsFn(fileName)))
         {
             return component;
         }
-        Registry* registry = GetRegistry();
         if (!registry)
         {
             VQ_Error(Window, false, "Unable to access global settings registry.");
@@ -542,6 +605,10 @@ namespace VqToolsFramework
         if (const char* refused = VQ::IO::CheckPlainName(name))
         {
             VQ_Error(Window, false, "Refused to save Local View Bookmark file \"%.*s\": %s", static_cast<int>(name.size()), name.data(), refused);
+            return false;
+        }
+        if (RefusedAsOtherSettings(*registry, fileName))
+        {
             return false;
         }
         Key key;
@@ -596,6 +663,10 @@ namespace VqToolsFramework
         if (!registry)
         {
             VQ_Error(Window, false, "Unable to access global settings registry. Editor Preferences cannot be saved");
+            return false;
+        }
+        if (RefusedAsOtherSettings(*registry, fileName))
+        {
             return false;
         }
         const VQStd::vector<char> bytes = m_streamReadFn ? m_streamReadFn(fileName) : VQStd::vector<char>();

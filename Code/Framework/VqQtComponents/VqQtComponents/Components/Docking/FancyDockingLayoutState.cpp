@@ -83,6 +83,16 @@ namespace VqQtComponents
             return qobject_cast<QMainWindow*>(dock->widget()) || qobject_cast<DockTabWidget*>(dock->widget());
         }
 
+        //! Gone at once, not later: a group of the same name may be built next, and a window checks for docks left.
+        void dropEmptyTabContainer(QDockWidget* container)
+        {
+            if (auto* window = qobject_cast<QMainWindow*>(container->parentWidget()))
+            {
+                window->removeDockWidget(container);
+            }
+            delete container;
+        }
+
         QDockWidget* directDockNamed(QMainWindow* window, const QString& name)
         {
             for (QDockWidget* dock : directDockWidgets(window))
@@ -246,6 +256,12 @@ namespace VqQtComponents
                 continue;
             }
             const int count = tabs->count();
+            if (count == 0)
+            {
+                // Its last tab never leaves, so nothing else takes it down; the rebuild below makes the groups anew.
+                dropEmptyTabContainer(container);
+                continue;
+            }
             for (int i = 0; i < count; ++i)
             {
                 tabs->removeTab(0);
@@ -326,6 +342,13 @@ namespace VqQtComponents
                     tabbed.insert(dock);
                     tabs->addTab(dock);
                 }
+            }
+            if (tabs->count() == 0)
+            {
+                // Its names qualified (a tab group, a dock made later) yet none is a page here: an empty strip
+                // would stay, be saved again, and keep a floating window that holds nothing else on screen.
+                dropEmptyTabContainer(qobject_cast<QDockWidget*>(tabs->parentWidget()));
+                continue;
             }
             tabs->setCurrentIndex(record.currentIndex);
         }
