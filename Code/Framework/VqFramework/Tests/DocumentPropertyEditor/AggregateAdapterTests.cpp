@@ -818,4 +818,85 @@ namespace AggregateAdapterTests
                 walked));
         }
     }
+    TEST(AggregateAdapterLoops, NoSourceThatShowsTheAggregateIsTaken)
+    {
+        // An aggregate that shows itself, directly or through a meta adapter, a router or another aggregate, would
+        // take each of its own reports as a change of a source and report it again without end; the link that
+        // closes the loop is refused, whichever it is, and the aggregate goes on with the sources it had.
+        using Aggregate = std::shared_ptr<LabeledRowAggregateAdapter>;
+        using Kept = std::vector<DocumentAdapterPtr>;
+        const auto emptySource = [] { return std::make_shared<BasicAdapter>(VqTest::Dpe::AdapterNode({})); };
+        struct Case
+        {
+            const char* m_name;
+            std::function<Kept(const Aggregate&)> m_link;
+        };
+        const Case cases[] = {
+            { "itself", [](const Aggregate& aggregate) { aggregate->AddAdapter(aggregate); return Kept{}; } },
+            { "a meta adapter that shows it",
+                [](const Aggregate& aggregate)
+                {
+                    auto mirror = std::make_shared<VqTest::Dpe::Mirror>();
+                    mirror->SetSourceAdapter(aggregate);
+                    aggregate->AddAdapter(mirror);
+                    return Kept{ mirror };
+                } },
+            { "a meta adapter, then shown by it",
+                [&emptySource](const Aggregate& aggregate)
+                {
+                    auto mirror = std::make_shared<VqTest::Dpe::Mirror>();
+                    mirror->SetSourceAdapter(emptySource());
+                    aggregate->AddAdapter(mirror);
+                    mirror->SetSourceAdapter(aggregate);
+                    return Kept{ mirror };
+                } },
+            { "another aggregate that shows it",
+                [](const Aggregate& aggregate)
+                {
+                    auto other = std::make_shared<LabeledRowAggregateAdapter>();
+                    other->AddAdapter(aggregate);
+                    aggregate->AddAdapter(other);
+                    return Kept{ other };
+                } },
+            { "a router that mounts it",
+                [](const Aggregate& aggregate)
+                {
+                    auto router = std::make_shared<VqTest::Dpe::Router>();
+                    router->AddRoute(Path(std::string_view("/1")), aggregate);
+                    aggregate->AddAdapter(router);
+                    return Kept{ router };
+                } },
+            { "a router, then mounted by it",
+                [](const Aggregate& aggregate)
+                {
+                    auto router = std::make_shared<VqTest::Dpe::Router>();
+                    aggregate->AddAdapter(router);
+                    router->AddRoute(Path(std::string_view("/1")), aggregate);
+                    return Kept{ router };
+                } },
+        };
+        for (const Case& test : cases)
+        {
+            SCOPED_TRACE(test.m_name);
+            VqTest::RecordingTrace trace;
+            auto aggregate = std::make_shared<LabeledRowAggregateAdapter>();
+            aggregate->m_generateValuesDifferRows = false;
+            auto source = std::make_shared<BasicAdapter>(VqTest::Dpe::AdapterNode({ Row("0", "a", Value(1)) }));
+            aggregate->AddAdapter(source);
+            Kept kept = test.m_link(aggregate);
+            EXPECT_EQ(trace.Asserts().size() + trace.Errors().size(), 1u) << "the link that closes the loop is refused";
+
+            {
+                View view(*aggregate);
+                source->RequestContentChange(Patch{ PatchOperation::ReplaceOperation(Path(std::string_view("/0/1/Value")), Value(2)) });
+                EXPECT_LE(view.m_patches.size(), 1u) << "the aggregate hears its source's report once";
+                EXPECT_TRUE(VQ::Dom::Utils::DeepCompareIsEqual(view.m_document, aggregate->GetContents()));
+            }
+
+            std::weak_ptr<LabeledRowAggregateAdapter> alive = aggregate;
+            aggregate.reset();
+            kept.clear();
+            EXPECT_TRUE(alive.expired()) << "nothing keeps the aggregate alive once its owners let go";
+        }
+    }
 } // namespace AggregateAdapterTests

@@ -2,6 +2,7 @@
 #include <VqFramework/DocumentPropertyEditor/AttributeDefinition.h>
 
 #include <VqFramework/DocumentPropertyEditor/DocumentSchema.h>
+#include <VqFramework/DocumentPropertyEditor/RoutingAdapter.h>
 
 #include <VqCore/DOM/DomUtils.h>
 #include <VqCore/Debug/Report.h>
@@ -162,6 +163,13 @@ namespace VQ::DocumentPropertyEditor
             VQ_Warning("RowAggregateAdapter", false, "AddAdapter called with an adapter that is already aggregated!");
             return;
         }
+        // A source that is this aggregate, or shows it through its own sources, routes or meta sources, would report
+        // each of this aggregate's changes back to it as its own, and the sources would keep each other alive.
+        if (RoutingAdapter::RoutesReach(*sourceAdapter, *this))
+        {
+            VQ_Error("RowAggregateAdapter", false, "AddAdapter called with an adapter that shows this aggregate; it is not added.");
+            return;
+        }
         const std::size_t index = m_adapters.size();
         auto& info = m_adapters.emplace_back(std::make_unique<AdapterInfo>());
         info->m_adapter = sourceAdapter;
@@ -186,6 +194,17 @@ namespace VQ::DocumentPropertyEditor
         m_adapters.clear();
         m_rootNode = std::make_unique<AggregateNode>();
         NotifyResetDocument(DocumentResetType::SoftReset);
+    }
+
+    std::vector<DocumentAdapterPtr> RowAggregateAdapter::GetSourceAdapters() const
+    {
+        std::vector<DocumentAdapterPtr> sources;
+        sources.reserve(m_adapters.size());
+        for (const auto& info : m_adapters)
+        {
+            sources.push_back(info->m_adapter);
+        }
+        return sources;
     }
 
     ExpanderSettings* RowAggregateAdapter::CreateExpanderSettings(
