@@ -818,6 +818,35 @@ namespace AggregateAdapterTests
                 walked));
         }
     }
+    TEST_F(AggregateTest, ARowWhoseEditorIsItsFirstChildAgreesWhenItsValuesAreEqual)
+    {
+        // An unlabelled row: its editor is its first child, and it is the value the sources are compared by.
+        const auto unlabelled = [](Value value)
+        {
+            Value row = Value::CreateNode(GetNodeTypeName<Nodes::Row>());
+            Value editor = Value::CreateNode(GetNodeTypeName<Nodes::PropertyEditor>());
+            editor[Key("Value")] = std::move(value);
+            row.ArrayPushBack(std::move(editor));
+            return row;
+        };
+        struct Case
+        {
+            int m_first;
+            int m_second;
+            const char* m_outline;
+        };
+        for (const Case& test : { Case{ 5, 5, "" }, Case{ 5, 6, "!" } })
+        {
+            SCOPED_TRACE(::testing::Message() << test.m_first << " and " << test.m_second);
+            auto aggregate = std::make_shared<LabeledRowAggregateAdapter>();
+            aggregate->AddAdapter(std::make_shared<BasicAdapter>(VqTest::Dpe::AdapterNode({ unlabelled(Value(test.m_first)) })));
+            aggregate->AddAdapter(std::make_shared<BasicAdapter>(VqTest::Dpe::AdapterNode({ unlabelled(Value(test.m_second)) })));
+            const Value contents = aggregate->GetContents();
+            ASSERT_EQ(contents.ArraySize(), 1u);
+            EXPECT_EQ(Outline(contents), test.m_outline);
+        }
+    }
+
     TEST(AggregateAdapterLoops, NoSourceThatShowsTheAggregateIsTaken)
     {
         // An aggregate that shows itself, directly or through a meta adapter, a router or another aggregate, would

@@ -1036,12 +1036,12 @@ namespace VQ::DocumentPropertyEditor
     {
         const auto valueOf = [](const Dom::Value& row) -> Dom::Value
         {
-            if (!row.IsNode() || row.ArraySize() == 0)
+            if (!row.IsNode())
             {
                 return Dom::Value();
             }
-            // The first child is never taken: it is the row's label.
-            for (std::size_t index = 1; index < row.ArraySize(); ++index)
+            // A row without a label has its editor first: skipping that child would make equal values differ.
+            for (std::size_t index = 0; index < row.ArraySize(); ++index)
             {
                 const Dom::Value& element = row[index];
                 if (element.IsNode() && element.GetNodeName() == GetNodeTypeName<Nodes::PropertyEditor>())
