@@ -847,6 +847,84 @@ namespace AggregateAdapterTests
         }
     }
 
+    //! A source with one row "a" holding two editors x and y, each bound to the source, and a child row "b" placed
+    //! before the editors or after them; it records the origin of every message that reaches it.
+    class TwoEditorSource : public BasicAdapter
+    {
+    public:
+        TwoEditorSource(std::string name, bool childRowFirst)
+            : m_name(std::move(name))
+        {
+            Value row = Value::CreateNode(GetNodeTypeName<Nodes::Row>());
+            row.ArrayPushBack(Label("a"));
+            if (childRowFirst)
+            {
+                row.ArrayPushBack(Row(m_name, "b", Value(1)));
+            }
+            for (int editor = 0; editor < 2; ++editor)
+            {
+                Value node = Value::CreateNode(GetNodeTypeName<Nodes::PropertyEditor>());
+                node[Key("Value")] = Value(editor);
+                BoundAdapterMessage message;
+                message.m_adapter = this;
+                message.m_messageName = Key("OnChanged");
+                message.m_messageOrigin = Path() / VQ::u64{ 0 } / static_cast<VQ::u64>(row.ArraySize());
+                node[Key("OnChanged")] = message.MarshalToDom();
+                row.ArrayPushBack(std::move(node));
+            }
+            if (!childRowFirst)
+            {
+                row.ArrayPushBack(Row(m_name, "b", Value(1)));
+            }
+            SetContents(VqTest::Dpe::AdapterNode({ std::move(row) }));
+        }
+
+        std::vector<std::string> m_reached;
+
+    protected:
+        Value HandleMessage(const AdapterMessage& message) override
+        {
+            const VQStd::string origin = message.m_messageOrigin.ToString();
+            m_reached.emplace_back(origin.data(), origin.size());
+            return Value();
+        }
+
+    private:
+        std::string m_name;
+    };
+
+    TEST_F(AggregateTest, AnEditReachesTheSameEditorInSourcesThatPlaceTheirChildRowsAnywhere)
+    {
+        m_aggregate->m_generateValuesDifferRows = false;
+        auto rowsFirst = std::make_shared<TwoEditorSource>("1", true);
+        auto rowsLast = std::make_shared<TwoEditorSource>("2", false);
+        m_aggregate->AddAdapter(rowsFirst);
+        m_aggregate->AddAdapter(rowsLast);
+        const Value contents = m_aggregate->GetContents();
+        ASSERT_EQ(Outline(contents), "a(b)");
+        // The merged row: the child row b, the label, then the editors x and y.
+        ASSERT_EQ(contents[0].ArraySize(), 4u);
+        struct Case
+        {
+            std::size_t m_merged;
+            const char* m_inRowsFirst;
+            const char* m_inRowsLast;
+        };
+        for (const Case& test : { Case{ 2, "/0/2", "/0/1" }, Case{ 3, "/0/3", "/0/2" } })
+        {
+            SCOPED_TRACE(::testing::Message() << "editor " << test.m_merged);
+            rowsFirst->m_reached.clear();
+            rowsLast->m_reached.clear();
+            VqTest::RecordingTrace trace;
+            const auto bound = BoundAdapterMessage::TryMarshalFromDom(contents[0][test.m_merged][Key("OnChanged")]);
+            ASSERT_TRUE(bound.has_value());
+            (*bound)(Value(VQ::Dom::Type::Array));
+            EXPECT_EQ(rowsFirst->m_reached, std::vector<std::string>{ test.m_inRowsFirst });
+            EXPECT_EQ(rowsLast->m_reached, std::vector<std::string>{ test.m_inRowsLast });
+            EXPECT_TRUE(trace.Asserts().empty()) << trace.Asserts().front();
+        }
+    }
+
     TEST(AggregateAdapterLoops, NoSourceThatShowsTheAggregateIsTaken)
     {
         // An aggregate that shows itself, directly or through a meta adapter, a router or another aggregate, would

@@ -887,9 +887,28 @@ namespace VQ::DocumentPropertyEditor
             targets.reserve(m_adapters.size());
             for (std::size_t index = 0; index < m_adapters.size(); ++index)
             {
-                const Dom::Path attributePath = node->GetPathForAdapter(index) / static_cast<u64>(childIndex) / message.m_messageName;
+                // The merged row numbers its own children without the child rows; each source may place its child
+                // rows anywhere among them, so the same editor sits at a position of its own in each source's row.
+                const Dom::Path rowPathInSource = node->GetPathForAdapter(index);
                 const Dom::Value contents = m_adapters[index]->m_adapter->GetContents();
-                const Dom::Value* attribute = contents.FindChild(attributePath);
+                const Dom::Value* sourceRow = contents.FindChild(rowPathInSource);
+                const Dom::Value* attribute = nullptr;
+                if (sourceRow && (sourceRow->IsNode() || sourceRow->IsArray()))
+                {
+                    std::size_t ownChildren = 0;
+                    for (std::size_t position = 0; position < sourceRow->ArraySize(); ++position)
+                    {
+                        if (IsRow((*sourceRow)[position]))
+                        {
+                            continue;
+                        }
+                        if (ownChildren++ == childIndex)
+                        {
+                            attribute = contents.FindChild(rowPathInSource / static_cast<u64>(position) / message.m_messageName);
+                            break;
+                        }
+                    }
+                }
                 VQ_Assert(attribute, "function attribute should exist for each adapter!");
                 targets.push_back({ m_adapters[index]->m_adapter, attribute ? *attribute : Dom::Value() });
             }
