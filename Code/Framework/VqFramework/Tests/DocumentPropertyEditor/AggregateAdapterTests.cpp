@@ -171,6 +171,20 @@ namespace AggregateAdapterTests
         EXPECT_TRUE(g_changes.empty());
     }
 
+    TEST_F(AggregateTest, EditAnywayKeepsTheRowsChildRows)
+    {
+        m_aggregate->AddAdapter(Source(VqTest::Dpe::AdapterNode({ Row("1", "p", Value(1), { Row("1", "c", Value(3)) }) })));
+        m_aggregate->AddAdapter(Source(VqTest::Dpe::AdapterNode({ Row("2", "p", Value(2), { Row("2", "c", Value(3)) }) })));
+        View view(*m_aggregate);
+        ASSERT_EQ(view.Outline(), "p!(c)");
+        // Past the child row c: the label, "Values Differ", then the button.
+        const auto button = BoundAdapterMessage::TryMarshalFromDom(view.m_document[0][3][Key("OnActivate")]);
+        ASSERT_TRUE(button.has_value());
+        (*button)(Value(VQ::Dom::Type::Array));
+        EXPECT_EQ(view.Outline(), "p(c)");
+        EXPECT_TRUE(VQ::Dom::Utils::DeepCompareIsEqual(view.m_document, m_aggregate->GetContents()));
+    }
+
     //! A source whose editor binds its change message to itself, as adapters do; it records what reaches it.
     class RecordingSource : public BasicAdapter
     {

@@ -926,7 +926,8 @@ namespace VQ::DocumentPropertyEditor
             node = GetNodeAtPath(rowPath);
             if (node)
             {
-                NotifyContentsChanged(Dom::Patch{ Dom::PatchOperation::ReplaceOperation(rowPath, GenerateAggregateRow(node)) });
+                // The whole merged row: the aggregate row alone would take the row's shown child rows out of the view.
+                NotifyContentsChanged(Dom::Patch{ Dom::PatchOperation::ReplaceOperation(rowPath, GetValueHierarchyForNode(node)) });
             }
         }
         return Dom::Value();
