@@ -23,6 +23,7 @@
 #include <functional>
 #include <map>
 #include <memory>
+#include <utility>
 
 #include <gtest/gtest.h>
 
@@ -386,5 +387,40 @@ namespace DockTabWidgetTests
         QTest::mouseClick(tabs->dockTabBar(), Qt::LeftButton, {}, tabs->dockTabBar()->tabRect(0).center());
         ASSERT_GE(pressed.count(), 1);
         EXPECT_EQ(pressed.at(0).at(0).toInt(), 0);
+    }
+    TEST_F(DockTabWidgetTest, AListenerMayDestroyTheTabWidgetOrThePageWhenThePageArrives)
+    {
+        // Told of the new tab, a listener destroys the tab widget (the page goes with it, a child of its page
+        // stack) or the page alone: the adding call touches neither after, and reports no tab.
+        for (const bool destroyTabs : { true, false })
+        {
+            SCOPED_TRACE(destroyTabs ? "the tab widget" : "the page");
+            if (!tabs)
+            {
+                tabs = new DockTabWidget(mainWindow, mainWindow);
+                mainWindow->setCentralWidget(tabs);
+            }
+            QPointer<StyledDockWidget> page = new StyledDockWidget("Scene", mainWindow);
+            QObject::connect(tabs, &DockTabWidget::tabWidgetInserted, tabs,
+                [this, destroyTabs](QWidget* inserted)
+                {
+                    if (destroyTabs)
+                    {
+                        delete std::exchange(tabs, nullptr);
+                    }
+                    else
+                    {
+                        delete inserted;
+                    }
+                });
+            QPointer<DockTabWidget> watched = tabs;
+            EXPECT_EQ(tabs->addTab(page), -1);
+            EXPECT_TRUE(page.isNull());
+            EXPECT_EQ(watched.isNull(), destroyTabs);
+            if (!destroyTabs)
+            {
+                EXPECT_EQ(tabs->count(), 0);
+            }
+        }
     }
 } // namespace DockTabWidgetTests

@@ -9,6 +9,7 @@
 #include <QContextMenuEvent>
 #include <QDockWidget>
 #include <QMouseEvent>
+#include <QPointer>
 #include <QStackedWidget>
 
 #include <cmath>
@@ -49,8 +50,16 @@ namespace VqQtComponents
         {
             replaced->deleteLater();
         }
+        // A listener told of the new tab may destroy this tab widget (the page goes with it) or the page: neither is
+        // touched then, and there is no tab to report.
+        const QPointer<DockTabWidget> self(this);
+        const QPointer<QDockWidget> added(page);
         // A window title is text: a '&' in it must not mark the tab's mnemonic.
         const int index = TabWidget::addTab(page, EscapeMnemonics(page->windowTitle()));
+        if (!self || !added)
+        {
+            return -1;
+        }
         if (auto* styled = qobject_cast<StyledDockWidget*>(page))
         {
             connect(styled, &StyledDockWidget::aboutToClose, this, &DockTabWidget::handleTabAboutToClose, Qt::UniqueConnection);
