@@ -423,4 +423,42 @@ namespace DockTabWidgetTests
             }
         }
     }
+    TEST_F(DockTabWidgetTest, APageWhoseCloseDestroysTheTabWidgetEndsClosingTheGroup)
+    {
+        // Asked to close, the first page's content destroys the whole tab widget, the other pages with it: closing
+        // the group, by request or by a close event, stops there without touching the tab widget again.
+        class Destroying : public QLabel
+        {
+        public:
+            std::function<void()> m_onClose;
+
+        protected:
+            void closeEvent(QCloseEvent* event) override
+            {
+                if (std::function<void()> destroy = std::exchange(m_onClose, nullptr))
+                {
+                    destroy();
+                }
+                event->accept();
+            }
+        };
+        for (const bool byCloseEvent : { false, true })
+        {
+            SCOPED_TRACE(byCloseEvent ? "close event" : "closeTabs");
+            if (!tabs)
+            {
+                tabs = new DockTabWidget(mainWindow, mainWindow);
+                mainWindow->setCentralWidget(tabs);
+            }
+            StyledDockWidget* first = addPage("A");
+            auto* content = new Destroying;
+            content->m_onClose = [this] { delete std::exchange(tabs, nullptr); };
+            first->setWidget(content);
+            QPointer<StyledDockWidget> second = addPage("B");
+            QPointer<DockTabWidget> watched = tabs;
+            EXPECT_TRUE(byCloseEvent ? tabs->close() : tabs->closeTabs());
+            EXPECT_TRUE(watched.isNull());
+            EXPECT_TRUE(second.isNull());
+        }
+    }
 } // namespace DockTabWidgetTests

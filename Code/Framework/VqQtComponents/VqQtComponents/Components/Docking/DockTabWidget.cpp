@@ -104,11 +104,23 @@ namespace VqQtComponents
 
     bool DockTabWidget::closeAllPages()
     {
+        // A page's close may destroy this tab widget, its other pages with it (the page's content asked, or a
+        // listener told): nothing of the group is left open then, and nothing of it is touched again.
+        const QPointer<DockTabWidget> self(this);
         const int tabs = count();
         for (int i = 0; i < tabs; ++i)
         {
             auto* page = qobject_cast<StyledDockWidget*>(widget(0));
-            if (!page || !page->close())
+            if (!page)
+            {
+                return false;
+            }
+            const bool closed = page->close();
+            if (!self)
+            {
+                return true;
+            }
+            if (!closed)
             {
                 return false;
             }
@@ -215,9 +227,13 @@ namespace VqQtComponents
 
     void DockTabWidget::closeEvent(QCloseEvent* event)
     {
+        const QPointer<DockTabWidget> self(this);
         if (count() == 0 || closeAllPages())
         {
-            QWidget::closeEvent(event);
+            if (self)
+            {
+                QWidget::closeEvent(event);
+            }
             return;
         }
         event->ignore();
