@@ -461,4 +461,27 @@ namespace DockTabWidgetTests
             EXPECT_TRUE(second.isNull());
         }
     }
+    TEST_F(DockTabWidgetTest, APageThatHoldsTheTabWidgetIsRefused)
+    {
+        // A dock that holds the tab widget, as its tab container does or a floating window's container around
+        // that, would become a page inside itself: the widget tree would close into a loop.
+        auto* outer = new StyledDockWidget("Window", mainWindow);
+        auto* innerWindow = new DockMainWindow(outer);
+        outer->setWidget(innerWindow);
+        auto* container = new StyledDockWidget("Container", innerWindow);
+        innerWindow->addDockWidget(Qt::LeftDockWidgetArea, container);
+        auto* inner = new DockTabWidget(mainWindow, container);
+        container->setWidget(inner);
+        inner->addTab(new StyledDockWidget("A", mainWindow));
+        for (StyledDockWidget* holder : { container, outer })
+        {
+            SCOPED_TRACE(holder->windowTitle().toStdString());
+            QWidget* const parent = holder->parentWidget();
+            QWidget* const titleBar = holder->titleBarWidget();
+            EXPECT_EQ(inner->addTab(holder), -1);
+            EXPECT_EQ(inner->count(), 1);
+            EXPECT_EQ(holder->parentWidget(), parent);
+            EXPECT_EQ(holder->titleBarWidget(), titleBar) << "a refused page keeps its title bar";
+        }
+    }
 } // namespace DockTabWidgetTests

@@ -42,6 +42,15 @@ namespace VqQtComponents
         {
             return -1;
         }
+        // A dock that holds this tab widget, across window boundaries too (a floating window's container), would
+        // become a page inside itself and close the widget tree into a loop.
+        for (const QWidget* holder = this; holder; holder = holder->parentWidget())
+        {
+            if (holder == page)
+            {
+                return -1;
+            }
+        }
         // The page is given a title bar of its own again when it leaves; the one replaced here would stay
         // behind, hidden, its timer running, one more at every turn through a tab group.
         QWidget* replaced = page->titleBarWidget();
