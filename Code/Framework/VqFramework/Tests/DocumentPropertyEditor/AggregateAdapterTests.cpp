@@ -939,6 +939,79 @@ namespace AggregateAdapterTests
         }
     }
 
+    //! Rows whose editors are bound to the source, each message origin naming its row as first added.
+    class OriginSource : public BasicAdapter
+    {
+    public:
+        explicit OriginSource(const std::vector<std::string>& labels)
+        {
+            std::vector<Value> rows;
+            for (std::size_t i = 0; i < labels.size(); ++i)
+            {
+                rows.push_back(MakeRow(labels[i], i));
+            }
+            SetContents(VqTest::Dpe::AdapterNode(std::move(rows)));
+        }
+        Value MakeRow(std::string_view label, std::size_t tag)
+        {
+            Value row = Value::CreateNode(GetNodeTypeName<Nodes::Row>());
+            row.ArrayPushBack(Label(label));
+            Value editor = Value::CreateNode(GetNodeTypeName<Nodes::PropertyEditor>());
+            editor[Key("Value")] = Value(1);
+            BoundAdapterMessage message;
+            message.m_adapter = this;
+            message.m_messageName = Key("OnChanged");
+            message.m_messageOrigin = Path() / static_cast<VQ::u64>(tag) / VQ::u64{ 1 };
+            editor[Key("OnChanged")] = message.MarshalToDom();
+            row.ArrayPushBack(std::move(editor));
+            return row;
+        }
+        std::vector<std::string> m_reached;
+
+    protected:
+        Value HandleMessage(const AdapterMessage& message) override
+        {
+            const VQStd::string origin = message.m_messageOrigin.ToString();
+            m_reached.emplace_back(origin.data(), origin.size());
+            return Value();
+        }
+    };
+
+    TEST_F(AggregateTest, AnEditReachesItsRowAfterARowBeforeItLeft)
+    {
+        // Row a leaves every source: b and c move up in the view, and their editors' messages must follow them.
+        m_aggregate->m_generateValuesDifferRows = false;
+        auto first = std::make_shared<OriginSource>(std::vector<std::string>{ "a", "b", "c" });
+        auto second = std::make_shared<OriginSource>(std::vector<std::string>{ "a", "b", "c" });
+        m_aggregate->AddAdapter(first);
+        m_aggregate->AddAdapter(second);
+        View view(*m_aggregate);
+        for (const auto& source : { first, second })
+        {
+            source->RequestContentChange(Patch{ PatchOperation::RemoveOperation(Path(std::string_view("/0"))) });
+        }
+        ASSERT_EQ(view.Outline(), "b,c");
+        struct Case
+        {
+            std::size_t m_shownAt;
+            const char* m_origin;
+        };
+        for (const Case& test : { Case{ 0, "/1/1" }, Case{ 1, "/2/1" } })
+        {
+            SCOPED_TRACE(test.m_origin);
+            first->m_reached.clear();
+            second->m_reached.clear();
+            VqTest::RecordingTrace trace;
+            const auto bound = BoundAdapterMessage::TryMarshalFromDom(view.m_document[test.m_shownAt][1][Key("OnChanged")]);
+            ASSERT_TRUE(bound.has_value());
+            (*bound)(Value(VQ::Dom::Type::Array));
+            EXPECT_EQ(first->m_reached, std::vector<std::string>{ test.m_origin });
+            EXPECT_EQ(second->m_reached, std::vector<std::string>{ test.m_origin });
+            EXPECT_TRUE(trace.Asserts().empty()) << trace.Asserts().front();
+        }
+        EXPECT_TRUE(VQ::Dom::Utils::DeepCompareIsEqual(view.m_document, m_aggregate->GetContents()));
+    }
+
     TEST(AggregateAdapterLoops, NoSourceThatShowsTheAggregateIsTaken)
     {
         // An aggregate that shows itself, directly or through a meta adapter, a router or another aggregate, would

@@ -750,7 +750,26 @@ namespace VQ::DocumentPropertyEditor
         // call, not through the aggregate, and nothing of it is touched after the notification.
         const std::vector<std::unique_ptr<AggregateNode>> discarded = std::move(m_discarded);
         m_discarded.clear();
-        if (out.Size() != 0)
+        if (out.Size() == 0)
+        {
+            return;
+        }
+        // The merged rows' editors carry messages bound to their row's path and their place in it. A row or a child
+        // added or removed moves the ones after it, whose messages would then address a neighbour or nothing: the
+        // listeners are sent the difference to a fresh document instead, which binds every moved message anew.
+        const bool shifts = std::any_of(out.begin(), out.end(),
+            [](const Dom::PatchOperation& operation)
+            {
+                const Dom::PatchOperation::Type type = operation.GetType();
+                const Dom::Path& destination = operation.GetDestinationPath();
+                return (type == Dom::PatchOperation::Type::Add || type == Dom::PatchOperation::Type::Remove) && destination.Size() != 0 &&
+                    destination.Back().IsIndex();
+            });
+        if (shifts)
+        {
+            NotifyResetDocument(DocumentResetType::SoftReset);
+        }
+        else
         {
             NotifyContentsChanged(out);
         }
