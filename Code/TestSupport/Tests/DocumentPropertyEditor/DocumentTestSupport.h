@@ -5,6 +5,8 @@
 
 #include <VqFramework/DocumentPropertyEditor/DocumentAdapter.h>
 #include <VqFramework/DocumentPropertyEditor/DocumentSchema.h>
+#include <VqFramework/DocumentPropertyEditor/MetaAdapter.h>
+#include <VqFramework/DocumentPropertyEditor/RoutingAdapter.h>
 
 #include <DocumentPropertyEditor/FollowedDocument.h>
 
@@ -61,6 +63,29 @@ namespace VqTest::Dpe
             }
         }
     }
+
+    //! A meta adapter that shows its source unchanged.
+    class Mirror : public VQ::DocumentPropertyEditor::MetaAdapter
+    {
+    public:
+        VQ::Dom::Path MapFromSourcePath(const VQ::Dom::Path& path) const override { return path; }
+        VQ::Dom::Path MapToSourcePath(const VQ::Dom::Path& path) const override { return path; }
+
+    protected:
+        Value GenerateContents() override { return GetSourceAdapter() ? GetSourceAdapter()->GetContents() : Value(); }
+        void HandleReset() override { NotifyResetDocument(VQ::DocumentPropertyEditor::DocumentResetType::HardReset); }
+        void HandleDomChange(const Patch& patch) override { NotifyContentsChanged(patch); }
+    };
+
+    //! A routing adapter whose own document is an empty Adapter node.
+    class Router : public VQ::DocumentPropertyEditor::RoutingAdapter
+    {
+    protected:
+        Value GenerateContents() override
+        {
+            return Value::CreateNode(VQ::DocumentPropertyEditor::GetNodeTypeName<VQ::DocumentPropertyEditor::Nodes::Adapter>());
+        }
+    };
 
     //! A followed document that keeps every patch it was sent, each of which must apply.
     struct DocumentView : FollowedDocument

@@ -171,6 +171,20 @@ namespace AggregateAdapterTests
         EXPECT_TRUE(g_changes.empty());
     }
 
+    TEST_F(AggregateTest, EditAnywayKeepsTheRowsChildRows)
+    {
+        m_aggregate->AddAdapter(Source(VqTest::Dpe::AdapterNode({ Row("1", "p", Value(1), { Row("1", "c", Value(3)) }) })));
+        m_aggregate->AddAdapter(Source(VqTest::Dpe::AdapterNode({ Row("2", "p", Value(2), { Row("2", "c", Value(3)) }) })));
+        View view(*m_aggregate);
+        ASSERT_EQ(view.Outline(), "p!(c)");
+        // Past the child row c: the label, "Values Differ", then the button.
+        const auto button = BoundAdapterMessage::TryMarshalFromDom(view.m_document[0][3][Key("OnActivate")]);
+        ASSERT_TRUE(button.has_value());
+        (*button)(Value(VQ::Dom::Type::Array));
+        EXPECT_EQ(view.Outline(), "p(c)");
+        EXPECT_TRUE(VQ::Dom::Utils::DeepCompareIsEqual(view.m_document, m_aggregate->GetContents()));
+    }
+
     //! A source whose editor binds its change message to itself, as adapters do; it records what reaches it.
     class RecordingSource : public BasicAdapter
     {
@@ -816,6 +830,267 @@ namespace AggregateAdapterTests
                     return aggregate;
                 },
                 walked));
+        }
+    }
+    TEST_F(AggregateTest, ARowWhoseEditorIsItsFirstChildAgreesWhenItsValuesAreEqual)
+    {
+        // An unlabelled row: its editor is its first child, and it is the value the sources are compared by.
+        const auto unlabelled = [](Value value)
+        {
+            Value row = Value::CreateNode(GetNodeTypeName<Nodes::Row>());
+            Value editor = Value::CreateNode(GetNodeTypeName<Nodes::PropertyEditor>());
+            editor[Key("Value")] = std::move(value);
+            row.ArrayPushBack(std::move(editor));
+            return row;
+        };
+        struct Case
+        {
+            int m_first;
+            int m_second;
+            const char* m_outline;
+        };
+        for (const Case& test : { Case{ 5, 5, "" }, Case{ 5, 6, "!" } })
+        {
+            SCOPED_TRACE(::testing::Message() << test.m_first << " and " << test.m_second);
+            auto aggregate = std::make_shared<LabeledRowAggregateAdapter>();
+            aggregate->AddAdapter(std::make_shared<BasicAdapter>(VqTest::Dpe::AdapterNode({ unlabelled(Value(test.m_first)) })));
+            aggregate->AddAdapter(std::make_shared<BasicAdapter>(VqTest::Dpe::AdapterNode({ unlabelled(Value(test.m_second)) })));
+            const Value contents = aggregate->GetContents();
+            ASSERT_EQ(contents.ArraySize(), 1u);
+            EXPECT_EQ(Outline(contents), test.m_outline);
+        }
+    }
+
+    //! A source with one row "a" holding two editors x and y, each bound to the source, and a child row "b" placed
+    //! before the editors or after them; it records the origin of every message that reaches it.
+    class TwoEditorSource : public BasicAdapter
+    {
+    public:
+        TwoEditorSource(std::string name, bool childRowFirst)
+            : m_name(std::move(name))
+        {
+            Value row = Value::CreateNode(GetNodeTypeName<Nodes::Row>());
+            row.ArrayPushBack(Label("a"));
+            if (childRowFirst)
+            {
+                row.ArrayPushBack(Row(m_name, "b", Value(1)));
+            }
+            for (int editor = 0; editor < 2; ++editor)
+            {
+                Value node = Value::CreateNode(GetNodeTypeName<Nodes::PropertyEditor>());
+                node[Key("Value")] = Value(editor);
+                BoundAdapterMessage message;
+                message.m_adapter = this;
+                message.m_messageName = Key("OnChanged");
+                message.m_messageOrigin = Path() / VQ::u64{ 0 } / static_cast<VQ::u64>(row.ArraySize());
+                node[Key("OnChanged")] = message.MarshalToDom();
+                row.ArrayPushBack(std::move(node));
+            }
+            if (!childRowFirst)
+            {
+                row.ArrayPushBack(Row(m_name, "b", Value(1)));
+            }
+            SetContents(VqTest::Dpe::AdapterNode({ std::move(row) }));
+        }
+
+        std::vector<std::string> m_reached;
+
+    protected:
+        Value HandleMessage(const AdapterMessage& message) override
+        {
+            const VQStd::string origin = message.m_messageOrigin.ToString();
+            m_reached.emplace_back(origin.data(), origin.size());
+            return Value();
+        }
+
+    private:
+        std::string m_name;
+    };
+
+    TEST_F(AggregateTest, AnEditReachesTheSameEditorInSourcesThatPlaceTheirChildRowsAnywhere)
+    {
+        m_aggregate->m_generateValuesDifferRows = false;
+        auto rowsFirst = std::make_shared<TwoEditorSource>("1", true);
+        auto rowsLast = std::make_shared<TwoEditorSource>("2", false);
+        m_aggregate->AddAdapter(rowsFirst);
+        m_aggregate->AddAdapter(rowsLast);
+        const Value contents = m_aggregate->GetContents();
+        ASSERT_EQ(Outline(contents), "a(b)");
+        // The merged row: the child row b, the label, then the editors x and y.
+        ASSERT_EQ(contents[0].ArraySize(), 4u);
+        struct Case
+        {
+            std::size_t m_merged;
+            const char* m_inRowsFirst;
+            const char* m_inRowsLast;
+        };
+        for (const Case& test : { Case{ 2, "/0/2", "/0/1" }, Case{ 3, "/0/3", "/0/2" } })
+        {
+            SCOPED_TRACE(::testing::Message() << "editor " << test.m_merged);
+            rowsFirst->m_reached.clear();
+            rowsLast->m_reached.clear();
+            VqTest::RecordingTrace trace;
+            const auto bound = BoundAdapterMessage::TryMarshalFromDom(contents[0][test.m_merged][Key("OnChanged")]);
+            ASSERT_TRUE(bound.has_value());
+            (*bound)(Value(VQ::Dom::Type::Array));
+            EXPECT_EQ(rowsFirst->m_reached, std::vector<std::string>{ test.m_inRowsFirst });
+            EXPECT_EQ(rowsLast->m_reached, std::vector<std::string>{ test.m_inRowsLast });
+            EXPECT_TRUE(trace.Asserts().empty()) << trace.Asserts().front();
+        }
+    }
+
+    //! Rows whose editors are bound to the source, each message origin naming its row as first added.
+    class OriginSource : public BasicAdapter
+    {
+    public:
+        explicit OriginSource(const std::vector<std::string>& labels)
+        {
+            std::vector<Value> rows;
+            for (std::size_t i = 0; i < labels.size(); ++i)
+            {
+                rows.push_back(MakeRow(labels[i], i));
+            }
+            SetContents(VqTest::Dpe::AdapterNode(std::move(rows)));
+        }
+        Value MakeRow(std::string_view label, std::size_t tag)
+        {
+            Value row = Value::CreateNode(GetNodeTypeName<Nodes::Row>());
+            row.ArrayPushBack(Label(label));
+            Value editor = Value::CreateNode(GetNodeTypeName<Nodes::PropertyEditor>());
+            editor[Key("Value")] = Value(1);
+            BoundAdapterMessage message;
+            message.m_adapter = this;
+            message.m_messageName = Key("OnChanged");
+            message.m_messageOrigin = Path() / static_cast<VQ::u64>(tag) / VQ::u64{ 1 };
+            editor[Key("OnChanged")] = message.MarshalToDom();
+            row.ArrayPushBack(std::move(editor));
+            return row;
+        }
+        std::vector<std::string> m_reached;
+
+    protected:
+        Value HandleMessage(const AdapterMessage& message) override
+        {
+            const VQStd::string origin = message.m_messageOrigin.ToString();
+            m_reached.emplace_back(origin.data(), origin.size());
+            return Value();
+        }
+    };
+
+    TEST_F(AggregateTest, AnEditReachesItsRowAfterARowBeforeItLeft)
+    {
+        // Row a leaves every source: b and c move up in the view, and their editors' messages must follow them.
+        m_aggregate->m_generateValuesDifferRows = false;
+        auto first = std::make_shared<OriginSource>(std::vector<std::string>{ "a", "b", "c" });
+        auto second = std::make_shared<OriginSource>(std::vector<std::string>{ "a", "b", "c" });
+        m_aggregate->AddAdapter(first);
+        m_aggregate->AddAdapter(second);
+        View view(*m_aggregate);
+        for (const auto& source : { first, second })
+        {
+            source->RequestContentChange(Patch{ PatchOperation::RemoveOperation(Path(std::string_view("/0"))) });
+        }
+        ASSERT_EQ(view.Outline(), "b,c");
+        struct Case
+        {
+            std::size_t m_shownAt;
+            const char* m_origin;
+        };
+        for (const Case& test : { Case{ 0, "/1/1" }, Case{ 1, "/2/1" } })
+        {
+            SCOPED_TRACE(test.m_origin);
+            first->m_reached.clear();
+            second->m_reached.clear();
+            VqTest::RecordingTrace trace;
+            const auto bound = BoundAdapterMessage::TryMarshalFromDom(view.m_document[test.m_shownAt][1][Key("OnChanged")]);
+            ASSERT_TRUE(bound.has_value());
+            (*bound)(Value(VQ::Dom::Type::Array));
+            EXPECT_EQ(first->m_reached, std::vector<std::string>{ test.m_origin });
+            EXPECT_EQ(second->m_reached, std::vector<std::string>{ test.m_origin });
+            EXPECT_TRUE(trace.Asserts().empty()) << trace.Asserts().front();
+        }
+        EXPECT_TRUE(VQ::Dom::Utils::DeepCompareIsEqual(view.m_document, m_aggregate->GetContents()));
+    }
+
+    TEST(AggregateAdapterLoops, NoSourceThatShowsTheAggregateIsTaken)
+    {
+        // An aggregate that shows itself, directly or through a meta adapter, a router or another aggregate, would
+        // take each of its own reports as a change of a source and report it again without end; the link that
+        // closes the loop is refused, whichever it is, and the aggregate goes on with the sources it had.
+        using Aggregate = std::shared_ptr<LabeledRowAggregateAdapter>;
+        using Kept = std::vector<DocumentAdapterPtr>;
+        const auto emptySource = [] { return std::make_shared<BasicAdapter>(VqTest::Dpe::AdapterNode({})); };
+        struct Case
+        {
+            const char* m_name;
+            std::function<Kept(const Aggregate&)> m_link;
+        };
+        const Case cases[] = {
+            { "itself", [](const Aggregate& aggregate) { aggregate->AddAdapter(aggregate); return Kept{}; } },
+            { "a meta adapter that shows it",
+                [](const Aggregate& aggregate)
+                {
+                    auto mirror = std::make_shared<VqTest::Dpe::Mirror>();
+                    mirror->SetSourceAdapter(aggregate);
+                    aggregate->AddAdapter(mirror);
+                    return Kept{ mirror };
+                } },
+            { "a meta adapter, then shown by it",
+                [&emptySource](const Aggregate& aggregate)
+                {
+                    auto mirror = std::make_shared<VqTest::Dpe::Mirror>();
+                    mirror->SetSourceAdapter(emptySource());
+                    aggregate->AddAdapter(mirror);
+                    mirror->SetSourceAdapter(aggregate);
+                    return Kept{ mirror };
+                } },
+            { "another aggregate that shows it",
+                [](const Aggregate& aggregate)
+                {
+                    auto other = std::make_shared<LabeledRowAggregateAdapter>();
+                    other->AddAdapter(aggregate);
+                    aggregate->AddAdapter(other);
+                    return Kept{ other };
+                } },
+            { "a router that mounts it",
+                [](const Aggregate& aggregate)
+                {
+                    auto router = std::make_shared<VqTest::Dpe::Router>();
+                    router->AddRoute(Path(std::string_view("/1")), aggregate);
+                    aggregate->AddAdapter(router);
+                    return Kept{ router };
+                } },
+            { "a router, then mounted by it",
+                [](const Aggregate& aggregate)
+                {
+                    auto router = std::make_shared<VqTest::Dpe::Router>();
+                    aggregate->AddAdapter(router);
+                    router->AddRoute(Path(std::string_view("/1")), aggregate);
+                    return Kept{ router };
+                } },
+        };
+        for (const Case& test : cases)
+        {
+            SCOPED_TRACE(test.m_name);
+            VqTest::RecordingTrace trace;
+            auto aggregate = std::make_shared<LabeledRowAggregateAdapter>();
+            aggregate->m_generateValuesDifferRows = false;
+            auto source = std::make_shared<BasicAdapter>(VqTest::Dpe::AdapterNode({ Row("0", "a", Value(1)) }));
+            aggregate->AddAdapter(source);
+            Kept kept = test.m_link(aggregate);
+            EXPECT_EQ(trace.Asserts().size() + trace.Errors().size(), 1u) << "the link that closes the loop is refused";
+
+            {
+                View view(*aggregate);
+                source->RequestContentChange(Patch{ PatchOperation::ReplaceOperation(Path(std::string_view("/0/1/Value")), Value(2)) });
+                EXPECT_LE(view.m_patches.size(), 1u) << "the aggregate hears its source's report once";
+                EXPECT_TRUE(VQ::Dom::Utils::DeepCompareIsEqual(view.m_document, aggregate->GetContents()));
+            }
+
+            std::weak_ptr<LabeledRowAggregateAdapter> alive = aggregate;
+            aggregate.reset();
+            kept.clear();
+            EXPECT_TRUE(alive.expired()) << "nothing keeps the aggregate alive once its owners let go";
         }
     }
 } // namespace AggregateAdapterTests

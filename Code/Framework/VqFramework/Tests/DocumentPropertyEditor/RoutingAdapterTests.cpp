@@ -7,6 +7,7 @@
 #include "Common/NameDictionaryScope.h"
 #include "Common/RecordingTrace.h"
 #include <DocumentPropertyEditor/AdapterCallbackMatrix.h>
+#include <DocumentPropertyEditor/DocumentTestSupport.h>
 
 #include <gtest/gtest.h>
 
@@ -30,11 +31,7 @@ namespace RoutingAdapterTests
         return Path(text);
     }
 
-    class Router : public RoutingAdapter
-    {
-    protected:
-        Value GenerateContents() override { return Value::CreateNode(GetNodeTypeName<Nodes::Adapter>()); }
-    };
+    using VqTest::Dpe::Router;
 
     struct Recorder
     {
@@ -246,18 +243,7 @@ namespace RoutingAdapterTests
         EXPECT_TRUE(outerAlive.expired()) << "nothing keeps the routers alive once their owners let go";
     }
 
-    //! Shows its source unchanged.
-    class Mirror : public MetaAdapter
-    {
-    public:
-        Path MapFromSourcePath(const Path& path) const override { return path; }
-        Path MapToSourcePath(const Path& path) const override { return path; }
-
-    protected:
-        Value GenerateContents() override { return GetSourceAdapter()->GetContents(); }
-        void HandleReset() override { NotifyResetDocument(DocumentResetType::HardReset); }
-        void HandleDomChange(const Patch& patch) override { NotifyContentsChanged(patch); }
-    };
+    using VqTest::Dpe::Mirror;
 
     TEST(RoutingAdapter, NoLoopClosesThroughAMetaAdapter)
     {

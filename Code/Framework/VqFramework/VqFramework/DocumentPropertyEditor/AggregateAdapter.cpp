@@ -2,6 +2,7 @@
 #include <VqFramework/DocumentPropertyEditor/AttributeDefinition.h>
 
 #include <VqFramework/DocumentPropertyEditor/DocumentSchema.h>
+#include <VqFramework/DocumentPropertyEditor/RoutingAdapter.h>
 
 #include <VqCore/DOM/DomUtils.h>
 #include <VqCore/Debug/Report.h>
@@ -162,6 +163,13 @@ namespace VQ::DocumentPropertyEditor
             VQ_Warning("RowAggregateAdapter", false, "AddAdapter called with an adapter that is already aggregated!");
             return;
         }
+        // A source that is this aggregate, or shows it through its own sources, routes or meta sources, would report
+        // each of this aggregate's changes back to it as its own, and the sources would keep each other alive.
+        if (RoutingAdapter::RoutesReach(*sourceAdapter, *this))
+        {
+            VQ_Error("RowAggregateAdapter", false, "AddAdapter called with an adapter that shows this aggregate; it is not added.");
+            return;
+        }
         const std::size_t index = m_adapters.size();
         auto& info = m_adapters.emplace_back(std::make_unique<AdapterInfo>());
         info->m_adapter = sourceAdapter;
@@ -186,6 +194,17 @@ namespace VQ::DocumentPropertyEditor
         m_adapters.clear();
         m_rootNode = std::make_unique<AggregateNode>();
         NotifyResetDocument(DocumentResetType::SoftReset);
+    }
+
+    std::vector<DocumentAdapterPtr> RowAggregateAdapter::GetSourceAdapters() const
+    {
+        std::vector<DocumentAdapterPtr> sources;
+        sources.reserve(m_adapters.size());
+        for (const auto& info : m_adapters)
+        {
+            sources.push_back(info->m_adapter);
+        }
+        return sources;
     }
 
     ExpanderSettings* RowAggregateAdapter::CreateExpanderSettings(
@@ -731,7 +750,26 @@ namespace VQ::DocumentPropertyEditor
         // call, not through the aggregate, and nothing of it is touched after the notification.
         const std::vector<std::unique_ptr<AggregateNode>> discarded = std::move(m_discarded);
         m_discarded.clear();
-        if (out.Size() != 0)
+        if (out.Size() == 0)
+        {
+            return;
+        }
+        // The merged rows' editors carry messages bound to their row's path and their place in it. A row or a child
+        // added or removed moves the ones after it, whose messages would then address a neighbour or nothing: the
+        // listeners are sent the difference to a fresh document instead, which binds every moved message anew.
+        const bool shifts = std::any_of(out.begin(), out.end(),
+            [](const Dom::PatchOperation& operation)
+            {
+                const Dom::PatchOperation::Type type = operation.GetType();
+                const Dom::Path& destination = operation.GetDestinationPath();
+                return (type == Dom::PatchOperation::Type::Add || type == Dom::PatchOperation::Type::Remove) && destination.Size() != 0 &&
+                    destination.Back().IsIndex();
+            });
+        if (shifts)
+        {
+            NotifyResetDocument(DocumentResetType::SoftReset);
+        }
+        else
         {
             NotifyContentsChanged(out);
         }
@@ -868,9 +906,28 @@ namespace VQ::DocumentPropertyEditor
             targets.reserve(m_adapters.size());
             for (std::size_t index = 0; index < m_adapters.size(); ++index)
             {
-                const Dom::Path attributePath = node->GetPathForAdapter(index) / static_cast<u64>(childIndex) / message.m_messageName;
+                // The merged row numbers its own children without the child rows; each source may place its child
+                // rows anywhere among them, so the same editor sits at a position of its own in each source's row.
+                const Dom::Path rowPathInSource = node->GetPathForAdapter(index);
                 const Dom::Value contents = m_adapters[index]->m_adapter->GetContents();
-                const Dom::Value* attribute = contents.FindChild(attributePath);
+                const Dom::Value* sourceRow = contents.FindChild(rowPathInSource);
+                const Dom::Value* attribute = nullptr;
+                if (sourceRow && (sourceRow->IsNode() || sourceRow->IsArray()))
+                {
+                    std::size_t ownChildren = 0;
+                    for (std::size_t position = 0; position < sourceRow->ArraySize(); ++position)
+                    {
+                        if (IsRow((*sourceRow)[position]))
+                        {
+                            continue;
+                        }
+                        if (ownChildren++ == childIndex)
+                        {
+                            attribute = contents.FindChild(rowPathInSource / static_cast<u64>(position) / message.m_messageName);
+                            break;
+                        }
+                    }
+                }
                 VQ_Assert(attribute, "function attribute should exist for each adapter!");
                 targets.push_back({ m_adapters[index]->m_adapter, attribute ? *attribute : Dom::Value() });
             }
@@ -888,7 +945,8 @@ namespace VQ::DocumentPropertyEditor
             node = GetNodeAtPath(rowPath);
             if (node)
             {
-                NotifyContentsChanged(Dom::Patch{ Dom::PatchOperation::ReplaceOperation(rowPath, GenerateAggregateRow(node)) });
+                // The whole merged row: the aggregate row alone would take the row's shown child rows out of the view.
+                NotifyContentsChanged(Dom::Patch{ Dom::PatchOperation::ReplaceOperation(rowPath, GetValueHierarchyForNode(node)) });
             }
         }
         return Dom::Value();
@@ -1017,12 +1075,12 @@ namespace VQ::DocumentPropertyEditor
     {
         const auto valueOf = [](const Dom::Value& row) -> Dom::Value
         {
-            if (!row.IsNode() || row.ArraySize() == 0)
+            if (!row.IsNode())
             {
                 return Dom::Value();
             }
-            // The first child is never taken: it is the row's label.
-            for (std::size_t index = 1; index < row.ArraySize(); ++index)
+            // A row without a label has its editor first: skipping that child would make equal values differ.
+            for (std::size_t index = 0; index < row.ArraySize(); ++index)
             {
                 const Dom::Value& element = row[index];
                 if (element.IsNode() && element.GetNodeName() == GetNodeTypeName<Nodes::PropertyEditor>())

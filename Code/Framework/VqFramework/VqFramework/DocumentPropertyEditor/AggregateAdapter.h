@@ -25,6 +25,8 @@ namespace VQ::DocumentPropertyEditor
         //! Single sources are not taken out: the tree has no way to drop one source's rows yet.
         void RemoveAdapter(DocumentAdapterPtr sourceAdapter);
         void ClearAdapters();
+        //! The sources, in the order they were added.
+        std::vector<DocumentAdapterPtr> GetSourceAdapters() const;
 
         ExpanderSettings* CreateExpanderSettings(DocumentAdapter* referenceAdapter, const VQStd::string& settingsKey = {},
             const VQStd::string& propertyEditorName = {}) override;

@@ -1,4 +1,5 @@
 #include <VqFramework/DocumentPropertyEditor/RoutingAdapter.h>
+#include <VqFramework/DocumentPropertyEditor/AggregateAdapter.h>
 #include <VqFramework/DocumentPropertyEditor/MetaAdapter.h>
 
 #include <VqCore/Debug/Report.h>
@@ -83,6 +84,14 @@ namespace VQ::DocumentPropertyEditor
             else if (const auto* meta = dynamic_cast<const MetaAdapter*>(current))
             {
                 pending.push_back(meta->GetSourceAdapter().get());
+            }
+            // An aggregate re-reports each of its sources.
+            else if (const auto* aggregate = dynamic_cast<const RowAggregateAdapter*>(current))
+            {
+                for (const DocumentAdapterPtr& source : aggregate->GetSourceAdapters())
+                {
+                    pending.push_back(source.get());
+                }
             }
         }
         return false;

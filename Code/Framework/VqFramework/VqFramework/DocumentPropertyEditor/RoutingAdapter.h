@@ -30,8 +30,8 @@ namespace VQ::DocumentPropertyEditor
         static Dom::Path MapPathToRoute(const Dom::Path& path, const Dom::Path& route);
         static Dom::Patch MapPatchToRoute(const Dom::Patch& patch, const Dom::Path& route);
 
-        //! Whether the adapter is the target or shows it, at any depth: through the routes of a router or the source
-        //! of a meta adapter. Reports run the other way, so an adapter that shows its own listener re-reports without end.
+        //! Whether the adapter is the target or shows it, at any depth: through the routes of a router, the source
+        //! of a meta adapter or the sources of an aggregate. Reports run the other way, so an adapter that shows its own listener re-reports without end.
         static bool RoutesReach(const DocumentAdapter& adapter, const DocumentAdapter& target);
 
     private:

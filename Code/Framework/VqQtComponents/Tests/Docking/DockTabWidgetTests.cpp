@@ -23,6 +23,7 @@
 #include <functional>
 #include <map>
 #include <memory>
+#include <utility>
 
 #include <gtest/gtest.h>
 
@@ -386,5 +387,101 @@ namespace DockTabWidgetTests
         QTest::mouseClick(tabs->dockTabBar(), Qt::LeftButton, {}, tabs->dockTabBar()->tabRect(0).center());
         ASSERT_GE(pressed.count(), 1);
         EXPECT_EQ(pressed.at(0).at(0).toInt(), 0);
+    }
+    TEST_F(DockTabWidgetTest, AListenerMayDestroyTheTabWidgetOrThePageWhenThePageArrives)
+    {
+        // Told of the new tab, a listener destroys the tab widget (the page goes with it, a child of its page
+        // stack) or the page alone: the adding call touches neither after, and reports no tab.
+        for (const bool destroyTabs : { true, false })
+        {
+            SCOPED_TRACE(destroyTabs ? "the tab widget" : "the page");
+            if (!tabs)
+            {
+                tabs = new DockTabWidget(mainWindow, mainWindow);
+                mainWindow->setCentralWidget(tabs);
+            }
+            QPointer<StyledDockWidget> page = new StyledDockWidget("Scene", mainWindow);
+            QObject::connect(tabs, &DockTabWidget::tabWidgetInserted, tabs,
+                [this, destroyTabs](QWidget* inserted)
+                {
+                    if (destroyTabs)
+                    {
+                        delete std::exchange(tabs, nullptr);
+                    }
+                    else
+                    {
+                        delete inserted;
+                    }
+                });
+            QPointer<DockTabWidget> watched = tabs;
+            EXPECT_EQ(tabs->addTab(page), -1);
+            EXPECT_TRUE(page.isNull());
+            EXPECT_EQ(watched.isNull(), destroyTabs);
+            if (!destroyTabs)
+            {
+                EXPECT_EQ(tabs->count(), 0);
+            }
+        }
+    }
+    TEST_F(DockTabWidgetTest, APageWhoseCloseDestroysTheTabWidgetEndsClosingTheGroup)
+    {
+        // Asked to close, the first page's content destroys the whole tab widget, the other pages with it: closing
+        // the group, by request or by a close event, stops there without touching the tab widget again.
+        class Destroying : public QLabel
+        {
+        public:
+            std::function<void()> m_onClose;
+
+        protected:
+            void closeEvent(QCloseEvent* event) override
+            {
+                if (std::function<void()> destroy = std::exchange(m_onClose, nullptr))
+                {
+                    destroy();
+                }
+                event->accept();
+            }
+        };
+        for (const bool byCloseEvent : { false, true })
+        {
+            SCOPED_TRACE(byCloseEvent ? "close event" : "closeTabs");
+            if (!tabs)
+            {
+                tabs = new DockTabWidget(mainWindow, mainWindow);
+                mainWindow->setCentralWidget(tabs);
+            }
+            StyledDockWidget* first = addPage("A");
+            auto* content = new Destroying;
+            content->m_onClose = [this] { delete std::exchange(tabs, nullptr); };
+            first->setWidget(content);
+            QPointer<StyledDockWidget> second = addPage("B");
+            QPointer<DockTabWidget> watched = tabs;
+            EXPECT_TRUE(byCloseEvent ? tabs->close() : tabs->closeTabs());
+            EXPECT_TRUE(watched.isNull());
+            EXPECT_TRUE(second.isNull());
+        }
+    }
+    TEST_F(DockTabWidgetTest, APageThatHoldsTheTabWidgetIsRefused)
+    {
+        // A dock that holds the tab widget, as its tab container does or a floating window's container around
+        // that, would become a page inside itself: the widget tree would close into a loop.
+        auto* outer = new StyledDockWidget("Window", mainWindow);
+        auto* innerWindow = new DockMainWindow(outer);
+        outer->setWidget(innerWindow);
+        auto* container = new StyledDockWidget("Container", innerWindow);
+        innerWindow->addDockWidget(Qt::LeftDockWidgetArea, container);
+        auto* inner = new DockTabWidget(mainWindow, container);
+        container->setWidget(inner);
+        inner->addTab(new StyledDockWidget("A", mainWindow));
+        for (StyledDockWidget* holder : { container, outer })
+        {
+            SCOPED_TRACE(holder->windowTitle().toStdString());
+            QWidget* const parent = holder->parentWidget();
+            QWidget* const titleBar = holder->titleBarWidget();
+            EXPECT_EQ(inner->addTab(holder), -1);
+            EXPECT_EQ(inner->count(), 1);
+            EXPECT_EQ(holder->parentWidget(), parent);
+            EXPECT_EQ(holder->titleBarWidget(), titleBar) << "a refused page keeps its title bar";
+        }
     }
 } // namespace DockTabWidgetTests

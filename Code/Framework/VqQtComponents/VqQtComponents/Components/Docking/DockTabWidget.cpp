@@ -9,6 +9,7 @@
 #include <QContextMenuEvent>
 #include <QDockWidget>
 #include <QMouseEvent>
+#include <QPointer>
 #include <QStackedWidget>
 
 #include <cmath>
@@ -41,6 +42,15 @@ namespace VqQtComponents
         {
             return -1;
         }
+        // A dock that holds this tab widget, across window boundaries too (a floating window's container), would
+        // become a page inside itself and close the widget tree into a loop.
+        for (const QWidget* holder = this; holder; holder = holder->parentWidget())
+        {
+            if (holder == page)
+            {
+                return -1;
+            }
+        }
         // The page is given a title bar of its own again when it leaves; the one replaced here would stay
         // behind, hidden, its timer running, one more at every turn through a tab group.
         QWidget* replaced = page->titleBarWidget();
@@ -49,8 +59,16 @@ namespace VqQtComponents
         {
             replaced->deleteLater();
         }
+        // A listener told of the new tab may destroy this tab widget (the page goes with it) or the page: neither is
+        // touched then, and there is no tab to report.
+        const QPointer<DockTabWidget> self(this);
+        const QPointer<QDockWidget> added(page);
         // A window title is text: a '&' in it must not mark the tab's mnemonic.
         const int index = TabWidget::addTab(page, EscapeMnemonics(page->windowTitle()));
+        if (!self || !added)
+        {
+            return -1;
+        }
         if (auto* styled = qobject_cast<StyledDockWidget*>(page))
         {
             connect(styled, &StyledDockWidget::aboutToClose, this, &DockTabWidget::handleTabAboutToClose, Qt::UniqueConnection);
@@ -95,11 +113,23 @@ namespace VqQtComponents
 
     bool DockTabWidget::closeAllPages()
     {
+        // A page's close may destroy this tab widget, its other pages with it (the page's content asked, or a
+        // listener told): nothing of the group is left open then, and nothing of it is touched again.
+        const QPointer<DockTabWidget> self(this);
         const int tabs = count();
         for (int i = 0; i < tabs; ++i)
         {
             auto* page = qobject_cast<StyledDockWidget*>(widget(0));
-            if (!page || !page->close())
+            if (!page)
+            {
+                return false;
+            }
+            const bool closed = page->close();
+            if (!self)
+            {
+                return true;
+            }
+            if (!closed)
             {
                 return false;
             }
@@ -206,9 +236,13 @@ namespace VqQtComponents
 
     void DockTabWidget::closeEvent(QCloseEvent* event)
     {
+        const QPointer<DockTabWidget> self(this);
         if (count() == 0 || closeAllPages())
         {
-            QWidget::closeEvent(event);
+            if (self)
+            {
+                QWidget::closeEvent(event);
+            }
             return;
         }
         event->ignore();

@@ -27,7 +27,7 @@ namespace VqQtComponents
         DockTabWidget(QWidget* mainWindow, QWidget* parent = nullptr);
         ~DockTabWidget() override;
 
-        //! -1 for null.
+        //! -1 for null and for a dock that holds this tab widget.
         int addTab(QDockWidget* page);
         //! Only styled pages leave; others stay.
         void removeTab(int index);

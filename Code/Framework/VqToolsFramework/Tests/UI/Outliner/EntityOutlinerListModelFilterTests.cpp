@@ -4,7 +4,11 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cstdlib>
 #include <string>
+
+#include <unistd.h>
 
 namespace
 {
@@ -134,6 +138,35 @@ namespace
         EXPECT_FALSE(m_model.IsFiltered(VQ::EntityId(12)));
         EXPECT_TRUE(m_model.IsExpanded(VQ::EntityId(12)));
         EXPECT_FALSE(m_model.IsExpanded(VQ::EntityId(10))) << "a parent never stored as expanded stays as it was";
+    }
+
+    TEST_F(OutlinerFilterTest, ADeepHierarchyOrAParentLoopIsSearchedToItsEnd)
+    {
+        // A chain 1000 -> 1001 -> ... below 21 Crate, as deep as a long imported joint chain, its last link the only
+        // match; and 30 -> 31 -> 30, a parent loop out of the root's reach that a newly created entity may start in.
+        constexpr VQ::u64 depth = 100000;
+        for (VQ::u64 link = 0; link < depth; ++link)
+        {
+            Add(1000 + link, link == 0 ? 21 : 1000 + link - 1, link + 1 == depth ? "Needle" : "Link");
+        }
+        Add(30, 0, "Loop");
+        Add(31, 30, "Loop child");
+        Fake(30).m_parent = VQ::EntityId(31);
+        Fake(31).m_children.push_back(VQ::EntityId(30));
+        auto& rootChildren = Fake(0).m_children;
+        rootChildren.erase(std::find(rootChildren.begin(), rootChildren.end(), VQ::EntityId(30)));
+        // Too deep a walk ends with the stack, an endless one with the alarm.
+        EXPECT_EXIT(
+            {
+                ::alarm(60);
+                m_model.SearchStringChanged("needle");
+                const bool chainKept = !m_model.IsFiltered(VQ::EntityId(1000 + depth - 1)) && !m_model.IsFiltered(VQ::EntityId(1000)) &&
+                    !m_model.IsFiltered(VQ::EntityId(20)) && m_model.IsFiltered(VQ::EntityId(10));
+                const bool loopEnds = m_model.FilterEntity(VQ::EntityId(30)) == false && m_model.IsFiltered(VQ::EntityId(31));
+                std::_Exit(chainKept && loopEnds ? 0 : 3);
+            },
+            testing::ExitedWithCode(0), "")
+            << "exit code 3: the wrong entities passed; a signal: the walk overflowed the stack or never ended";
     }
 
     class OutlinerSelectionCacheTest : public OutlinerFilterTest

@@ -191,6 +191,8 @@ namespace VqToolsFramework
     private:
         //! Calls `visit` with every entity below the entity, each once, until `visit` answers true; whether it did.
         //! Children follow parent links, which come from stored data and may loop.
+        //! The entity's own search tests, its children aside.
+        bool PassesOwnFilter(const VQ::EntityId& entityId);
         static bool AnyDescendant(const VQ::EntityId& entityId, const VQStd::function<bool(const VQ::EntityId&)>& visit);
 
         QVariant dataForName(const QModelIndex& index, int role) const;

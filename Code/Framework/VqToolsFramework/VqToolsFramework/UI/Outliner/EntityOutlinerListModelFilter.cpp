@@ -9,9 +9,11 @@
 #include <VqToolsFramework/ToolsComponents/EditorLockVisibilityBuses.h>
 
 #include <VqCore/StringFunc/StringFunc.h>
+#include <VqCore/std/containers.h>
 
 #include <algorithm>
 #include <cinttypes>
+#include <cstddef>
 #include <cstdio>
 
 namespace VqToolsFramework
@@ -85,7 +87,7 @@ namespace VqToolsFramework
         m_isFilterDirty = false;
     }
 
-    bool EntityOutlinerListModel::FilterEntity(const VQ::EntityId& entityId)
+    bool EntityOutlinerListModel::PassesOwnFilter(const VQ::EntityId& entityId)
     {
         bool passes = true;
         if (!m_filterString.empty())
@@ -144,20 +146,61 @@ namespace VqToolsFramework
                     { return filter.m_globalVal < 0 && EntityHasComponentOfType(entityId, filter.m_uuid, true, true); });
             }
         }
+        return passes;
+    }
 
-        EntityIdList children;
-        EditorEntityInfoRequestBus::EventResult(children, entityId, &EditorEntityInfoRequests::GetChildren);
-        for (const VQ::EntityId& child : children)
+    bool EntityOutlinerListModel::FilterEntity(const VQ::EntityId& entityId)
+    {
+        // A stack of its own rather than recursion: a hierarchy as deep as a long imported chain of joints must not
+        // run out of the thread's stack. Each entity is met once, so a parent loop (parent links come from stored
+        // data) ends the walk instead of trapping it. The order is that of a recursive walk: an entity's own test
+        // before its children's, its result recorded after theirs.
+        struct Frame
         {
-            // Every child is visited, so each one's state is recorded.
-            passes = FilterEntity(child) || passes;
-        }
-
-        const bool wasFilteredOut = IsFiltered(entityId);
-        m_entityFilteredState[entityId] = !passes;
-        if (passes && wasFilteredOut && IsExpanded(entityId))
+            VQ::EntityId m_entity;
+            bool m_passes = false;
+            EntityIdList m_children;
+            std::size_t m_next = 0;
+        };
+        VQStd::unordered_set<VQ::EntityId> seen;
+        VQStd::vector<Frame> pending;
+        const auto enter = [this, &seen, &pending](const VQ::EntityId& entity)
         {
-            QueueEntityToExpand(entityId, true);
+            seen.insert(entity);
+            Frame frame;
+            frame.m_entity = entity;
+            frame.m_passes = PassesOwnFilter(entity);
+            EditorEntityInfoRequestBus::EventResult(frame.m_children, entity, &EditorEntityInfoRequests::GetChildren);
+            pending.push_back(std::move(frame));
+        };
+        enter(entityId);
+        bool passes = false;
+        while (!pending.empty())
+        {
+            Frame& frame = pending.back();
+            if (frame.m_next < frame.m_children.size())
+            {
+                // Every child is visited, so each one's state is recorded.
+                const VQ::EntityId child = frame.m_children[frame.m_next++];
+                if (!seen.count(child))
+                {
+                    enter(child);
+                }
+                continue;
+            }
+            const VQ::EntityId entity = frame.m_entity;
+            passes = frame.m_passes;
+            pending.pop_back();
+            const bool wasFilteredOut = IsFiltered(entity);
+            m_entityFilteredState[entity] = !passes;
+            if (passes && wasFilteredOut && IsExpanded(entity))
+            {
+                QueueEntityToExpand(entity, true);
+            }
+            if (!pending.empty())
+            {
+                pending.back().m_passes = pending.back().m_passes || passes;
+            }
         }
         return passes;
     }
