@@ -8,6 +8,7 @@
 #include <Editor/WaitForEvents.h>
 #include <Support/ReadBesideFifo.h>
 
+#include <QApplication>
 #include <QElapsedTimer>
 #include <QTest>
 
@@ -175,6 +176,29 @@ namespace
             EXPECT_EQ(label.elidedText() != text, c.elided);
             EXPECT_EQ(VqTest::ToolTipShows(label.toolTip()), c.elided ? text : QString());
         }
+    }
+
+    TEST_F(ElidingLabelTest, AFontTheFirstPolishGivesLeavesOneThrottleThatEnds)
+    {
+        // An application font for the class reaches the label at its first polish, inside its first elision,
+        // and asks for an elision of its own there.
+        const char* const className = ElidingLabel::staticMetaObject.className();
+        QFont classFont = QApplication::font();
+        classFont.setPixelSize(31);
+        QApplication::setFont(classFont, className);
+        int ticks = 0;
+        {
+            ElidingLabel label(QStringLiteral("A rather long entity name"));
+            VqTest::OnEvent countTicks(QEvent::Timer, [&ticks] { ++ticks; });
+            label.installEventFilter(&countTicks);
+            EXPECT_EQ(label.font().pixelSize(), 31) << "the class font reached the label";
+            settle();
+            ticks = 0;
+            QTest::qWait(650);
+            label.removeEventFilter(&countTicks);
+        }
+        QApplication::setFont(QApplication::font(), className);
+        EXPECT_EQ(ticks, 0) << "no throttle timer goes on ticking once the label is idle";
     }
 
     TEST_F(ElidingLabelTest, ABurstOfResizesElidesAtOnceAndOnceMoreLater)

@@ -33,8 +33,17 @@ namespace EditorTransformComponentSelectionManipulatorTests
     public:
         TransformChanges() { BusConnect(); }
         ~TransformChanges() override { BusDisconnect(); }
-        void OnEntityTransformChanged(const EntityIdList& entityIds) override { m_announced.push_back(entityIds); }
+        void OnEntityTransformChanged(const EntityIdList& entityIds) override
+        {
+            m_announced.push_back(entityIds);
+            if (m_then)
+            {
+                m_then();
+            }
+        }
         std::vector<EntityIdList> m_announced;
+        //! What a listener does on hearing of the change.
+        std::function<void()> m_then;
     };
 
     class ManipulatorTest : public ::testing::Test
@@ -385,6 +394,50 @@ namespace EditorTransformComponentSelectionManipulatorTests
             EXPECT_EQ(after.GetUniformScale(), 0.0f) << to;
             EXPECT_TRUE(std::isfinite(m_world[1].m_transform.WorldTM().GetUniformScale())) << to;
             EXPECT_TRUE(std::isfinite(Position(1).GetX())) << to;
+        }
+    }
+
+    TEST_F(ScaleTest, AListenerThatEndsTheGroupOnHearingOfTheScaleIsSafe)
+    {
+        struct Case
+        {
+            const char* m_name;
+            std::function<void()> m_then;
+            bool m_manipulatorsLeft;
+        };
+        const Case cases[] = {
+            { "deselection", [this]() { m_selection->DeselectEntities(); }, false },
+            { "selection changed elsewhere", [this]() { m_world.m_host.SetSelectedEntities(EntityIdList()); }, false },
+            { "mode switch", [this]() { m_selection->SetTransformMode(Mode::Translation); }, true },
+        };
+        for (const Case& c : cases)
+        {
+            SCOPED_TRACE(c.m_name);
+            m_changes.m_announced.clear();
+            m_changes.m_then = nullptr;
+            m_world[1].m_transform.SetWorldTM(VQ::Transform::CreateTranslation(VQ::Vector3(-2.0f, 0.0f, 0.0f)));
+            m_world[2].m_transform.SetWorldTM(VQ::Transform::CreateTranslation(VQ::Vector3(2.0f, 0.0f, 0.0f)));
+            EditorTransformComponentSelection& selection = Select(Ids({ 1, 2 }));
+            selection.SetTransformMode(Mode::Scale);
+            m_world.DrawManipulators();
+            ASSERT_TRUE(m_world.m_manager->ConsumeViewportMousePress(Looking(1.0f, 0.0f)));
+            m_world.m_manager->ConsumeViewportMouseMove(Looking(1.0f, 0.0f));
+            m_world.m_manager->ConsumeViewportMouseMove(Looking(2.0f, 0.0f));
+
+            m_changes.m_then = c.m_then;
+            EXPECT_TRUE(m_world.m_manager->ConsumeViewportMouseRelease(Looking(2.0f, 0.0f)));
+            m_changes.m_then = nullptr;
+
+            ASSERT_EQ(m_changes.m_announced.size(), 1u);
+            EXPECT_EQ(Sorted(m_changes.m_announced[0]), Ids({ 1, 2 }));
+            EXPECT_NEAR(m_world[2].m_transform.WorldTM().GetUniformScale(), 2.0f, 1e-4f);
+            EXPECT_NEAR(Position(2).GetX(), 4.0f, 1e-3f);
+            EXPECT_FALSE(m_world.m_manager->IsInteracting());
+            EXPECT_EQ(selection.GetEntityIdManipulators().m_manipulators != nullptr, c.m_manipulatorsLeft);
+            if (c.m_manipulatorsLeft)
+            {
+                EXPECT_TRUE(Near(ManipulatorPosition(), VQ::Vector3::CreateZero())) << "the new group stands at the centre";
+            }
         }
     }
 

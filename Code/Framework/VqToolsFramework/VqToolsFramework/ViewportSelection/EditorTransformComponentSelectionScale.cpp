@@ -58,9 +58,13 @@ namespace VqToolsFramework
         {
             EditorTransformChangeNotificationBus::Broadcast(
                 &EditorTransformChangeNotifications::OnEntityTransformChanged, sharedScaleState->m_entityIds);
-            // Back at the (possibly moved) centre of the selection, at scale 1.
-            m_entityIdManipulators.m_manipulators->SetLocalTransform(
-                RecalculateAverageManipulatorTransform(m_entityIdManipulators.m_lookups, m_pivotOverrideFrame, m_pivotMode, m_referenceFrame));
+            // Back at the (possibly moved) centre of the selection, at scale 1. A listener may have ended the group
+            // on hearing of the change (a deselection): then there is nothing left to put back.
+            if (Manipulators* manipulators = m_entityIdManipulators.m_manipulators.get())
+            {
+                manipulators->SetLocalTransform(RecalculateAverageManipulatorTransform(
+                    m_entityIdManipulators.m_lookups, m_pivotOverrideFrame, m_pivotMode, m_referenceFrame));
+            }
         };
 
         const auto mouseMove = [this, sharedScaleState](const LinearManipulator::Action& action)

@@ -152,7 +152,12 @@ namespace VqQtComponents
             return;
         }
         handleElision();
-        m_elideTimerId = startTimer(ThrottleMilliseconds, Qt::CoarseTimer);
+        // The elision may have asked for one of its own (the first polish gives the label its class font) and
+        // started the throttle then: a second timer would take the id, and the first would tick for good.
+        if (m_elideTimerId == 0)
+        {
+            m_elideTimerId = startTimer(ThrottleMilliseconds, Qt::CoarseTimer);
+        }
     }
 
     void ElidingLabel::handleElision()
