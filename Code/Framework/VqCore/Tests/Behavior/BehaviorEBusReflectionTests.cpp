@@ -54,6 +54,26 @@ namespace
         std::vector<float> m_recorded;
     };
 
+    // A queued bus whose events take text.
+    struct LabelEvents : VQ::EBusTraits
+    {
+        static constexpr VQ::EBusAddressPolicy AddressPolicy = VQ::EBusAddressPolicy::ById;
+        using BusIdType = int;
+        static constexpr bool QueueingEnabled = true;
+        using QueueMutexType = std::recursive_mutex;
+        virtual ~LabelEvents() = default;
+        virtual void Label(const char* text) = 0;
+    };
+    using LabelBus = VQ::EBus<LabelEvents>;
+
+    struct LabelRecorder : LabelBus::Handler
+    {
+        explicit LabelRecorder(int address) { BusConnect(address); }
+        ~LabelRecorder() override { BusDisconnect(); }
+        void Label(const char* text) override { m_labels.push_back(text ? text : "<null>"); }
+        std::vector<std::string> m_labels;
+    };
+
     //! The script side of the addressed bus.
     class AddressedBehaviorHandler
         : public AddressedBus::Handler
@@ -223,6 +243,27 @@ TEST_F(BehaviorEBusReflectionTest, EventMethodsDispatchBroadcastsAddressedSendsA
     ASSERT_FALSE(callable.IsSuccess());
     EXPECT_EQ(callable.GetError().find("Invalid BusIdType type can't convert! "), 0u) << callable.GetError().c_str();
     EXPECT_EQ(m_trace.Warnings().size(), 1u);
+}
+
+// The caller's text lives only as long as its call (a script's string is collected after it): a queued event carries
+// the text itself, as it was when it was queued, and a null text stays null.
+TEST_F(BehaviorEBusReflectionTest, QueuedEventsCarryTheTextTheyWereGiven)
+{
+    m_context.EBus<LabelBus>("LabelBus")->Event("Label", &LabelEvents::Label);
+    const VQ::BehaviorEBusEventSender& label = m_context.FindEBusByReflectedName("LabelBus")->m_events.at("Label");
+    LabelRecorder recorder(3);
+    std::string text = "as it was when queued";
+    const char* broadcastText = text.c_str();
+    EXPECT_TRUE(CallWith<int>(label.m_queueBroadcast, nullptr, broadcastText));
+    {
+        std::string sent = "sent to one address";
+        EXPECT_TRUE(CallWith<int>(label.m_queueEvent, nullptr, 3, static_cast<const char*>(sent.c_str())));
+        sent.assign(sent.size(), '#');
+    }
+    EXPECT_TRUE(CallWith<int>(label.m_queueBroadcast, nullptr, static_cast<const char*>(nullptr)));
+    text.assign(text.size(), '#');
+    LabelBus::ExecuteQueuedEvents();
+    EXPECT_EQ(recorder.m_labels, (std::vector<std::string>{ "as it was when queued", "sent to one address", "<null>" }));
 }
 
 TEST_F(BehaviorEBusReflectionTest, DuplicateEventsAndDeprecatedNamesAreRefused)

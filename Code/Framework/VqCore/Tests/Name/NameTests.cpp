@@ -165,6 +165,47 @@ namespace
         EXPECT_TRUE(trace.Asserts().empty());
     }
 
+    // A worker may still be inside a batch when the dictionary goes at shut-down: the record its batch waits for is
+    // freed with the dictionary, and the batch's end must come back neither to it nor to a dictionary made since.
+    TEST(NameDictionary, ADictionaryDestroyedWhileAnotherThreadsBatchWaitsIsLeftAloneByThatBatch)
+    {
+        VqTest::RecordingTrace trace;
+        const VQ::SystemAllocator& system = VQ::AllocatorInstance<VQ::SystemAllocator>::Get();
+        const std::string text = "left by a worker's batch while its dictionary goes";
+        auto dictionary = std::make_unique<NameDictionary>();
+        std::atomic<int> step{ 0 };
+        std::thread worker(
+            [&]
+            {
+                NameDictionary::ScopedReleaseBatch batch;
+                {
+                    Name name = dictionary->MakeName(text);
+                }
+                step = 1;
+                while (step.load() != 2)
+                {
+                    std::this_thread::yield();
+                }
+            });
+        while (step.load() != 1)
+        {
+            std::this_thread::yield();
+        }
+        dictionary.reset();
+
+        // The dictionary made next (often at the freed one's address) has a record of the same text under the same
+        // hash, waiting in this thread's batch: it is this batch's to release, not the worker's.
+        NameDictionary::ScopedReleaseBatch batch;
+        auto other = std::make_unique<NameDictionary>();
+        other->MakeName(text);
+        const VQ::u64 held = system.NumAllocatedBytes();
+        step = 2;
+        worker.join();
+        EXPECT_EQ(system.NumAllocatedBytes(), held) << "the worker's batch freed a record of a dictionary it never used";
+        EXPECT_EQ(other->MakeName(text).GetStringView(), text);
+        EXPECT_TRUE(trace.Asserts().empty());
+    }
+
     TEST(NameDictionary, DestroyingWithLiveNamesReportsEachLeakOnce)
     {
         VqTest::RecordingTrace trace;

@@ -4,6 +4,7 @@
 
 #include "Common/PoisonFreedMemory.h"
 
+#include <functional>
 #include <string>
 
 namespace SliceDataFlagsTests
@@ -143,6 +144,51 @@ namespace SliceDataFlagsTests
         Flags untouched;
         untouched.ImportDataFlagsFrom(source, nullptr, [](VQ::DataPatch::Flags) { return VQ::DataPatch::Flags(0); });
         EXPECT_TRUE(untouched.GetAllEntityDataFlags().empty()) << "zero bytes are never stored";
+    }
+
+    // The transform is outside code: it may change the flags being imported, down to clearing them, while the import
+    // walks them. The import takes them as they were when it began.
+    TEST(SliceDataFlags, ATransformThatChangesTheSourceWhileItIsImportedLeavesTheImportWhole)
+    {
+        const VqTest::ScopedFreedMemoryPoison poison;
+        struct Case
+        {
+            const char* what;
+            std::function<void(Flags&)> change;
+        };
+        const Case cases[] = {
+            { "clears the entity being walked", [](Flags& source) { source.ClearEntityDataFlags(A); } },
+            { "erases the address being walked", [](Flags& source) { source.SetEntityDataFlagsAtAddress(A, X, 0); source.SetEntityDataFlagsAtAddress(A, Y, 0); } },
+            { "adds entities until the map rehashes",
+                [](Flags& source)
+                {
+                    for (VQ::u64 id = 100; id < 400; ++id)
+                    {
+                        source.SetEntityDataFlagsAtAddress(EntityId(id), X, 0x01);
+                    }
+                } },
+        };
+        for (const Case& test : cases)
+        {
+            Flags source;
+            source.SetEntityDataFlagsAtAddress(A, X, 0x01);
+            source.SetEntityDataFlagsAtAddress(A, Y, 0x02);
+            Flags target;
+            bool changed = false;
+            target.ImportDataFlagsFrom(source, nullptr,
+                [&](VQ::DataPatch::Flags flags)
+                {
+                    if (!changed)
+                    {
+                        changed = true;
+                        test.change(source);
+                    }
+                    return flags;
+                });
+            EXPECT_EQ(target.GetEntityDataFlagsAtAddress(A, X), 0x01) << test.what;
+            EXPECT_EQ(target.GetEntityDataFlagsAtAddress(A, Y), 0x02) << test.what;
+            EXPECT_EQ(target.GetAllEntityDataFlags().size(), 1u) << test.what << ": what the transform added is not imported";
+        }
     }
 
     TEST(SliceDataFlags, FlagsForPatchingSitUnderTheContainersEntitiesByEntityId)

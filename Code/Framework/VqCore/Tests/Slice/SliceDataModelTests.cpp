@@ -254,10 +254,13 @@ namespace SliceDataModelTests
         EXPECT_TRUE(isValid(EntityId(101)));
         EXPECT_FALSE(isValid(EntityId(7)));
 
-        Instance copy(moved);
-        EXPECT_EQ(copy.GetInstantiated(), container) << "a copy shares the container";
-        copy.m_container = nullptr;
-        EXPECT_EQ(destroyed, 0);
+        {
+            Instance copy(moved);
+            EXPECT_EQ(copy.GetInstantiated(), nullptr) << "a copy takes no part in the container";
+            EXPECT_EQ(copy.GetEntityIdMap(), moved.GetEntityIdMap());
+        }
+        EXPECT_EQ(moved.GetInstantiated(), container);
+        EXPECT_EQ(destroyed, 0) << "the copy's end leaves the entities to the instance that holds them";
     }
 
     TEST_F(SliceDataModelTest, ScriptsOfTheSecondScopeSeeInstanceAddressesAndTheirValidity)

@@ -6,6 +6,7 @@
 #include <VqCore/Slice/SliceRootLoading.h>
 
 #include <Common/SmallStack.h>
+#include "Common/PoisonFreedMemory.h"
 
 #include <algorithm>
 #include <functional>
@@ -375,6 +376,32 @@ namespace SliceInstantiationTests
         EXPECT_EQ(owner.FindSlice(copyId).GetInstance(), added);
         EXPECT_TRUE(trace.Errors().empty()) << trace.Errors().front();
         EXPECT_TRUE(trace.Asserts().empty()) << trace.Asserts().front();
+    }
+
+    // A reference or an instance is a value: a copy of one that holds instantiated entities (a list of references
+    // taken by value, one instance assigned over another) must leave the original's entities to the original.
+    TEST_F(SliceInstantiationTest, ACopyOfAnInstantiatedReferenceOrInstanceLeavesTheOriginalItsEntities)
+    {
+        const VqTest::ScopedFreedMemoryPoison poison;
+        SliceComponent& owner = Owner(m_base);
+        ASSERT_EQ(owner.Instantiate(), Result::Succeeded);
+        SliceComponent::SliceInstance& instance = OnlyInstance(owner);
+        ASSERT_NE(instance.GetInstantiated(), nullptr);
+        const EntityId copyId = instance.GetEntityIdMap().at(BaseEntity);
+        {
+            const SliceComponent::SliceList copied = owner.GetSlices();
+            ASSERT_EQ(copied.front().GetInstances().size(), 1u);
+            EXPECT_EQ(copied.front().GetInstances().begin()->GetInstantiated(), nullptr) << "a copy holds no entities of its own";
+            EXPECT_EQ(copied.front().GetInstances().begin()->GetEntityIdMap().at(BaseEntity), copyId) << "but keeps the ids";
+        }
+        {
+            SliceComponent::SliceInstance assigned(instance);
+            assigned = instance;
+        }
+        ASSERT_NE(instance.GetInstantiated(), nullptr);
+        ASSERT_EQ(instance.GetInstantiated()->m_entities.size(), 1u);
+        EXPECT_EQ(instance.GetInstantiated()->m_entities[0]->GetId(), copyId);
+        EXPECT_EQ(owner.FindSlice(copyId).GetInstance(), &instance);
     }
 
     TEST_F(SliceInstantiationTest, LiveEntitiesAreAdoptedAsAnInstanceWithACopiedMetadataEntity)

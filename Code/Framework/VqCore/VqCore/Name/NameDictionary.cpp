@@ -9,6 +9,7 @@
 #include <memory>
 #include <mutex>
 #include <shared_mutex>
+#include <unordered_map>
 #include <unordered_set>
 #include <vector>
 
@@ -38,12 +39,31 @@ namespace VQ
             struct Pending
             {
                 NameDictionary* m_dictionary;
+                u64 m_serial;
                 Name::Hash m_hash;
             };
             int m_depth = 0;
             std::vector<Pending> m_pending;
         };
         thread_local ReleaseBatch t_releaseBatch;
+
+        //! The dictionaries alive in the process, by a serial that a dictionary made later at the same address does
+        //! not share. A batch may end on one thread while another destroys a dictionary the batch still waits for:
+        //! the batch releases only into dictionaries found here, and a dictionary leaves here before it frees
+        //! anything, both under the one mutex.
+        struct LiveDictionaries
+        {
+            std::mutex m_mutex;
+            std::unordered_map<const NameDictionary*, u64> m_serials;
+            u64 m_nextSerial = 1;
+        };
+
+        LiveDictionaries& Live()
+        {
+            // Never destroyed: dictionaries and batches may outlive the statics of this file.
+            static LiveDictionaries* s_live = new LiveDictionaries();
+            return *s_live;
+        }
     } // namespace
 
     NameDictionary::ScopedNameDataWrapper::ScopedNameDataWrapper(NameDictionary& nameDictionary, Internal::NameData* data)
@@ -154,6 +174,12 @@ namespace VQ
         , m_maxHash(maxHash != 0 ? maxHash : DefaultMaxHash)
     {
         m_dictionary.max_load_factor(4.0f);
+        {
+            LiveDictionaries& live = Live();
+            std::lock_guard<std::mutex> lock(live.m_mutex);
+            m_serial = live.m_nextSerial++;
+            live.m_serials[this] = m_serial;
+        }
         // The head is a literal that is never interned; it sits at the front
         // of the global list, and this dictionary's literals follow it.
         m_deferredHead.m_view = DeferredHeadText;
@@ -172,6 +198,13 @@ namespace VQ
         // Records this thread's batch still holds go with the dictionary below, those its literals just
         // left among them: the batch must not come back to a dictionary that is gone.
         std::erase_if(t_releaseBatch.m_pending, [this](const ReleaseBatch::Pending& pending) { return pending.m_dictionary == this; });
+        // Other threads' batches wait for records freed below too: once this one is out of the live set, they
+        // pass it by, and one already releasing into it finishes first.
+        {
+            LiveDictionaries& live = Live();
+            std::lock_guard<std::mutex> lock(live.m_mutex);
+            live.m_serials.erase(this);
+        }
 
         bool leaked = false;
         for (auto it = m_dictionary.begin(); it != m_dictionary.end();)
@@ -267,7 +300,7 @@ namespace VQ
     {
         if (t_releaseBatch.m_depth > 0)
         {
-            t_releaseBatch.m_pending.push_back({ this, hash });
+            t_releaseBatch.m_pending.push_back({ this, m_serial, hash });
             return;
         }
         std::lock_guard<VQStd::shared_spin_mutex> lock(m_sharedMutex);
@@ -308,13 +341,34 @@ namespace VQ
         }
         // By hash, under the lock, as TryReleaseName does: a record taken up again meanwhile has a count again, and one
         // left twice is found once. Freeing a record frees only its text, so no name is left while the list is walked.
-        for (std::size_t begin = 0; begin < batch.m_pending.size();)
+        // A dictionary destroyed meanwhile on another thread freed the records with itself and is passed by.
+        if (!batch.m_pending.empty())
         {
-            NameDictionary* dictionary = batch.m_pending[begin].m_dictionary;
-            std::lock_guard<VQStd::shared_spin_mutex> lock(dictionary->m_sharedMutex);
-            for (; begin < batch.m_pending.size() && batch.m_pending[begin].m_dictionary == dictionary; ++begin)
+            LiveDictionaries& live = Live();
+            std::lock_guard<std::mutex> liveLock(live.m_mutex);
+            for (std::size_t begin = 0; begin < batch.m_pending.size();)
             {
-                dictionary->ReleaseLocked(batch.m_pending[begin].m_hash);
+                NameDictionary* dictionary = batch.m_pending[begin].m_dictionary;
+                const u64 serial = batch.m_pending[begin].m_serial;
+                const auto sameDictionary = [&](std::size_t index)
+                {
+                    return index < batch.m_pending.size() && batch.m_pending[index].m_dictionary == dictionary &&
+                        batch.m_pending[index].m_serial == serial;
+                };
+                const auto found = live.m_serials.find(dictionary);
+                if (found == live.m_serials.end() || found->second != serial)
+                {
+                    while (sameDictionary(begin))
+                    {
+                        ++begin;
+                    }
+                    continue;
+                }
+                std::lock_guard<VQStd::shared_spin_mutex> lock(dictionary->m_sharedMutex);
+                for (; sameDictionary(begin); ++begin)
+                {
+                    dictionary->ReleaseLocked(batch.m_pending[begin].m_hash);
+                }
             }
         }
         batch.m_pending.clear();

@@ -93,5 +93,7 @@ namespace VQ
         mutable VQStd::shared_spin_mutex m_sharedMutex;
         Name m_deferredHead;
         u64 m_maxHash = DefaultMaxHash;
+        //! Tells this dictionary from a later one made at the same address.
+        u64 m_serial = 0;
     };
 } // namespace VQ

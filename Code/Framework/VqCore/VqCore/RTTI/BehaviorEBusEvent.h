@@ -20,6 +20,42 @@ namespace VQ
             QueueEvent = 3,
         };
 
+        //! What a queued event keeps of one argument until the queue runs: a copy of the value. The caller's text
+        //! lives only as long as its call (a script's string is collected after it), so text is kept as text, and
+        //! a null text stays null.
+        template<class T>
+        struct QueuedArgument
+        {
+            static std::decay_t<T> Keep(BehaviorArgument& argument) { return std::decay_t<T>(BehaviorArgumentValue<T>(argument)); }
+            static decltype(auto) Pass(std::decay_t<T>& kept)
+            {
+                if constexpr (std::is_rvalue_reference_v<T>)
+                {
+                    return std::move(kept);
+                }
+                else
+                {
+                    return static_cast<std::decay_t<T>&>(kept);
+                }
+            }
+        };
+        template<class T>
+            requires std::is_same_v<std::remove_cvref_t<T>, const char*> || std::is_same_v<std::remove_cvref_t<T>, char*>
+        struct QueuedArgument<T>
+        {
+            struct Text
+            {
+                VQStd::string m_text;
+                bool m_null = true;
+            };
+            static Text Keep(BehaviorArgument& argument)
+            {
+                const char* text = BehaviorArgumentValue<T>(argument);
+                return text ? Text{ VQStd::string(text), false } : Text{};
+            }
+            static std::remove_cvref_t<T> Pass(Text& kept) { return kept.m_null ? nullptr : kept.m_text.data(); }
+        };
+
         class BehaviorEBusEvent : public BehaviorMethodImpl
         {
         public:
@@ -113,14 +149,17 @@ namespace VQ
             case BehaviorEventType::QueueBroadcast:
                 if constexpr (Bus::QueueingEnabled)
                 {
-                    Bus::QueueBroadcast(function, BehaviorArgumentValue<Args>(arguments[K])...);
+                    Bus::QueueFunction([function, ... kept = QueuedArgument<Args>::Keep(arguments[K])]() mutable
+                        { Bus::Broadcast(function, QueuedArgument<Args>::Pass(kept)...); });
                 }
                 break;
             case BehaviorEventType::QueueEvent:
                 if constexpr (Bus::QueueingEnabled && Bus::HasId)
                 {
-                    Bus::QueueEvent(BehaviorArgumentValue<const typename Bus::BusIdType&>(arguments[0]), function,
-                        BehaviorArgumentValue<Args>(arguments[1 + K])...);
+                    Bus::QueueFunction(
+                        [function, id = typename Bus::BusIdType(BehaviorArgumentValue<const typename Bus::BusIdType&>(arguments[0])),
+                            ... kept = QueuedArgument<Args>::Keep(arguments[1 + K])]() mutable
+                        { Bus::Event(id, function, QueuedArgument<Args>::Pass(kept)...); });
                 }
                 break;
             }

@@ -81,11 +81,10 @@ namespace VQ
             {
                 reference->RemoveInstanceFromEntityInfoMap(*instance);
                 SliceInstances& parked = m_cachedInstances[reference->m_asset];
-                // A copy shares the container pointer, so the parked copy alone may keep it.
+                // The parked copy takes the entities along; one already parked under the id keeps its own.
                 if (parked.find(*instance) == parked.end())
                 {
-                    parked.insert(*instance);
-                    instance->m_container = nullptr;
+                    Mutable(*parked.insert(*instance).first).TakeEntitiesFrom(*instance);
                 }
                 reference->m_instances.erase(*instance);
                 if (reference->m_instances.empty())

@@ -5,6 +5,8 @@
 
 #include <algorithm>
 
+#include <utility>
+
 namespace VQ
 {
     Uuid SliceComponent::AssetEventsTypeId()
@@ -174,13 +176,13 @@ namespace VQ
     {
     }
 
+    // A copy takes the ids, the patch and the flags, never the entities: the container has one owner, and the
+    // metadata entity lives in it. Whoever hands the entities over to a copy moves them explicitly.
     SliceComponent::SliceInstance::SliceInstance(const SliceInstance& rhs)
-        : m_container(rhs.m_container)
-        , m_newToBaseCache(rhs.m_newToBaseCache)
+        : m_newToBaseCache(rhs.m_newToBaseCache)
         , m_baseToNewIdMap(rhs.m_baseToNewIdMap)
         , m_dataPatch(rhs.m_dataPatch)
         , m_instanceId(rhs.m_instanceId)
-        , m_metadataEntity(rhs.m_metadataEntity)
     {
         m_dataFlags.CopyDataFlagsFrom(rhs.m_dataFlags);
     }
@@ -189,15 +191,25 @@ namespace VQ
     {
         if (this != &rhs)
         {
-            m_container = rhs.m_container;
+            // The entities this instance held are described by nothing it keeps.
+            delete std::exchange(m_container, nullptr);
+            m_metadataEntity = nullptr;
             m_newToBaseCache = rhs.m_newToBaseCache;
             m_baseToNewIdMap = rhs.m_baseToNewIdMap;
             m_dataPatch = rhs.m_dataPatch;
             m_dataFlags.CopyDataFlagsFrom(rhs.m_dataFlags);
             m_instanceId = rhs.m_instanceId;
-            m_metadataEntity = rhs.m_metadataEntity;
         }
         return *this;
+    }
+
+    void SliceComponent::SliceInstance::TakeEntitiesFrom(SliceInstance& rhs)
+    {
+        if (this != &rhs)
+        {
+            delete std::exchange(m_container, std::exchange(rhs.m_container, nullptr));
+            m_metadataEntity = std::exchange(rhs.m_metadataEntity, nullptr);
+        }
     }
 
     SliceComponent::SliceInstance::SliceInstance(SliceInstance&& rhs) noexcept

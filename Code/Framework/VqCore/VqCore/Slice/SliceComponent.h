@@ -257,9 +257,13 @@ namespace VQ
 
             //! The serializer makes instances with a random id, which a loaded "Id" then overwrites.
             explicit SliceInstance(const SliceInstanceId& id = Uuid::CreateRandom());
-            //! Copies share the container pointer: whoever copies an instance holding one clears the source's.
+            //! Copies take the ids, the patch and the flags but never the entities, which have one owner; assigning
+            //! over an instance destroys the entities it held.
             SliceInstance(const SliceInstance& rhs);
             SliceInstance& operator=(const SliceInstance& rhs);
+            //! Moves the entities (the container and its metadata entity) over from another instance, destroying
+            //! those this one held.
+            void TakeEntitiesFrom(SliceInstance& rhs);
             SliceInstance(SliceInstance&& rhs) noexcept;
             ~SliceInstance();
 

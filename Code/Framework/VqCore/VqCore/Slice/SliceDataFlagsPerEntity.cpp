@@ -64,14 +64,17 @@ namespace VQ
         const DataFlagsPerEntity& from, const EntityIdToEntityIdMap* remapFromIdToId, const DataFlagsTransformFunction& dataFlagsTransformFn)
     {
         VQ_PROFILE_SCOPE(VqCore, "SliceComponent::DataFlagsPerEntity::ImportDataFlagsFrom");
-        if (&from == this)
+        // Walked from a copy when importing from itself, whose new entries would rehash the map being walked, and
+        // when a transform is given: that is outside code, which may change or clear the source under the walk. The
+        // import takes the flags as they were when it began.
+        const EntityToDataFlags* walked = &from.m_entityToDataFlags;
+        EntityToDataFlags snapshot;
+        if (&from == this || dataFlagsTransformFn)
         {
-            // New entries would rehash the map being walked.
-            const DataFlagsPerEntity copy(*this);
-            ImportDataFlagsFrom(copy, remapFromIdToId, dataFlagsTransformFn);
-            return;
+            snapshot = from.m_entityToDataFlags;
+            walked = &snapshot;
         }
-        for (const auto& [fromId, fromFlags] : from.m_entityToDataFlags)
+        for (const auto& [fromId, fromFlags] : *walked)
         {
             EntityId entityId = fromId;
             if (remapFromIdToId)

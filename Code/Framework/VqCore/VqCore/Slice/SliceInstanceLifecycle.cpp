@@ -275,7 +275,7 @@ namespace VQ
             return;
         }
         SliceInstance& restored = Mutable(*element);
-        instance.m_container = nullptr;
+        restored.TakeEntitiesFrom(instance);
         // Entered only into built maps: a map holding just this instance would hide every other entity from lookups.
         if (m_owner && !m_owner->m_entityInfoMap.empty())
         {
