@@ -202,6 +202,22 @@ namespace
         EXPECT_TRUE(Dependents(File("engine/out/game.pak")).empty());
     }
 
+    TEST_F(AssetBundleComponentTest, AFailedBuildTakesItsCompanionWorkingFilesAway)
+    {
+        // c and d reach the first companion's working file when e opens a second one; the missing product then ends
+        // the build. Working files left behind push every later build's companions to higher numbers, and once
+        // nineteen of them are in the way no build that needs a companion succeeds again.
+        AssetFileInfoList failing =
+            Products({ { "a", LargeFile }, { "b", LargeFile }, { "c", LargeFile }, { "d", LargeFile }, { "e", LargeFile }, { "gone", 10 } });
+        std::filesystem::remove(File("Cache/pc/gone"));
+        ASSERT_FALSE(m_component.CreateAssetBundleFromList(Settings(), failing));
+        // The first bundle's working file has one name only; the next build removes it before it starts.
+        EXPECT_EQ(FilesIn("engine/out"), std::vector<std::string>{ "game.pak_temp" });
+
+        ASSERT_TRUE(m_component.CreateAssetBundleFromList(Settings(), Products({ { "a", LargeFile }, { "b", LargeFile }, { "c", LargeFile } })));
+        EXPECT_EQ(FilesIn("engine/out"), (std::vector<std::string>{ "game.pak", "game__1.pak" }));
+    }
+
     TEST_F(AssetBundleComponentTest, AFolderThatHasTheScratchFoldersNameKeepsItsContent)
     {
         // "game_temp" is where the build of game.pak writes its catalog, list and manifest for a moment.

@@ -199,6 +199,26 @@ namespace VqToolsFramework
 
         VQStd::string workingPath = bundleFilePath + TempSuffix;
         VQStd::vector<std::pair<VQStd::string, VQStd::string>> bundlePairs{ { workingPath, DeltaCatalogName } };
+        // A companion's working file holds its number while it is there: one left by a failed build moves every later
+        // build's companions up, and nineteen of them leave no number at all. This build made each of them (a name
+        // is only taken while free), so a failure takes them away again.
+        struct CompanionWorkingFiles
+        {
+            VQ::IO::FileIOBase& m_fileIO;
+            const VQStd::vector<std::pair<VQStd::string, VQStd::string>>& m_pairs;
+            bool m_finished = false;
+            ~CompanionWorkingFiles()
+            {
+                for (std::size_t i = 1; !m_finished && i < m_pairs.size(); ++i)
+                {
+                    const char* path = m_pairs[i].first.c_str();
+                    if (m_fileIO.Exists(path) && !m_fileIO.Remove(path))
+                    {
+                        VQ_Warning(Window, false, "Failed to delete bundle file (%s)", path);
+                    }
+                }
+            }
+        } companionWorkingFiles{ *fileIO, bundlePairs };
         VQStd::vector<VQStd::string> companionNames;
         VQStd::vector<VQStd::string> pendingFiles;
         VQStd::vector<VQStd::string> catalogEntries;
@@ -330,6 +350,7 @@ namespace VqToolsFramework
                 std::this_thread::sleep_for(std::chrono::microseconds(1000000));
             }
         }
+        companionWorkingFiles.m_finished = true;
         return true;
     }
 

@@ -240,6 +240,8 @@ namespace
             { "the host unlocks during component mode", { ModeBegins, HostLocks, HostUnlocks }, false, false },
             { "the host unlocks while the game runs", { GameStarts, HostLocks, HostUnlocks }, false, true },
             { "the game stops under the host's lock", { HostLocks, GameStarts, GameStops }, false, false },
+            { "component mode ends while the game runs", { GameStarts, ModeBegins, ModeEnds }, false, true },
+            { "the game stops during component mode", { ModeBegins, GameStarts, GameStops }, false, false },
             { "a pick mode ends under the host's lock", { HostLocks, PickingStarts, PickingStops }, false, false },
             { "the host unlocks during a pick mode in component mode", { ModeBegins, PickingStarts, HostLocks, HostUnlocks }, true, true },
             { "every lock ended", { HostLocks, ModeBegins, HostUnlocks, ModeEnds }, true, true },
