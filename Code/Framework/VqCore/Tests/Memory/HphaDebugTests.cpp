@@ -318,6 +318,36 @@ namespace
         ExpectQuiet();
     }
 
+    // As for a reallocation: a released block lies among the free ones, and growing it or recording it again
+    // would let the heap hand the same memory out twice.
+    TEST_F(HphaDebug, ResizingAReleasedBlockIsReportedAndRefused)
+    {
+        for (const size_t size : { size_t{ 64 }, size_t{ 2000 } })
+        {
+            m_trace.Clear();
+            void* keep = m_heap->allocate(size, 8); // keeps the page or chunk alive after the release
+            void* a = m_heap->allocate(size, 8);
+            m_heap->deallocate(a);
+            const size_t before = m_heap->allocated();
+            EXPECT_EQ(m_heap->resize(a, size * 3), 0u) << size;
+            EXPECT_TRUE(m_trace.Saw(HphaExpression("it != this->end()"))) << size;
+            EXPECT_EQ(m_heap->allocated(), before) << size;
+            EXPECT_EQ(m_heap->requested_bytes(DebugHeap::DEBUG_SOURCE_BUCKETS) + m_heap->requested_bytes(DebugHeap::DEBUG_SOURCE_TREE),
+                size + 16)
+                << "no record for the released block: " << size;
+            m_trace.Clear();
+            m_heap->deallocate(a);
+            EXPECT_TRUE(m_trace.Saw(HphaExpression("false", "double delete or pointer not in this allocator"))) << size;
+            void* b = m_heap->allocate(size, 8);
+            void* d = m_heap->allocate(size, 8);
+            EXPECT_NE(b, d) << size;
+            for (void* p : { keep, b, d })
+            {
+                m_heap->deallocate(p);
+            }
+        }
+    }
+
     TEST_F(HphaDebug, MixedWorkloadKeepsRecordsConsistent)
     {
         std::mt19937 random(99);

@@ -1010,6 +1010,59 @@ namespace
         EXPECT_TRUE(connection.IsDisconnected());
     }
 
+    TEST_F(ConnectionTest, AMessageOverThePayloadBoundIsRefusedInsteadOfSent)
+    {
+        constexpr VQ::u32 type = 0x5a17c0deu;
+        std::mutex mutex;
+        std::vector<VQ::u32> sizesSeen;
+        LoopbackPeer peer(
+            [&](LoopbackPeer& self, const LoopbackPeer::Header& header, const std::vector<VQ::u8>& payload)
+            {
+                if (header.m_type == NegotiationMessage::MessageType)
+                {
+                    self.AnswerNegotiation(header, payload);
+                    return;
+                }
+                std::lock_guard<std::mutex> lock(mutex);
+                sizesSeen.push_back(header.m_size);
+            });
+        DazazIredizireConnection connection;
+        Configure(connection);
+        connection.Connect("127.0.0.1", peer.Port());
+        ASSERT_TRUE(WaitFor([&]() { return connection.IsConnected(); }));
+
+        const std::vector<VQ::u8> payload(DazazIredizireConnection::MaxPayloadSize + 1u, 3);
+        const VQ::u32 over = DazazIredizireConnection::MaxPayloadSize + 1u;
+        // The peer closes the connection on a header over the bound: such a message is never one it takes.
+        EXPECT_FALSE(connection.SendMsg(type, payload.data(), over));
+        // A request so refused does not wait for an answer the peer never gives.
+        std::future<bool> request = std::async(std::launch::async,
+            [&]() { return connection.SendRequest(type, payload.data(), over, [](VQ::u32, VQ::u32, const void*, VQ::u32) {}); });
+        const bool refusedAtOnce = request.wait_for(std::chrono::seconds(5)) == std::future_status::ready;
+        EXPECT_TRUE(refusedAtOnce) << "the request waits for an answer";
+        if (!refusedAtOnce)
+        {
+            connection.Disconnect(true);
+        }
+        EXPECT_FALSE(request.get());
+        ASSERT_TRUE(refusedAtOnce);
+        EXPECT_TRUE(connection.SendMsg(type, payload.data(), DazazIredizireConnection::MaxPayloadSize));
+        EXPECT_TRUE(connection.SendMsg(type, payload.data(), 1u));
+        ASSERT_TRUE(WaitFor(
+            [&]()
+            {
+                std::lock_guard<std::mutex> lock(mutex);
+                return sizesSeen.size() >= 2u;
+            }));
+        {
+            std::lock_guard<std::mutex> lock(mutex);
+            EXPECT_EQ(sizesSeen, (std::vector<VQ::u32>{ DazazIredizireConnection::MaxPayloadSize, 1u }));
+        }
+        EXPECT_TRUE(connection.IsConnected());
+        connection.Disconnect(true);
+        EXPECT_TRUE(connection.IsDisconnected());
+    }
+
     TEST_F(ConnectionTest, ListeningSideNegotiatesWithTheConnectingProcessor)
     {
         DazazIredizireConnection connection;

@@ -264,8 +264,28 @@ namespace VqFramework::AssetSystem
         return SendMsg(typeId, 0, data, dataLength);
     }
 
+    namespace
+    {
+        //! The asset processor closes the connection on a frame over the bound, as this side does: such a message
+        //! would not be delivered but cost the connection, and every request waiting on it.
+        bool FitsThePayloadBound(VQ::u32 typeId, VQ::u32 dataLength)
+        {
+            if (dataLength <= DazazIredizireConnection::MaxPayloadSize)
+            {
+                return true;
+            }
+            VQ_Error("DazazIredizireConnection", false, "A message of type 0x%08x has %u bytes, over the %u a peer takes; it is not sent", typeId,
+                dataLength, DazazIredizireConnection::MaxPayloadSize);
+            return false;
+        }
+    } // namespace
+
     bool DazazIredizireConnection::SendMsg(VQ::u32 typeId, VQ::u32 serial, const void* data, VQ::u32 dataLength)
     {
+        if (!FitsThePayloadBound(typeId, dataLength))
+        {
+            return false;
+        }
         QueueMessageForSend(typeId, serial, data, dataLength);
         return true;
     }
@@ -299,6 +319,10 @@ namespace VqFramework::AssetSystem
             return false;
         }
         if (typeId != MessageFrame::NegotiationTypeId && !IsConnected())
+        {
+            return false;
+        }
+        if (!FitsThePayloadBound(typeId, dataLength))
         {
             return false;
         }

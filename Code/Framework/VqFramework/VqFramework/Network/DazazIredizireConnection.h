@@ -28,8 +28,8 @@ namespace VqFramework::AssetSystem
     public:
         VQ_RTTI(DazazIredizireConnection, "{C205009B-74EF-4C47-8623-917883756330}", SocketConnection);
 
-        //! The largest payload accepted from the peer. A header announcing more ends the
-        //! connection: the frame would be buffered whole before anything could look at it.
+        //! The largest payload accepted from the peer, and sent to it. A header announcing more ends
+        //! the connection: the frame would be buffered whole before anything could look at it.
         static constexpr VQ::u32 MaxPayloadSize = 16u * 1024u * 1024u;
 
         DazazIredizireConnection();

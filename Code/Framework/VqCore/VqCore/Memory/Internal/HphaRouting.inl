@@ -438,7 +438,12 @@ namespace VQ
             return 0;
         }
         HPHA_ASSERT(size > 0, "size > 0");
-        debug_check(ptr);
+        // As for a reallocation: a block without a record lies among the free ones, and growing it would hand
+        // it out a second time.
+        if (!debug_check(ptr))
+        {
+            return 0;
+        }
         size_t newSize;
         debug_source source;
         if (ptr_in_bucket(ptr))
