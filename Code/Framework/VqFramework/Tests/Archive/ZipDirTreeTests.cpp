@@ -9,6 +9,7 @@
 #include <cstdint>
 #include <cstring>
 #include <ctime>
+#include <limits>
 #include <new>
 #include <string>
 #include <vector>
@@ -212,6 +213,38 @@ namespace
         EXPECT_EQ(file.m_nSize, 0);
         EXPECT_FALSE(file.IsInMemory());
     }
+    // Sizes and positions past what 64 bits hold are refused, not wrapped: the cursor and the buffer stay.
+    TEST(ZipDirStructures, AnInMemoryFileRefusesASeekOrReadItsArithmeticCannotHold)
+    {
+        CZipFile file;
+        VQ::IO::MemoryBlockPtr image(new VQ::IO::MemoryBlock(10));
+        std::memcpy(image->GetAddress(), "0123456789", 10);
+        ASSERT_TRUE(file.LoadToMemory(image));
+        ASSERT_EQ(FSeek(&file, 3, 0), 0);
+        for (const VQ::s64 offset : { std::numeric_limits<VQ::s64>::max(), std::numeric_limits<VQ::s64>::min() })
+        {
+            EXPECT_EQ(FSeek(&file, offset, 1), -1) << offset;
+            EXPECT_EQ(FTell(&file), 3) << offset;
+        }
+        struct Read
+        {
+            std::size_t m_elementSize;
+            std::size_t m_count;
+        };
+        constexpr std::size_t half = std::size_t{ 1 } << 32;
+        constexpr std::size_t top = std::size_t{ 1 } << 63;
+        for (const Read& read : { Read{ half, half + 1 }, Read{ top + 1, 2 }, Read{ std::numeric_limits<std::size_t>::max(), 2 } })
+        {
+            char buffer[8] = {};
+            EXPECT_EQ(FRead(&file, buffer, read.m_elementSize, read.m_count), 0u) << read.m_elementSize << " x " << read.m_count;
+            EXPECT_EQ(FTell(&file), 3) << read.m_elementSize << " x " << read.m_count;
+            EXPECT_EQ(std::string(buffer, sizeof(buffer)), std::string(sizeof(buffer), '\0')) << "nothing is copied";
+        }
+        char buffer[4] = {};
+        EXPECT_EQ(FRead(&file, buffer, 2, 2), 2u) << "a read that fits still reads";
+        EXPECT_EQ(std::string(buffer, 4), "3456");
+    }
+
     //! A flat directory laid out as the form describes it, in a buffer aligned for its records.
     class FlatDirectory
     {

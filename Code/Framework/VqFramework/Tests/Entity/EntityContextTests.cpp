@@ -269,6 +269,46 @@ namespace
         }
     }
 
+    // The listener of the first entity ends the context itself: nothing more is announced, and neither the batch's
+    // walk nor the creation that started it looks at the context again.
+    TEST_F(EntityContextTest, AContextDestroyedByAnAddedListenerEndsTheAnnouncements)
+    {
+        const struct
+        {
+            const char* name;
+            std::function<void(EntityContext&)> add;
+        } cases[] = {
+            { "a batch",
+                [](EntityContext& context)
+                {
+                    context.GetEntityOwnershipService()->AddEntities(
+                        { new VQ::Entity("first"), new VQ::Entity("second"), new VQ::Entity("third") });
+                } },
+            { "a created entity", [](EntityContext& context) { EXPECT_EQ(context.CreateEntity("first"), nullptr); } },
+        };
+        const VqTest::ScopedFreedMemoryPoison poison;
+        for (const auto& c : cases)
+        {
+            SCOPED_TRACE(c.name);
+            if (!m_context)
+            {
+                m_context = std::make_unique<EntityContext>();
+                m_context->InitContext();
+                m_context->GetEntityOwnershipService()->InstantiateAllPrefabs();
+            }
+            std::vector<std::string> announced;
+            AddedListener listener(m_context->GetContextId(),
+                [&](VQ::Entity* entity)
+                {
+                    announced.emplace_back(entity->GetName().c_str());
+                    m_context.reset();
+                });
+            c.add(*m_context);
+            EXPECT_EQ(m_context, nullptr);
+            EXPECT_EQ(announced, (std::vector<std::string>{ "first" }));
+        }
+    }
+
     TEST_F(EntityContextTest, ActivationInitializesWhatIsOnlyConstructedAndLeavesActiveEntitiesAlone)
     {
         VQ::Entity* entity = Create("active");

@@ -509,6 +509,12 @@ namespace VQ::IO::ZipDir
             position = offset;
             break;
         case 1:
+            // The cursor lies within the image, so the bounds are checked on the offset: the sum itself could pass
+            // what 64 bits hold.
+            if (offset < -file->m_nCursor || offset > file->m_nSize - file->m_nCursor)
+            {
+                return -1;
+            }
             position = file->m_nCursor + offset;
             break;
         case 2:
@@ -543,6 +549,11 @@ namespace VQ::IO::ZipDir
     std::size_t FRead(CZipFile* file, void* data, std::size_t elementSize, std::size_t count)
     {
         if (elementSize == 0)
+        {
+            return 0;
+        }
+        // A wrapped product would read some other, smaller amount and move the cursor by it.
+        if (count > std::numeric_limits<u64>::max() / elementSize)
         {
             return 0;
         }

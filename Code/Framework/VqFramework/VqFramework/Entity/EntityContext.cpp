@@ -165,7 +165,13 @@ namespace VqFramework
     {
         const VQ::EntityId entityId = entity->GetId();
         AnnouncementWatcher watcher(m_contextId, entity);
+        const VQ::DestroyedWhileCalling watch(m_destroyedWhileAnnouncing);
         AddEntity(entity);
+        if (watch.Destroyed())
+        {
+            // Only an announcement reaches outside code, so the entity was taken and went with its context.
+            return nullptr;
+        }
         if (IsOwnedByThisContext(entityId))
         {
             return entity;
@@ -364,12 +370,18 @@ namespace VqFramework
             VQ::EntityBus::MultiHandler::BusConnect(ids.back());
             EntityIdContextQueryBus::MultiHandler::BusConnect(ids.back());
         }
+        // A listener may also destroy the context itself, and with it the batch: the walk then ends untouched.
+        const VQ::DestroyedWhileCalling watch(m_destroyedWhileAnnouncing);
         const auto stillOwned = [this, &ids](std::size_t index) { return StillHolds(ids[index]); };
         for (std::size_t index = 0; index < entities.size(); ++index)
         {
             if (stillOwned(index))
             {
                 EntityContextEventBus::Event(m_eventBusPtr, &EntityContextEvents::OnEntityContextEntityAdded, entities[index]);
+                if (watch.Destroyed())
+                {
+                    return;
+                }
             }
         }
         EntityList remaining;
