@@ -429,6 +429,89 @@ namespace
         EXPECT_EQ(m_cache->AcquirePipelineState(library, descriptors[2]), outer[2]);
     }
 
+    // A compile on one thread takes, from inside, the lock of a cache (to compact or reset it, or make or release a
+    // library) while an acquire from that cache on another thread waits for that compile: the acquire holds the lock
+    // shared for as long as it waits, so neither thread ever went on. Whichever wait comes second is refused.
+    TEST_F(PipelineStateCacheTest, ACompileTakingTheLockOfAnAcquireWaitingForItIsRefused)
+    {
+        using Call = std::function<void(PipelineStateCache&, PipelineLibraryHandle)>;
+        const std::pair<const char*, Call> calls[] = {
+            { "Compact", [](PipelineStateCache& cache, PipelineLibraryHandle) { cache.Compact(); } },
+            { "Reset", [](PipelineStateCache& cache, PipelineLibraryHandle) { cache.Reset(); } },
+            { "ReleaseLibrary", [](PipelineStateCache& cache, PipelineLibraryHandle spare) { cache.ReleaseLibrary(spare); } },
+            { "CreateLibrary", [](PipelineStateCache& cache, PipelineLibraryHandle) { cache.CreateLibrary({}, {}); } },
+        };
+        for (const auto& [operation, call] : calls)
+        {
+            for (const bool lockFirst : { false, true })
+            {
+                SCOPED_TRACE(std::string(operation) + (lockFirst ? ", the lock asked for first" : ", the compile waited for first"));
+                VqTest::Deadline deadline("a compile taking the lock of an acquire that waits for it");
+                VqTest::RecordingTrace trace;
+                const VQStd::intrusive_ptr<PipelineStateCache> other = PipelineStateCache::Create(MultiDevice::AllDevices);
+                const PipelineLibraryHandle library = NewLibrary();
+                const PipelineLibraryHandle spare = NewLibrary();
+                const PipelineLibraryHandle otherLibrary = other->CreateLibrary({}, {});
+                const PipelineStateDescriptorForDispatch held = Dispatch(1);
+                const PipelineStateDescriptorForDispatch waitedFor = Dispatch(2);
+                std::promise<void> holderIn;
+                std::promise<void> compilerIn;
+                std::shared_future<void> holderEntered = holderIn.get_future().share();
+                std::shared_future<void> compilerEntered = compilerIn.get_future().share();
+                thread_local int t_role = 0;
+                const PipelineState* innerFound = nullptr;
+                m_rhi.Log().RunOn("DevicePipelineState0.InitDispatch", [&, lockFirst = lockFirst, &call = call] {
+                    const int role = std::exchange(t_role, 0);
+                    if (role == 1)
+                    {
+                        holderIn.set_value();
+                        compilerEntered.wait();
+                        if (lockFirst)
+                        {
+                            std::this_thread::sleep_for(std::chrono::milliseconds(50));
+                        }
+                        innerFound = other->AcquirePipelineState(otherLibrary, waitedFor);
+                    }
+                    else if (role == 2)
+                    {
+                        compilerIn.set_value();
+                        holderEntered.wait();
+                        if (!lockFirst)
+                        {
+                            std::this_thread::sleep_for(std::chrono::milliseconds(50));
+                        }
+                        call(*m_cache, spare);
+                    }
+                });
+                const PipelineState* holderState = nullptr;
+                const PipelineState* compiledState = nullptr;
+                VQStd::thread holder([&] {
+                    t_role = 1;
+                    holderState = m_cache->AcquirePipelineState(library, held);
+                });
+                VQStd::thread compiler([&] {
+                    t_role = 2;
+                    compiledState = other->AcquirePipelineState(otherLibrary, waitedFor);
+                });
+                holder.join();
+                compiler.join();
+                m_rhi.Log().RunOn("DevicePipelineState0.InitDispatch", {});
+
+                ASSERT_NE(holderState, nullptr);
+                ASSERT_NE(compiledState, nullptr);
+                EXPECT_EQ(trace.Errors().size(), 1u);
+                // Refused its wait, the holder's inner acquire gets nothing; refused the lock instead, it waits and
+                // gets the state.
+                EXPECT_TRUE(innerFound == nullptr || innerFound == compiledState);
+                // Neither refusal is kept: the lock is taken again, and the state is found.
+                call(*m_cache, NewLibrary());
+                EXPECT_EQ(other->AcquirePipelineState(otherLibrary, waitedFor), compiledState);
+                EXPECT_EQ(trace.Errors().size(), 1u);
+                m_cache->Reset();
+            }
+        }
+    }
+
     // An acquire holds the cache's lock shared through the compile: a back end that, from inside it, released,
     // reset or compacted the cache, or made or merged a library, waited for ever on the lock its own thread held.
     TEST_F(PipelineStateCacheTest, ACompileThatChangesTheCacheIsRefusedNotLeftWaitingOnItself)

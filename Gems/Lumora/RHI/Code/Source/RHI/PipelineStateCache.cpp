@@ -50,9 +50,11 @@ namespace VQ::RHI
             return true;
         }
 
-        //! The thread each thread waits on, for the compile that thread runs, across every cache. A compile may ask
-        //! for states from inside (a back end's hook): two threads whose compiles each ask for the state the other
-        //! compiles would wait on each other for ever, so the wait that would close such a circle is refused.
+        //! What each blocked thread waits for, across every cache: the compile another thread runs, or a cache's
+        //! lock taken exclusively. A compile may ask for states, or compact or reset a cache, from inside (a back
+        //! end's hook): two threads whose compiles each ask for the state the other compiles would wait on each
+        //! other for ever, and so would a compile that takes a cache's lock while the holder of that lock, shared
+        //! for an acquire, waits for the compile. The wait that would close such a circle is refused.
         class CompileWaits
         {
         public:
@@ -65,44 +67,113 @@ namespace VQ::RHI
             //! False, and nothing noted, when the compiling thread waits, through any chain of waits, on this one.
             bool Begin(std::thread::id compiling, const void* entry)
             {
-                const std::thread::id self = std::this_thread::get_id();
-                std::lock_guard lock(m_mutex);
-                // Every wait noted here was checked the same way, so a chain ends or comes back to this thread.
-                for (std::thread::id next = compiling; next != self;)
-                {
-                    const auto found = m_waitingOn.find(next);
-                    if (found == m_waitingOn.end())
-                    {
-                        m_waitingOn[self] = Wait{ compiling, entry };
-                        return true;
-                    }
-                    next = found->second.m_compiling;
-                }
-                return false;
+                Waiter waiter;
+                waiter.m_compiling = compiling;
+                waiter.m_entry = entry;
+                return Note(std::move(waiter));
+            }
+
+            //! False, and nothing noted, when a holder of the cache's lock waits, through any chain, on this thread.
+            bool BeginLock(const PipelineStateCache* cache)
+            {
+                Waiter waiter;
+                waiter.m_lockOf = cache;
+                return Note(std::move(waiter));
             }
 
             //! The compile of the entry ended: who waits for it waits no more, even before it wakes.
             void Finished(const void* entry)
             {
                 std::lock_guard lock(m_mutex);
-                std::erase_if(m_waitingOn, [entry](const auto& wait) { return wait.second.m_entry == entry; });
+                std::erase_if(m_waiters, [entry](const auto& waiter) { return waiter.second.m_entry == entry; });
             }
 
             void End()
             {
                 std::lock_guard lock(m_mutex);
-                m_waitingOn.erase(std::this_thread::get_id());
+                m_waiters.erase(std::this_thread::get_id());
             }
 
         private:
-            struct Wait
+            struct Waiter
             {
                 std::thread::id m_compiling;
-                const void* m_entry;
+                const void* m_entry = nullptr;
+                const PipelineStateCache* m_lockOf = nullptr;
+                //! The caches whose lock the thread holds shared while it waits.
+                VQStd::vector<const PipelineStateCache*> m_holding;
             };
+
+            bool Note(Waiter&& waiter)
+            {
+                const std::thread::id self = std::this_thread::get_id();
+                waiter.m_holding = t_acquiringFrom;
+                std::lock_guard lock(m_mutex);
+                // Noted before the walk so that a lock waited for by another thread leads back here too. Every wait
+                // noted was checked the same way, so a circle the new one closes passes through this thread.
+                m_waiters[self] = std::move(waiter);
+                VQStd::vector<std::thread::id> toVisit = WaitedOn(m_waiters[self]);
+                VQStd::vector<std::thread::id> visited;
+                while (!toVisit.empty())
+                {
+                    const std::thread::id next = toVisit.back();
+                    toVisit.pop_back();
+                    if (next == self)
+                    {
+                        m_waiters.erase(self);
+                        return false;
+                    }
+                    if (std::find(visited.begin(), visited.end(), next) != visited.end())
+                    {
+                        continue;
+                    }
+                    visited.push_back(next);
+                    if (const auto found = m_waiters.find(next); found != m_waiters.end())
+                    {
+                        const VQStd::vector<std::thread::id> further = WaitedOn(found->second);
+                        toVisit.insert(toVisit.end(), further.begin(), further.end());
+                    }
+                }
+                return true;
+            }
+
+            //! A running holder of a lock is not noted: it waits on nobody, and is checked once it does.
+            VQStd::vector<std::thread::id> WaitedOn(const Waiter& waiter) const
+            {
+                VQStd::vector<std::thread::id> waitedOn;
+                if (waiter.m_lockOf == nullptr)
+                {
+                    waitedOn.push_back(waiter.m_compiling);
+                    return waitedOn;
+                }
+                for (const auto& [thread, other] : m_waiters)
+                {
+                    if (&other != &waiter && std::find(other.m_holding.begin(), other.m_holding.end(), waiter.m_lockOf) != other.m_holding.end())
+                    {
+                        waitedOn.push_back(thread);
+                    }
+                }
+                return waitedOn;
+            }
+
             std::mutex m_mutex;
-            std::unordered_map<std::thread::id, Wait> m_waitingOn;
+            std::unordered_map<std::thread::id, Waiter> m_waiters;
         };
+
+        //! The cache's lock taken exclusively, or not owned, after the error, when waiting for it would close a circle.
+        template<class Mutex>
+        std::unique_lock<Mutex> LockExclusive(const PipelineStateCache* cache, Mutex& mutex, const char* operation)
+        {
+            if (!CompileWaits::Get().BeginLock(cache))
+            {
+                VQ_Error(Window, false,
+                    "%s is refused: an acquire from the cache waits for a compile that this thread runs.", operation);
+                return std::unique_lock<Mutex>(mutex, std::defer_lock);
+            }
+            std::unique_lock lock(mutex);
+            CompileWaits::Get().End();
+            return lock;
+        }
 
         //! The state an entry answers with: none for a failed compile, which would otherwise be drawn with.
         const PipelineState* Usable(const PipelineStateEntry& entry)
@@ -212,7 +283,11 @@ namespace VQ::RHI
         {
             return {};
         }
-        std::unique_lock lock(m_mutex);
+        std::unique_lock lock = LockExclusive(this, m_mutex, "CreateLibrary");
+        if (!lock.owns_lock())
+        {
+            return {};
+        }
         uint32_t index = 0;
         if (!m_libraryFreeList.empty())
         {
@@ -257,7 +332,11 @@ namespace VQ::RHI
         {
             return;
         }
-        std::unique_lock lock(m_mutex);
+        std::unique_lock lock = LockExclusive(this, m_mutex, "ReleaseLibrary");
+        if (!lock.owns_lock())
+        {
+            return;
+        }
         const uint32_t index = SlotOf(handle);
         // A handle that is not current is already on the free list (or never left it), or its slot has a new
         // owner: pushing it again would hand the slot out to two owners, and resetting it would empty another's.
@@ -302,7 +381,11 @@ namespace VQ::RHI
         {
             return;
         }
-        std::unique_lock lock(m_mutex);
+        std::unique_lock lock = LockExclusive(this, m_mutex, "ResetLibrary");
+        if (!lock.owns_lock())
+        {
+            return;
+        }
         if (SlotOf(handle) >= m_globalLibrarySet.size())
         {
             VQ_Assert(false, "Library handle %u is out of range.", handle.GetIndex());
@@ -323,7 +406,11 @@ namespace VQ::RHI
         {
             return;
         }
-        std::unique_lock lock(m_mutex);
+        std::unique_lock lock = LockExclusive(this, m_mutex, "Reset");
+        if (!lock.owns_lock())
+        {
+            return;
+        }
         for (size_t index = 0; index < m_globalLibrarySet.size(); ++index)
         {
             if (m_libraryActiveBits[index])
@@ -491,7 +578,11 @@ namespace VQ::RHI
         {
             return;
         }
-        std::unique_lock lock(m_mutex);
+        std::unique_lock lock = LockExclusive(this, m_mutex, "Compact");
+        if (!lock.owns_lock())
+        {
+            return;
+        }
         bool compacted = false;
         for (size_t index = 0; index < m_globalLibrarySet.size(); ++index)
         {
@@ -566,7 +657,11 @@ namespace VQ::RHI
         {
             return nullptr;
         }
-        std::unique_lock lock(m_mutex);
+        std::unique_lock lock = LockExclusive(this, m_mutex, "GetMergedLibrary");
+        if (!lock.owns_lock())
+        {
+            return nullptr;
+        }
         const uint32_t index = SlotOf(handle);
         if (index >= m_globalLibrarySet.size())
         {
