@@ -24,6 +24,7 @@
 #include <map>
 #include <memory>
 #include <utility>
+#include <vector>
 
 #include <gtest/gtest.h>
 
@@ -421,6 +422,57 @@ namespace DockTabWidgetTests
             {
                 EXPECT_EQ(tabs->count(), 0);
             }
+        }
+    }
+    TEST_F(DockTabWidgetTest, AListenerMayDestroyTheTabWidgetWhenItsTabCountChanges)
+    {
+        // Told that a tab left, a listener deletes the tab widget at once: the tab widget's code, and the page stack's
+        // that it drives, touches nothing of it after. The page that left lives on, or closes, as it was asked.
+        enum class Leaving
+        {
+            Removed,
+            Closed,
+        };
+        for (const Leaving leaving : { Leaving::Removed, Leaving::Closed })
+        {
+            SCOPED_TRACE(leaving == Leaving::Removed ? "removed" : "closed");
+            if (!tabs)
+            {
+                tabs = new DockTabWidget(mainWindow, mainWindow);
+                mainWindow->setCentralWidget(tabs);
+            }
+            QPointer<StyledDockWidget> page = addPage("Scene");
+            QPointer<StyledDockWidget> other = addPage("Other");
+            show();
+            std::vector<int> counts;
+            QObject::connect(tabs, &DockTabWidget::tabCountChanged, tabs,
+                [this, &counts](int count)
+                {
+                    counts.push_back(count);
+                    delete std::exchange(tabs, nullptr);
+                });
+            QPointer<DockTabWidget> watched = tabs;
+            switch (leaving)
+            {
+            case Leaving::Removed:
+                tabs->removeTab(page);
+                break;
+            case Leaving::Closed:
+                EXPECT_TRUE(page->close());
+                break;
+            }
+            QCoreApplication::processEvents();
+            EXPECT_TRUE(watched.isNull());
+            EXPECT_EQ(counts, std::vector<int>{ 1 });
+            EXPECT_TRUE(other.isNull());
+            ASSERT_FALSE(page.isNull());
+            EXPECT_EQ(page->parentWidget(), mainWindow);
+            EXPECT_FALSE(DockTabWidget::IsTabbed(page));
+            if (leaving == Leaving::Closed)
+            {
+                EXPECT_FALSE(page->isVisible());
+            }
+            delete page;
         }
     }
     TEST_F(DockTabWidgetTest, APageWhoseCloseDestroysTheTabWidgetEndsClosingTheGroup)

@@ -10,12 +10,25 @@
 #include <QDockWidget>
 #include <QMouseEvent>
 #include <QPointer>
+#include <QSet>
 #include <QStackedWidget>
 
 #include <cmath>
 
 namespace VqQtComponents
 {
+    namespace
+    {
+        //! Tab widgets whose page is leaving through removeTab: the page stack and its layout are still inside their
+        //! removal then, and a listener told of the new count there may delete the tab widget under them. The count is
+        //! told once the removal is over instead. Only the GUI thread touches it.
+        QSet<const DockTabWidget*>& RemovingTabs()
+        {
+            static QSet<const DockTabWidget*> removing;
+            return removing;
+        }
+    } // namespace
+
     DockTabWidget::DockTabWidget(QWidget* mainWindow, QWidget* parent)
         : TabWidget(parent)
         , m_tabBar(new DockTabBar)
@@ -99,7 +112,16 @@ namespace VqQtComponents
         disconnect(page, &StyledDockWidget::aboutToClose, this, &DockTabWidget::handleTabAboutToClose);
         page->createCustomTitleBar();
         // Leaving the page stack removes the tab.
+        const QPointer<DockTabWidget> self(this);
+        RemovingTabs().insert(this);
         page->setParent(m_mainWindow);
+        RemovingTabs().remove(this);
+        // A listener of the stack's own signals may have deleted this tab widget already. Telling the count is the
+        // last thing done here: a listener of it may delete this tab widget too.
+        if (self)
+        {
+            Q_EMIT tabCountChanged(count());
+        }
     }
 
     void DockTabWidget::removeTab(QDockWidget* page)
@@ -257,6 +279,9 @@ namespace VqQtComponents
     void DockTabWidget::tabRemoved(int index)
     {
         TabWidget::tabRemoved(index);
-        Q_EMIT tabCountChanged(count());
+        if (!RemovingTabs().contains(this))
+        {
+            Q_EMIT tabCountChanged(count());
+        }
     }
 } // namespace VqQtComponents

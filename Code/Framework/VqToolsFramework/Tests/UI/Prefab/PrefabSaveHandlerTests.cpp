@@ -308,6 +308,8 @@ namespace
             { "Gate.prefab", ProjectPath("Gate.prefab"), "Gate", "" },
             { "Crate.PreFab", ProjectPath("Crate.PreFab"), "Crate", "" },
             { "Notes.txt", ProjectPath("Notes.txt.prefab"), "Notes", "" },
+            { "Hatch.", ProjectPath("Hatch.prefab"), "Hatch", "" },
+            { "Latch..", ProjectPath("Latch.prefab"), "Latch", "" },
         };
         for (const Case& c : cases)
         {

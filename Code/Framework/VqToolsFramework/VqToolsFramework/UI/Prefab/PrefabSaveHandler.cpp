@@ -74,6 +74,18 @@ namespace VqToolsFramework::Prefab
         //! any other ending is part of the name ("Notes.txt" becomes "Notes.txt.prefab").
         QString WithPrefabExtension(QString chosenFile)
         {
+            // A name typed with a bare dot at its end ("Door.") meant the dot for the extension's own: kept, it would
+            // become "Door..prefab".
+            const int nameStart = chosenFile.lastIndexOf(QLatin1Char('/')) + 1;
+            int end = chosenFile.size();
+            while (end > nameStart && chosenFile.at(end - 1) == QLatin1Char('.'))
+            {
+                --end;
+            }
+            if (end > nameStart && end < chosenFile.size())
+            {
+                chosenFile.truncate(end);
+            }
             VqQtComponents::FileDialog::ApplyMissingExtension(QStringLiteral("Prefabs (*.prefab)"), chosenFile);
             return chosenFile;
         }
