@@ -43,7 +43,8 @@ namespace VqQtComponents
 
         m_edit = new QLineEdit(QStringLiteral("000000"), this);
         m_edit->setObjectName(QStringLiteral("colorhexedit"));
-        m_edit->setValidator(new QRegularExpressionValidator(QRegularExpression(QStringLiteral("^[0-9A-Fa-f]{1,6}$")), m_edit));
+        m_validator = new QRegularExpressionValidator(QRegularExpression(QStringLiteral("^[0-9A-Fa-f]{1,6}$")), m_edit);
+        m_edit->setValidator(m_validator);
         m_edit->setFixedWidth(EditWidth);
         m_edit->installEventFilter(this);
         m_edit->setContextMenuPolicy(Qt::CustomContextMenu);
@@ -206,6 +207,11 @@ namespace VqQtComponents
     void ColorHexEdit::setEditAlpha(bool editAlpha)
     {
         m_editAlpha = editAlpha;
+        // The field shows eight digits with alpha. A line edit whose text its validator refuses
+        // stops validating keystrokes at all, so six digits only would let any text in: a
+        // ninth digit shifting every component, or a letter reading as black.
+        m_validator->setRegularExpression(
+            QRegularExpression(editAlpha ? QStringLiteral("^[0-9A-Fa-f]{1,8}$") : QStringLiteral("^[0-9A-Fa-f]{1,6}$")));
     }
 
     void ColorHexEdit::beginValueChange()
