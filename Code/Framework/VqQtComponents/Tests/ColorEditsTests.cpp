@@ -302,7 +302,15 @@ namespace
         EXPECT_DOUBLE_EQ(edit.blue(), 0.0);
         EXPECT_DOUBLE_EQ(edit.alpha(), 143.0 / 255.0);
 
+        // Switched back, the field shows the six digits it now validates, even for a colour whose six
+        // digits read as the value the eight did (black, fully transparent).
+        edit.setAlpha(0.0);
+        ASSERT_EQ(field->text(), "00000000");
         edit.setEditAlpha(false);
+        EXPECT_EQ(field->text(), "000000");
+        field->end(false);
+        QTest::keyClicks(field, "g");
+        EXPECT_EQ(field->text(), "000000");
         field->selectAll();
         QTest::keyClicks(field, "1234567");
         EXPECT_EQ(field->text(), "123456");

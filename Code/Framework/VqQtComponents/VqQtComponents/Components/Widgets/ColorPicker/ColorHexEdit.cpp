@@ -212,6 +212,14 @@ namespace VqQtComponents
         // ninth digit shifting every component, or a letter reading as black.
         m_validator->setRegularExpression(
             QRegularExpression(editAlpha ? QStringLiteral("^[0-9A-Fa-f]{1,8}$") : QStringLiteral("^[0-9A-Fa-f]{1,6}$")));
+        // Eight digits left standing would escape the six-digit check the same way: they give way to the six of
+        // the colour now, whether or not they read as the same value.
+        if (!editAlpha && m_edit->text().size() > 6)
+        {
+            const QSignalBlocker blocker(this);
+            const quint32 value = (byteOf(m_red) << 16) | (byteOf(m_green) << 8) | byteOf(m_blue);
+            m_edit->setText(QStringLiteral("%1").arg(value, 6, 16, QLatin1Char('0')).toUpper());
+        }
     }
 
     void ColorHexEdit::beginValueChange()
