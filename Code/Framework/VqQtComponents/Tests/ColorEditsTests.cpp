@@ -274,4 +274,45 @@ namespace
         other->setFocus();
         EXPECT_GE(ended.count(), 1);
     }
+
+    // The eight digits shown with alpha must stay editable: a keystroke on them reaches the
+    // parser of seven and eight digits instead of being refused by the field.
+    TEST_F(ColorEditsTest, EightDigitTextShownWithAlphaIsEditable)
+    {
+        ColorHexEdit edit;
+        auto* field = edit.findChild<QLineEdit*>("colorhexedit");
+        edit.setEditAlpha(true);
+        edit.setAlpha(0.5);
+        ASSERT_EQ(field->text(), "00000080");
+        edit.show();
+        QApplication::setActiveWindow(&edit);
+        field->setFocus();
+        field->end(false);
+        QTest::keyClick(field, Qt::Key_Backspace);
+        EXPECT_EQ(field->text(), "0000008");
+        EXPECT_DOUBLE_EQ(edit.alpha(), 8.0 / 255.0);
+        QTest::keyClicks(field, "f");
+        EXPECT_EQ(field->text(), "0000008f");
+        EXPECT_DOUBLE_EQ(edit.alpha(), 143.0 / 255.0);
+        // A ninth digit would shift every component by one digit, and a letter that is not a
+        // digit would read as black: both are refused like any other text beyond the format.
+        QTest::keyClicks(field, "f");
+        QTest::keyClicks(field, "g");
+        EXPECT_EQ(field->text(), "0000008f");
+        EXPECT_DOUBLE_EQ(edit.blue(), 0.0);
+        EXPECT_DOUBLE_EQ(edit.alpha(), 143.0 / 255.0);
+
+        // Switched back, the field shows the six digits it now validates, even for a colour whose six
+        // digits read as the value the eight did (black, fully transparent).
+        edit.setAlpha(0.0);
+        ASSERT_EQ(field->text(), "00000000");
+        edit.setEditAlpha(false);
+        EXPECT_EQ(field->text(), "000000");
+        field->end(false);
+        QTest::keyClicks(field, "g");
+        EXPECT_EQ(field->text(), "000000");
+        field->selectAll();
+        QTest::keyClicks(field, "1234567");
+        EXPECT_EQ(field->text(), "123456");
+    }
 } // namespace

@@ -43,7 +43,8 @@ namespace VqQtComponents
 
         m_edit = new QLineEdit(QStringLiteral("000000"), this);
         m_edit->setObjectName(QStringLiteral("colorhexedit"));
-        m_edit->setValidator(new QRegularExpressionValidator(QRegularExpression(QStringLiteral("^[0-9A-Fa-f]{1,6}$")), m_edit));
+        m_validator = new QRegularExpressionValidator(QRegularExpression(QStringLiteral("^[0-9A-Fa-f]{1,6}$")), m_edit);
+        m_edit->setValidator(m_validator);
         m_edit->setFixedWidth(EditWidth);
         m_edit->installEventFilter(this);
         m_edit->setContextMenuPolicy(Qt::CustomContextMenu);
@@ -206,6 +207,19 @@ namespace VqQtComponents
     void ColorHexEdit::setEditAlpha(bool editAlpha)
     {
         m_editAlpha = editAlpha;
+        // The field shows eight digits with alpha. A line edit whose text its validator refuses
+        // stops validating keystrokes at all, so six digits only would let any text in: a
+        // ninth digit shifting every component, or a letter reading as black.
+        m_validator->setRegularExpression(
+            QRegularExpression(editAlpha ? QStringLiteral("^[0-9A-Fa-f]{1,8}$") : QStringLiteral("^[0-9A-Fa-f]{1,6}$")));
+        // Eight digits left standing would escape the six-digit check the same way: they give way to the six of
+        // the colour now, whether or not they read as the same value.
+        if (!editAlpha && m_edit->text().size() > 6)
+        {
+            const QSignalBlocker blocker(this);
+            const quint32 value = (byteOf(m_red) << 16) | (byteOf(m_green) << 8) | byteOf(m_blue);
+            m_edit->setText(QStringLiteral("%1").arg(value, 6, 16, QLatin1Char('0')).toUpper());
+        }
     }
 
     void ColorHexEdit::beginValueChange()

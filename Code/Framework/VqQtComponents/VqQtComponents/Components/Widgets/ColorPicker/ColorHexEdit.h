@@ -12,6 +12,7 @@
 
 class QLabel;
 class QLineEdit;
+class QRegularExpressionValidator;
 
 namespace VqQtComponents
 {
@@ -69,6 +70,7 @@ namespace VqQtComponents
         double m_blue = 0.0;
         double m_alpha = 1.0;
         QLineEdit* m_edit = nullptr;
+        QRegularExpressionValidator* m_validator = nullptr;
         QLabel* m_label = nullptr;
         bool m_valueChanging = false;
         bool m_editAlpha = false;
