@@ -345,8 +345,13 @@ namespace VQ
             {
                 holder.m_handlers.InsertOrdered(node, &HandlerLess);
             }
-            Internal::CallstackEntry record(CurrentRoot(context, true), HasId ? &holder.m_busId : nullptr, &GetName);
-            Traits::ConnectionPolicy::Connect(handler, id);
+            // The hook may disconnect the handler it was called for; the address its record names must outlive it.
+            holder.m_refCount.fetch_add(1, std::memory_order_relaxed);
+            {
+                Internal::CallstackEntry record(CurrentRoot(context, true), HasId ? &holder.m_busId : nullptr, &GetName);
+                Traits::ConnectionPolicy::Connect(handler, id);
+            }
+            ReleaseHolder(context, holder, true);
         }
 
         static void Disconnect(HandlerNode& node)
