@@ -701,3 +701,68 @@ namespace
         EXPECT_TRUE(m_trace.Asserts().empty());
     }
 } // namespace
+
+namespace
+{
+    // Addressed by int; the connection hook greets the new handler through a pure operation.
+    struct GreetedEvents : VQ::EBusTraits
+    {
+        static constexpr VQ::EBusAddressPolicy AddressPolicy = VQ::EBusAddressPolicy::ById;
+        using BusIdType = int;
+        struct ConnectionPolicy
+        {
+            static void Connect(GreetedEvents* handler, const int& id) { handler->Greet(id); }
+        };
+        virtual ~GreetedEvents() = default;
+        virtual void Greet(int id) = 0;
+    };
+    using GreetedBus = VQ::EBus<GreetedEvents>;
+
+    template<class Base>
+    struct Greeted : Base
+    {
+        void Greet(int id) override { m_greetings.push_back(id); }
+        std::vector<int> m_greetings;
+    };
+
+    using VqTest::EBusFixture;
+
+    // A copy or a moved-to handler is not finished when its base connects it: the hook must not call into it.
+    TEST_F(EBusFixture, CopiedAndMovedHandlersTakeTheirConnectionWithoutAGreetingIntoAHalfBuiltObject)
+    {
+        Greeted<GreetedBus::Handler> plain;
+        plain.BusConnect(3);
+        Greeted<GreetedBus::MultiHandler> multi;
+        multi.BusConnect(4);
+        multi.BusConnect(5);
+        EXPECT_EQ(plain.m_greetings, (std::vector<int>{ 3 }));
+        EXPECT_EQ(multi.m_greetings, (std::vector<int>{ 4, 5 }));
+
+        Greeted<GreetedBus::Handler> plainCopy(plain);
+        Greeted<GreetedBus::MultiHandler> multiCopy(multi);
+        Greeted<GreetedBus::Handler> plainMoved(std::move(plain));
+        Greeted<GreetedBus::MultiHandler> multiMoved(std::move(multi));
+        Greeted<GreetedBus::MultiHandler> multiAssigned;
+        multiAssigned = multiCopy;
+        EXPECT_TRUE(plainCopy.BusIsConnectedId(3));
+        EXPECT_TRUE(plainMoved.BusIsConnectedId(3));
+        EXPECT_FALSE(plain.BusIsConnected());
+        for (int id : { 4, 5 })
+        {
+            EXPECT_TRUE(multiCopy.BusIsConnectedId(id));
+            EXPECT_TRUE(multiMoved.BusIsConnectedId(id));
+            EXPECT_TRUE(multiAssigned.BusIsConnectedId(id));
+        }
+        EXPECT_FALSE(multi.BusIsConnected());
+        // The copied state is the source's, greetings included.
+        EXPECT_EQ(plainCopy.m_greetings, (std::vector<int>{ 3 }));
+        EXPECT_EQ(multiMoved.m_greetings, (std::vector<int>{ 4, 5 }));
+        EXPECT_EQ(GreetedBus::GetTotalNumOfEventHandlers(), 8u);
+        plainCopy.BusDisconnect();
+        plainMoved.BusDisconnect();
+        multiCopy.BusDisconnect();
+        multiMoved.BusDisconnect();
+        multiAssigned.BusDisconnect();
+        EXPECT_TRUE(m_trace.Asserts().empty());
+    }
+} // namespace
