@@ -1,10 +1,12 @@
 #include "EBusTestFixture.h"
 
 #include <atomic>
+#include <functional>
 #include <future>
 #include <optional>
 #include <thread>
 #include <type_traits>
+#include <utility>
 
 int VqTestCountSameNameBusHandlersOfDispatchTests();
 
@@ -627,5 +629,140 @@ namespace
         EXPECT_EQ(first.m_calls, 1);
         EXPECT_FALSE(second.BusIsConnected());
         first.BusDisconnect();
+    }
+} // namespace
+
+namespace
+{
+    // Addressed by int; the connection hook runs whatever the test hands it.
+    struct HookedEvents : VQ::EBusTraits
+    {
+        static constexpr VQ::EBusAddressPolicy AddressPolicy = VQ::EBusAddressPolicy::ById;
+        using BusIdType = int;
+        struct ConnectionPolicy
+        {
+            static void Connect(HookedEvents* handler, const int& id);
+        };
+        virtual ~HookedEvents() = default;
+        virtual void Ping() {}
+        std::function<void(const int&)> m_onConnect; // run once, from inside the hook
+    };
+    using HookedBus = VQ::EBus<HookedEvents>;
+
+    void HookedEvents::ConnectionPolicy::Connect(HookedEvents* handler, const int& id)
+    {
+        if (auto onConnect = std::exchange(handler->m_onConnect, nullptr))
+        {
+            onConnect(id);
+        }
+    }
+
+    using VqTest::EBusFixture;
+
+    TEST_F(EBusFixture, AHandlerLeavingFromItsConnectionHookKeepsTheHooksAddressReadable)
+    {
+        HookedBus::Handler plain;
+        HookedBus::MultiHandler multi;
+        HookedBus::Handler other;
+        struct Case
+        {
+            const char* name;
+            std::function<void()> connect;
+            std::function<void()> leave;
+        };
+        const Case cases[] = {
+            { "id handler", [&] { plain.BusConnect(5); }, [&] { plain.BusDisconnect(); } },
+            { "multi handler", [&] { multi.BusConnect(5); }, [&] { multi.BusDisconnect(5); } },
+        };
+        for (const Case& c : cases)
+        {
+            SCOPED_TRACE(c.name);
+            std::vector<int> seen;
+            auto hook = [&](const int&) {
+                c.leave();
+                // A new address of the same size takes the memory of one freed under the hook.
+                other.BusConnect(7);
+                const int* current = HookedBus::GetCurrentBusId();
+                seen.push_back(current ? *current : -1);
+            };
+            plain.m_onConnect = hook;
+            multi.m_onConnect = hook;
+            c.connect();
+            plain.m_onConnect = nullptr;
+            multi.m_onConnect = nullptr;
+            EXPECT_EQ(seen, (std::vector<int>{ 5 }));
+            EXPECT_FALSE(HookedBus::HasHandlers(5));
+            EXPECT_FALSE(plain.BusIsConnected());
+            EXPECT_FALSE(multi.BusIsConnected());
+            EXPECT_TRUE(HookedBus::HasHandlers(7));
+            other.BusDisconnect();
+            EXPECT_FALSE(HookedBus::HasHandlers());
+        }
+        EXPECT_TRUE(m_trace.Asserts().empty());
+    }
+} // namespace
+
+namespace
+{
+    // Addressed by int; the connection hook greets the new handler through a pure operation.
+    struct GreetedEvents : VQ::EBusTraits
+    {
+        static constexpr VQ::EBusAddressPolicy AddressPolicy = VQ::EBusAddressPolicy::ById;
+        using BusIdType = int;
+        struct ConnectionPolicy
+        {
+            static void Connect(GreetedEvents* handler, const int& id) { handler->Greet(id); }
+        };
+        virtual ~GreetedEvents() = default;
+        virtual void Greet(int id) = 0;
+    };
+    using GreetedBus = VQ::EBus<GreetedEvents>;
+
+    template<class Base>
+    struct Greeted : Base
+    {
+        void Greet(int id) override { m_greetings.push_back(id); }
+        std::vector<int> m_greetings;
+    };
+
+    using VqTest::EBusFixture;
+
+    // A copy or a moved-to handler is not finished when its base connects it: the hook must not call into it.
+    TEST_F(EBusFixture, CopiedAndMovedHandlersTakeTheirConnectionWithoutAGreetingIntoAHalfBuiltObject)
+    {
+        Greeted<GreetedBus::Handler> plain;
+        plain.BusConnect(3);
+        Greeted<GreetedBus::MultiHandler> multi;
+        multi.BusConnect(4);
+        multi.BusConnect(5);
+        EXPECT_EQ(plain.m_greetings, (std::vector<int>{ 3 }));
+        EXPECT_EQ(multi.m_greetings, (std::vector<int>{ 4, 5 }));
+
+        Greeted<GreetedBus::Handler> plainCopy(plain);
+        Greeted<GreetedBus::MultiHandler> multiCopy(multi);
+        Greeted<GreetedBus::Handler> plainMoved(std::move(plain));
+        Greeted<GreetedBus::MultiHandler> multiMoved(std::move(multi));
+        Greeted<GreetedBus::MultiHandler> multiAssigned;
+        multiAssigned = multiCopy;
+        EXPECT_TRUE(plainCopy.BusIsConnectedId(3));
+        EXPECT_TRUE(plainMoved.BusIsConnectedId(3));
+        EXPECT_FALSE(plain.BusIsConnected());
+        for (int id : { 4, 5 })
+        {
+            EXPECT_TRUE(multiCopy.BusIsConnectedId(id));
+            EXPECT_TRUE(multiMoved.BusIsConnectedId(id));
+            EXPECT_TRUE(multiAssigned.BusIsConnectedId(id));
+        }
+        EXPECT_FALSE(multi.BusIsConnected());
+        // The copied state is the source's, greetings included.
+        EXPECT_EQ(plainCopy.m_greetings, (std::vector<int>{ 3 }));
+        EXPECT_EQ(multiMoved.m_greetings, (std::vector<int>{ 4, 5 }));
+        EXPECT_EQ(GreetedBus::GetTotalNumOfEventHandlers(), 8u);
+        plainCopy.BusDisconnect();
+        plainMoved.BusDisconnect();
+        multiCopy.BusDisconnect();
+        multiMoved.BusDisconnect();
+        multiAssigned.BusDisconnect();
+        EXPECT_TRUE(m_trace.Asserts().empty());
     }
 } // namespace

@@ -304,15 +304,17 @@ namespace VQ
 
         // Connection (used by the handler classes) ---------------------------
 
-        static void Connect(HandlerNode& node, Interface* handler, const BusIdType& id)
+        //! `runHook` false leaves out the connection policy's hook: a handler's copy and move constructors connect an
+        //! object whose derived part does not exist yet, and which takes its state from its source instead.
+        static void Connect(HandlerNode& node, Interface* handler, const BusIdType& id, bool runHook = true)
         {
             Context& context = GetOrCreateContext(true);
             ConnectLock lock(context);
-            ConnectInternal(context, node, handler, id);
+            ConnectInternal(context, node, handler, id, runHook);
         }
 
         //! Expects the context lock to be held.
-        static void ConnectInternal(Context& context, HandlerNode& node, Interface* handler, const BusIdType& id)
+        static void ConnectInternal(Context& context, HandlerNode& node, Interface* handler, const BusIdType& id, bool runHook = true)
         {
             if (node.m_interface)
             {
@@ -345,8 +347,16 @@ namespace VQ
             {
                 holder.m_handlers.InsertOrdered(node, &HandlerLess);
             }
-            Internal::CallstackEntry record(CurrentRoot(context, true), HasId ? &holder.m_busId : nullptr, &GetName);
-            Traits::ConnectionPolicy::Connect(handler, id);
+            // The hook may disconnect the handler it was called for; the address its record names must outlive it.
+            holder.m_refCount.fetch_add(1, std::memory_order_relaxed);
+            {
+                Internal::CallstackEntry record(CurrentRoot(context, true), HasId ? &holder.m_busId : nullptr, &GetName);
+                if (runHook)
+                {
+                    Traits::ConnectionPolicy::Connect(handler, id);
+                }
+            }
+            ReleaseHolder(context, holder, true);
         }
 
         static void Disconnect(HandlerNode& node)

@@ -3,7 +3,10 @@
 // derives from the bus interface, so the interface pointer stored in its node
 // is the handler itself. Copying a handler connects the copy where the source
 // is connected, on a bus whose addresses take more than one handler; moving
-// hands the connection over.
+// hands the connection over. A constructor connects a handler whose derived
+// part is not built yet, so it connects without the bus's connection hook: the
+// hook would call into the unfinished object, and the copied state is the
+// source's, which the hook has already brought up to date.
 
 #include <VqCore/EBus/EBus.h>
 
@@ -44,7 +47,7 @@ namespace VQ::Internal
         {
             if (EBusCopyConnects<Bus> && rhs.BusIsConnected())
             {
-                BusConnect();
+                ConnectUnfinished();
             }
         }
         NonIdHandler(NonIdHandler&& rhs)
@@ -53,7 +56,7 @@ namespace VQ::Internal
             if (rhs.BusIsConnected())
             {
                 rhs.BusDisconnect();
-                BusConnect();
+                ConnectUnfinished();
             }
         }
         NonIdHandler& operator=(const NonIdHandler& rhs)
@@ -98,6 +101,8 @@ namespace VQ::Internal
         bool BusIsConnected() const { return m_node.m_interface != nullptr; }
 
     private:
+        void ConnectUnfinished() { Bus::Connect(m_node, this, typename Bus::BusIdType{}, false); }
+
         typename Bus::HandlerNode m_node;
     };
 
@@ -115,13 +120,13 @@ namespace VQ::Internal
         {
             if (const BusIdType* id = EBusCopyConnects<Bus> ? rhs.ConnectedId() : nullptr)
             {
-                BusConnect(*id);
+                Bus::Connect(m_node, this, *id, false);
             }
         }
         IdHandler(IdHandler&& rhs)
             : Interface(static_cast<Interface&&>(rhs))
         {
-            TakeOver(rhs);
+            TakeOver(rhs, false);
         }
         IdHandler& operator=(const IdHandler& rhs)
         {
@@ -140,7 +145,7 @@ namespace VQ::Internal
             if (this != &rhs)
             {
                 BusDisconnect();
-                TakeOver(rhs);
+                TakeOver(rhs, true);
             }
             return *this;
         }
@@ -189,13 +194,13 @@ namespace VQ::Internal
         {
             return (m_node.m_interface && m_node.m_holder) ? &m_node.m_holder->m_busId : nullptr;
         }
-        void TakeOver(IdHandler& rhs)
+        void TakeOver(IdHandler& rhs, bool finished)
         {
             if (const BusIdType* id = rhs.ConnectedId())
             {
                 const BusIdType copy = *id;
                 rhs.BusDisconnect();
-                BusConnect(copy);
+                Bus::Connect(m_node, this, copy, finished);
             }
         }
 
@@ -220,19 +225,19 @@ namespace VQ::Internal
         MultiHandler(const MultiHandler& rhs)
             : Interface(rhs)
         {
-            ConnectLike(rhs);
+            ConnectLike(rhs, false);
         }
         MultiHandler(MultiHandler&& rhs)
             : Interface(static_cast<Interface&&>(rhs))
         {
-            TakeOver(rhs);
+            TakeOver(rhs, false);
         }
         MultiHandler& operator=(const MultiHandler& rhs)
         {
             if (this != &rhs)
             {
                 BusDisconnect();
-                ConnectLike(rhs);
+                ConnectLike(rhs, true);
             }
             return *this;
         }
@@ -241,7 +246,7 @@ namespace VQ::Internal
             if (this != &rhs)
             {
                 BusDisconnect();
-                TakeOver(rhs);
+                TakeOver(rhs, true);
             }
             return *this;
         }
@@ -251,19 +256,7 @@ namespace VQ::Internal
             BusDisconnect();
         }
 
-        void BusConnect(const BusIdType& id)
-        {
-            auto found = m_nodes.find(id);
-            if (found != m_nodes.end() && found->second->m_interface)
-            {
-                return;
-            }
-            if (found == m_nodes.end())
-            {
-                found = m_nodes.emplace(id, std::make_unique<Node>()).first;
-            }
-            Bus::Connect(*found->second, this, id);
-        }
+        void BusConnect(const BusIdType& id) { ConnectNode(id, true); }
         void BusDisconnect(const BusIdType& id)
         {
             auto found = m_nodes.find(id);
@@ -302,7 +295,21 @@ namespace VQ::Internal
         }
 
     private:
-        void ConnectLike(const MultiHandler& rhs)
+        void ConnectNode(const BusIdType& id, bool finished)
+        {
+            auto found = m_nodes.find(id);
+            if (found != m_nodes.end() && found->second->m_interface)
+            {
+                return;
+            }
+            if (found == m_nodes.end())
+            {
+                found = m_nodes.emplace(id, std::make_unique<Node>()).first;
+            }
+            Bus::Connect(*found->second, this, id, finished);
+        }
+
+        void ConnectLike(const MultiHandler& rhs, bool finished)
         {
             if constexpr (!EBusCopyConnects<Bus>)
             {
@@ -312,13 +319,13 @@ namespace VQ::Internal
             {
                 if (entry.second->m_interface)
                 {
-                    BusConnect(entry.first);
+                    ConnectNode(entry.first, finished);
                 }
             }
         }
 
         //! The source lets go first: on a bus with one handler per id it would otherwise be replaced as a rival.
-        void TakeOver(MultiHandler& rhs)
+        void TakeOver(MultiHandler& rhs, bool finished)
         {
             std::vector<BusIdType> ids;
             for (const auto& entry : rhs.m_nodes)
@@ -331,7 +338,7 @@ namespace VQ::Internal
             rhs.BusDisconnect();
             for (const BusIdType& id : ids)
             {
-                BusConnect(id);
+                ConnectNode(id, finished);
             }
         }
 
