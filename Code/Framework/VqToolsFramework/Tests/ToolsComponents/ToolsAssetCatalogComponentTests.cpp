@@ -366,12 +366,18 @@ namespace
         };
         constexpr int LoadsPerThread = 300;
         std::atomic<int> running{ static_cast<int>(std::size(loads)) };
+        // On a loaded machine the loaders could finish before the host first toggles: they start with it.
+        std::atomic<bool> toggling{ false };
         std::vector<std::thread> loaders;
         for (const auto& load : loads)
         {
             loaders.emplace_back(
-                [&load, &running]
+                [&load, &running, &toggling]
                 {
+                    while (!toggling.load())
+                    {
+                        std::this_thread::yield();
+                    }
                     for (int i = 0; i < LoadsPerThread; ++i)
                     {
                         load();
@@ -379,20 +385,18 @@ namespace
                     --running;
                 });
         }
-        int toggles = 0;
-        while (running.load() > 0)
+        toggling = true;
+        do
         {
             m_component.Deactivate();
             m_component.Activate();
             m_component.EnableCatalogForAsset(TypeUuid);
             std::this_thread::yield(); // a while enabled too, or the loads would mostly find it gone
-            ++toggles;
-        }
+        } while (running.load() > 0);
         for (std::thread& loader : loaders)
         {
             loader.join();
         }
-        EXPECT_GT(toggles, 0);
         for (const std::string& error : m_trace.Errors())
         {
             EXPECT_NE(error.find("doesn't have a catalog"), std::string::npos) << error;
