@@ -329,6 +329,26 @@ namespace
         EXPECT_TRUE(ManipulatorRecords(m_world.m_host.m_stack.GetTop()).empty());
     }
 
+    TEST_F(TransformSelectionTest, AStartOutsideABatchDropsAnUnfinishedRecordSoItsEndRecordsNothing)
+    {
+        m_world.m_host.m_selection = Ids({ 1 });
+        EditorTransformComponentSelection& selection = Selection();
+        {
+            ScopedUndoBatch batch("Drag");
+            selection.BeginRecordManipulatorCommand();
+        }
+        selection.EndRecordManipulatorCommand(); // outside a batch: the record stays unfinished
+        selection.OverrideManipulatorTranslation(VQ::Vector3(0.0f, 0.0f, 7.0f));
+
+        selection.BeginRecordManipulatorCommand(); // no batch open: this drag records nothing
+        {
+            ScopedUndoBatch batch("Later");
+            selection.EndRecordManipulatorCommand();
+        }
+        EXPECT_TRUE(ManipulatorRecords(m_world.m_host.m_stack.GetTop()).empty())
+            << "the stale record of the first drag must not land in a later batch";
+    }
+
     TEST_F(TransformSelectionTest, ARecordedStateAlwaysHasScaleOne)
     {
         m_world.m_host.m_selection = Ids({ 1 });

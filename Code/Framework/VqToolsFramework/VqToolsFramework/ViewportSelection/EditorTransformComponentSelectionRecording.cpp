@@ -29,11 +29,13 @@ namespace VqToolsFramework
     {
         UndoSystem::URSequencePoint* currentUndoOperation = nullptr;
         ToolsApplicationRequestBus::BroadcastResult(currentUndoOperation, &ToolsApplicationRequests::GetCurrentUndoBatch);
+        // An earlier record that never found its batch is dropped here, batch or not: left in place, the end of a drag
+        // that records nothing would hand it, with its long-stale before-state, to whatever batch is open by then.
+        m_manipulatorMoveCommand.reset();
         if (currentUndoOperation == nullptr)
         {
             return;
         }
-        // An earlier record that never found its batch is dropped here.
         m_manipulatorMoveCommand = std::make_unique<EntityManipulatorCommand>(CreateManipulatorCommandStateFromSelf(), ManipulatorUndoRedoName);
     }
 
