@@ -101,6 +101,46 @@ namespace RpiTest
         }
     }
 
+    TEST_F(ImageMipChainAssetTest, ACreatorHandsOutOnlyChainsItsHandlerLoadsBack)
+    {
+        // The second slice of a mip whose layout claims 8 bytes per image; the first always holds 8.
+        struct Case
+        {
+            const char* m_name;
+            std::size_t m_secondSliceBytes;
+            bool m_built;
+        };
+        const Case cases[] = {
+            { "slices as large as their layout", 8, true },
+            { "a slice larger than its layout", 12, true },
+            { "a slice shorter than its layout", 4, false },
+        };
+        ImageMipChainAssetHandler handler;
+        const uint8_t bytes[12] = {};
+        for (const Case& c : cases)
+        {
+            m_trace.Clear();
+            ImageMipChainAssetCreator creator;
+            creator.Begin(AssetId(VQ::Uuid::CreateName(c.m_name), 0), 1, 2);
+            creator.BeginMip(Layout(2, 8));
+            creator.AddSubImage(bytes, 8);
+            creator.AddSubImage(bytes, c.m_secondSliceBytes);
+            creator.EndMip();
+            Asset<ImageMipChainAsset> result;
+            ASSERT_EQ(creator.End(result), c.m_built) << c.m_name;
+            if (!c.m_built)
+            {
+                EXPECT_FALSE(result) << c.m_name;
+                EXPECT_EQ(Count("error", "The mip chain cannot be streamed: the layout of mip 0 claims 8 bytes, but the slice of array slice 1 holds 4."), 1u) << c.m_name << ::testing::PrintToString(m_trace.Errors());
+                continue;
+            }
+            Asset<ImageMipChainAsset> loaded(new ImageMipChainAsset(), VQ::Data::AssetLoadBehavior::Default);
+            EXPECT_EQ(Load(handler, *loaded.Get(), Save(handler, *result.Get())), VQ::Data::AssetHandler::LoadResult::LoadComplete) << c.m_name;
+            EXPECT_EQ(loaded->GetSubImageData(0, 1).size(), c.m_secondSliceBytes) << c.m_name;
+            EXPECT_TRUE(m_trace.Errors().empty()) << c.m_name << ::testing::PrintToString(m_trace.Errors());
+        }
+    }
+
     TEST_F(ImageMipChainAssetTest, MoreSubImagesThanASixteenBitIndexHoldsAreRefusedInBegin)
     {
         // 2 × 40000 sub-images: the index of the next sub-image and the mips' start indices are 16-bit.

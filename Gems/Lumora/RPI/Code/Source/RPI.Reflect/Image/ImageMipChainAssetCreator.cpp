@@ -131,6 +131,14 @@ namespace VQ::RPI
             return false;
         }
         m_asset->m_subImageDataOffsets.back() = m_asset->m_imageData.size();
+        // The loader refuses a chain whose slice holds fewer bytes than its mip's layout claims, and the upload
+        // would read past that slice: such a chain is not handed out, in memory or as a product.
+        const VQStd::string fault = m_asset->FindStoredLayoutFault();
+        if (!fault.empty())
+        {
+            ReportError("The mip chain cannot be streamed: %s", fault.c_str());
+            return false;
+        }
         m_asset->Init();
         m_asset->SetReady();
         return EndCommon(result);
