@@ -59,6 +59,31 @@ namespace AggregateAdapterTests
         return row;
     }
 
+    //! A change message bound to the adapter itself, as an adapter binds its own editors.
+    Value ChangeMessageTo(DocumentAdapter* adapter, Path origin)
+    {
+        BoundAdapterMessage message;
+        message.m_adapter = adapter;
+        message.m_messageName = Key("OnChanged");
+        message.m_messageOrigin = std::move(origin);
+        return message.MarshalToDom();
+    }
+
+    //! A source that records the origin of every message that reaches it.
+    class OriginRecordingSource : public BasicAdapter
+    {
+    public:
+        std::vector<std::string> m_reached;
+
+    protected:
+        Value HandleMessage(const AdapterMessage& message) override
+        {
+            const VQStd::string origin = message.m_messageOrigin.ToString();
+            m_reached.emplace_back(origin.data(), origin.size());
+            return Value();
+        }
+    };
+
     std::string FirstLabel(const Value& row)
     {
         return std::string(LabeledRowAggregateAdapter::GetFirstLabel(row));
@@ -193,11 +218,7 @@ namespace AggregateAdapterTests
             : m_name(std::move(name))
         {
             Value row = Row(m_name, "a", Value(1));
-            BoundAdapterMessage message;
-            message.m_adapter = this;
-            message.m_messageName = Key("OnChanged");
-            message.m_messageOrigin = Path(std::string_view("/0/1"));
-            row.MutableArrayAt(1)[Key("OnChanged")] = message.MarshalToDom();
+            row.MutableArrayAt(1)[Key("OnChanged")] = ChangeMessageTo(this, Path(std::string_view("/0/1")));
             SetContents(VqTest::Dpe::AdapterNode({ std::move(row) }));
         }
 
@@ -863,7 +884,7 @@ namespace AggregateAdapterTests
 
     //! A source with one row "a" holding two editors x and y, each bound to the source, and a child row "b" placed
     //! before the editors or after them; it records the origin of every message that reaches it.
-    class TwoEditorSource : public BasicAdapter
+    class TwoEditorSource : public OriginRecordingSource
     {
     public:
         TwoEditorSource(std::string name, bool childRowFirst)
@@ -879,11 +900,7 @@ namespace AggregateAdapterTests
             {
                 Value node = Value::CreateNode(GetNodeTypeName<Nodes::PropertyEditor>());
                 node[Key("Value")] = Value(editor);
-                BoundAdapterMessage message;
-                message.m_adapter = this;
-                message.m_messageName = Key("OnChanged");
-                message.m_messageOrigin = Path() / VQ::u64{ 0 } / static_cast<VQ::u64>(row.ArraySize());
-                node[Key("OnChanged")] = message.MarshalToDom();
+                node[Key("OnChanged")] = ChangeMessageTo(this, Path() / VQ::u64{ 0 } / static_cast<VQ::u64>(row.ArraySize()));
                 row.ArrayPushBack(std::move(node));
             }
             if (!childRowFirst)
@@ -891,16 +908,6 @@ namespace AggregateAdapterTests
                 row.ArrayPushBack(Row(m_name, "b", Value(1)));
             }
             SetContents(VqTest::Dpe::AdapterNode({ std::move(row) }));
-        }
-
-        std::vector<std::string> m_reached;
-
-    protected:
-        Value HandleMessage(const AdapterMessage& message) override
-        {
-            const VQStd::string origin = message.m_messageOrigin.ToString();
-            m_reached.emplace_back(origin.data(), origin.size());
-            return Value();
         }
 
     private:
@@ -940,7 +947,7 @@ namespace AggregateAdapterTests
     }
 
     //! Rows whose editors are bound to the source, each message origin naming its row as first added.
-    class OriginSource : public BasicAdapter
+    class OriginSource : public OriginRecordingSource
     {
     public:
         explicit OriginSource(const std::vector<std::string>& labels)
@@ -958,22 +965,9 @@ namespace AggregateAdapterTests
             row.ArrayPushBack(Label(label));
             Value editor = Value::CreateNode(GetNodeTypeName<Nodes::PropertyEditor>());
             editor[Key("Value")] = Value(1);
-            BoundAdapterMessage message;
-            message.m_adapter = this;
-            message.m_messageName = Key("OnChanged");
-            message.m_messageOrigin = Path() / static_cast<VQ::u64>(tag) / VQ::u64{ 1 };
-            editor[Key("OnChanged")] = message.MarshalToDom();
+            editor[Key("OnChanged")] = ChangeMessageTo(this, Path() / static_cast<VQ::u64>(tag) / VQ::u64{ 1 });
             row.ArrayPushBack(std::move(editor));
             return row;
-        }
-        std::vector<std::string> m_reached;
-
-    protected:
-        Value HandleMessage(const AdapterMessage& message) override
-        {
-            const VQStd::string origin = message.m_messageOrigin.ToString();
-            m_reached.emplace_back(origin.data(), origin.size());
-            return Value();
         }
     };
 
