@@ -226,6 +226,32 @@ namespace
         EXPECT_EQ(saved.colors().size(), 1);
     }
 
+    TEST_F(ColorPickerPaletteTest, APaletteClosedWhileItsSaveDialogIsOpenIsLeftAlone)
+    {
+        // The file dialog runs its own event loop, in which the shared undo stack may take the card away again.
+        ColorPicker picker(ColorPicker::ConfigurationRGBA, "PaletteTests");
+        menuAction(picker, "New color palette")->trigger();
+        QSharedPointer<PaletteCard> card = picker.paletteCardCollection()->paletteCard(0);
+        ASSERT_TRUE(card->tryAdd(blue));
+        const QString target = QString::fromStdString(m_folder.Path().string()) + "/gone.pal";
+        answerNextModal([&picker, target](QWidget* modal) {
+            auto* dialog = qobject_cast<QFileDialog*>(modal);
+            ASSERT_NE(dialog, nullptr);
+            while (picker.paletteCardCollection()->count() > 0 && picker.undoStack()->canUndo())
+            {
+                picker.undoStack()->undo();
+            }
+            dialog->findChild<QLineEdit*>("fileNameEdit")->setText(target);
+            QMetaObject::invokeMethod(dialog, "accept");
+        });
+        Q_EMIT card->saveClicked();
+        // The chosen file is written, as asked; the card, gone from the picker, keeps its title and its state.
+        EXPECT_EQ(picker.paletteCardCollection()->count(), 0);
+        EXPECT_TRUE(QFileInfo::exists(target));
+        EXPECT_EQ(card->title(), "Untitled");
+        EXPECT_TRUE(card->modified());
+    }
+
     TEST_F(ColorPickerPaletteTest, ClosingWithUnsavedPalettesAsksOnceAndCancelKeepsTheDialog)
     {
         ColorPicker picker(ColorPicker::ConfigurationRGBA, "PaletteTests");

@@ -423,6 +423,59 @@ namespace
         EXPECT_EQ(layers, 64);
     }
 
+    TEST_F(OverlayWidgetTest, AskingWhetherEveryLayerMayCloseSurvivesACheckThatChangesTheLayers)
+    {
+        // The overlay asks each layer in turn; a breakout window's close check runs outside code, which may open
+        // more layers or delete one still to be asked. The answer covers the layers still there at their turn.
+        struct Case
+        {
+            const char* name;
+            std::function<void(OverlayWidget&, QPointer<OverlayWidgetLayer>&)> act;
+            int layersLeft;
+        };
+        const Case cases[] = {
+            { "pushes more layers", [](OverlayWidget& o, QPointer<OverlayWidgetLayer>&)
+              {
+                  for (int i = 0; i < 64; ++i)
+                  {
+                      o.PushLayer(nullptr, nullptr, "more", {});
+                  }
+              }, 66 },
+            { "deletes a later layer", [](OverlayWidget&, QPointer<OverlayWidgetLayer>& later) { delete later.data(); }, 1 },
+        };
+        for (const Case& c : cases)
+        {
+            SCOPED_TRACE(c.name);
+            OverlayWidget overlay(&m_window);
+            bool armed = false;
+            QPointer<OverlayWidgetLayer> later;
+            OverlayWidgetButton close{ "Close", {}, [&]
+                {
+                    if (armed)
+                    {
+                        armed = false;
+                        c.act(overlay, later);
+                    }
+                    return true;
+                },
+                true, true };
+            overlay.PushLayer(nullptr, new QLabel("Broken out"), "asking", { &close });
+            auto* laterCentre = new QLabel("Later");
+            overlay.PushLayer(laterCentre, nullptr, "later", {});
+            later = qobject_cast<OverlayWidgetLayer*>(laterCentre->parentWidget()->parentWidget());
+            ASSERT_FALSE(later.isNull());
+
+            armed = true;
+            EXPECT_TRUE(overlay.CanClose());
+            int layers = 0;
+            while (overlay.PopLayer())
+            {
+                ++layers;
+            }
+            EXPECT_EQ(layers, c.layersLeft);
+        }
+    }
+
     TEST_F(OverlayWidgetTest, UnknownLayerIdsAreReported)
     {
         VqTest::RecordingTrace trace;

@@ -1085,12 +1085,21 @@ namespace VqQtComponents
         {
             return;
         }
-        ColorLibrary& library = m_colorLibraries[card];
-        if (saveColorLibrary(library, saveAs))
+        // Saved from a copy: the file dialog runs an event loop of its own, in which the shared undo stack may
+        // take the card and its entry away again. The entry and the card change only while both are still here.
+        ColorLibrary library = m_colorLibraries.value(card);
+        const QPointer<ColorPicker> self(this);
+        if (!saveColorLibrary(library, saveAs) || !self)
         {
-            card->setTitle(QFileInfo(library.fileName).baseName());
-            card->setModified(false);
+            return;
         }
+        if (!m_paletteCardCollection->containsCard(card) || !m_colorLibraries.contains(card))
+        {
+            return;
+        }
+        m_colorLibraries[card] = library;
+        card->setTitle(QFileInfo(library.fileName).baseName());
+        card->setModified(false);
     }
 
     bool ColorPicker::saveColorLibrary(ColorLibrary& library, bool saveAs)
@@ -1118,11 +1127,24 @@ namespace VqQtComponents
 
     bool ColorPicker::saveChangedPalettes()
     {
-        for (auto it = m_colorLibraries.begin(); it != m_colorLibraries.end(); ++it)
+        // Each save may run a file dialog, whose event loop may add or take away entries: the entries there when
+        // the walk began are saved from copies, and written back while they are still there.
+        const QPointer<ColorPicker> self(this);
+        const QList<QSharedPointer<PaletteCard>> cards = m_colorLibraries.keys();
+        for (const QSharedPointer<PaletteCard>& card : cards)
         {
-            if (it.key()->modified() && !saveColorLibrary(it.value(), false))
+            if (!m_colorLibraries.contains(card) || !card->modified())
+            {
+                continue;
+            }
+            ColorLibrary library = m_colorLibraries.value(card);
+            if (!saveColorLibrary(library, false) || !self)
             {
                 return false;
+            }
+            if (m_colorLibraries.contains(card))
+            {
+                m_colorLibraries[card] = library;
             }
         }
         return true;

@@ -178,7 +178,28 @@ namespace VqQtComponents
 
     bool OverlayWidget::CanClose() const
     {
-        return std::all_of(m_layers.begin(), m_layers.end(), [](const LayerEntry& entry) { return entry.layer->CanClose(); });
+        // A breakout window's close check runs outside code, which may push, pop or delete layers, or delete this
+        // overlay: the layers there when the question began are asked while they are still there.
+        const QPointer<const OverlayWidget> alive(this);
+        QVector<QPointer<Internal::OverlayWidgetLayer>> layers;
+        for (const LayerEntry& entry : m_layers)
+        {
+            layers.append(entry.layer);
+        }
+        for (const QPointer<Internal::OverlayWidgetLayer>& layer : layers)
+        {
+            if (!alive)
+            {
+                return true;
+            }
+            const bool stillHere = layer && std::any_of(m_layers.begin(), m_layers.end(),
+                                                        [&layer](const LayerEntry& entry) { return entry.layer == layer; });
+            if (stillHere && !layer->CanClose())
+            {
+                return false;
+            }
+        }
+        return true;
     }
 
     void OverlayWidget::RefreshAll()
