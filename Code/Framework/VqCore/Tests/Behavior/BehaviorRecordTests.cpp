@@ -187,6 +187,20 @@ TEST_F(BehaviorRecordTest, AMoveThatGetsNoStorageLeavesTheSourceAsItWas)
     EXPECT_EQ(StorageCount::s_released, 1);
 }
 
+TEST_F(BehaviorRecordTest, CloneAndMoveOfAnObjectWithoutAnAddressMakeNothing)
+{
+    // A typed object with no address (a null pointer handed back as the class) has nothing to copy or move from.
+    m_class->m_cloner = [](void* destination, const void* source, void*)
+    { new (destination) Widget(*static_cast<const Widget*>(source)); };
+    m_class->m_mover = [](void* destination, void* source, void*) { new (destination) Widget(static_cast<Widget*>(source)->m_value); };
+    const VQ::BehaviorObject empty(nullptr, Widget::RTTI_Type());
+    EXPECT_FALSE(m_class->Clone(empty).IsValid());
+    EXPECT_FALSE(m_class->Move(VQ::BehaviorObject(empty)).IsValid());
+    EXPECT_EQ(StorageCount::s_allocated, 0);
+    EXPECT_EQ(StorageCount::s_released, 0);
+    EXPECT_EQ(Widget::s_destroyed, 0);
+}
+
 TEST_F(BehaviorRecordTest, ScopedObjectsRunConstructorsAndDestroyers)
 {
     m_class->m_constructors.push_back(new BehaviorMethodImpl(&ConstructWidget, &m_context, "Widget::Constructor"));

@@ -1003,6 +1003,39 @@ namespace
             std::vector<std::string>{ "mem: \"sys_DumpAllocationRecordsToFile\" command could not open file path of \"" + path + "\".\n" });
     }
 
+    TEST_F(AllocatorConsoleCommands, APathThroughALinkLeavingTheWorkingDirectoryIsRefused)
+    {
+        // A link under the working directory, to a file or to a folder, names a place outside it as
+        // surely as ".." does.
+        const std::filesystem::path outside = std::filesystem::temp_directory_path() / (m_name + "_outside");
+        std::filesystem::remove_all(outside);
+        std::filesystem::create_directories(outside);
+        std::filesystem::create_directories(m_folder);
+        {
+            std::ofstream(outside / "kept.txt") << "kept";
+        }
+        std::filesystem::create_symlink(outside / "kept.txt", m_folder / "file-link.txt");
+        std::filesystem::create_symlink(outside, m_folder / "folder-link");
+        const std::string paths[] = { m_name + "/file-link.txt", m_name + "/folder-link/records.txt",
+            m_name + "/folder-link/nested/records.txt" };
+        VqTest::RecordingTrace trace;
+        for (const std::string& path : paths)
+        {
+            trace.Clear();
+            Run(("sys_DumpAllocationRecordsToFile " + path + " CommandTestAllocator").c_str());
+            EXPECT_EQ(trace.Errors(),
+                std::vector<std::string>{ "mem: \"sys_DumpAllocationRecordsToFile\" command could not open file path of \"" + path + "\".\n" })
+                << path;
+        }
+        std::ifstream kept(outside / "kept.txt");
+        std::stringstream content;
+        content << kept.rdbuf();
+        EXPECT_EQ(content.str(), "kept");
+        EXPECT_FALSE(std::filesystem::exists(outside / "records.txt"));
+        EXPECT_FALSE(std::filesystem::exists(outside / "nested"));
+        std::filesystem::remove_all(outside);
+    }
+
     TEST_F(AllocatorConsoleCommands, StandardOutputCommandsWriteTheRecordsOfTheNamedAllocators)
     {
         VqTest::RecordingTrace trace;

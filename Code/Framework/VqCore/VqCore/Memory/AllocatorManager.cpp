@@ -694,8 +694,9 @@ namespace VQ
             }
         }
 
-        //! A records file stays under the working directory: an absolute path
-        //! or a ".." part would let a command argument write anywhere.
+        //! A records file stays under the working directory: an absolute path,
+        //! a ".." part or a symbolic link on the way (to a file or a folder
+        //! elsewhere) would let a command argument write anywhere.
         bool IsPathInsideWorkingDirectory(VQStd::string_view path)
         {
             if (path.empty() || path.front() == '/')
@@ -707,6 +708,13 @@ namespace VQ
             {
                 const std::size_t partEnd = std::min(path.find('/', partStart), path.size());
                 if (path.substr(partStart, partEnd - partStart) == "..")
+                {
+                    return false;
+                }
+                // Every part that exists already is looked at itself, not at what it points to.
+                const std::string prefix(path.substr(0, partEnd));
+                struct stat info;
+                if (partEnd > partStart && ::lstat(prefix.c_str(), &info) == 0 && S_ISLNK(info.st_mode))
                 {
                     return false;
                 }

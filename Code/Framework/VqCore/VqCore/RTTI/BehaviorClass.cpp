@@ -159,7 +159,8 @@ namespace VQ
 
     BehaviorObject BehaviorClass::Clone(const BehaviorObject& object) const
     {
-        if (!m_cloner || object.m_typeId != m_typeId)
+        // A typed object without an address (a null pointer of the class) holds nothing to copy from.
+        if (!m_cloner || object.m_typeId != m_typeId || !object.m_address)
         {
             return BehaviorObject();
         }
@@ -175,7 +176,7 @@ namespace VQ
 
     BehaviorObject BehaviorClass::Move(BehaviorObject&& object) const
     {
-        if (!m_mover || object.m_typeId != m_typeId)
+        if (!m_mover || object.m_typeId != m_typeId || !object.m_address)
         {
             return BehaviorObject();
         }
