@@ -5,6 +5,7 @@
 
 #include <VqQtComponents/Components/Widgets/StyledBusyLabel.h>
 
+#include <Common/PoisonFreedMemory.h>
 #include <Common/RecordingTrace.h>
 #include <Editor/EditorTestHost.h>
 #include <Support/CallbackMatrix.h>
@@ -651,5 +652,66 @@ namespace
         ThumbnailerComponent::GetProvidedServices(provided);
         ThumbnailerComponent::GetIncompatibleServices(incompatible);
         EXPECT_EQ(provided, incompatible);
+    }
+} // namespace
+
+namespace
+{
+    //! A provider that runs a callback as it goes (one that takes a companion provider along, say).
+    class ReleasingProvider : public ThumbnailProvider
+    {
+    public:
+        ReleasingProvider(std::string name, std::function<void()> released) : m_name(std::move(name)), m_released(std::move(released)) {}
+        ~ReleasingProvider() override
+        {
+            if (m_released)
+            {
+                m_released();
+            }
+        }
+        bool GetThumbnail(SharedThumbnailKey, SharedThumbnail&) override { return false; }
+        int GetPriority() const override { return 0; }
+        const char* GetProviderName() const override { return m_name.c_str(); }
+
+    private:
+        std::string m_name;
+        std::function<void()> m_released;
+    };
+
+    TEST(ThumbnailerProviders, AProviderThatUnregistersOthersAsItGoesLeavesTheRegistrationsWhole)
+    {
+        VqTest::EditorApplication();
+        VqTest::RecordingTrace trace;
+        const struct
+        {
+            const char* m_name;
+            std::function<void(ThumbnailerComponent&)> m_release;
+        } releases[] = {
+            { "unregistered", [](ThumbnailerComponent& component) { component.UnregisterThumbnailProvider("first"); } },
+            { "deactivated", [](ThumbnailerComponent& component) { component.Deactivate(); } },
+        };
+        for (const auto& release : releases)
+        {
+            ThumbnailerComponent component;
+            component.Activate();
+            bool companionGone = false;
+            int released = 0;
+            auto unregisterOthers = [&component, &released]
+            {
+                ++released;
+                component.UnregisterThumbnailProvider("second");
+                component.UnregisterThumbnailProvider("third");
+            };
+            component.RegisterThumbnailProvider(std::make_shared<ReleasingProvider>("first", unregisterOthers));
+            component.RegisterThumbnailProvider(std::make_shared<ReleasingProvider>("second", [&companionGone] { companionGone = true; }));
+            component.RegisterThumbnailProvider(std::make_shared<ReleasingProvider>("third", nullptr));
+            {
+                const VqTest::ScopedFreedMemoryPoison poison;
+                release.m_release(component);
+            }
+            EXPECT_EQ(released, 1) << release.m_name;
+            EXPECT_TRUE(companionGone) << release.m_name;
+            EXPECT_EQ(component.GetProviderCount(), 0u) << release.m_name;
+        }
     }
 } // namespace

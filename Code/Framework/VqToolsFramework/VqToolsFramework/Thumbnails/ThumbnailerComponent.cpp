@@ -76,7 +76,10 @@ namespace VqToolsFramework::Thumbnailer
     void ThumbnailerComponent::Cleanup()
     {
         ThumbnailerRequestBus::Handler::BusDisconnect();
-        m_providers.clear();
+        // A provider may register or unregister providers as it goes: it goes once the set is empty, at the end,
+        // not while the set is being emptied.
+        std::multiset<SharedThumbnailProvider, ProviderCompare> released;
+        released.swap(m_providers);
         m_missingThumbnail.reset();
         m_loadingThumbnail.reset();
         delete m_signalContext;
@@ -86,6 +89,7 @@ namespace VqToolsFramework::Thumbnailer
             m_interrupted.emplace_back(thumbnail.data());
         }
         m_thumbnailsInFlight.clear();
+        released.clear();
     }
 
     void ThumbnailerComponent::RegisterThumbnailProvider(SharedThumbnailProvider provider)
@@ -108,10 +112,13 @@ namespace VqToolsFramework::Thumbnailer
 
     void ThumbnailerComponent::UnregisterThumbnailProvider(const char* providerName)
     {
+        // A provider may unregister others, or register, as it goes: it goes after the walk, not inside the erase.
+        std::vector<SharedThumbnailProvider> released;
         for (auto it = m_providers.begin(); it != m_providers.end();)
         {
             if (providerName && VQ::StringFunc::Equal((*it)->GetProviderName(), providerName))
             {
+                released.push_back(*it);
                 it = m_providers.erase(it);
             }
             else

@@ -1,5 +1,6 @@
 #include <VqToolsFramework/UI/PropertyEditor/InstanceDataHierarchy.h>
 
+#include <Common/PoisonFreedMemory.h>
 #include <Common/RecordingTrace.h>
 #include <Component/SettingsShelf.h>
 
@@ -183,6 +184,35 @@ namespace
         ASSERT_NE(store.m_shapes[0], nullptr) << (m_trace.Asserts().empty() ? "" : m_trace.Asserts()[0]);
         EXPECT_NE(dynamic_cast<Square*>(store.m_shapes[0]), nullptr);
         EXPECT_EQ(store.m_shapes[0]->m_sides, 4);
+    }
+
+    TEST_F(InstanceDataNodeValuesTest, APointerElementIsAddedWhenTheHierarchyIsRebuiltWhileTheClassIsChosen)
+    {
+        // Choosing the class may ask the user and run the event loop, which may rebuild the editor's
+        // hierarchy and free the node being added to; the edited objects themselves are still there.
+        Store first;
+        Store second;
+        Build({ &first, &second });
+        InstanceDataNode* shapes = Field("shapes");
+        ASSERT_NE(shapes, nullptr);
+        bool added = false;
+        {
+            const VqTest::ScopedFreedMemoryPoison poison;
+            added = shapes->CreateContainerElement(
+                [this](const VQ::Uuid&, const VQ::Uuid&, VQ::SerializeContext* context)
+                {
+                    m_hierarchy.Build(&m_serialize, 0);
+                    return context->FindClassData(VQ::VqTypeInfo<Square>::Uuid());
+                },
+                {});
+        }
+        EXPECT_TRUE(added);
+        for (const Store* store : { &first, &second })
+        {
+            ASSERT_EQ(store->m_shapes.size(), 1u);
+            EXPECT_NE(dynamic_cast<Square*>(store->m_shapes[0]), nullptr);
+        }
+        EXPECT_TRUE(m_trace.Asserts().empty()) << m_trace.Asserts()[0];
     }
 
     TEST_F(InstanceDataNodeValuesTest, AChosenClassThatIsNoElementTypeAddsNothing)

@@ -10,6 +10,7 @@
 
 #include <functional>
 #include <memory>
+#include <utility>
 
 namespace
 {
@@ -348,5 +349,36 @@ namespace
                 EXPECT_TRUE(QStringList({"wood", "core"}).contains(selected.data().toString())) << change.m_change;
             }
         }
+    }
+} // namespace
+
+namespace
+{
+    TEST_F(TreeViewStateTest, RowsInsertedByAListenerWhileAnApplyRunsDoNotShiftTheRowsItRestores)
+    {
+        // A listener of the expansions an apply makes may add rows above those the apply has already
+        // passed (a model that fills itself in on demand, say): every row it restores is still the row it named.
+        Fill(m_model, {"Assets|Textures|wood", "Lib|core|x"});
+        QTreeViewStateSaverData state;
+        state.m_expandedElements = {"Lib", "Lib/core"};
+        state.m_selectedElements = {"Assets"};
+        bool inserted = false;
+        QObject::connect(&m_view, &QTreeView::expanded,
+            [&]
+            {
+                if (!std::exchange(inserted, true))
+                {
+                    m_model.insertRow(0, new QStandardItem("Added"));
+                }
+            });
+
+        state.ApplySnapshot(&m_view);
+
+        ASSERT_TRUE(inserted);
+        EXPECT_TRUE(m_view.isExpanded(Find(m_model, "Lib")));
+        EXPECT_TRUE(m_view.isExpanded(Find(m_model, "core")));
+        EXPECT_FALSE(m_view.isExpanded(Find(m_model, "Assets")));
+        EXPECT_EQ(m_view.selectionModel()->selectedIndexes(), QModelIndexList{Find(m_model, "Assets")});
+        EXPECT_FALSE(state.m_applyingSnapshot);
     }
 } // namespace

@@ -60,17 +60,25 @@ namespace VqToolsFramework
             }
         }
 
+        // The class choice and the fill may ask the user and run the event loop, which may rebuild the editor and
+        // destroy this node: from the first of them on only these copies are used.
+        VQ::SerializeContext* const context = m_context;
+        VQStd::vector<void*> containerInstances;
+        for (std::size_t i = 0; i < m_instances.size(); ++i)
+        {
+            containerInstances.push_back(GetInstance(i));
+        }
+
         if (element->m_flags & VQ::Serialize::ClassElement::FLG_POINTER)
         {
             const VQ::Uuid baseType = element->m_azRtti ? element->m_azRtti->GetTypeId() : VQ::VqTypeInfo<int>::Uuid();
-            const VQ::Serialize::ClassData* chosen = selectClass ? selectClass(element->m_typeId, baseType, m_context) : nullptr;
+            const VQ::Serialize::ClassData* chosen = selectClass ? selectClass(element->m_typeId, baseType, context) : nullptr;
             if (!chosen || !chosen->m_factory)
             {
                 return false;
             }
-            for (std::size_t i = 0; i < m_instances.size(); ++i)
+            for (void* containerInstance : containerInstances)
             {
-                void* containerInstance = GetInstance(i);
                 void* slot = container->ReserveElement(containerInstance, element);
                 if (!slot)
                 {
@@ -78,7 +86,7 @@ namespace VqToolsFramework
                 }
                 void* created = chosen->m_factory->Create(chosen->m_name);
                 VQ_Assert(created, "Faliled to create new element for the continer!");
-                void* cast = created ? m_context->DownCast(created, chosen->m_typeId, element->m_typeId, chosen->m_azRtti, element->m_azRtti)
+                void* cast = created ? context->DownCast(created, chosen->m_typeId, element->m_typeId, chosen->m_azRtti, element->m_azRtti)
                                      : nullptr;
                 VQ_Assert(!created || cast, "Can't cast container element %s to %s, make sure classes are registered in the system and not generics!",
                     chosen->m_name ? chosen->m_name : "", element->m_name ? element->m_name : "");
@@ -89,7 +97,7 @@ namespace VqToolsFramework
                     {
                         chosen->m_factory->Destroy(created);
                     }
-                    container->FreeReservedElement(containerInstance, slot, m_context);
+                    container->FreeReservedElement(containerInstance, slot, context);
                     return false;
                 }
                 *static_cast<void**>(slot) = cast;
@@ -139,14 +147,6 @@ namespace VqToolsFramework
             return true;
         }
 
-        // The fill may ask the user and run the event loop, which may rebuild the editor and destroy this node:
-        // from the first fill on only these copies are used.
-        VQ::SerializeContext* const context = m_context;
-        VQStd::vector<void*> containerInstances;
-        for (std::size_t i = 0; i < m_instances.size(); ++i)
-        {
-            containerInstances.push_back(GetInstance(i));
-        }
         // Class elements carry no no-default-value flag here, so only the key/value display forces it.
         bool noDefaultData = false;
         if (!ReadAttribute(VQ::AttributeId(InstanceDataHierarchy::KeyValuePairLabelsId), noDefaultData, true))

@@ -191,23 +191,26 @@ namespace VqToolsFramework
         // The rows that the selected and current paths name are found during the same walk. A path names a
         // row by following, from the top, the first sibling whose text equals each "/"-separated segment;
         // so only first siblings of their text, with no "/" in it, below rows of the same kind, can be named.
-        VQStd::unordered_map<VQStd::string_view, QModelIndex> namedRows;
+        // Persistent: a listener of the expansions may insert rows above those already found, which moves them.
+        VQStd::unordered_map<VQStd::string_view, QPersistentModelIndex> namedRows;
         for (const VQStd::string& path : m_selectedElements)
         {
-            namedRows.emplace(path, QModelIndex());
+            namedRows.emplace(path, QPersistentModelIndex());
         }
         if (!m_currentElement.empty())
         {
-            namedRows.emplace(m_currentElement, QModelIndex());
+            namedRows.emplace(m_currentElement, QPersistentModelIndex());
         }
 
-        std::function<void(const QModelIndex&, const VQStd::string&, const VQStd::string*)> walk =
-            [&](const QModelIndex& parent, const VQStd::string& parentPath, const VQStd::string* parentName)
+        // The parent and the child are held persistently across the expansion: rows a listener inserts meanwhile
+        // (a model that fills itself in on demand) would otherwise make them name other rows.
+        std::function<void(const QPersistentModelIndex&, const VQStd::string&, const VQStd::string*)> walk =
+            [&](const QPersistentModelIndex& parent, const VQStd::string& parentPath, const VQStd::string* parentName)
         {
             VQStd::unordered_set<VQStd::string> siblingTexts;
             for (int row = 0; walkable() && row < model->rowCount(parent); ++row)
             {
-                const QModelIndex child = model->index(row, 0, parent);
+                const QPersistentModelIndex child(model->index(row, 0, parent));
                 const VQStd::string text = DisplayText(child);
                 const VQStd::string path = ChildPath(parentPath, text);
                 if (expandedPaths.count(path) != 0 ||
@@ -231,10 +234,12 @@ namespace VqToolsFramework
                     }
                 }
                 walk(child, path, nameable ? &name : nullptr);
+                // Rows inserted before it meanwhile are not walked; the rows after it still are.
+                row = walkable() && child.isValid() ? child.row() : row;
             }
         };
         const VQStd::string topName;
-        walk(QModelIndex(), VQStd::string(), &topName);
+        walk(QPersistentModelIndex(), VQStd::string(), &topName);
 
         if (!walkable())
         {
