@@ -666,6 +666,40 @@ namespace EditorVertexSelectionTests
         }
     }
 
+    //! A release can go missing (the button let go while another window had the mouse): the next drag starts over the
+    //! one left open, whose changes were never committed.
+    TEST_F(VertexSelectionTest, ADragWhoseReleaseNeverCameIsUndoneByTheNextDrag)
+    {
+        m_viewport.m_camera.m_viewportSize = { 800, 600 };
+        m_viewport.m_camera.m_fovOrZoom = 1.0f;
+        TestVertexContainer<VQ::Vector3> container(Entity, Row(5));
+        EditorVertexSelectionFixed<VQ::Vector3> selection;
+        Create(selection);
+        ClickVertex(1);
+        const auto at = [this](size_t index, int shift, ViewportInteraction::MouseEvent kind) {
+            const VqFramework::ScreenPoint point = VqFramework::WorldToScreen(Row(index + 1).back(), m_viewport.m_camera);
+            return ButtonEvent({ point.m_x + shift, point.m_y + shift }, kind);
+        };
+        const auto& handles = selection.SelectionManipulators();
+        selection.HandleMouse(at(3, -5, ViewportInteraction::MouseEvent::Down));
+        DrawViewportFrame();
+        selection.HandleMouse(at(4, 5, ViewportInteraction::MouseEvent::Move));
+        DrawViewportFrame();
+        ASSERT_TRUE(handles[3]->Selected() && handles[4]->Selected());
+
+        selection.HandleMouse(at(3, -5, ViewportInteraction::MouseEvent::Down));
+        DrawViewportFrame();
+        selection.HandleMouse(at(3, 5, ViewportInteraction::MouseEvent::Move));
+        DrawViewportFrame();
+        selection.HandleMouse(at(3, 5, ViewportInteraction::MouseEvent::Up));
+        EXPECT_EQ(Selected(selection), (Indices{ 1, 3 }));
+        for (size_t index = 0; index < handles.size(); ++index)
+        {
+            EXPECT_EQ(handles[index]->Selected(), index == 1 || index == 3) << "handle " << index;
+        }
+        selection.Destroy();
+    }
+
     class QuietVariableSelection : public EditorVertexSelectionVariable<VQ::Vector3>
     {
     public:

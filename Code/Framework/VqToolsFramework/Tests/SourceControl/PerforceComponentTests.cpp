@@ -418,6 +418,31 @@ namespace PerforceComponentTests
         EXPECT_EQ(SwitchOn(false, SourceControlState::Disabled), SourceControlState::Disabled);
     }
 
+    //! A trust question the tick bus refuses (queuing switched off, as during a shutdown) reaches nobody: waiting for
+    //! its answer would hold every request back until source control is switched on again.
+    TEST_F(PerforceComponentTest, ATrustQuestionThatCannotGoOutHoldsNoRequestBack)
+    {
+        ConnectedServer();
+        m_client.Answer("info", InfoAnswer, TrustWarning);
+        Listener listener;
+        VQ::TickBus::AllowFunctionQueuing(false);
+        SourceControlConnectionRequestBus::Broadcast(&SourceControlConnectionRequests::EnableSourceControl, true);
+        const auto refused = [this]()
+        {
+            const auto warnings = m_trace.Warnings();
+            return std::any_of(warnings.begin(), warnings.end(),
+                [](const std::string& warning) { return warning.find("Unable to queue function") != std::string::npos; });
+        };
+        ASSERT_TRUE(TickUntil(refused));
+        VQ::TickBus::AllowFunctionQueuing(true);
+
+        const One answer = Single([&](const auto& cb) { SourceControlCommandBus::Broadcast(&SourceControlCommands::RequestEdit, "/w/a.txt", false, cb); });
+        EXPECT_FALSE(answer.first);
+        EXPECT_EQ(answer.second.m_status, SourceControlStatus::Untrusted);
+        EXPECT_TRUE(listener.m_fingerprints.empty());
+        EXPECT_EQ(m_component.GetSourceControlState(), SourceControlState::ConfigurationInvalid);
+    }
+
     TEST_F(PerforceComponentTest, ARefusedServerStaysInvalidAndIsNotAskedAgain)
     {
         ConnectedServer();

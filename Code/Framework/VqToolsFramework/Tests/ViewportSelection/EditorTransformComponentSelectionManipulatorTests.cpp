@@ -15,6 +15,7 @@
 #include <algorithm>
 #include <cmath>
 #include <functional>
+#include <utility>
 
 namespace EditorTransformComponentSelectionManipulatorTests
 {
@@ -131,6 +132,40 @@ namespace EditorTransformComponentSelectionManipulatorTests
         selection.SetTransformMode(Mode::Rotation);
         selection.SetTransformMode(Mode::Translation);
         EXPECT_TRUE(Near(ManipulatorPosition(), VQ::Vector3(2.0f, 0.0f, 0.0f)));
+    }
+
+    //! A listener of a moved entity may rebuild the group the drag moves (here through a mode switch): the rest of the
+    //! move must not reach into the group it destroyed.
+    TEST_F(ManipulatorTest, AListenerThatRebuildsTheGroupDuringATranslationMoveIsSafe)
+    {
+        struct RebuildOnMove : VQ::TransformNotificationBus::Handler
+        {
+            ~RebuildOnMove() override { BusDisconnect(); }
+            void OnTransformChanged(const VQ::Transform&, const VQ::Transform&) override
+            {
+                if (m_then)
+                {
+                    std::exchange(m_then, nullptr)();
+                }
+            }
+            std::function<void()> m_then;
+        };
+        EditorTransformComponentSelection& selection = Select(Ids({ 1, 2 }));
+        selection.OverrideManipulatorTranslation(VQ::Vector3::CreateZero()); // where the group is, as an override
+
+        RebuildOnMove listener;
+        listener.BusConnect(VQ::EntityId(1));
+        m_world.DrawManipulators();
+        ASSERT_TRUE(m_world.m_manager->ConsumeViewportMousePress(Looking(1.0f, 0.0f)));
+        listener.m_then = [&selection]() { selection.SetTransformMode(Mode::Rotation); };
+        m_world.m_manager->ConsumeViewportMouseMove(Looking(2.0f, 0.0f));
+        EXPECT_FALSE(listener.m_then) << "the listener heard of the move";
+        m_world.m_manager->ConsumeViewportMouseRelease(Looking(2.0f, 0.0f));
+
+        EXPECT_TRUE(Near(Position(1), VQ::Vector3(-1.0f, 0.0f, 0.0f)));
+        EXPECT_TRUE(Near(Position(2), VQ::Vector3(3.0f, 0.0f, 0.0f))) << "the whole selection moves";
+        EXPECT_EQ(selection.GetTransformMode(), Mode::Rotation);
+        EXPECT_TRUE(Near(ManipulatorPosition(), VQ::Vector3(1.0f, 0.0f, 0.0f))) << "the new group stands where the drag took the old one";
     }
 
     TEST_F(ManipulatorTest, APivotToggleMovesTheManipulatorsToTheBoundsCentreAndBack)

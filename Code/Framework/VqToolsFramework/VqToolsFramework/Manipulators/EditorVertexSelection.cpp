@@ -268,6 +268,24 @@ namespace VqToolsFramework
         auto boxSelectData = VQStd::make_shared<BoxSelectData>();
         m_boxSelectData = boxSelectData;
         m_editorBoxSelect.InstallLeftMouseDown([this, boxSelectData](const ViewportInteraction::MouseInteractionEvent&) {
+            // A drag whose release never came (the button let go while another window had the mouse) is still open:
+            // its changes were never committed, and counted again by this drag they would list a vertex twice. It
+            // is undone first, as a change of modifiers undoes a drag.
+            for (VQ::u64 index : boxSelectData->m_changedByBox)
+            {
+                if (index < m_selectionManipulators.size())
+                {
+                    m_selectionManipulators[index]->Deselect();
+                }
+            }
+            for (VQ::u64 index : boxSelectData->m_selectedBeforeBoxSelect)
+            {
+                if (index < m_selectionManipulators.size())
+                {
+                    m_selectionManipulators[index]->Select();
+                }
+            }
+            boxSelectData->m_changedByBox.clear();
             boxSelectData->m_selectedBeforeBoxSelect.clear();
             if (m_translationManipulator)
             {

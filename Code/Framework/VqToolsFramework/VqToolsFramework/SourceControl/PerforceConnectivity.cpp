@@ -7,7 +7,9 @@
 
 #include <VqCore/Component/TickBus.h>
 
+#include <functional>
 #include <memory>
+#include <utility>
 
 namespace VqToolsFramework
 {
@@ -54,6 +56,39 @@ namespace VqToolsFramework
             }
             return !record.empty();
         }
+
+        //! A trust question on its way to the main thread. Only one the tick runs reaches the user: one the tick bus
+        //! refuses (queuing switched off) or drops unrun has nobody to answer it, and `unasked` then runs where it is
+        //! dropped, so the worker does not hold every request back for an answer that cannot come.
+        class TrustQuestion
+        {
+        public:
+            TrustQuestion(VQStd::string fingerprint, std::function<void()> unasked)
+                : m_fingerprint(std::move(fingerprint))
+                , m_unasked(std::move(unasked))
+            {
+            }
+            TrustQuestion(const TrustQuestion&) = delete;
+            TrustQuestion& operator=(const TrustQuestion&) = delete;
+            ~TrustQuestion()
+            {
+                if (!m_asked && m_unasked)
+                {
+                    m_unasked();
+                }
+            }
+
+            void Ask()
+            {
+                m_asked = true;
+                SourceControlNotificationBus::Broadcast(&SourceControlNotifications::RequestTrust, m_fingerprint.c_str());
+            }
+
+        private:
+            VQStd::string m_fingerprint;
+            std::function<void()> m_unasked;
+            bool m_asked = false;
+        };
 
         void AnnounceState(SourceControlState state)
         {
@@ -146,9 +181,16 @@ namespace VqToolsFramework
             if (SourceControlNotificationBus::HasHandlers() && lines.size() > 3)
             {
                 m_awaitingTrustAnswer = true;
-                const VQStd::string fingerprint = lines[3];
-                VQ::TickBus::QueueFunction(
-                    [fingerprint]() { SourceControlNotificationBus::Broadcast(&SourceControlNotifications::RequestTrust, fingerprint.c_str()); });
+                auto question = std::make_shared<TrustQuestion>(lines[3],
+                    [alive = std::weak_ptr<PerforceComponent*>(m_alive)]()
+                    {
+                        if (const auto component = alive.lock(); component && *component)
+                        {
+                            (*component)->m_awaitingTrustAnswer = false;
+                            (*component)->m_wakeWorker.release();
+                        }
+                    });
+                VQ::TickBus::QueueFunction([question = std::move(question)]() { question->Ask(); });
             }
             else
             {

@@ -5,6 +5,8 @@
 
 #include <VqCore/Component/TransformBus.h>
 
+#include <utility>
+
 namespace VqToolsFramework
 {
     void UpdateTranslationManipulator(const TranslationAction& action, const EntityIdList& entityIds,
@@ -14,11 +16,14 @@ namespace VqToolsFramework
     {
         Manipulators& manipulators = *entityIdManipulators.m_manipulators;
         manipulators.SetLocalPosition(action.m_localPosition);
+        // Read before any entity moves: a listener of a moved entity may rebuild the group (a mode switch, a lock),
+        // which destroys this one.
+        const VQ::Vector3 movedTo = manipulators.GetLocalTransform().GetTranslation();
 
         if (action.m_modifiers.Ctrl())
         {
             // Ctrl moves only the manipulators; the entities start again from where they are.
-            pivotOverrideFrame.m_translationOverride = manipulators.GetLocalTransform().GetTranslation();
+            pivotOverrideFrame.m_translationOverride = movedTo;
             for (auto& entry : entityIdManipulators.m_lookups)
             {
                 entry.second.m_initial = VQ::Transform::CreateTranslation(GetWorldTranslation(entry.first));
@@ -35,13 +40,20 @@ namespace VqToolsFramework
             const float manipulatorScale = manipulatorTransform.GetUniformScale();
             const VQ::Vector3& offsetInManipulator = action.m_localPositionOffset;
 
+            // The starts are taken before any entity moves, for the same reason: a rebuilt group's lookups start
+            // empty, and an entity moved after the rebuild would jump to the origin plus the offset.
+            VQStd::vector<std::pair<VQ::EntityId, VQ::Transform>> starts;
+            starts.reserve(entityIds.size());
             for (const VQ::EntityId& entityId : entityIds)
             {
-                const auto lookup = entityIdManipulators.m_lookups.find(entityId);
-                if (lookup == entityIdManipulators.m_lookups.end())
+                if (const auto lookup = entityIdManipulators.m_lookups.find(entityId); lookup != entityIdManipulators.m_lookups.end())
                 {
-                    continue;
+                    starts.emplace_back(entityId, lookup->second.m_initial);
                 }
+            }
+
+            for (auto& [entityId, initial] : starts)
+            {
                 VQ::Vector3 offset;
                 if (action.m_modifiers.Alt())
                 {
@@ -57,16 +69,20 @@ namespace VqToolsFramework
                 // A change of modifiers re-bases the drag where the entity stands, so it does not jump.
                 if (action.m_modifiers != prevModifiers)
                 {
-                    lookup->second.m_initial = VQ::Transform::CreateTranslation(GetWorldTranslation(entityId) - offset);
+                    initial = VQ::Transform::CreateTranslation(GetWorldTranslation(entityId) - offset);
+                    if (const auto lookup = entityIdManipulators.m_lookups.find(entityId); lookup != entityIdManipulators.m_lookups.end())
+                    {
+                        lookup->second.m_initial = initial;
+                    }
                 }
 
-                Etcs::SetEntityWorldTranslation(entityId, lookup->second.m_initial.GetTranslation() + offset, transformChangedInternally);
+                Etcs::SetEntityWorldTranslation(entityId, initial.GetTranslation() + offset, transformChangedInternally);
             }
         }
 
         if (pivotOverrideFrame.m_translationOverride)
         {
-            pivotOverrideFrame.m_translationOverride = manipulators.GetLocalTransform().GetTranslation();
+            pivotOverrideFrame.m_translationOverride = movedTo;
         }
         prevModifiers = action.m_modifiers;
     }
