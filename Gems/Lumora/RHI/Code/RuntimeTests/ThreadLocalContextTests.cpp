@@ -15,6 +15,7 @@
 #include <memory>
 #include <new>
 #include <stdexcept>
+#include <thread>
 #include <vector>
 
 namespace
@@ -424,5 +425,28 @@ namespace
         EXPECT_EQ(listed, 1);
         EXPECT_EQ(trace.Asserts().size(), 1u);
         successor->~Context();
+    }
+
+    // Threads the framework did not start send no end-of-thread event, and the system hands a later thread the
+    // identity of one that has ended: the later thread must not be given the earlier one's storage, used.
+    TEST(ThreadLocalContext, AThreadTheFrameworkDidNotStartLeavesNoStorageForTheNextOne)
+    {
+        int inits = 0;
+        ThreadLocalContext<Counter> context([&inits](Counter&) { ++inits; });
+        for (int round = 0; round < 4; ++round)
+        {
+            int seen = -1;
+            std::thread outside([&] {
+                Counter& storage = context.GetThreadStorage();
+                seen = storage.m_value;
+                storage.m_value = 7;
+            });
+            outside.join();
+            EXPECT_EQ(seen, 0) << "round " << round << ": a fresh storage";
+        }
+        EXPECT_EQ(inits, 4);
+        int listed = 0;
+        context.ForEachStorage([&listed](Counter&) { ++listed; });
+        EXPECT_EQ(listed, 0) << "the ended threads' storages are gone";
     }
 } // namespace

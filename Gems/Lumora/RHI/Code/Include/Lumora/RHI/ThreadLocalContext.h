@@ -60,6 +60,11 @@ namespace VQ::RHI
 
         ~ThreadLocalContext() override
         {
+            {
+                // A thread ending meanwhile finishes with this context first; one that ends later finds it gone.
+                std::lock_guard link(m_link->m_mutex);
+                m_link->m_context = nullptr;
+            }
             m_alive->store(false);
             VQStd::ThreadEventBus::Handler::BusDisconnect();
             // The thread's own walk holds the lock shared and would never give it up to the exclusive one. The
@@ -140,6 +145,7 @@ namespace VQ::RHI
             // Only this thread adds its entry, so nobody can add it meanwhile; the storage is listed once initialised.
             auto created = std::make_unique<T>();
             T* storage = created.get();
+            ThreadEnd::Of().Watch(m_link);
             Remember(storage);
             Building().emplace_back(this, storage);
             // The init function may destroy the context; then nothing of it is touched any more.
@@ -293,6 +299,68 @@ namespace VQ::RHI
             m_unlistedStorages.clear();
         }
 
+        //! What a thread's end reaches the context through; the context lets go of it when destroyed.
+        struct Link
+        {
+            explicit Link(ThreadLocalContext* context)
+                : m_context(context)
+            {
+            }
+            //! Recursive: a stop function run through it may destroy the context on the same thread.
+            std::recursive_mutex m_mutex;
+            ThreadLocalContext* m_context;
+        };
+
+        //! Ends the thread's storages when the thread ends, whoever started it. The thread-end event comes only from
+        //! threads the framework started, and the system gives the identity of an ended thread to a later one: a
+        //! storage left behind by any other thread went to the next thread with that identity, used and not
+        //! initialised for it. For a framework thread the event has already taken the storages, and this finds none.
+        class ThreadEnd
+        {
+        public:
+            ~ThreadEnd()
+            {
+                const VQStd::thread_id threadId = VQStd::this_thread::get_id();
+                for (const std::shared_ptr<Link>& link : m_links)
+                {
+                    std::lock_guard lock(link->m_mutex);
+                    if (link->m_context != nullptr)
+                    {
+                        link->m_context->OnThreadStopped(threadId);
+                    }
+                }
+            }
+            void Watch(const std::shared_ptr<Link>& link)
+            {
+                if (std::find(m_links.begin(), m_links.end(), link) != m_links.end())
+                {
+                    return;
+                }
+                // Contexts destroyed since are of no more use to the thread.
+                m_links.erase(std::remove_if(m_links.begin(), m_links.end(),
+                                  [](const std::shared_ptr<Link>& watched)
+                                  {
+                                      std::lock_guard lock(watched->m_mutex);
+                                      return watched->m_context == nullptr;
+                                  }),
+                    m_links.end());
+                m_links.push_back(link);
+            }
+            static ThreadEnd& Of()
+            {
+                // Made after the thread's other lists, so destroyed before them: a stop function it runs may still
+                // ask for storages and walk them.
+                Building();
+                Walked();
+                Orphans();
+                thread_local ThreadEnd end;
+                return end;
+            }
+
+        private:
+            VQStd::vector<std::shared_ptr<Link>> m_links;
+        };
+
         // VQStd::ThreadEvents
         void OnThreadStarted(const VQStd::thread_id&, const VQStd::thread_desc*) override {}
         void OnThreadStopped(const VQStd::thread_id& threadId) override
@@ -391,6 +459,7 @@ namespace VQ::RHI
         mutable VQStd::vector<std::unique_ptr<T>> m_unlistedStorages;
         //! False once the context is being destroyed; held by a thread-end call across its stop function.
         std::shared_ptr<std::atomic<bool>> m_alive = std::make_shared<std::atomic<bool>>(true);
+        const std::shared_ptr<Link> m_link = std::make_shared<Link>(this);
         //! Set when the context is destroyed from inside its walk on the same thread; held by each walk, which
         //! then ends without touching the context. Others' walks are waited for instead, so it stays apart from
         //! m_alive.
