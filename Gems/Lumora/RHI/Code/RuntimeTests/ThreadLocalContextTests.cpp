@@ -449,4 +449,29 @@ namespace
         context.ForEachStorage([&listed](Counter&) { ++listed; });
         EXPECT_EQ(listed, 0) << "the ended threads' storages are gone";
     }
+
+    // Whatever starts the thread, a storage that a stop function makes in another context on the ending thread ends
+    // with the thread too: left listed, it would go to the next thread given the same identity.
+    TEST(ThreadLocalContext, AStorageMadeInAnotherContextAsTheThreadEndsEndsWithIt)
+    {
+        using Context = ThreadLocalContext<Counter>;
+        const std::function<void(const std::function<void()>&)> starts[] = {
+            [](const std::function<void()>& body) { std::thread(body).join(); },
+            [](const std::function<void()>& body) { VQStd::thread(body).join(); },
+        };
+        for (const auto& start : starts)
+        {
+            Context other;
+            int otherStops = 0;
+            Context second([](Counter&) {}, [&otherStops](Counter&) { ++otherStops; });
+            Context first([](Counter&) {}, [&second](Counter&) { second.GetThreadStorage().m_value = 3; });
+            start([&] { first.GetThreadStorage().m_value = 1; other.GetThreadStorage().m_value = 2; });
+            int listed = 0;
+            first.ForEachStorage([&listed](Counter&) { ++listed; });
+            second.ForEachStorage([&listed](Counter&) { ++listed; });
+            other.ForEachStorage([&listed](Counter&) { ++listed; });
+            EXPECT_EQ(listed, 0);
+            EXPECT_EQ(otherStops, 1) << "the storage made at the end was stopped like any other";
+        }
+    }
 } // namespace

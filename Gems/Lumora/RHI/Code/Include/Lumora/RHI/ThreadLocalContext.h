@@ -145,7 +145,7 @@ namespace VQ::RHI
             // Only this thread adds its entry, so nobody can add it meanwhile; the storage is listed once initialised.
             auto created = std::make_unique<T>();
             T* storage = created.get();
-            ThreadEnd::Of().Watch(m_link);
+            ThreadEnd::Watch(m_link);
             Remember(storage);
             Building().emplace_back(this, storage);
             // The init function may destroy the context; then nothing of it is touched any more.
@@ -321,17 +321,40 @@ namespace VQ::RHI
             ~ThreadEnd()
             {
                 const VQStd::thread_id threadId = VQStd::this_thread::get_id();
-                for (const std::shared_ptr<Link>& link : m_links)
+                // A stop function may make a storage in another context on this thread: that context is watched from
+                // then on, behind the ones still to go, and gets its turn too.
+                m_ending = true;
+                for (std::size_t i = 0; i < m_links.size(); ++i)
                 {
+                    const std::shared_ptr<Link> link = m_links[i];
                     std::lock_guard lock(link->m_mutex);
                     if (link->m_context != nullptr)
                     {
                         link->m_context->OnThreadStopped(threadId);
                     }
                 }
+                Ended() = true;
             }
-            void Watch(const std::shared_ptr<Link>& link)
+
+            //! From the thread's first storage in the context on; nothing once the thread's own end is over (a
+            //! storage asked for by a later thread-local's destructor stays listed, as no end is left to take it).
+            static void Watch(const std::shared_ptr<Link>& link)
             {
+                if (!Ended())
+                {
+                    Of().Add(link);
+                }
+            }
+
+        private:
+            void Add(const std::shared_ptr<Link>& link)
+            {
+                if (m_ending)
+                {
+                    // The walk above reads the list by position: nothing is taken out of it now.
+                    m_links.push_back(link);
+                    return;
+                }
                 if (std::find(m_links.begin(), m_links.end(), link) != m_links.end())
                 {
                     return;
@@ -346,6 +369,7 @@ namespace VQ::RHI
                     m_links.end());
                 m_links.push_back(link);
             }
+
             static ThreadEnd& Of()
             {
                 // Made after the thread's other lists, so destroyed before them: a stop function it runs may still
@@ -357,8 +381,15 @@ namespace VQ::RHI
                 return end;
             }
 
-        private:
+            //! Trivially destroyed, so still readable after the record is gone.
+            static bool& Ended()
+            {
+                thread_local bool ended = false;
+                return ended;
+            }
+
             VQStd::vector<std::shared_ptr<Link>> m_links;
+            bool m_ending = false;
         };
 
         // VQStd::ThreadEvents
