@@ -474,4 +474,39 @@ namespace
             EXPECT_EQ(otherStops, 1) << "the storage made at the end was stopped like any other";
         }
     }
+
+    // Threads that end while their context is destroyed on another thread either end their storage first or find
+    // the context gone; each storage goes exactly once, and none is touched once freed (a memory checker sees that).
+    std::atomic<int> g_endedStorages{ 0 };
+    struct Ending
+    {
+        ~Ending() { ++g_endedStorages; }
+    };
+
+    TEST(ThreadLocalContext, ThreadsEndingWhileTheirContextIsDestroyedEndEachStorageOnce)
+    {
+        constexpr int ThreadCount = 8;
+        g_endedStorages = 0;
+        auto context = std::make_unique<ThreadLocalContext<Ending>>();
+        std::atomic<int> ready{ 0 };
+        std::atomic<bool> go{ false };
+        std::vector<std::thread> threads;
+        for (int i = 0; i < ThreadCount; ++i)
+        {
+            threads.emplace_back([&] {
+                context->GetThreadStorage();
+                ++ready;
+                while (!go) {}
+            });
+        }
+        while (ready < ThreadCount) {}
+        ThreadLocalContext<Ending>* const dying = context.release();
+        go = true;
+        delete dying;
+        for (std::thread& thread : threads)
+        {
+            thread.join();
+        }
+        EXPECT_EQ(g_endedStorages.load(), ThreadCount);
+    }
 } // namespace

@@ -308,7 +308,8 @@ namespace VQ::RHI
             }
             //! Recursive: a stop function run through it may destroy the context on the same thread.
             std::recursive_mutex m_mutex;
-            ThreadLocalContext* m_context;
+            //! Changed under the mutex; read without it only to forget links of contexts that are gone.
+            std::atomic<ThreadLocalContext*> m_context;
         };
 
         //! Ends the thread's storages when the thread ends, whoever started it. The thread-end event comes only from
@@ -328,9 +329,9 @@ namespace VQ::RHI
                 {
                     const std::shared_ptr<Link> link = m_links[i];
                     std::lock_guard lock(link->m_mutex);
-                    if (link->m_context != nullptr)
+                    if (ThreadLocalContext* context = link->m_context.load())
                     {
-                        link->m_context->OnThreadStopped(threadId);
+                        context->OnThreadStopped(threadId);
                     }
                 }
                 Ended() = true;
@@ -359,13 +360,10 @@ namespace VQ::RHI
                 {
                     return;
                 }
-                // Contexts destroyed since are of no more use to the thread.
+                // Contexts destroyed since are of no more use to the thread. Their locks are not taken: another
+                // thread's end may hold one across a stop function for as long as that takes.
                 m_links.erase(std::remove_if(m_links.begin(), m_links.end(),
-                                  [](const std::shared_ptr<Link>& watched)
-                                  {
-                                      std::lock_guard lock(watched->m_mutex);
-                                      return watched->m_context == nullptr;
-                                  }),
+                                  [](const std::shared_ptr<Link>& watched) { return watched->m_context.load() == nullptr; }),
                     m_links.end());
                 m_links.push_back(link);
             }
