@@ -2,8 +2,9 @@
 // One instance of T per thread and per context object: created (value-
 // initialised, then given to the init function) on the thread's first
 // GetThreadStorage, reachable without a lock after that, enumerable from any thread
-// and destroyed when the thread ends (VQStd::ThreadEventBus; the stop function,
-// when one is given, sees it first) or the context is destroyed.
+// and destroyed when the thread ends, whoever started it (VQStd::ThreadEventBus
+// for the framework's threads, a thread-local record for every thread; the stop
+// function, when one is given, sees it first) or the context is destroyed.
 //
 // Each thread remembers, per T, the id of the context it used last and the
 // storage that context gave it; ids are unique in the process (never reused),
