@@ -15,6 +15,7 @@
 #include <memory>
 #include <new>
 #include <stdexcept>
+#include <thread>
 #include <vector>
 
 namespace
@@ -424,5 +425,88 @@ namespace
         EXPECT_EQ(listed, 1);
         EXPECT_EQ(trace.Asserts().size(), 1u);
         successor->~Context();
+    }
+
+    // Threads the framework did not start send no end-of-thread event, and the system hands a later thread the
+    // identity of one that has ended: the later thread must not be given the earlier one's storage, used.
+    TEST(ThreadLocalContext, AThreadTheFrameworkDidNotStartLeavesNoStorageForTheNextOne)
+    {
+        int inits = 0;
+        ThreadLocalContext<Counter> context([&inits](Counter&) { ++inits; });
+        for (int round = 0; round < 4; ++round)
+        {
+            int seen = -1;
+            std::thread outside([&] {
+                Counter& storage = context.GetThreadStorage();
+                seen = storage.m_value;
+                storage.m_value = 7;
+            });
+            outside.join();
+            EXPECT_EQ(seen, 0) << "round " << round << ": a fresh storage";
+        }
+        EXPECT_EQ(inits, 4);
+        int listed = 0;
+        context.ForEachStorage([&listed](Counter&) { ++listed; });
+        EXPECT_EQ(listed, 0) << "the ended threads' storages are gone";
+    }
+
+    // Whatever starts the thread, a storage that a stop function makes in another context on the ending thread ends
+    // with the thread too: left listed, it would go to the next thread given the same identity.
+    TEST(ThreadLocalContext, AStorageMadeInAnotherContextAsTheThreadEndsEndsWithIt)
+    {
+        using Context = ThreadLocalContext<Counter>;
+        const std::function<void(const std::function<void()>&)> starts[] = {
+            [](const std::function<void()>& body) { std::thread(body).join(); },
+            [](const std::function<void()>& body) { VQStd::thread(body).join(); },
+        };
+        for (const auto& start : starts)
+        {
+            Context other;
+            int otherStops = 0;
+            Context second([](Counter&) {}, [&otherStops](Counter&) { ++otherStops; });
+            Context first([](Counter&) {}, [&second](Counter&) { second.GetThreadStorage().m_value = 3; });
+            start([&] { first.GetThreadStorage().m_value = 1; other.GetThreadStorage().m_value = 2; });
+            int listed = 0;
+            first.ForEachStorage([&listed](Counter&) { ++listed; });
+            second.ForEachStorage([&listed](Counter&) { ++listed; });
+            other.ForEachStorage([&listed](Counter&) { ++listed; });
+            EXPECT_EQ(listed, 0);
+            EXPECT_EQ(otherStops, 1) << "the storage made at the end was stopped like any other";
+        }
+    }
+
+    // Threads that end while their context is destroyed on another thread either end their storage first or find
+    // the context gone; each storage goes exactly once, and none is touched once freed (a memory checker sees that).
+    std::atomic<int> g_endedStorages{ 0 };
+    struct Ending
+    {
+        ~Ending() { ++g_endedStorages; }
+    };
+
+    TEST(ThreadLocalContext, ThreadsEndingWhileTheirContextIsDestroyedEndEachStorageOnce)
+    {
+        constexpr int ThreadCount = 8;
+        g_endedStorages = 0;
+        auto context = std::make_unique<ThreadLocalContext<Ending>>();
+        std::atomic<int> ready{ 0 };
+        std::atomic<bool> go{ false };
+        std::vector<std::thread> threads;
+        for (int i = 0; i < ThreadCount; ++i)
+        {
+            threads.emplace_back([&] {
+                context->GetThreadStorage();
+                ++ready;
+                while (!go) {}
+            });
+        }
+        while (ready < ThreadCount) {}
+        ThreadLocalContext<Ending>* const dying = context.release();
+        go = true;
+        delete dying;
+        for (std::thread& thread : threads)
+        {
+            thread.join();
+        }
+        EXPECT_EQ(g_endedStorages.load(), ThreadCount);
     }
 } // namespace

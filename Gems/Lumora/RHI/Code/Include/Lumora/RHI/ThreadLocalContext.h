@@ -2,8 +2,9 @@
 // One instance of T per thread and per context object: created (value-
 // initialised, then given to the init function) on the thread's first
 // GetThreadStorage, reachable without a lock after that, enumerable from any thread
-// and destroyed when the thread ends (VQStd::ThreadEventBus; the stop function,
-// when one is given, sees it first) or the context is destroyed.
+// and destroyed when the thread ends, whoever started it (VQStd::ThreadEventBus
+// for the framework's threads, a thread-local record for every thread; the stop
+// function, when one is given, sees it first) or the context is destroyed.
 //
 // Each thread remembers, per T, the id of the context it used last and the
 // storage that context gave it; ids are unique in the process (never reused),
@@ -60,6 +61,11 @@ namespace VQ::RHI
 
         ~ThreadLocalContext() override
         {
+            {
+                // A thread ending meanwhile finishes with this context first; one that ends later finds it gone.
+                std::lock_guard link(m_link->m_mutex);
+                m_link->m_context = nullptr;
+            }
             m_alive->store(false);
             VQStd::ThreadEventBus::Handler::BusDisconnect();
             // The thread's own walk holds the lock shared and would never give it up to the exclusive one. The
@@ -140,6 +146,7 @@ namespace VQ::RHI
             // Only this thread adds its entry, so nobody can add it meanwhile; the storage is listed once initialised.
             auto created = std::make_unique<T>();
             T* storage = created.get();
+            ThreadEnd::Watch(m_link);
             Remember(storage);
             Building().emplace_back(this, storage);
             // The init function may destroy the context; then nothing of it is touched any more.
@@ -293,6 +300,97 @@ namespace VQ::RHI
             m_unlistedStorages.clear();
         }
 
+        //! What a thread's end reaches the context through; the context lets go of it when destroyed.
+        struct Link
+        {
+            explicit Link(ThreadLocalContext* context)
+                : m_context(context)
+            {
+            }
+            //! Recursive: a stop function run through it may destroy the context on the same thread.
+            std::recursive_mutex m_mutex;
+            //! Changed under the mutex; read without it only to forget links of contexts that are gone.
+            std::atomic<ThreadLocalContext*> m_context;
+        };
+
+        //! Ends the thread's storages when the thread ends, whoever started it. The thread-end event comes only from
+        //! threads the framework started, and the system gives the identity of an ended thread to a later one: a
+        //! storage left behind by any other thread went to the next thread with that identity, used and not
+        //! initialised for it. For a framework thread the event has already taken the storages, and this finds none.
+        class ThreadEnd
+        {
+        public:
+            ~ThreadEnd()
+            {
+                const VQStd::thread_id threadId = VQStd::this_thread::get_id();
+                // A stop function may make a storage in another context on this thread: that context is watched from
+                // then on, behind the ones still to go, and gets its turn too.
+                m_ending = true;
+                for (std::size_t i = 0; i < m_links.size(); ++i)
+                {
+                    const std::shared_ptr<Link> link = m_links[i];
+                    std::lock_guard lock(link->m_mutex);
+                    if (ThreadLocalContext* context = link->m_context.load())
+                    {
+                        context->OnThreadStopped(threadId);
+                    }
+                }
+                Ended() = true;
+            }
+
+            //! From the thread's first storage in the context on; nothing once the thread's own end is over (a
+            //! storage asked for by a later thread-local's destructor stays listed, as no end is left to take it).
+            static void Watch(const std::shared_ptr<Link>& link)
+            {
+                if (!Ended())
+                {
+                    Of().Add(link);
+                }
+            }
+
+        private:
+            void Add(const std::shared_ptr<Link>& link)
+            {
+                if (m_ending)
+                {
+                    // The walk above reads the list by position: nothing is taken out of it now.
+                    m_links.push_back(link);
+                    return;
+                }
+                if (std::find(m_links.begin(), m_links.end(), link) != m_links.end())
+                {
+                    return;
+                }
+                // Contexts destroyed since are of no more use to the thread. Their locks are not taken: another
+                // thread's end may hold one across a stop function for as long as that takes.
+                m_links.erase(std::remove_if(m_links.begin(), m_links.end(),
+                                  [](const std::shared_ptr<Link>& watched) { return watched->m_context.load() == nullptr; }),
+                    m_links.end());
+                m_links.push_back(link);
+            }
+
+            static ThreadEnd& Of()
+            {
+                // Made after the thread's other lists, so destroyed before them: a stop function it runs may still
+                // ask for storages and walk them.
+                Building();
+                Walked();
+                Orphans();
+                thread_local ThreadEnd end;
+                return end;
+            }
+
+            //! Trivially destroyed, so still readable after the record is gone.
+            static bool& Ended()
+            {
+                thread_local bool ended = false;
+                return ended;
+            }
+
+            VQStd::vector<std::shared_ptr<Link>> m_links;
+            bool m_ending = false;
+        };
+
         // VQStd::ThreadEvents
         void OnThreadStarted(const VQStd::thread_id&, const VQStd::thread_desc*) override {}
         void OnThreadStopped(const VQStd::thread_id& threadId) override
@@ -391,6 +489,7 @@ namespace VQ::RHI
         mutable VQStd::vector<std::unique_ptr<T>> m_unlistedStorages;
         //! False once the context is being destroyed; held by a thread-end call across its stop function.
         std::shared_ptr<std::atomic<bool>> m_alive = std::make_shared<std::atomic<bool>>(true);
+        const std::shared_ptr<Link> m_link = std::make_shared<Link>(this);
         //! Set when the context is destroyed from inside its walk on the same thread; held by each walk, which
         //! then ends without touching the context. Others' walks are waited for instead, so it stays apart from
         //! m_alive.
