@@ -183,9 +183,9 @@ namespace InputDeviceVirtualKeyboardTests
 
     TEST_F(VirtualKeyboard, ASecondKeyboardAtTheSameIdLeavesTheFirstAnsweringTextEntry)
     {
-        // Scripts build their virtual keyboards at the one id the system's keyboard has: the text-entry
-        // address holds one handler, and the one that came later must not take it from the first for good.
-        // The device's other one-handler addresses still report the second keyboard as it connects.
+        // Scripts build their virtual keyboards at the one id the system's keyboard has: the text-entry, device
+        // and implementation addresses hold one handler each, and the one that came later must not take them
+        // from the first for good.
         VqTest::RecordingTrace trace;
         using Requests = VqFramework::InputTextEntryRequests;
         for (const bool startWhileBothExist : { false, true })
@@ -208,7 +208,13 @@ namespace InputDeviceVirtualKeyboardTests
             VqFramework::InputTextEntryRequestBus::EventResult(started, InputDeviceVirtualKeyboard::Id, &Requests::HasTextEntryStarted);
             EXPECT_TRUE(started);
             VqFramework::InputTextEntryRequestBus::Event(InputDeviceVirtualKeyboard::Id, &Requests::TextEntryStop);
+            EXPECT_EQ(VqFramework::InputDeviceRequests::FindInputDevice(InputDeviceVirtualKeyboard::Id), &m_keyboard);
+            const auto* before = m_keyboard.GetImplementation();
+            VqFramework::InputDeviceImplementationRequest<InputDeviceVirtualKeyboard>::Bus::Event(InputDeviceVirtualKeyboard::Id,
+                &VqFramework::InputDeviceImplementationRequest<InputDeviceVirtualKeyboard>::ReplaceImplementation, &m_factory);
+            EXPECT_NE(m_keyboard.GetImplementation(), before) << "a new platform reaches the first keyboard";
         }
+        EXPECT_TRUE(trace.Asserts().empty()) << trace.Asserts().front();
     }
 
     TEST_F(VirtualKeyboard, TextEntryRequestsReachThePlatformAtItsId)
