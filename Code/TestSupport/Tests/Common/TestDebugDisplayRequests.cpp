@@ -24,8 +24,11 @@ namespace UnitTest
 
     void TestDebugDisplayRequests::Record(const VQ::Vector3& point) { m_points.push_back(m_transforms.back().TransformPoint(point)); }
 
-    void TestDebugDisplayRequests::DrawWireBox(const VQ::Vector3& min, const VQ::Vector3& max)
+    void TestDebugDisplayRequests::DrawWireBox(const VQ::Vector3& minCorner, const VQ::Vector3& maxCorner)
     {
+        // Copies: the corners may be recorded points, which the first new point moves.
+        const VQ::Vector3 min = minCorner;
+        const VQ::Vector3 max = maxCorner;
         for (int i = 0; i < 8; ++i)
         {
             Record(VQ::Vector3((i & 4) ? max.GetX() : min.GetX(), (i & 2) ? max.GetY() : min.GetY(), (i & 1) ? max.GetZ() : min.GetZ()));
@@ -48,10 +51,14 @@ namespace UnitTest
 
     void TestDebugDisplayRequests::DrawPoints(const VQStd::vector<VQ::Vector3>& points)
     {
+        // The list may be the recorded points themselves: they are all mapped before the first is added.
+        VQStd::vector<VQ::Vector3> mapped;
+        mapped.reserve(points.size());
         for (const VQ::Vector3& point : points)
         {
-            Record(point);
+            mapped.push_back(m_transforms.back().TransformPoint(point));
         }
+        m_points.insert(m_points.end(), mapped.begin(), mapped.end());
     }
 
     void TestDebugDisplayRequests::DrawTriangles(const VQStd::vector<VQ::Vector3>& vertices, const VQ::Color& /*color*/) { DrawPoints(vertices); }
@@ -64,16 +71,19 @@ namespace UnitTest
 
     void TestDebugDisplayRequests::DrawLine(const VQ::Vector3& from, const VQ::Vector3& to)
     {
+        // A copy: the end may be a recorded point, which recording the start moves.
+        const VQ::Vector3 end = to;
         Record(from);
-        Record(to);
+        Record(end);
     }
 
     void TestDebugDisplayRequests::DrawLine(const VQ::Vector3& from, const VQ::Vector3& to, const VQ::Vector4&, const VQ::Vector4&) { DrawLine(from, to); }
 
     void TestDebugDisplayRequests::DrawLines(const VQStd::vector<VQ::Vector3>& lines, const VQ::Color& /*color*/) { DrawPoints(lines); }
 
-    void TestDebugDisplayRequests::DrawWireSphere(const VQ::Vector3& center, float radius)
+    void TestDebugDisplayRequests::DrawWireSphere(const VQ::Vector3& centre, float radius)
     {
+        const VQ::Vector3 center = centre;
         for (const VQ::Vector3& vertex : VQ::Geometry3dUtils::GenerateIcoSphere(3))
         {
             Record(vertex * radius + center);

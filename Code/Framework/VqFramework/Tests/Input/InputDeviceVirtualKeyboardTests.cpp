@@ -181,6 +181,42 @@ namespace InputDeviceVirtualKeyboardTests
         EXPECT_EQ(m_log.m_entries, (std::vector<std::string>{ "virtual_keyboard_edit_clear idle" }));
     }
 
+    TEST_F(VirtualKeyboard, ASecondKeyboardAtTheSameIdLeavesTheFirstAnsweringTextEntry)
+    {
+        // Scripts build their virtual keyboards at the one id the system's keyboard has: the text-entry, device
+        // and implementation addresses hold one handler each, and the one that came later must not take them
+        // from the first for good.
+        VqTest::RecordingTrace trace;
+        using Requests = VqFramework::InputTextEntryRequests;
+        for (const bool startWhileBothExist : { false, true })
+        {
+            SCOPED_TRACE(startWhileBothExist ? "requests while both exist" : "requests after the second went");
+            auto second = std::make_unique<InputDeviceVirtualKeyboard>(InputDeviceVirtualKeyboard::Id, &m_factory);
+            auto& secondPlatform = *static_cast<ScriptedOnScreenKeyboard*>(second->GetImplementation());
+            if (startWhileBothExist)
+            {
+                VqFramework::InputTextEntryRequestBus::Event(InputDeviceVirtualKeyboard::Id, &Requests::TextEntryStart, Requests::VirtualKeyboardOptions{});
+                EXPECT_TRUE(Platform().m_shown) << "the first keyboard keeps its address";
+                EXPECT_FALSE(secondPlatform.m_shown);
+            }
+            second.reset();
+            VqFramework::InputTextEntryRequestBus::Event(InputDeviceVirtualKeyboard::Id, &Requests::TextEntryStop);
+            EXPECT_FALSE(Platform().m_shown);
+            VqFramework::InputTextEntryRequestBus::Event(InputDeviceVirtualKeyboard::Id, &Requests::TextEntryStart, Requests::VirtualKeyboardOptions{});
+            EXPECT_TRUE(Platform().m_shown) << "the first keyboard answers again once the second is gone";
+            bool started = false;
+            VqFramework::InputTextEntryRequestBus::EventResult(started, InputDeviceVirtualKeyboard::Id, &Requests::HasTextEntryStarted);
+            EXPECT_TRUE(started);
+            VqFramework::InputTextEntryRequestBus::Event(InputDeviceVirtualKeyboard::Id, &Requests::TextEntryStop);
+            EXPECT_EQ(VqFramework::InputDeviceRequests::FindInputDevice(InputDeviceVirtualKeyboard::Id), &m_keyboard);
+            const auto* before = m_keyboard.GetImplementation();
+            VqFramework::InputDeviceImplementationRequest<InputDeviceVirtualKeyboard>::Bus::Event(InputDeviceVirtualKeyboard::Id,
+                &VqFramework::InputDeviceImplementationRequest<InputDeviceVirtualKeyboard>::ReplaceImplementation, &m_factory);
+            EXPECT_NE(m_keyboard.GetImplementation(), before) << "a new platform reaches the first keyboard";
+        }
+        EXPECT_TRUE(trace.Asserts().empty()) << trace.Asserts().front();
+    }
+
     TEST_F(VirtualKeyboard, TextEntryRequestsReachThePlatformAtItsId)
     {
         VqFramework::InputTextEntryRequestBus::Event(InputDeviceVirtualKeyboard::Id, &VqFramework::InputTextEntryRequests::TextEntryStart,

@@ -182,6 +182,55 @@ namespace
                 "QualityCVarGroup: Quality group q_ping is already being loaded; its settings cannot set it again." }));
     }
 
+    TEST_F(QualityGroup, AGroupWhoseKeysDoNotFitReadsNothingElse)
+    {
+        // Group paths come from the keys of settings files. A key that cannot be written out in full must not
+        // be cut short: the cut key names the group object itself, or an object near the root, whose members
+        // would then be read and performed as the group's settings.
+        m_registry->MergeSettings(R"({ "Description": "Root", "Default": 0, "Levels": ["Root"], "Settings": { "qtest_flag": true } })",
+            VQ::SettingsRegistryInterface::Format::JsonMergePatch);
+        struct Case
+        {
+            std::size_t m_pathLength;
+            bool m_fits;
+        };
+        for (const Case c : { Case{ 990, true }, Case{ 1015, false }, Case{ 1020, false }, Case{ 1030, false } })
+        {
+            m_trace.Clear();
+            const std::string prefix = "/ZENO/Quality/Groups/";
+            const std::string name = "q_" + std::string(c.m_pathLength - prefix.size() - 2, 'l');
+            m_registry->MergeSettings("{ \"ZENO\": { \"Quality\": { \"Groups\": { \"" + name +
+                    R"(": { "Description": "Long group", "Default": 1, "Levels": ["Low", "High"], "Settings": { "qtest_size": [3, 4] },
+                            "qtest_size": [7, 8] } } } } })",
+                VQ::SettingsRegistryInterface::Format::JsonMergePatch);
+            qtest_size = 0;
+            qtest_flag = false;
+            auto group = Make(name.c_str());
+            group->StringToValue({ "DefaultQualityLevel" });
+            EXPECT_FALSE(qtest_flag) << c.m_pathLength << ": the root's settings were performed";
+            if (c.m_fits)
+            {
+                EXPECT_EQ(group->GetDescription(), "Long group") << c.m_pathLength;
+                EXPECT_EQ(group->GetNumQualityLevels(), 2) << c.m_pathLength;
+                EXPECT_EQ(group->GetQualityLevel("high"), QualityLevel(1)) << c.m_pathLength;
+                EXPECT_EQ(int(qtest_size), 3) << c.m_pathLength;
+                EXPECT_TRUE(m_trace.Errors().empty()) << c.m_pathLength << ": " << m_trace.Errors().front();
+            }
+            else
+            {
+                EXPECT_EQ(group->GetDescription(), "") << c.m_pathLength;
+                EXPECT_EQ(group->GetNumQualityLevels(), 0) << c.m_pathLength;
+                EXPECT_EQ(group->GetQualityLevel("Root"), QualityLevel::Invalid) << c.m_pathLength;
+                EXPECT_EQ(int(qtest_size), 0) << c.m_pathLength << ": a stray member of the group was performed as a setting";
+                EXPECT_TRUE(m_trace.Warnings().empty()) << c.m_pathLength << ": " << m_trace.Warnings().front();
+                EXPECT_EQ(m_trace.Errors(),
+                    (std::vector<std::string>{ "QualityCVarGroup: The settings path of quality group " + name + " is " +
+                        std::to_string(c.m_pathLength) + " characters long, too long for its keys; the group reads no settings." }))
+                    << c.m_pathLength;
+            }
+        }
+    }
+
     TEST_F(QualityGroup, TheGroupsVariableLivesAsLongAsTheGroup)
     {
         auto group = Make("q_test");

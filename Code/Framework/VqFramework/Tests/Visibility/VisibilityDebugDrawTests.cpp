@@ -168,6 +168,59 @@ namespace
         }
     }
 
+    TEST(TestDebugDisplayRequests, DrawingWhatItRecordedRecordsItAgain)
+    {
+        // A caller may hand back the recorded points themselves, to draw them again: each drawing takes them as
+        // they were at the call, though recording moves the list that holds them.
+        using Draw = void (*)(TestDebugDisplayRequests&);
+        struct Case
+        {
+            const char* m_name;
+            Draw m_draw;
+            std::vector<VQ::Vector3> m_added; //!< before the pushed translation of (10, 0, 0)
+        };
+        const VQ::Vector3 p0(1, 2, 3);
+        const VQ::Vector3 p1(4, 5, 6);
+        const Case cases[] = {
+            { "DrawPoints", [](TestDebugDisplayRequests& d) { d.DrawPoints(d.GetPoints()); }, { p0, p1 } },
+            { "DrawLines", [](TestDebugDisplayRequests& d) { d.DrawLines(d.GetPoints(), VQ::Color()); }, { p0, p1 } },
+            { "DrawTriangles", [](TestDebugDisplayRequests& d) { d.DrawTriangles(d.GetPoints(), VQ::Color()); }, { p0, p1 } },
+            { "DrawTrianglesIndexed", [](TestDebugDisplayRequests& d) { d.DrawTrianglesIndexed(d.GetPoints(), { 0, 1 }, VQ::Color()); },
+                { p0, p1 } },
+            { "DrawLine", [](TestDebugDisplayRequests& d) { d.DrawLine(d.GetPoints()[0], d.GetPoints()[1]); }, { p0, p1 } },
+            { "DrawLine with colours",
+                [](TestDebugDisplayRequests& d) { d.DrawLine(d.GetPoints()[0], d.GetPoints()[1], VQ::Vector4(1.0f), VQ::Vector4(1.0f)); }, { p0, p1 } },
+            { "DrawWireBox", [](TestDebugDisplayRequests& d) { d.DrawWireBox(d.GetPoints()[0], d.GetPoints()[1]); },
+                { VQ::Vector3(1, 2, 3), VQ::Vector3(1, 2, 6), VQ::Vector3(1, 5, 3), VQ::Vector3(1, 5, 6), VQ::Vector3(4, 2, 3), VQ::Vector3(4, 2, 6),
+                    VQ::Vector3(4, 5, 3), VQ::Vector3(4, 5, 6) } },
+        };
+        for (const Case& c : cases)
+        {
+            SCOPED_TRACE(c.m_name);
+            TestDebugDisplayRequests display;
+            display.DrawLine(p0, p1);
+            ASSERT_EQ(display.GetPoints().size(), display.GetPoints().capacity()) << "the next point must move the list";
+            display.PushMatrix(VQ::Transform::CreateTranslation(VQ::Vector3(10, 0, 0)));
+            c.m_draw(display);
+            std::vector<VQ::Vector3> expected{ p0, p1 };
+            for (const VQ::Vector3& point : c.m_added)
+            {
+                expected.push_back(point + VQ::Vector3(10, 0, 0));
+            }
+            ExpectPoints(display.GetPoints(), expected);
+        }
+
+        TestDebugDisplayRequests sphere;
+        sphere.DrawLine(p0, p1);
+        ASSERT_EQ(sphere.GetPoints().size(), sphere.GetPoints().capacity());
+        sphere.DrawWireSphere(sphere.GetPoints()[0], 2.0f);
+        ASSERT_EQ(sphere.GetPoints().size(), 2u + 60u * 64u);
+        for (size_t i = 2; i < sphere.GetPoints().size(); ++i)
+        {
+            ASSERT_NEAR((sphere.GetPoints()[i] - p0).GetLength(), 2.0f, 1e-4f) << "point " << i;
+        }
+    }
+
     TEST(TestDebugDisplayRequests, PoppingTheIdentityIsReportedAndKeepsIt)
     {
         VqTest::RecordingTrace trace;

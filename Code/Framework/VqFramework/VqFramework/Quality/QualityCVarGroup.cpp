@@ -27,10 +27,19 @@ namespace VqFramework
 
         Registry* GetRegistry() { return VQ::Interface<Registry>::Get(); }
 
-        Registry::FixedValueString Key(VQStd::string_view path, const char* leaf)
+        constexpr std::string_view LongestLeaf = "/Description";
+
+        //! Nothing when the group's keys do not all fit a key text: a cut key would name another object, the
+        //! group's own or one near the root, whose members would be read as the group's. A group reads all of
+        //! its keys or none.
+        std::optional<Registry::FixedValueString> Key(VQStd::string_view path, std::string_view leaf)
         {
+            if (path.size() + LongestLeaf.size() > Registry::MaxKeyPathLength)
+            {
+                return std::nullopt;
+            }
             Registry::FixedValueString key(path.data(), path.size());
-            key += leaf;
+            key.append(leaf.data(), leaf.size());
             return key;
         }
 
@@ -121,16 +130,27 @@ namespace VqFramework
     {
         if (Registry* registry = GetRegistry())
         {
+            if (!Key(m_path, LongestLeaf))
+            {
+                VQ_Error(Window, false, "The settings path of quality group %s is %zu characters long, too long for its keys; the group reads no settings.",
+                    m_name.c_str(), m_path.size());
+            }
             m_currentQualityLevel = ReadDefaultLevel();
-            registry->Get(m_description, Key(m_path, "/Description"));
-            VQ::SettingsRegistryVisitorUtils::VisitArray(
-                *registry,
-                [this](const Registry::VisitArgs&)
-                {
-                    ++m_numQualityLevels;
-                    return VisitResponse::Continue;
-                },
-                Key(m_path, "/Levels"));
+            if (const auto description = Key(m_path, "/Description"))
+            {
+                registry->Get(m_description, *description);
+            }
+            if (const auto levels = Key(m_path, "/Levels"))
+            {
+                VQ::SettingsRegistryVisitorUtils::VisitArray(
+                    *registry,
+                    [this](const Registry::VisitArgs&)
+                    {
+                        ++m_numQualityLevels;
+                        return VisitResponse::Continue;
+                    },
+                    *levels);
+            }
         }
         m_functor = std::make_unique<VQ::ConsoleFunctor<QualityCVarGroup, true>>(m_name.c_str(), m_description.c_str(), QualityGroupFlags,
             VQ::VqTypeInfo<QualityLevel>::Uuid(), *this, &QualityCVarGroup::OnConsoleSet);
@@ -152,7 +172,8 @@ namespace VqFramework
         {
             return QualityLevel::LevelFromDeviceRules;
         }
-        return ReadLevel(*registry, Key(m_path, "/Default")).value_or(QualityLevel::LevelFromDeviceRules);
+        const auto key = Key(m_path, "/Default");
+        return (key ? ReadLevel(*registry, *key) : std::nullopt).value_or(QualityLevel::LevelFromDeviceRules);
     }
 
     QualityLevel QualityCVarGroup::FromNumber(const QualityLevelText& value) const
@@ -173,7 +194,8 @@ namespace VqFramework
     QualityLevel QualityCVarGroup::FromName(const QualityLevelText& value) const
     {
         Registry* registry = GetRegistry();
-        if (!registry)
+        const auto levels = Key(m_path, "/Levels");
+        if (!registry || !levels)
         {
             return QualityLevel::Invalid;
         }
@@ -193,7 +215,7 @@ namespace VqFramework
                 ++index;
                 return VisitResponse::Continue;
             },
-            Key(m_path, "/Levels"));
+            *levels);
         return result;
     }
 
@@ -281,7 +303,8 @@ namespace VqFramework
     void QualityCVarGroup::LoadQualityLevel(QualityLevel qualityLevel)
     {
         Registry* registry = GetRegistry();
-        if (!registry || IsLoading())
+        const auto settings = Key(m_path, "/Settings");
+        if (!registry || !settings || IsLoading())
         {
             return;
         }
@@ -342,7 +365,7 @@ namespace VqFramework
                 }
                 return destroyed ? VisitResponse::Done : VisitResponse::Continue;
             },
-            Key(m_path, "/Settings"));
+            *settings);
         if (destroyed)
         {
             return;

@@ -8,6 +8,9 @@
 
 #include <VqCore/EBus/EBus.h>
 
+#include <algorithm>
+#include <vector>
+
 namespace VqFramework
 {
     template<class InputDeviceType>
@@ -34,10 +37,34 @@ namespace VqFramework
 
         explicit InputDeviceImplementationRequestHandler(InputDeviceType& inputDevice)
             : m_inputDevice(inputDevice)
+            , m_inputDeviceId(inputDevice.GetInputDeviceId())
         {
-            this->BusConnect(inputDevice.GetInputDeviceId());
+            // Devices of one type may share an id (scripts build theirs at the id of the system's own), and the
+            // address holds one handler: the first keeps it, later ones wait for it.
+            std::vector<InputDeviceImplementationRequestHandler*>& claimants = Claimants();
+            const bool addressFree = FindClaimant(m_inputDeviceId) == claimants.end();
+            claimants.push_back(this);
+            if (addressFree)
+            {
+                this->BusConnect(m_inputDeviceId);
+            }
         }
-        ~InputDeviceImplementationRequestHandler() override { this->BusDisconnect(); }
+        ~InputDeviceImplementationRequestHandler() override
+        {
+            const bool held = this->BusIsConnected();
+            this->BusDisconnect();
+            std::vector<InputDeviceImplementationRequestHandler*>& claimants = Claimants();
+            claimants.erase(std::remove(claimants.begin(), claimants.end(), this), claimants.end());
+            if (held)
+            {
+                // The device that has waited longest at the id answers there now.
+                const auto next = FindClaimant(m_inputDeviceId);
+                if (next != claimants.end())
+                {
+                    (*next)->BusConnect(m_inputDeviceId);
+                }
+            }
+        }
 
         void ReplaceImplementation(ImplementationFactory* implementationFactory) override
         {
@@ -52,6 +79,20 @@ namespace VqFramework
         }
 
     private:
+        static std::vector<InputDeviceImplementationRequestHandler*>& Claimants()
+        {
+            // Never destroyed: devices of static objects may leave after the end of main.
+            static auto* const claimants = new std::vector<InputDeviceImplementationRequestHandler*>();
+            return *claimants;
+        }
+        static typename std::vector<InputDeviceImplementationRequestHandler*>::iterator FindClaimant(const InputDeviceId& id)
+        {
+            std::vector<InputDeviceImplementationRequestHandler*>& claimants = Claimants();
+            return std::find_if(claimants.begin(), claimants.end(),
+                [&id](const InputDeviceImplementationRequestHandler* handler) { return handler->m_inputDeviceId == id; });
+        }
+
         InputDeviceType& m_inputDevice;
+        InputDeviceId m_inputDeviceId;
     };
 } // namespace VqFramework

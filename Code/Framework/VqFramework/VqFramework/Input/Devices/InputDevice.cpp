@@ -2,7 +2,9 @@
 
 #include <VqFramework/Input/Channels/InputChannel.h>
 
+#include <algorithm>
 #include <utility>
+#include <vector>
 
 namespace VqFramework
 {
@@ -13,10 +15,34 @@ namespace VqFramework
         return device;
     }
 
+    namespace
+    {
+        //! Every device in creation order. Devices may share an id (scripts build theirs at the id of the
+        //! system's own), and a device's request address holds one handler: the first device at an id keeps
+        //! it, a later one waits for it instead of pushing the first off the address for good.
+        std::vector<InputDevice*>& DeviceClaimants()
+        {
+            // Never destroyed: devices of static objects may leave after the end of main.
+            static auto* const claimants = new std::vector<InputDevice*>();
+            return *claimants;
+        }
+
+        std::vector<InputDevice*>::iterator FindDeviceClaimant(const InputDeviceId& id)
+        {
+            std::vector<InputDevice*>& claimants = DeviceClaimants();
+            return std::find_if(claimants.begin(), claimants.end(), [&id](const InputDevice* device) { return device->GetInputDeviceId() == id; });
+        }
+    } // namespace
+
     InputDevice::InputDevice(const InputDeviceId& inputDeviceId)
         : m_inputDeviceId(inputDeviceId)
     {
-        InputDeviceRequestBus::Handler::BusConnect(m_inputDeviceId);
+        const bool addressFree = FindDeviceClaimant(m_inputDeviceId) == DeviceClaimants().end();
+        DeviceClaimants().push_back(this);
+        if (addressFree)
+        {
+            InputDeviceRequestBus::Handler::BusConnect(m_inputDeviceId);
+        }
         ApplicationLifecycleEventBus::Handler::BusConnect();
     }
 
@@ -27,7 +53,19 @@ namespace VqFramework
             *destroyed = true;
         }
         ApplicationLifecycleEventBus::Handler::BusDisconnect();
+        const bool held = InputDeviceRequestBus::Handler::BusIsConnected();
         InputDeviceRequestBus::Handler::BusDisconnect(m_inputDeviceId);
+        std::vector<InputDevice*>& claimants = DeviceClaimants();
+        claimants.erase(std::remove(claimants.begin(), claimants.end(), this), claimants.end());
+        if (held)
+        {
+            // The device that has waited longest at the id answers there now.
+            const auto next = FindDeviceClaimant(m_inputDeviceId);
+            if (next != claimants.end())
+            {
+                (*next)->InputDeviceRequestBus::Handler::BusConnect(m_inputDeviceId);
+            }
+        }
     }
 
     void InputDevice::GetInputDeviceIds(InputDeviceIdSet& o_deviceIds) const
