@@ -1002,6 +1002,44 @@ namespace
         EXPECT_NE(m_trace.Errors()[1].find("Failed to record frame time metrics. Error"), std::string::npos) << m_trace.Errors()[1];
     }
 
+    // A record rate beyond what the clock's nanoseconds can hold means "hardly ever", not a wrapped negative
+    // interval that samples every tick.
+    TEST_F(ComponentApplicationTest, ARecordRateOfCenturiesSamplesNoTick)
+    {
+        for (const char* rate : { "9223372036854775807", "9300000000000000", "4611686018427387904" })
+        {
+            SCOPED_TRACE(rate);
+            VqTest::TempFolder user;
+            VQ::ComponentApplicationSettings settings;
+            const std::string registryText = std::string(R"({ "ZENO": { "Metrics": { "Core": { "CreateLogger": true, "Active": true, "RecordRateMicroseconds": )") + rate +
+                R"( } }, "Settings": { "BuildTargetName": "Tool" } } })";
+            settings.m_registryText = registryText;
+            {
+                VQ::ComponentApplication application(settings);
+                VQ::ComponentApplication::StartupParameters parameters;
+                parameters.m_withSettingsRegistry = false;
+                parameters.m_withDynamicModules = false;
+                ASSERT_NE(application.Create(VQ::ComponentApplication::Descriptor(), parameters), nullptr);
+                application.GetSettingsRegistry()->Set("/ZENO/Runtime/FilePaths/SourceProjectUserPath", user.Path().string());
+                for (int tick = 0; tick < 3; ++tick)
+                {
+                    application.Tick();
+                }
+                application.Destroy();
+            }
+            ASSERT_TRUE(std::filesystem::exists(user.Path() / "Metrics"));
+            std::size_t files = 0;
+            for (const auto& entry : std::filesystem::directory_iterator(user.Path() / "Metrics"))
+            {
+                ++files;
+                std::ifstream in(entry.path());
+                const std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+                EXPECT_EQ(text.find("\"FrameTime\""), std::string::npos) << text;
+            }
+            EXPECT_EQ(files, 1u);
+        }
+    }
+
     TEST_F(ComponentApplicationTest, TheCoreLoggerIdIsTheOneTheNameCoreGives)
     {
         EXPECT_EQ(VQ::Metrics::Script::CreateIdFromString("Core"), static_cast<VQ::Metrics::EventLoggerId>(0x1AEF367E));

@@ -92,7 +92,9 @@ namespace VQ
         {
             s64 microseconds = 10 * 1000 * 1000;
             registry->Get(microseconds, "/ZENO/Metrics/Core/RecordRateMicroseconds");
-            if (now - last < std::chrono::microseconds(microseconds))
+            // Compared in microseconds: the clock counts nanoseconds, and a rate of some centuries in them
+            // wraps negative, which would sample every tick.
+            if (std::chrono::duration_cast<std::chrono::microseconds>(now - last).count() < microseconds)
             {
                 return false;
             }
