@@ -35,6 +35,8 @@
 #include <set>
 #include <unistd.h>
 #include <utility>
+#include <thread>
+#include <atomic>
 #include <fstream>
 #include <filesystem>
 #include <functional>
@@ -1037,6 +1039,49 @@ namespace
                 EXPECT_EQ(text.find("\"FrameTime\""), std::string::npos) << text;
             }
             EXPECT_EQ(files, 1u);
+        }
+    }
+
+    // The folders are asked for from any thread (paths made relative to the engine root while assets load): the
+    // text one thread was handed must not be emptied or rewritten by another thread's call.
+    TEST_F(ComponentApplicationTest, FoldersAskedForOnSeveralThreadsAreEachReadWhole)
+    {
+        VQ::ComponentApplication application;
+        VQ::SettingsRegistryInterface& registry = *application.GetSettingsRegistry();
+        const std::string root = "/work/a/rather/long/engine/root/folder/that/leaves/the/small/buffer";
+        const std::string binaries = root + "/bin/linux/release/with/a/long/tail";
+        ASSERT_TRUE(registry.Set("/ZENO/Runtime/FilePaths/EngineRootFolder", root));
+        ASSERT_TRUE(registry.Set("/ZENO/Runtime/FilePaths/BinaryFolder", binaries));
+        struct Query
+        {
+            const char* (VQ::ComponentApplication::*m_get)() const;
+            const std::string* m_expected;
+        };
+        for (const Query& query : { Query{ &VQ::ComponentApplication::GetEngineRoot, &root },
+                                    Query{ &VQ::ComponentApplication::GetExecutableFolder, &binaries } })
+        {
+            std::atomic<int> wrong{ 0 };
+            std::vector<std::thread> threads;
+            for (int t = 0; t < 4; ++t)
+            {
+                threads.emplace_back([&]
+                {
+                    for (int i = 0; i < 20000; ++i)
+                    {
+                        const std::string text = (application.*query.m_get)();
+                        if (text != *query.m_expected)
+                        {
+                            ++wrong;
+                        }
+                    }
+                });
+            }
+            for (std::thread& thread : threads)
+            {
+                thread.join();
+            }
+            EXPECT_EQ(wrong.load(), 0) << *query.m_expected;
+            EXPECT_STREQ((application.*query.m_get)(), query.m_expected->c_str());
         }
     }
 
