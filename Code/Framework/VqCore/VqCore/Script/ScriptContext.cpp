@@ -303,6 +303,12 @@ namespace VQ
         BusConnect(m_context);
     }
 
+    void ScriptContextImpl::OnBehaviorContextDestroyed()
+    {
+        BusDisconnect();
+        m_context = nullptr;
+    }
+
     // ScriptContext
 
     ScriptContext::ScriptContext(u32 id, IAllocator* allocator, lua_State* nativeContext)

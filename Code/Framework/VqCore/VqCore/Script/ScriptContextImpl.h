@@ -48,6 +48,8 @@ namespace VQ
         void OnRemoveClass(const char* name, BehaviorClass* behaviorClass) override;
         void OnAddEBus(const char* name, BehaviorEBus* bus) override;
         void OnRemoveEBus(const char* name, BehaviorEBus* bus) override;
+        //! Unbinds: the members' removals came first, so nothing the scripts hold reaches the context any more.
+        void OnBehaviorContextDestroyed() override;
 
         //! The global "LuaEBusHandlerMetatable" every script bus handler shares; made once.
         void CreateEBusHandlerMetatable();
