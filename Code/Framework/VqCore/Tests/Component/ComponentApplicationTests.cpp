@@ -32,6 +32,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <charconv>
 #include <set>
 #include <unistd.h>
 #include <utility>
@@ -1002,6 +1003,57 @@ namespace
         ASSERT_EQ(m_trace.Errors().size(), 2u);
         EXPECT_NE(m_trace.Errors()[0].find("unable to open core metrics with with path"), std::string::npos) << m_trace.Errors()[0];
         EXPECT_NE(m_trace.Errors()[1].find("Failed to record frame time metrics. Error"), std::string::npos) << m_trace.Errors()[1];
+    }
+
+    // Each frame time is the interval from the tick before: the first one sampled after the logger starts is no
+    // count from the clock's epoch (the machine's uptime), as it was while no tick had been timed yet.
+    TEST_F(ComponentApplicationTest, EveryRecordedFrameTimeIsATickToTickInterval)
+    {
+        VqTest::TempFolder user;
+        VQ::ComponentApplicationSettings settings;
+        settings.m_registryText = R"({ "ZENO": { "Metrics": { "Core": { "CreateLogger": true, "Active": true, "RecordRateMicroseconds": 0 } },
+            "Settings": { "BuildTargetName": "Tool" } } })";
+        {
+            VQ::ComponentApplication application(settings);
+            VQ::ComponentApplication::StartupParameters parameters;
+            parameters.m_withSettingsRegistry = false;
+            parameters.m_withDynamicModules = false;
+            ASSERT_NE(application.Create(VQ::ComponentApplication::Descriptor(), parameters), nullptr);
+            application.GetSettingsRegistry()->Set("/ZENO/Runtime/FilePaths/SourceProjectUserPath", user.Path().string());
+            for (int tick = 0; tick < 3; ++tick)
+            {
+                application.Tick();
+            }
+            application.Destroy();
+        }
+        ASSERT_TRUE(std::filesystem::exists(user.Path() / "Metrics"));
+        std::string text;
+        for (const auto& entry : std::filesystem::directory_iterator(user.Path() / "Metrics"))
+        {
+            std::ifstream in(entry.path());
+            text.assign((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+        }
+        const std::string field = "\"frameTimeMicroseconds\":";
+        std::vector<long long> recorded;
+        for (std::size_t at = text.find(field); at != std::string::npos; at = text.find(field, at + 1))
+        {
+            std::size_t from = at + field.size();
+            while (from < text.size() && text[from] == ' ')
+            {
+                ++from;
+            }
+            long long value = -1;
+            std::from_chars(text.data() + from, text.data() + text.size(), value);
+            recorded.push_back(value);
+        }
+        ASSERT_EQ(recorded.size(), 2u) << text;
+        // Two ticks and what lies between them, with room for a loaded machine; an uptime is far beyond it.
+        const long long bound = 60LL * 1000 * 1000;
+        for (const long long value : recorded)
+        {
+            EXPECT_GE(value, 0) << text;
+            EXPECT_LT(value, bound) << text;
+        }
     }
 
     // A record rate beyond what the clock's nanoseconds can hold means "hardly ever", not a wrapped negative

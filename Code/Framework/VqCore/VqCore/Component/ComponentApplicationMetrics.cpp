@@ -105,11 +105,14 @@ namespace VQ
 
     void ComponentApplication::RecordFrameTime()
     {
+        // Every tick is timed, sampled or not: the logger starts within a tick, and the first interval it samples
+        // would otherwise run from the clock's epoch.
+        const auto now = std::chrono::steady_clock::now();
         if (!m_frameTimeSampler)
         {
+            m_lastTickTime = now;
             return;
         }
-        const auto now = std::chrono::steady_clock::now();
         if (m_frameTimeSampler(now))
         {
             const s64 microseconds = std::chrono::duration_cast<std::chrono::nanoseconds>(now - m_lastTickTime).count() / 1000;
