@@ -1056,6 +1056,43 @@ namespace
         }
     }
 
+    // The build target's name comes from the settings and the command line: it names a file in the metrics
+    // folder, and folder steps in it lead nowhere else.
+    TEST_F(ComponentApplicationTest, TheCoreMetricsFileStaysInTheMetricsFolderWhateverTheBuildTargetName)
+    {
+        for (const char* target : { "../../escaped", "a/../../../escaped", "..\\..\\escaped" })
+        {
+            SCOPED_TRACE(target);
+            VqTest::TempFolder outer;
+            const std::filesystem::path user = outer.Path() / "project" / "user";
+            std::filesystem::create_directories(user);
+            VQ::ComponentApplicationSettings settings;
+            settings.m_registryText = R"({ "ZENO": { "Metrics": { "Core": { "CreateLogger": true } } } })";
+            {
+                VQ::ComponentApplication application(settings);
+                VQ::ComponentApplication::StartupParameters parameters;
+                parameters.m_withSettingsRegistry = false;
+                parameters.m_withDynamicModules = false;
+                ASSERT_NE(application.Create(VQ::ComponentApplication::Descriptor(), parameters), nullptr);
+                application.GetSettingsRegistry()->Set("/ZENO/Settings/BuildTargetName", target);
+                application.GetSettingsRegistry()->Set("/ZENO/Runtime/FilePaths/SourceProjectUserPath", user.string());
+                application.Tick();
+                application.Destroy();
+            }
+            std::vector<std::string> files;
+            for (const auto& entry : std::filesystem::recursive_directory_iterator(outer.Path()))
+            {
+                if (entry.is_regular_file())
+                {
+                    files.push_back(std::filesystem::relative(entry.path(), outer.Path()).string());
+                }
+            }
+            ASSERT_EQ(files.size(), 1u) << (files.empty() ? std::string() : files.front());
+            EXPECT_EQ(files[0].rfind("project/user/Metrics/core_metrics.", 0), 0u) << files[0];
+            EXPECT_EQ(files[0].find('/', std::string("project/user/Metrics/").size()), std::string::npos) << files[0];
+        }
+    }
+
     // A record rate beyond what the clock's nanoseconds can hold means "hardly ever", not a wrapped negative
     // interval that samples every tick.
     TEST_F(ComponentApplicationTest, ARecordRateOfCenturiesSamplesNoTick)

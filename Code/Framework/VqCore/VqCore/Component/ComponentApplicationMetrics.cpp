@@ -13,6 +13,7 @@
 #include <VqCore/Settings/SettingsRegistryImpl.h>
 #include <VqCore/Utils/EnginePaths.h>
 
+#include <algorithm>
 #include <atomic>
 #include <charconv>
 
@@ -53,6 +54,9 @@ namespace VQ
             }
             name.append(piece.data(), piece.size());
         };
+        // The target's name comes from the settings and the command line and is one piece of a file name: a
+        // folder step in it would put the file anywhere the normalised path leads.
+        std::replace_if(buildTarget.begin(), buildTarget.end(), [](char c) { return c == '/' || c == '\\'; }, '_');
         append(".");
         append(buildTarget);
         append(".release");
