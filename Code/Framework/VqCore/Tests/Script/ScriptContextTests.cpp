@@ -906,3 +906,26 @@ TEST_F(ScriptContextTest, ABehaviorContextDestroyedWhileBoundLeavesNothingOfItCa
     EXPECT_EQ(GlobalInt(m_context, "rebound"), 8);
     m_context.BindTo(nullptr);
 }
+
+// A binding put off until the first use waits for a context that may go first: it goes with it, and the first
+// use finds nothing bound instead of walking the freed context's tables.
+TEST(ScriptContextPendingBinding, ABindingWaitingForAContextThatIsDestroyedIsDropped)
+{
+    auto gone = std::make_unique<VQ::BehaviorContext>();
+    gone->Method("Twice", &Doubled);
+    VQ::ScriptContext context;
+    context.BindWhenFirstUsed(gone.get());
+    gone.reset();
+    EXPECT_TRUE(context.Execute("x = 1"));
+    EXPECT_EQ(context.GetBoundContext(), nullptr);
+
+    VQ::BehaviorContext next;
+    next.Method("Twice", &Doubled);
+    context.BindWhenFirstUsed(&next);
+    ASSERT_TRUE(context.Execute("y = Twice(5)"));
+    EXPECT_EQ(context.GetBoundContext(), &next);
+    int y = 0;
+    ASSERT_TRUE(VqScriptTest::ReadGlobal(context, "y", y));
+    EXPECT_EQ(y, 10);
+    context.BindTo(nullptr);
+}
