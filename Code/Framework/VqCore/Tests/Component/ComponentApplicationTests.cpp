@@ -32,9 +32,12 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <charconv>
 #include <set>
 #include <unistd.h>
 #include <utility>
+#include <thread>
+#include <atomic>
 #include <fstream>
 #include <filesystem>
 #include <functional>
@@ -1000,6 +1003,175 @@ namespace
         ASSERT_EQ(m_trace.Errors().size(), 2u);
         EXPECT_NE(m_trace.Errors()[0].find("unable to open core metrics with with path"), std::string::npos) << m_trace.Errors()[0];
         EXPECT_NE(m_trace.Errors()[1].find("Failed to record frame time metrics. Error"), std::string::npos) << m_trace.Errors()[1];
+    }
+
+    // Each frame time is the interval from the tick before: the first one sampled after the logger starts is no
+    // count from the clock's epoch (the machine's uptime), as it was while no tick had been timed yet.
+    TEST_F(ComponentApplicationTest, EveryRecordedFrameTimeIsATickToTickInterval)
+    {
+        VqTest::TempFolder user;
+        VQ::ComponentApplicationSettings settings;
+        settings.m_registryText = R"({ "ZENO": { "Metrics": { "Core": { "CreateLogger": true, "Active": true, "RecordRateMicroseconds": 0 } },
+            "Settings": { "BuildTargetName": "Tool" } } })";
+        {
+            VQ::ComponentApplication application(settings);
+            VQ::ComponentApplication::StartupParameters parameters;
+            parameters.m_withSettingsRegistry = false;
+            parameters.m_withDynamicModules = false;
+            ASSERT_NE(application.Create(VQ::ComponentApplication::Descriptor(), parameters), nullptr);
+            application.GetSettingsRegistry()->Set("/ZENO/Runtime/FilePaths/SourceProjectUserPath", user.Path().string());
+            for (int tick = 0; tick < 3; ++tick)
+            {
+                application.Tick();
+            }
+            application.Destroy();
+        }
+        ASSERT_TRUE(std::filesystem::exists(user.Path() / "Metrics"));
+        std::string text;
+        for (const auto& entry : std::filesystem::directory_iterator(user.Path() / "Metrics"))
+        {
+            std::ifstream in(entry.path());
+            text.assign((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+        }
+        const std::string field = "\"frameTimeMicroseconds\":";
+        std::vector<long long> recorded;
+        for (std::size_t at = text.find(field); at != std::string::npos; at = text.find(field, at + 1))
+        {
+            std::size_t from = at + field.size();
+            while (from < text.size() && text[from] == ' ')
+            {
+                ++from;
+            }
+            long long value = -1;
+            std::from_chars(text.data() + from, text.data() + text.size(), value);
+            recorded.push_back(value);
+        }
+        ASSERT_EQ(recorded.size(), 2u) << text;
+        // Two ticks and what lies between them, with room for a loaded machine; an uptime is far beyond it.
+        const long long bound = 60LL * 1000 * 1000;
+        for (const long long value : recorded)
+        {
+            EXPECT_GE(value, 0) << text;
+            EXPECT_LT(value, bound) << text;
+        }
+    }
+
+    // The build target's name comes from the settings and the command line: it names a file in the metrics
+    // folder, and folder steps in it lead nowhere else.
+    TEST_F(ComponentApplicationTest, TheCoreMetricsFileStaysInTheMetricsFolderWhateverTheBuildTargetName)
+    {
+        for (const char* target : { "../../escaped", "a/../../../escaped", "..\\..\\escaped" })
+        {
+            SCOPED_TRACE(target);
+            VqTest::TempFolder outer;
+            const std::filesystem::path user = outer.Path() / "project" / "user";
+            std::filesystem::create_directories(user);
+            VQ::ComponentApplicationSettings settings;
+            settings.m_registryText = R"({ "ZENO": { "Metrics": { "Core": { "CreateLogger": true } } } })";
+            {
+                VQ::ComponentApplication application(settings);
+                VQ::ComponentApplication::StartupParameters parameters;
+                parameters.m_withSettingsRegistry = false;
+                parameters.m_withDynamicModules = false;
+                ASSERT_NE(application.Create(VQ::ComponentApplication::Descriptor(), parameters), nullptr);
+                application.GetSettingsRegistry()->Set("/ZENO/Settings/BuildTargetName", target);
+                application.GetSettingsRegistry()->Set("/ZENO/Runtime/FilePaths/SourceProjectUserPath", user.string());
+                application.Tick();
+                application.Destroy();
+            }
+            std::vector<std::string> files;
+            for (const auto& entry : std::filesystem::recursive_directory_iterator(outer.Path()))
+            {
+                if (entry.is_regular_file())
+                {
+                    files.push_back(std::filesystem::relative(entry.path(), outer.Path()).string());
+                }
+            }
+            ASSERT_EQ(files.size(), 1u) << (files.empty() ? std::string() : files.front());
+            EXPECT_EQ(files[0].rfind("project/user/Metrics/core_metrics.", 0), 0u) << files[0];
+            EXPECT_EQ(files[0].find('/', std::string("project/user/Metrics/").size()), std::string::npos) << files[0];
+        }
+    }
+
+    // A record rate beyond what the clock's nanoseconds can hold means "hardly ever", not a wrapped negative
+    // interval that samples every tick.
+    TEST_F(ComponentApplicationTest, ARecordRateOfCenturiesSamplesNoTick)
+    {
+        for (const char* rate : { "9223372036854775807", "9300000000000000", "4611686018427387904" })
+        {
+            SCOPED_TRACE(rate);
+            VqTest::TempFolder user;
+            VQ::ComponentApplicationSettings settings;
+            const std::string registryText = std::string(R"({ "ZENO": { "Metrics": { "Core": { "CreateLogger": true, "Active": true, "RecordRateMicroseconds": )") + rate +
+                R"( } }, "Settings": { "BuildTargetName": "Tool" } } })";
+            settings.m_registryText = registryText;
+            {
+                VQ::ComponentApplication application(settings);
+                VQ::ComponentApplication::StartupParameters parameters;
+                parameters.m_withSettingsRegistry = false;
+                parameters.m_withDynamicModules = false;
+                ASSERT_NE(application.Create(VQ::ComponentApplication::Descriptor(), parameters), nullptr);
+                application.GetSettingsRegistry()->Set("/ZENO/Runtime/FilePaths/SourceProjectUserPath", user.Path().string());
+                for (int tick = 0; tick < 3; ++tick)
+                {
+                    application.Tick();
+                }
+                application.Destroy();
+            }
+            ASSERT_TRUE(std::filesystem::exists(user.Path() / "Metrics"));
+            std::size_t files = 0;
+            for (const auto& entry : std::filesystem::directory_iterator(user.Path() / "Metrics"))
+            {
+                ++files;
+                std::ifstream in(entry.path());
+                const std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+                EXPECT_EQ(text.find("\"FrameTime\""), std::string::npos) << text;
+            }
+            EXPECT_EQ(files, 1u);
+        }
+    }
+
+    // The folders are asked for from any thread (paths made relative to the engine root while assets load): the
+    // text one thread was handed must not be emptied or rewritten by another thread's call.
+    TEST_F(ComponentApplicationTest, FoldersAskedForOnSeveralThreadsAreEachReadWhole)
+    {
+        VQ::ComponentApplication application;
+        VQ::SettingsRegistryInterface& registry = *application.GetSettingsRegistry();
+        const std::string root = "/work/a/rather/long/engine/root/folder/that/leaves/the/small/buffer";
+        const std::string binaries = root + "/bin/linux/release/with/a/long/tail";
+        ASSERT_TRUE(registry.Set("/ZENO/Runtime/FilePaths/EngineRootFolder", root));
+        ASSERT_TRUE(registry.Set("/ZENO/Runtime/FilePaths/BinaryFolder", binaries));
+        struct Query
+        {
+            const char* (VQ::ComponentApplication::*m_get)() const;
+            const std::string* m_expected;
+        };
+        for (const Query& query : { Query{ &VQ::ComponentApplication::GetEngineRoot, &root },
+                                    Query{ &VQ::ComponentApplication::GetExecutableFolder, &binaries } })
+        {
+            std::atomic<int> wrong{ 0 };
+            std::vector<std::thread> threads;
+            for (int t = 0; t < 4; ++t)
+            {
+                threads.emplace_back([&]
+                {
+                    for (int i = 0; i < 20000; ++i)
+                    {
+                        const std::string text = (application.*query.m_get)();
+                        if (text != *query.m_expected)
+                        {
+                            ++wrong;
+                        }
+                    }
+                });
+            }
+            for (std::thread& thread : threads)
+            {
+                thread.join();
+            }
+            EXPECT_EQ(wrong.load(), 0) << *query.m_expected;
+            EXPECT_STREQ((application.*query.m_get)(), query.m_expected->c_str());
+        }
     }
 
     TEST_F(ComponentApplicationTest, TheCoreLoggerIdIsTheOneTheNameCoreGives)

@@ -868,3 +868,64 @@ TEST(ScriptContextCallbackMatrix, WhatANativeFunctionDoesFromInsideAScriptLeaves
         EXPECT_TRUE(trace.Errors().empty()) << ::testing::PrintToString(trace.Errors());
     }
 }
+
+namespace
+{
+    int Doubled(int value) { return 2 * value; }
+    int s_boundAnswer = 7;
+    int BoundAnswer() { return s_boundAnswer; }
+} // namespace
+
+// The behavior context may go before a context bound to it: what the scripts kept of it (a function held in a
+// variable, a property read through the globals) then answers as removed, never calls into the freed records.
+TEST_F(ScriptContextTest, ABehaviorContextDestroyedWhileBoundLeavesNothingOfItCallable)
+{
+    VqTest::ScopedFreedMemoryPoison poison;
+    auto behavior = std::make_unique<VQ::BehaviorContext>();
+    behavior->Method("Twice", &Doubled);
+    behavior->Property("Answer", &BoundAnswer, nullptr);
+    m_context.BindTo(behavior.get());
+    ASSERT_TRUE(m_context.Execute("kept = Twice before = Twice(21) + Answer")) << m_errors.First();
+    EXPECT_EQ(GlobalInt(m_context, "before"), 49);
+
+    behavior.reset();
+    m_errors.clear();
+    EXPECT_TRUE(m_context.Execute("after = kept(21)")) << m_errors.First();
+    EXPECT_TRUE(m_errors.Has("was removed from reflection and can no longer be called")) << m_errors.First();
+    EXPECT_FALSE(m_context.Execute("again = Twice(21)"));
+    ASSERT_TRUE(m_context.Execute("property = Answer")) << m_errors.First();
+    EXPECT_EQ(GlobalInt(m_context, "after"), -1000);
+    EXPECT_EQ(GlobalInt(m_context, "property"), -1000);
+    EXPECT_EQ(m_context.GetBoundContext(), nullptr);
+
+    // Bound again afterwards, the context serves the new one.
+    VQ::BehaviorContext next;
+    next.Method("Twice", &Doubled);
+    m_context.BindTo(&next);
+    ASSERT_TRUE(m_context.Execute("rebound = Twice(4)")) << m_errors.First();
+    EXPECT_EQ(GlobalInt(m_context, "rebound"), 8);
+    m_context.BindTo(nullptr);
+}
+
+// A binding put off until the first use waits for a context that may go first: it goes with it, and the first
+// use finds nothing bound instead of walking the freed context's tables.
+TEST(ScriptContextPendingBinding, ABindingWaitingForAContextThatIsDestroyedIsDropped)
+{
+    auto gone = std::make_unique<VQ::BehaviorContext>();
+    gone->Method("Twice", &Doubled);
+    VQ::ScriptContext context;
+    context.BindWhenFirstUsed(gone.get());
+    gone.reset();
+    EXPECT_TRUE(context.Execute("x = 1"));
+    EXPECT_EQ(context.GetBoundContext(), nullptr);
+
+    VQ::BehaviorContext next;
+    next.Method("Twice", &Doubled);
+    context.BindWhenFirstUsed(&next);
+    ASSERT_TRUE(context.Execute("y = Twice(5)"));
+    EXPECT_EQ(context.GetBoundContext(), &next);
+    int y = 0;
+    ASSERT_TRUE(VqScriptTest::ReadGlobal(context, "y", y));
+    EXPECT_EQ(y, 10);
+    context.BindTo(nullptr);
+}

@@ -384,6 +384,20 @@ namespace
         delete entity;
     }
 
+    // An instance is removed by what it is, not by its id: another object under the same id (the outside copy a
+    // restore leaves behind, an instance of another reference) takes none of this reference's instances with it.
+    TEST_F(SliceInstanceLifecycleTest, AnotherInstanceUnderTheSameIdRemovesNothing)
+    {
+        Instance* kept = FinalizedInstance();
+        const EntityId entityId = kept->GetEntityIdMap().at(BaseEntity);
+        Instance sameId(kept->GetId());
+        EXPECT_FALSE(m_reference->RemoveInstance(&sameId));
+        EXPECT_EQ(m_reference->FindInstance(kept->GetId()), kept);
+        EXPECT_EQ(m_owner->FindEntity(entityId), kept->GetInstantiated()->m_entities.at(0));
+        EXPECT_TRUE(m_reference->RemoveInstance(kept));
+        EXPECT_EQ(m_owner->FindEntity(entityId), nullptr);
+    }
+
     TEST_F(SliceInstanceLifecycleTest, InstancesAreRemovedByPointerAndRestoredFromOutside)
     {
         EXPECT_FALSE(m_reference->RemoveInstance(static_cast<Instance*>(nullptr)));

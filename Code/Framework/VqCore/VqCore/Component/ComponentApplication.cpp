@@ -1157,23 +1157,28 @@ namespace VQ
         return manager ? manager->GetReflectContext<JsonRegistrationContext>() : nullptr;
     }
 
+    // The text is kept per thread: the folders are asked for from any thread, and one buffer shared by all
+    // had a caller's text emptied or rewritten by another thread's call while it was being read. A pointer
+    // stays valid until the same thread asks again.
     const char* ComponentApplication::GetEngineRoot() const
     {
-        m_engineRoot.clear();
+        thread_local VQStd::string engineRoot;
+        engineRoot.clear();
         if (m_registry)
         {
-            m_registry->Get(m_engineRoot, EngineRootKey);
+            m_registry->Get(engineRoot, EngineRootKey);
         }
-        return m_engineRoot.c_str();
+        return engineRoot.c_str();
     }
 
     const char* ComponentApplication::GetExecutableFolder() const
     {
-        m_executableFolder.clear();
+        thread_local VQStd::string executableFolder;
+        executableFolder.clear();
         if (m_registry)
         {
-            m_registry->Get(m_executableFolder, "/ZENO/Runtime/FilePaths/BinaryFolder");
+            m_registry->Get(executableFolder, "/ZENO/Runtime/FilePaths/BinaryFolder");
         }
-        return m_executableFolder.c_str();
+        return executableFolder.c_str();
     }
 } // namespace VQ

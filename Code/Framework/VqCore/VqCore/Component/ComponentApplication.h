@@ -207,8 +207,6 @@ namespace VQ
         //! Entities whose removal is being announced: a listener asking for their removal or deletion again is refused.
         VQStd::vector<const Entity*> m_entitiesBeingRemoved;
         std::unique_ptr<Entity> m_systemEntity;
-        mutable VQStd::string m_engineRoot;
-        mutable VQStd::string m_executableFolder;
         SettingsRegistryInterface::NotifyEventHandler m_projectPathWatcher;
         SettingsRegistryInterface::NotifyEventHandler m_projectNameWatcher;
         SettingsRegistryInterface::NotifyEventHandler m_commandLineWatcher;

@@ -89,6 +89,7 @@ namespace VQ
         virtual BehaviorContext* GetBehaviorContext() = 0;
         virtual JsonRegistrationContext* GetJsonRegistrationContext() = 0;
 
+        //! The folder's text, valid until the calling thread asks for it again.
         virtual const char* GetEngineRoot() const = 0;
         virtual const char* GetExecutableFolder() const = 0;
         //! Lets an application redirect where module libraries are looked for.

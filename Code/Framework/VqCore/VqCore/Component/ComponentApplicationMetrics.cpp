@@ -13,6 +13,7 @@
 #include <VqCore/Settings/SettingsRegistryImpl.h>
 #include <VqCore/Utils/EnginePaths.h>
 
+#include <algorithm>
 #include <atomic>
 #include <charconv>
 
@@ -53,6 +54,9 @@ namespace VQ
             }
             name.append(piece.data(), piece.size());
         };
+        // The target's name comes from the settings and the command line and is one piece of a file name: a
+        // folder step in it would put the file anywhere the normalised path leads.
+        std::replace_if(buildTarget.begin(), buildTarget.end(), [](char c) { return c == '/' || c == '\\'; }, '_');
         append(".");
         append(buildTarget);
         append(".release");
@@ -92,7 +96,9 @@ namespace VQ
         {
             s64 microseconds = 10 * 1000 * 1000;
             registry->Get(microseconds, "/ZENO/Metrics/Core/RecordRateMicroseconds");
-            if (now - last < std::chrono::microseconds(microseconds))
+            // Compared in microseconds: the clock counts nanoseconds, and a rate of some centuries in them
+            // wraps negative, which would sample every tick.
+            if (std::chrono::duration_cast<std::chrono::microseconds>(now - last).count() < microseconds)
             {
                 return false;
             }
@@ -103,11 +109,14 @@ namespace VQ
 
     void ComponentApplication::RecordFrameTime()
     {
+        // Every tick is timed, sampled or not: the logger starts within a tick, and the first interval it samples
+        // would otherwise run from the clock's epoch.
+        const auto now = std::chrono::steady_clock::now();
         if (!m_frameTimeSampler)
         {
+            m_lastTickTime = now;
             return;
         }
-        const auto now = std::chrono::steady_clock::now();
         if (m_frameTimeSampler(now))
         {
             const s64 microseconds = std::chrono::duration_cast<std::chrono::nanoseconds>(now - m_lastTickTime).count() / 1000;

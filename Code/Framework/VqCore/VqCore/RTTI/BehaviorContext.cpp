@@ -78,6 +78,13 @@ namespace VQ
 
     BehaviorContext::~BehaviorContext()
     {
+        // Listeners still bound (script contexts whose scripts keep closures and objects of these records) hear
+        // of every record's removal, as a removal one by one would tell them, and then of the context's end:
+        // destroyed without a word, it left them calling into freed methods.
+        if (BehaviorContextBus::HasHandlers(this))
+        {
+            AnnounceDestruction();
+        }
         auto globalMethods = std::move(m_globalMethods);
         auto globalProperties = std::move(m_globalProperties);
         auto classes = std::move(m_classesByName);
@@ -108,6 +115,34 @@ namespace VQ
                 delete entry.second;
             }
         }
+    }
+
+    void BehaviorContext::AnnounceDestruction()
+    {
+        // Copied: a listener may look the records up while it lets go of them, but must not change the tables
+        // being walked.
+        const auto announce = [this](const auto& records, auto notification)
+        {
+            const std::vector<std::pair<VQStd::string, typename std::decay_t<decltype(records)>::mapped_type>> copy(records.begin(), records.end());
+            for (const auto& [name, record] : copy)
+            {
+                BehaviorContextBus::Event(this, notification, name.c_str(), record);
+            }
+        };
+        announce(m_globalMethods, &BehaviorContextEvents::OnRemoveGlobalMethod);
+        announce(m_globalProperties, &BehaviorContextEvents::OnRemoveGlobalProperty);
+        announce(m_classesByName, &BehaviorContextEvents::OnRemoveClass);
+        // A bus with a deprecated name is entered twice; it is announced under its own name only.
+        VQStd::unordered_map<VQStd::string, BehaviorEBus*> buses;
+        for (const auto& [name, bus] : m_eBusesByName)
+        {
+            if (bus && name == bus->m_name)
+            {
+                buses.emplace(name, bus);
+            }
+        }
+        announce(buses, &BehaviorContextEvents::OnRemoveEBus);
+        BehaviorContextBus::Event(this, &BehaviorContextEvents::OnBehaviorContextDestroyed);
     }
 
     bool BehaviorContext::IsTypeReflected(Uuid typeId) const

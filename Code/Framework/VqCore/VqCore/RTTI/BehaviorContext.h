@@ -210,6 +210,8 @@ namespace VQ
         BehaviorEBus* BuildBehaviorEBus(const char* name, const char* deprecatedName, const char* toolTip);
         //! Enters the record under its name and deprecated name; false when the name is taken.
         bool RegisterBehaviorEBus(BehaviorEBus* bus);
+        //! Tells the listeners at this context's address that each record, then the context, is going.
+        void AnnounceDestruction();
 
         VQStd::unordered_map<VQStd::string, BehaviorMethod*> m_globalMethods;
         VQStd::unordered_map<VQStd::string, BehaviorProperty*> m_globalProperties;

@@ -30,6 +30,9 @@ namespace VQ
         virtual void OnRemoveClass(const char*, BehaviorClass*) {}
         virtual void OnAddEBus(const char*, BehaviorEBus*) {}
         virtual void OnRemoveEBus(const char*, BehaviorEBus*) {}
+        //! The context itself is going: every member's removal has been announced, and nothing of it may be
+        //! reached once this returns.
+        virtual void OnBehaviorContextDestroyed() {}
     };
 
     using BehaviorContextBus = EBus<BehaviorContextEvents>;

@@ -252,16 +252,31 @@ namespace VQ
 
     lua_State* ScriptContextImpl::BoundLua()
     {
-        if (BehaviorContext* pending = std::exchange(m_pendingBinding, nullptr))
+        if (m_pendingBinding)
         {
-            BindTo(pending);
+            BindTo(m_pendingBinding);
         }
         return m_lua;
     }
 
+    void ScriptContextImpl::SetPendingBinding(BehaviorContext* behaviorContext)
+    {
+        m_pendingWatch.BusDisconnect();
+        m_pendingBinding = behaviorContext;
+        if (behaviorContext)
+        {
+            m_pendingWatch.BusConnect(behaviorContext);
+        }
+    }
+
+    void ScriptContextImpl::PendingBindingWatch::OnBehaviorContextDestroyed()
+    {
+        m_owner.SetPendingBinding(nullptr);
+    }
+
     void ScriptContextImpl::BindTo(BehaviorContext* behaviorContext)
     {
-        m_pendingBinding = nullptr;
+        SetPendingBinding(nullptr);
         Locale::ScopedSerializationLocale locale;
         if (m_context)
         {
@@ -303,6 +318,12 @@ namespace VQ
         BusConnect(m_context);
     }
 
+    void ScriptContextImpl::OnBehaviorContextDestroyed()
+    {
+        BusDisconnect();
+        m_context = nullptr;
+    }
+
     // ScriptContext
 
     ScriptContext::ScriptContext(u32 id, IAllocator* allocator, lua_State* nativeContext)
@@ -318,7 +339,7 @@ namespace VQ
     {
         if (behaviorContext != m_impl->m_context)
         {
-            m_impl->m_pendingBinding = behaviorContext;
+            m_impl->SetPendingBinding(behaviorContext);
         }
     }
     BehaviorContext* ScriptContext::GetBoundContext() const

@@ -48,6 +48,8 @@ namespace VQ
         void OnRemoveClass(const char* name, BehaviorClass* behaviorClass) override;
         void OnAddEBus(const char* name, BehaviorEBus* bus) override;
         void OnRemoveEBus(const char* name, BehaviorEBus* bus) override;
+        //! Unbinds: the members' removals came first, so nothing the scripts hold reaches the context any more.
+        void OnBehaviorContextDestroyed() override;
 
         //! The global "LuaEBusHandlerMetatable" every script bus handler shares; made once.
         void CreateEBusHandlerMetatable();
@@ -101,8 +103,22 @@ namespace VQ
         BehaviorContext* m_context = nullptr;
         //! The classes whose members are being bound, outermost first: a base or wrapped class is bound with them.
         VQStd::vector<const BehaviorClass*> m_classesBeingBound;
-        //! Set by ScriptContext::BindWhenFirstUsed until BoundLua binds it.
+        //! Set by ScriptContext::BindWhenFirstUsed until BoundLua binds it (SetPendingBinding).
         BehaviorContext* m_pendingBinding = nullptr;
+        //! Listens at the address of the context a binding waits for: a context destroyed before the first use
+        //! takes the waiting binding with it, instead of leaving BoundLua to walk its freed tables.
+        struct PendingBindingWatch : BehaviorContextBus::Handler
+        {
+            explicit PendingBindingWatch(ScriptContextImpl& owner)
+                : m_owner(owner)
+            {
+            }
+            ~PendingBindingWatch() override { BusDisconnect(); }
+            void OnBehaviorContextDestroyed() override;
+            ScriptContextImpl& m_owner;
+        };
+        PendingBindingWatch m_pendingWatch{ *this };
+        void SetPendingBinding(BehaviorContext* behaviorContext);
         lua_State* m_lua = nullptr;
         bool m_isExternal = false;
         ScriptContext::ErrorHook m_errorHook;

@@ -303,8 +303,10 @@ namespace VQ
         {
             return false;
         }
+        // Only this very instance: another object under the same id (the copy a restore leaves outside, an
+        // instance of another reference) would otherwise take this reference's instance and its entities with it.
         const auto found = m_instances.find(*instance);
-        if (found == m_instances.end())
+        if (found == m_instances.end() || &*found != instance)
         {
             return false;
         }
