@@ -276,4 +276,31 @@ namespace
         EXPECT_EQ(empty.GetDeviceCopyItem(0).m_type, CopyItemType::Invalid);
         EXPECT_TRUE(m_trace.Asserts().empty());
     }
+
+    // A step may run the producer's other steps itself, the last of which lets the producer go: every step finishes.
+    TEST_F(CopyItemTest, FunctionScopeProducerStepThatRunsTheOthersAndReleasesItsProducerFinishes)
+    {
+        std::shared_ptr<ScopeProducerFunctionNoData> producer;
+        int compiled = 0;
+        int executed = 0;
+        FrameGraph frameGraph;
+        ScopeProducerFunctionNoData::PrepareFunction prepare = [&](FrameGraphInterface)
+        {
+            producer->CompileResources(FrameGraphCompileContext(frameGraph.GetAttachmentDatabase(), ScopeId("Reentered")));
+            producer->BuildCommandList(FrameGraphExecuteContext(FrameGraphExecuteContext::Descriptor{}));
+        };
+        ScopeProducerFunctionNoData::CompileFunction compile = [&](const FrameGraphCompileContext&) { ++compiled; };
+        ScopeProducerFunctionNoData::ExecuteFunction execute = [&](const FrameGraphExecuteContext&)
+        {
+            ++executed;
+            producer.reset();
+        };
+        producer = std::make_shared<ScopeProducerFunctionNoData>(
+            ScopeId("Reentered"), std::move(prepare), std::move(compile), std::move(execute), HardwareQueueClass::Graphics, -1);
+        ScopeProducer& self = *producer;
+        self.SetupFrameGraphDependencies(FrameGraphInterface(frameGraph));
+        EXPECT_EQ(compiled, 1);
+        EXPECT_EQ(executed, 1);
+        EXPECT_FALSE(producer);
+    }
 } // namespace

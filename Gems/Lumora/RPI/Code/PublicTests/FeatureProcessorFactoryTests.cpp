@@ -339,4 +339,24 @@ namespace RpiTest
             });
         EXPECT_EQ(held, (std::vector<VQ::RPI::FeatureProcessor*>{ SecondBaseProcessor::s_made.back() }));
     }
+
+    // A processor that enables all of the scene's processors from its own activation, while the factory walks its
+    // entries for the same scene: every class still ends up in the scene once.
+    TEST_F(FeatureProcessorFactoryTest, EnablingAllFromInsideAnActivationMakesEachProcessorOnce)
+    {
+        m_factory.RegisterFeatureProcessor<RegistryChangingProcessor>();
+        m_factory.RegisterFeatureProcessor<MeshProcessor>();
+        m_factory.RegisterFeatureProcessor<SkyProcessor>();
+        VQ::RPI::ScenePtr scene = MakeScene();
+        RegistryChangingProcessor::s_onActivate = [this, &scene]
+        {
+            m_factory.EnableAllForScene(scene.get());
+            EXPECT_TRUE(m_factory.CreateFeatureProcessor(VQ::Name("MeshProcessor")));
+        };
+        scene->Activate();
+        m_factory.EnableAllForScene(scene.get());
+        EXPECT_EQ(Names(*scene), (std::vector<std::string>{ "RegistryChangingProcessor", "MeshProcessor", "SkyProcessor" }));
+        EXPECT_TRUE(m_trace.Reports().empty()) << ::testing::PrintToString(m_trace.Reports());
+        scene->Deactivate();
+    }
 } // namespace RpiTest

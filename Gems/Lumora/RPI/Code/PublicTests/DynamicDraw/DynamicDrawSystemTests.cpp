@@ -15,9 +15,11 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <atomic>
 #include <functional>
 #include <memory>
 #include <string>
+#include <thread>
 #include <tuple>
 #include <vector>
 
@@ -730,5 +732,43 @@ namespace
         orphan->FinalizeDrawList();
         EXPECT_EQ(orphan->GetDrawList().size(), 0u)
             << "the draw that reads the destroyed system's scratch buffers and those no frame end clears stay";
+    }
+
+    // Scratch memory is asked for by the threads that record draws while the frame's owner may stop the system: the
+    // allocator they reach must not be freed under them.
+    TEST_F(DynamicDrawRecordingTest, BuffersAskedForWhileTheSystemStopsComeFromALiveAllocatorOrNone)
+    {
+        std::atomic<int> served{ 0 };
+        std::atomic<bool> stopped{ false };
+        std::atomic<int> servedAfterStop{ 0 };
+        std::atomic<bool> done{ false };
+        std::thread recorder(
+            [&]
+            {
+                for (int round = 0; round < 20000; ++round)
+                {
+                    const bool after = stopped.load();
+                    if (m_system.GetDynamicBuffer(16, 4))
+                    {
+                        ++served;
+                        servedAfterStop += after ? 1 : 0;
+                    }
+                    m_system.FrameEnd();
+                    if (after)
+                    {
+                        break;
+                    }
+                }
+                done = true;
+            });
+        while (served.load() < 50 && !done.load())
+        {
+            std::this_thread::yield();
+        }
+        m_system.Shutdown();
+        stopped = true;
+        recorder.join();
+        EXPECT_GE(served.load(), 50) << "the running system handed out no scratch memory";
+        EXPECT_EQ(servedAfterStop.load(), 0) << "a stopped system handed out scratch memory";
     }
 } // namespace

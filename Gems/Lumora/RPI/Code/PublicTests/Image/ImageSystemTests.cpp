@@ -26,6 +26,7 @@
 
 #include <memory>
 #include <string>
+#include <thread>
 #include <vector>
 
 namespace
@@ -537,5 +538,46 @@ namespace
         }
         EXPECT_EQ(ImageSystemStart::PoolBudgetMb(nullptr), 0u);
         EXPECT_EQ(ImageSystemStart::MipBias(nullptr), 0);
+    }
+
+    // Images and pools their users keep past a stop outlive the databases that made them: a restart makes its own,
+    // and the old ones go later without reaching the new system. Render threads ask for system attachment images at
+    // once: each format is made once.
+    TEST_F(ImageSystemTest, ImagesHeldPastAStopGoAfterTheRestartAndThreadsAskingForAFormatShareOneImage)
+    {
+        m_rhi->Factory().SetImagesStreamable(true);
+        ImageSystem& system = Started();
+        VQ::Data::Instance<Image> grey = system.GetSystemImage(SystemImage::Grey);
+        VQ::Data::Instance<StreamingImagePool> pool = system.GetSystemStreamingPool();
+        ASSERT_TRUE(grey);
+        system.Shutdown();
+        system.Init({});
+        EXPECT_EQ(system.GetActiveStreamingPoolCount(), 1u);
+        EXPECT_NE(system.GetSystemStreamingPool(), pool);
+        system.Update();
+        grey = nullptr;
+        pool = nullptr;
+        system.Update();
+        EXPECT_EQ(system.GetActiveStreamingPoolCount(), 1u);
+
+        std::vector<const AttachmentImage*> seen(4, nullptr);
+        std::vector<std::thread> threads;
+        for (int t = 0; t < 4; ++t)
+        {
+            threads.emplace_back([&, t] { seen[t] = system.GetSystemAttachmentImage(VQ::RHI::Format::D16_UNORM).get(); });
+        }
+        for (std::thread& thread : threads)
+        {
+            thread.join();
+        }
+        ASSERT_NE(seen[0], nullptr);
+        for (const AttachmentImage* image : seen)
+        {
+            EXPECT_EQ(image, seen[0]);
+        }
+        system.Shutdown();
+        system.Update();
+        EXPECT_FALSE(system.GetSystemAttachmentImage(VQ::RHI::Format::D16_UNORM));
+        EXPECT_EQ(m_trace.Asserts(), std::vector<std::string>{});
     }
 } // namespace

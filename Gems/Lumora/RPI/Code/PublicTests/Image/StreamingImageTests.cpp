@@ -923,4 +923,47 @@ namespace
             controller.ResetLowMemoryState();
         }
     }
+
+    // A back end out of memory calls for memory inside the upload the controller's frame started: the other images
+    // give their chains back, and the uploading one finishes or is cancelled, never left half expanded.
+    TEST_F(StreamingImageTest, LowMemoryCalledInsideAnUploadOfTheFrameTrimsTheOthersAndLeavesNoExpansionHalfDone)
+    {
+        const VQ::Data::Instance<StreamingImage> full = FullDetailImage("full before");
+        DevicePool().CompleteExpansions();
+        const VQ::Data::Instance<StreamingImage> growing = Image("growing");
+        StreamingImageController& controller = *Pool()->GetController();
+        int calls = 0;
+        bool released = true;
+        DevicePool().SetDuringNextExpansion(
+            [&]
+            {
+                ++calls;
+                DevicePool().SetUsedResidentBytes(4096);
+                released = DevicePool().LowMemory()(1024);
+            });
+        m_trace.Clear();
+        for (int frame = 0; frame < 4; ++frame)
+        {
+            Pool()->Update();
+        }
+        EXPECT_EQ(calls, 1);
+        EXPECT_FALSE(released);
+        EXPECT_TRUE(controller.IsMemoryLow());
+        EXPECT_EQ(m_trace.Asserts(), std::vector<std::string>{});
+        EXPECT_EQ(full->GetRequestedChain(), 2);
+        EXPECT_EQ(controller.GetExpandingImageCount(), 0u);
+        EXPECT_FALSE(growing->IsExpanding());
+        DevicePool().CompleteExpansions();
+        DevicePool().SetUsedResidentBytes(512);
+        for (int frame = 0; frame < 12; ++frame)
+        {
+            Pool()->Update();
+            DevicePool().CompleteExpansions();
+        }
+        EXPECT_FALSE(controller.IsMemoryLow());
+        EXPECT_EQ(full->GetUploadedChain(), 0);
+        EXPECT_EQ(growing->GetUploadedChain(), 0);
+        EXPECT_EQ(controller.GetExpandingImageCount(), 0u);
+        EXPECT_EQ(m_trace.Asserts(), std::vector<std::string>{});
+    }
 } // namespace

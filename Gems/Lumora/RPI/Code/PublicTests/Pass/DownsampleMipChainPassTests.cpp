@@ -222,4 +222,25 @@ namespace RpiTest
         EXPECT_EQ(m_trace.Asserts(), std::vector<std::string>{ "[DownsampleMipChainPass 'Bare']: must have an input/output" });
         EXPECT_TRUE(bare->GetChildren().empty());
     }
+
+    // Children replaced at one frame begin are replaced again at the next before any build: the last count wins,
+    // and a build afterwards keeps it.
+    TEST_F(DownsampleMipChainPassTest, AMipCountChangingEveryFrameLeavesTheChildrenOfTheLastCount)
+    {
+        Ptr<DownsampleMipChainPass> pass = MakePass(1920, 1080, 11);
+        for (uint16_t mips : { uint16_t(5), uint16_t(0), uint16_t(12), uint16_t(11), uint16_t(1), uint16_t(3) })
+        {
+            Chain().m_mipLevels = mips;
+            Frame(*pass);
+        }
+        EXPECT_EQ(pass->GetChildren().size(), 2u);
+        BuildAndInitialize(*m_root);
+        Frame(*pass);
+        EXPECT_EQ(pass->GetChildren().size(), 2u);
+        EXPECT_EQ(ThreadCounts(*pass)[1], std::make_pair(480u, 270u));
+        Chain().m_size.m_width = 0;
+        Frame(*pass);
+        EXPECT_EQ(pass->GetChildren().size(), 0u);
+        EXPECT_TRUE(m_trace.Asserts().empty()) << ::testing::PrintToString(m_trace.Asserts());
+    }
 } // namespace RpiTest

@@ -256,4 +256,38 @@ namespace
         handler.reset();
         EXPECT_EQ(VQ::Data::AssetManager::Instance().GetHandler(ResourcePoolAsset::RTTI_Type()), nullptr) << "the handler left the manager";
     }
+
+    // Two loaders of one asset hear the same tick: the first called destroys itself and the other, which then must
+    // neither be called nor be reached after it is gone.
+    TEST_F(AssetUtilsTest, ACallbackThatDestroysItsOwnAndAnotherLoaderIsTheOnlyOneCalled)
+    {
+        const VQ::Data::AssetId id = AddTextAsset("shared.txt", "text");
+        std::unique_ptr<AssetUtils::AsyncAssetLoader> first;
+        std::unique_ptr<AssetUtils::AsyncAssetLoader> second;
+        int firstCalls = 0;
+        int secondCalls = 0;
+        first = AssetUtils::AsyncAssetLoader::Create<VqAssetTest::TextAsset>(id,
+            [&](VQ::Data::Asset<VQ::Data::AssetData> asset)
+            {
+                ++firstCalls;
+                first->HandleCallback(asset);
+                second.reset();
+                first.reset();
+            });
+        second = AssetUtils::AsyncAssetLoader::Create<VqAssetTest::TextAsset>(id,
+            [&](VQ::Data::Asset<VQ::Data::AssetData>)
+            {
+                ++secondCalls;
+                second.reset();
+                first.reset();
+            });
+        ASSERT_TRUE(TickUntil([&] { return firstCalls + secondCalls > 0; }));
+        for (int tick = 0; tick < 3; ++tick)
+        {
+            VQ::SystemTickBus::Broadcast(&VQ::SystemTickEvents::OnSystemTick);
+        }
+        EXPECT_EQ(firstCalls + secondCalls, 1);
+        EXPECT_FALSE(first);
+        EXPECT_FALSE(second);
+    }
 } // namespace

@@ -135,4 +135,28 @@ namespace RpiTest
         EXPECT_FALSE(ModelAssetCreator::Clone(Asset<ModelAsset>(), none, cloneId));
         EXPECT_FALSE(none);
     }
+
+    // A clone that fails at its second LOD has made the first LOD and its buffers already: they must not stay in the
+    // manager under the clone's ids, where a later clone or load of those ids would find them.
+    TEST_F(ModelAssetCreatorTest, ACloneFailingAtALaterLodLeavesNothingUnderItsIds)
+    {
+        ModelAssetCreator creator;
+        creator.Begin(AssetId(m_guid, ++m_subId));
+        creator.AddLodAsset(Lod({ Strip(2) }));
+        Asset<ModelLodAsset> second = Lod({ Strip(1) });
+        creator.AddLodAsset(Asset<ModelLodAsset>(second));
+        Asset<ModelAsset> source;
+        ASSERT_TRUE(creator.End(source));
+        second->ReleaseBufferAssets();
+        const AssetId cloneId(VQ::Uuid::CreateName("failed clone"), 0);
+        Asset<ModelAsset> clone;
+        const bool cloned = ModelAssetCreator::Clone(source, clone, cloneId);
+        for (VQ::u32 sub = 0; sub < 8; ++sub)
+        {
+            const auto found = VQ::Data::AssetManager::Instance().FindAsset(AssetId(cloneId.m_guid, sub), VQ::Data::AssetLoadBehavior::Default);
+            EXPECT_FALSE(found.GetData()) << "sub id " << sub << " cloned " << cloned;
+        }
+        EXPECT_FALSE(cloned);
+        EXPECT_FALSE(clone);
+    }
 } // namespace RpiTest

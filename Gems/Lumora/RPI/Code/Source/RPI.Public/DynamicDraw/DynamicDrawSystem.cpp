@@ -36,8 +36,11 @@ namespace VQ::RPI
         }
         else
         {
-            m_bufferAlloc = std::make_unique<DynamicBufferAllocator>();
-            m_bufferAlloc->Init(descriptor.m_dynamicBufferPoolSize);
+            // Mapped first and then handed over under the lock that recording threads ask for scratch memory with.
+            auto allocator = std::make_unique<DynamicBufferAllocator>();
+            allocator->Init(descriptor.m_dynamicBufferPoolSize);
+            std::lock_guard<std::mutex> lock(m_bufferAllocMutex);
+            m_bufferAlloc = std::move(allocator);
         }
         const auto registered = VQ::Interface<DynamicDrawInterface>::Register(this);
         if (registered.IsSuccess())
@@ -61,6 +64,9 @@ namespace VQ::RPI
                 VQ_Assert(unregistered.IsSuccess(), "%s", unregistered.IsSuccess() ? "" : unregistered.GetError().c_str());
                 m_registered = false;
             }
+            // Under the lock the recording threads allocate with: one inside Allocate would otherwise go on in an
+            // allocator freed under it.
+            std::lock_guard<std::mutex> lock(m_bufferAllocMutex);
             m_bufferAlloc->Shutdown();
             m_bufferAlloc.reset();
         }
@@ -157,10 +163,13 @@ namespace VQ::RPI
 
     void DynamicDrawSystem::FrameEnd()
     {
-        if (m_bufferAlloc)
         {
+            // Tested under the lock: a stop on another thread may free the allocator between the test and the call.
             std::lock_guard<std::mutex> lock(m_bufferAllocMutex);
-            m_bufferAlloc->FrameEnd();
+            if (m_bufferAlloc)
+            {
+                m_bufferAlloc->FrameEnd();
+            }
         }
         {
             std::lock_guard<std::mutex> lock(m_drawContextMutex);
