@@ -116,3 +116,40 @@ namespace
         EXPECT_EQ(tenth[3].GetDouble(), static_cast<double>(0.4f));
     }
 } // namespace
+
+namespace
+{
+    // Any angle a float holds is a rotation: one far past a turn gives the rotation of that angle, a unit
+    // quaternion, and never a quaternion of NaNs reported as read.
+    TEST(JsonMathVectorSerializer, QuaternionAnglesFarPastATurnGiveTheirRotation)
+    {
+        struct Case
+        {
+            const char* m_json;
+            const char* m_sameRotation; //!< the same angles within one turn, or null where only a unit result is known
+        };
+        const Case cases[] = {
+            { R"({"a": 810})", R"({"a": 90})" },
+            { R"({"a": -630, "b": 1080, "c": 7290})", R"({"a": 90, "b": 0, "c": 90})" },
+            { R"({"a": 1e10})", nullptr },
+            { R"({"a": 1e30})", nullptr },
+            { R"({"a": 3e38, "b": -3e38, "c": 1e30})", nullptr },
+        };
+        VqTest::MathJsonFixture fixture;
+        for (const Case& c : cases)
+        {
+            SCOPED_TRACE(c.m_json);
+            Quaternion target(0, 0, 0, 0);
+            const auto [code, message] = fixture.Load(c.m_json, target);
+            EXPECT_EQ(code.GetOutcome(), Outcomes::Success) << message;
+            EXPECT_TRUE(target.IsFinite());
+            EXPECT_NEAR(target.GetLength(), 1.0f, 0.001f);
+            if (c.m_sameRotation)
+            {
+                Quaternion expected(0, 0, 0, 0);
+                fixture.Load(c.m_sameRotation, expected);
+                EXPECT_TRUE(target.IsClose(expected, 0.001f) || target.IsClose(-expected, 0.001f));
+            }
+        }
+    }
+} // namespace

@@ -86,6 +86,36 @@ namespace
         EXPECT_EQ(trace.Asserts()[0], "near distance should be greater than 0.f");
     }
 
+    // Arguments that pass every comparison can still overflow an element (an infinite far plane,
+    // near times far past the float range, an infinite angle or bound): such a matrix projects
+    // nothing, so it is refused like the arguments the comparisons refuse.
+    TEST(MatrixUtils, PerspectiveAndFrustumRefuseAProjectionThatIsNotFinite)
+    {
+        struct Case
+        {
+            const char* name;
+            bool frustum;
+            float a; // field of view, or the right bound
+            float nearDist;
+            float farDist;
+        };
+        const float inf = std::numeric_limits<float>::infinity();
+        const float large = std::numeric_limits<float>::max();
+        for (const Case& c : { Case{ "infinite far", false, 1.0f, 1.0f, inf }, Case{ "near times far overflows", false, 1.0f, 10.0f, large },
+                 Case{ "infinite field of view", false, inf, 1.0f, 3.0f }, Case{ "frustum with infinite far", true, 1.0f, 1.0f, inf },
+                 Case{ "frustum with infinite right", true, inf, 1.0f, 3.0f } })
+        {
+            SCOPED_TRACE(c.name);
+            VqTest::RecordingTrace trace;
+            Matrix4x4 m = Matrix4x4::CreateFromValue(7.0f);
+            const Matrix4x4* built = c.frustum ? MakeFrustumMatrixRH(m, -1.0f, c.a, -1.0f, 1.0f, c.nearDist, c.farDist)
+                                               : MakePerspectiveFovMatrixRH(m, c.a, 1.0f, c.nearDist, c.farDist);
+            EXPECT_EQ(built, nullptr) << Text(m);
+            EXPECT_EQ(m, Matrix4x4::CreateFromValue(7.0f));
+            EXPECT_EQ(trace.Asserts().size(), 1u);
+        }
+    }
+
     TEST(MatrixUtils, SymmetricFrustumEqualsThePerspective)
     {
         Matrix4x4 frustum = Matrix4x4::CreateZero();

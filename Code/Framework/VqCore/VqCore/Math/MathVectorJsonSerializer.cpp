@@ -249,6 +249,13 @@ namespace VQ
                 return result;
             }
         }
+        // The quaternion turns with the half angle, so 720 degrees bring every component back: the angle taken
+        // within those (exactly, fmod does not round) is the same rotation, and stays in the range where the sine
+        // approximation holds. Far past it, a few billion degrees on, the approximation answers with NaN.
+        for (float& angle : angles)
+        {
+            angle = std::fmod(angle, 720.0f);
+        }
         constexpr float DegreesToRadians = 0.017453292f;
         output.SetFromEulerRadians(Vector3(angles[0], angles[1], angles[2]) * DegreesToRadians);
         return context.Report(Tasks::ReadField, Outcomes::Success, "Successfully read quaternion.");

@@ -27,6 +27,20 @@ namespace VQ
             const float d = reverseDepth ? farDist - nearDist : nearDist - farDist;
             return Vector4(0.0f, 0.0f, a / d, nearDist * farDist / d);
         }
+
+        //! Arguments that pass every comparison can still overflow an element (an infinite far
+        //! plane, near times far past the float range, an infinite angle or bound); such a matrix
+        //! projects nothing, so it is refused and the output keeps its value.
+        Matrix4x4* AcceptFiniteProjection(Matrix4x4& out, const Matrix4x4& projection)
+        {
+            if (!projection.IsFinite())
+            {
+                VQ_Assert(false, "the projection's elements must be finite numbers");
+                return nullptr;
+            }
+            out = projection;
+            return &out;
+        }
     } // namespace
 
     Matrix4x4* MakePerspectiveFovMatrixRH(Matrix4x4& out, float fovY, float aspectRatio, float nearDist, float farDist, bool reverseDepth)
@@ -39,10 +53,11 @@ namespace VQ
             return nullptr;
         }
         const float cotangent = HalfAngleCotangent(fovY);
-        out.SetRows(
+        Matrix4x4 projection;
+        projection.SetRows(
             Vector4(cotangent / aspectRatio, 0.0f, 0.0f, 0.0f), Vector4(0.0f, cotangent, 0.0f, 0.0f),
             PerspectiveDepthRow(nearDist, farDist, reverseDepth), Vector4(0.0f, 0.0f, -1.0f, 0.0f));
-        return &out;
+        return AcceptFiniteProjection(out, projection);
     }
 
     void SetPerspectiveMatrixFOV(Matrix4x4& out, float fovY, float aspectRatio)
@@ -77,11 +92,12 @@ namespace VQ
         {
             return nullptr;
         }
-        out.SetRows(
+        Matrix4x4 projection;
+        projection.SetRows(
             Vector4(2.0f * nearDist / (right - left), 0.0f, (right + left) / (right - left), 0.0f),
             Vector4(0.0f, 2.0f * nearDist / (top - bottom), (top + bottom) / (top - bottom), 0.0f),
             PerspectiveDepthRow(nearDist, farDist, reverseDepth), Vector4(0.0f, 0.0f, -1.0f, 0.0f));
-        return &out;
+        return AcceptFiniteProjection(out, projection);
     }
 
     Matrix4x4* MakeOrthographicMatrixRH(

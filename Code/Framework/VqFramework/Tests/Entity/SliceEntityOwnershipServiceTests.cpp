@@ -477,6 +477,43 @@ namespace
         EXPECT_TRUE(m_service->GetRootSlice()->GetSlices().empty());
     }
 
+    // A requester that asks again from inside its result (a spawner refilling, a retry after a failure) must not
+    // keep the tick that delivers the result busy: what it asks for then completes on a later tick, one per tick,
+    // instead of within the same walk without end.
+    TEST_F(SliceEntityOwnershipServiceTest, ARequestMadeFromInsideAResultCompletesOnALaterTick)
+    {
+        const std::pair<bool, const char*> cases[] = { { true, "instantiated" }, { false, "failed" } };
+        for (const auto& [accept, event] : cases)
+        {
+            SCOPED_TRACE(event);
+            m_accept = accept;
+            m_log.m_lines.clear();
+            int asked = 0;
+            constexpr int MostRequests = 5; // bounds the walk that would otherwise never end
+            m_log.m_onEvent = [this, &asked, event = event](const std::string& heard)
+            {
+                if (heard == event && asked < MostRequests)
+                {
+                    ++asked;
+                    Request();
+                }
+            };
+            const VQ::u64 first = Request().GetRequestId();
+            for (VQ::u64 tick = 0; tick < 3; ++tick)
+            {
+                m_log.m_lines.clear();
+                VQ::TickBus::ExecuteQueuedEvents();
+                const std::string id = std::to_string(first + tick) + " ";
+                const std::vector<std::string> expected = accept ? std::vector<std::string>{ id + "pre", "added 1", id + "instantiated" }
+                                                                 : std::vector<std::string>{ id + "failed", id + "not canceled" };
+                EXPECT_EQ(m_log.m_lines, expected) << "tick " << tick;
+            }
+            m_log.m_onEvent = nullptr;
+            m_service->Reset(); // ends the request still queued
+            VQ::TickBus::ExecuteQueuedEvents();
+        }
+    }
+
     TEST_F(SliceEntityOwnershipServiceTest, ACanceledRequestIsNeverInstantiated)
     {
         const SliceInstantiationTicket ticket = Request();

@@ -210,3 +210,35 @@ namespace
         EXPECT_EQ(dropped.back().rfind("Element 69 will not be added", 0), 0u) << dropped.back();
     }
 } // namespace
+
+namespace
+{
+    // A stored index past the last layer is corrupt data: it is reported and read as the default layer, instead
+    // of a layer whose mask wraps onto another one (200 would collide as layer 8). Every index of a layer loads.
+    TEST(CollisionLayer, AStoredIndexPastTheLastLayerIsReportedAndReadAsTheDefault)
+    {
+        VQ::SerializeContext context;
+        VqPhysicsTest::ReflectCollisionTypes(&context);
+        const auto stream = [](int index)
+        {
+            return std::string(R"(<ObjectStream version="3">
+	<Class name="CollisionLayer" version="1" type="{5AA459C8-2D92-46D2-9154-ED49EE4FE70E}">
+		<Class name="unsigned char" field="Index" value=")") +
+                std::to_string(index) + R"(" type=")" + VQ::VqTypeInfo<VQ::u8>::Uuid().ToFixedString().c_str() + R"("/>
+	</Class>
+</ObjectStream>
+)";
+        };
+        for (const auto& [stored, read] : { std::pair{ 0, 0 }, std::pair{ 63, 63 }, std::pair{ 64, 0 }, std::pair{ 200, 0 } })
+        {
+            SCOPED_TRACE(stored);
+            VqTest::RecordingTrace trace;
+            CollisionLayer layer(VQ::u8(3));
+            EXPECT_TRUE(VqPhysicsTest::LoadXml(context, stream(stored), layer));
+            EXPECT_EQ(layer.GetIndex(), read);
+            EXPECT_EQ(layer.GetMask(), VQ::u64(1) << read);
+            EXPECT_EQ(trace.Errors().size(), stored == read ? 0u : 1u) << ::testing::PrintToString(trace.Errors());
+            EXPECT_TRUE(trace.Asserts().empty()) << ::testing::PrintToString(trace.Asserts());
+        }
+    }
+} // namespace

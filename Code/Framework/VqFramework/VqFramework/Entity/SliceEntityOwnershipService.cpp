@@ -660,14 +660,27 @@ namespace VqFramework
         // Walked from the front again after each request: the result handlers may queue or cancel requests.
         // They may also destroy this service: its flag, held here, says so, and nothing of it is touched then.
         const std::shared_ptr<bool> alive = m_alive;
+        // Only the requests queued before the walk are its own. One that a handler makes from inside a result (a
+        // spawner asking again, a retry after a failure) completes on a later tick like any other: taken into this
+        // walk, it would keep the walk, and the tick, going for as long as the handler keeps asking.
+        VQStd::vector<SliceInstantiationTicket> due;
+        for (const InstantiatingSliceInfo& info : m_queuedSliceInstantiations)
+        {
+            if (info.m_asset.GetId() == asset.GetId())
+            {
+                due.push_back(info.m_ticket);
+            }
+        }
         for (;;)
         {
             auto request = std::find_if(m_queuedSliceInstantiations.begin(), m_queuedSliceInstantiations.end(),
-                [&asset](const InstantiatingSliceInfo& info) { return info.m_asset.GetId() == asset.GetId(); });
+                [&asset, &due](const InstantiatingSliceInfo& info)
+                { return info.m_asset.GetId() == asset.GetId() && std::find(due.begin(), due.end(), info.m_ticket) != due.end(); });
             if (request == m_queuedSliceInstantiations.end())
             {
                 return;
             }
+            due.erase(std::find(due.begin(), due.end(), request->m_ticket));
             const VQ::Data::Asset<VQ::SliceAsset> sliceAsset = request->m_asset;
             const SliceInstantiationTicket ticket = request->m_ticket;
             const VQ::IdUtils::Remapper<VQ::EntityId>::IdMapper mapper = request->m_customIdMapper;

@@ -51,7 +51,8 @@ namespace
     }
 
     // The name, the name extension and the extension come from outside (a scene's file, a manifest): none of them may
-    // take the file out of the folder it is asked for, by climbing above it or by naming a rooted path instead.
+    // take the file out of the folder it is asked for, by climbing above it, by naming a rooted path instead, or by
+    // naming no file below the folder at all.
     TEST(FileUtilities, AnOutputFileNameThatWouldLeaveItsFolderIsRefused)
     {
         struct Case
@@ -70,6 +71,11 @@ namespace
             { "/abs/Chair", "/out", "dat", "" },
             { "\\abs\\Chair", "/out", "dat", "" },
             { "/abs/Chair", "", "dat", "" },
+            // Names of the folder itself: an empty one would rename the folder ("/out/objects.v2" to "/out/objects.dat").
+            { "", "/out/objects.v2", "dat", "" },
+            { ".", "/out/objects", "dat", "" },
+            { "sub/..", "/out/objects", "dat", "" },
+            { "sub/../", "/out/objects", "dat", "" },
             { "Chair", "/out/objects", "/../../etc/x", "" },
             { "Chair", "/out/objects", "dat", "/../../../Chair" },
             { "Chair", "/out/objects", "dat", "lod\\..\\..\\..\\x" },

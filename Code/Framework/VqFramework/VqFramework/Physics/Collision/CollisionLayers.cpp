@@ -21,6 +21,23 @@ namespace VqPhysics
             static const VQStd::string s_empty;
             return s_empty;
         }
+
+        //! A stored index is data, not a caller's promise: one past the last layer would wrap its mask onto the
+        //! layer 64 below (200 collides as 8), so it is reported and the layer read is the default one.
+        class StoredIndexCheck : public VQ::Serialize::IEventHandler
+        {
+        public:
+            void OnWriteEnd(void* classPtr) override
+            {
+                auto* layer = static_cast<CollisionLayer*>(classPtr);
+                if (layer->GetIndex() > CollisionLayer::MaxLayerIndex)
+                {
+                    VQ_Error("CollisionLayers", false, "Stored collision layer index %u is past the last layer %d; the default layer is used",
+                        static_cast<unsigned>(layer->GetIndex()), CollisionLayer::MaxLayerIndex);
+                    *layer = CollisionLayer::Default;
+                }
+            }
+        };
     } // namespace
 
     const CollisionLayer CollisionLayer::Default{ VQ::u8(0) };
@@ -49,7 +66,8 @@ namespace VqPhysics
     {
         if (auto* serialize = VQ::RttiCast<VQ::SerializeContext>(context))
         {
-            serialize->Class<CollisionLayer>()->Version(1)->Field("Index", &CollisionLayer::m_index);
+            static StoredIndexCheck s_storedIndexCheck;
+            serialize->Class<CollisionLayer>()->Version(1)->EventHandler(&s_storedIndexCheck)->Field("Index", &CollisionLayer::m_index);
         }
     }
 

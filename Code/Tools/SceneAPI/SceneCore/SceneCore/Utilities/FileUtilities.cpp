@@ -20,7 +20,8 @@ namespace VQ::SceneAPI::Utilities
         constexpr bool IsSeparator(char c) { return c == '/' || c == '\\'; }
 
         //! Whether the name, joined to a folder, names something below that folder: it is not rooted (a rooted
-        //! name would replace the folder) and no ".." in it climbs above the point it starts from.
+        //! name would replace the folder), no ".." in it climbs above the point it starts from, and it ends below
+        //! the folder rather than at it (an empty name would give the folder's own name an extension).
         bool StaysBelowFolder(std::string_view name)
         {
             if (!name.empty() && IsSeparator(name.front()))
@@ -51,7 +52,7 @@ namespace VQ::SceneAPI::Utilities
                 }
                 start = end + 1;
             }
-            return true;
+            return depth > 0;
         }
 
         //! An extension is added to the file's own name; a separator would make it a path of its own.
