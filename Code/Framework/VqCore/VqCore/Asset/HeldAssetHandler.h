@@ -6,6 +6,7 @@
 // heap instead; deleted by the manager, it forgets itself here, and the next
 // use makes a new one. The holder deletes the one it still has when it goes.
 
+#include <VqCore/Asset/AssetManager.h>
 #include <VqCore/Memory/ClassAllocator.h>
 #include <VqCore/Memory/SystemAllocator.h>
 
@@ -78,6 +79,12 @@ namespace VQ::Data
             }
             ~Held() override
             {
+                // The manager's loads in flight call the handler's functions on their threads until it lets the
+                // handler go; that has to happen before the handler's own destructor starts to take it apart.
+                if (this->GetHandledTypeCount() > 0 && AssetManager::IsReady())
+                {
+                    AssetManager::Instance().UnregisterHandler(this);
+                }
                 if (m_holder == this)
                 {
                     m_holder = nullptr;

@@ -17,9 +17,13 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
+#include <chrono>
+#include <future>
 #include <memory>
 
 #include <string>
+#include <thread>
 #include <vector>
 
 namespace
@@ -377,5 +381,65 @@ namespace
                 EXPECT_EQ(report.rfind("No handler was registered for asset of type", 0), 0u) << report;
             }
         }
+    }
+
+    //! A handler whose load waits to be let go; the waits and the count it keeps belong to the test, so that a
+    //! handler taken apart too early touches nothing freed.
+    class WaitingHandler : public GenericAssetHandler<XmlSchemaAsset>
+    {
+    public:
+        using GenericAssetHandler::GenericAssetHandler;
+
+        LoadResult LoadAssetData(const VQ::Data::Asset<VQ::Data::AssetData>& asset, std::shared_ptr<VQ::Data::AssetDataStream> stream,
+            const VQ::Data::AssetFilterCB& filter) override
+        {
+            m_entered->set_value();
+            m_release->wait();
+            return GenericAssetHandler::LoadAssetData(asset, std::move(stream), filter);
+        }
+        void InitAsset(const VQ::Data::Asset<VQ::Data::AssetData>& asset, bool loadStageSucceeded, bool isReload) override
+        {
+            ++*m_inits;
+            GenericAssetHandler::InitAsset(asset, loadStageSucceeded, isReload);
+        }
+
+        std::promise<void>* m_entered = nullptr;
+        std::shared_future<void>* m_release = nullptr;
+        std::atomic<int>* m_inits = nullptr;
+    };
+
+    // The holder lets its handler go while a load is inside it: the load ends with the handler whole, its own
+    // functions to the last, and only then is the handler taken apart.
+    TEST_F(CustomAssetTypeComponentTest, AHeldHandlerLetGoDuringALoadFinishesTheLoadWhole)
+    {
+        VQ::Data::AssetManager::Instance().RegisterCatalog(m_catalog, XmlSchemaAsset::RTTI_Type());
+        const VQ::Data::AssetId product = AddProduct("waiting.xmlschema", "not an object stream", XmlSchemaAsset::RTTI_Type());
+        std::promise<void> entered;
+        std::promise<void> release;
+        std::shared_future<void> released = release.get_future().share();
+        std::atomic<int> inits{ 0 };
+        VQ::Data::HeldAssetHandler<WaitingHandler> held;
+        WaitingHandler& handler = held.Emplace("XML Schema", "XmlSchema", "xmlschema", VQ::Uuid(), &m_context);
+        handler.m_entered = &entered;
+        handler.m_release = &released;
+        handler.m_inits = &inits;
+        handler.Register();
+        VQ::Data::Asset<VQ::Data::AssetData> asset =
+            VQ::Data::AssetManager::Instance().GetAsset(product, XmlSchemaAsset::RTTI_Type(), VQ::Data::AssetLoadBehavior::Default);
+        ASSERT_EQ(entered.get_future().wait_for(std::chrono::seconds(20)), std::future_status::ready);
+        // Let go a while after the holder has begun to end the handler, so the load finishes during that end.
+        std::thread releaser(
+            [&release]
+            {
+                std::this_thread::sleep_for(std::chrono::milliseconds(100));
+                release.set_value();
+            });
+        held.Reset();
+        releaser.join();
+        EXPECT_EQ(inits.load(), 1) << "the load's end reached the handler's own InitAsset";
+        EXPECT_EQ(held.Find(), nullptr);
+        EXPECT_EQ(VQ::Data::AssetManager::Instance().GetHandler(XmlSchemaAsset::RTTI_Type()), nullptr);
+        asset = {};
+        VQ::Data::AssetManager::Instance().DispatchEvents();
     }
 } // namespace
