@@ -455,3 +455,34 @@ namespace ReflectionManagerTests
         EXPECT_EQ(g_onDemandCalls, (std::vector<bool>{ false, true, false }));
     }
 } // namespace ReflectionManagerTests
+namespace ReflectionManagerTests
+{
+    // An entry point registered while another is being undone registers on every context: on the
+    // context whose undo is running it must not run as an undo too, which left it never reflected there.
+    TEST_F(ReflectionManagerTest, AnEntryPointRegisteredFromInsideAnUnreflectRegistersEverywhere)
+    {
+        m_manager.AddReflectContext(std::make_unique<NamedContext>("A"));
+        m_manager.AddReflectContext(std::make_unique<ContextB>("B"));
+        bool registered = false;
+        m_manager.Reflect(VQ::Uuid::CreateName("leaving"),
+            [&](VQ::ReflectContext* context)
+            {
+                Record("leaving", context);
+                if (context->IsRemovingReflection() && !registered)
+                {
+                    registered = true;
+                    m_manager.Reflect(&EntryOne);
+                    EXPECT_TRUE(context->IsRemovingReflection()) << "the undo running here goes on";
+                }
+            });
+        g_calls.clear();
+        m_manager.Unreflect(VQ::Uuid::CreateName("leaving"));
+        EXPECT_EQ(g_calls, (std::vector<std::string>{ "leaving:B-", "e1:A", "e1:B", "leaving:A-" }));
+        for (const char* name : { "A", "B" })
+        {
+            EXPECT_FALSE(m_manager.GetReflectContext(name[0] == 'A' ? VQ::VqTypeInfo<NamedContext>::Uuid() : VQ::VqTypeInfo<ContextB>::Uuid())
+                             ->IsRemovingReflection())
+                << name;
+        }
+    }
+} // namespace ReflectionManagerTests

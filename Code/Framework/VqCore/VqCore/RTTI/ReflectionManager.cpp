@@ -211,7 +211,16 @@ namespace VQ
             }
             if (HasContext(context) && !IsBeingRemoved(context))
             {
+                // A registration made while another entry point is undone on this context finds
+                // its removing flag set, and would run as an undo: it registers, and the undo in
+                // progress gets its flag back.
+                const bool wasRemoving = context->IsRemovingReflection();
+                context->DisableRemoveReflection();
                 (*entry)(context);
+                if (wasRemoving && HasContext(context))
+                {
+                    context->EnableRemoveReflection();
+                }
             }
         }
         EndWalk();
