@@ -184,7 +184,8 @@ namespace ReflectionManagerTests
                 }
                 g_calls.push_back(captured.substr(0, 2));
             });
-        EXPECT_EQ(g_calls, (std::vector<std::string>{ "s:A", "s:B-", "ss", "s:A-", "ss", "ss" }));
+        // Released on A, the first context of its registration: undone there only, as it never ran on B.
+        EXPECT_EQ(g_calls, (std::vector<std::string>{ "s:A", "s:A-", "ss", "ss" }));
 
         g_calls.clear();
         m_manager.Reflect(self, [](VQ::ReflectContext* context) { Record("again", context); });
@@ -484,5 +485,25 @@ namespace ReflectionManagerTests
                              ->IsRemovingReflection())
                 << name;
         }
+    }
+
+    // An entry point unreflected while it is still being registered is undone on the contexts it has run on,
+    // and only there: undone on one it never reached, it would remove what other entry points put there.
+    TEST_F(ReflectionManagerTest, AnEntryPointUnreflectedDuringItsRegistrationIsUndoneOnlyWhereItRan)
+    {
+        m_manager.AddReflectContext(std::make_unique<NamedContext>("A"));
+        m_manager.AddReflectContext(std::make_unique<ContextB>("B"));
+        m_manager.AddReflectContext(std::make_unique<ContextC>("C"));
+        const VQ::Uuid id = VQ::Uuid::CreateName("short-lived");
+        m_manager.Reflect(id,
+            [&](VQ::ReflectContext* context)
+            {
+                Record("x", context);
+                if (static_cast<NamedContext*>(context)->m_name == "B" && !context->IsRemovingReflection())
+                {
+                    m_manager.Unreflect(id);
+                }
+            });
+        EXPECT_EQ(g_calls, (std::vector<std::string>{ "x:A", "x:B", "x:B-", "x:A-" }));
     }
 } // namespace ReflectionManagerTests
