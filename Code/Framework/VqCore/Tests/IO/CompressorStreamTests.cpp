@@ -592,3 +592,63 @@ namespace
         }
     }
 } // namespace
+
+#include "Support/BoundedAddressSpace.h"
+
+#include <csignal>
+#include <cstdio>
+#include <fcntl.h>
+#include <unistd.h>
+
+namespace
+{
+    using CompressorStreamDeathTest = ::testing::Test;
+
+    // The address space this process holds now, from the kernel's count of its pages.
+    rlim_t MappedBytes()
+    {
+        unsigned long long pages = 0;
+        if (std::FILE* statm = std::fopen("/proc/self/statm", "r"))
+        {
+            if (std::fscanf(statm, "%llu", &pages) != 1)
+            {
+                pages = 0;
+            }
+            std::fclose(statm);
+        }
+        return static_cast<rlim_t>(pages) * static_cast<rlim_t>(sysconf(_SC_PAGESIZE));
+    }
+
+    // A codec that cannot get the memory of its level takes no input at all; a write must then
+    // stop with what it took instead of offering the same bytes again for ever.
+    TEST(CompressorStreamDeathTest, AWriteTheCodecCannotTakeStopsInsteadOfWaiting)
+    {
+#if defined(__SANITIZE_THREAD__) || defined(__SANITIZE_ADDRESS__)
+        GTEST_SKIP() << "a sanitizer's shadow memory cannot live under a bounded address space";
+#endif
+        GTEST_FLAG_SET(death_test_style, "threadsafe");
+        const std::string text = Sample(1 << 20);
+        const auto writeInBoundedMemory = [&]
+        {
+            // The level's window alone is 128 MiB, far more than the room left; the rest of the write needs little.
+            VqTest::BoundAddressSpace(MappedBytes() + (rlim_t(32) << 20));
+            // A write that waits for ever reports each failed round: keep those out of the parent, which
+            // would hold every line of them, and end the child in time.
+            const int quiet = ::open("/dev/null", O_WRONLY);
+            ::dup2(quiet, STDOUT_FILENO);
+            ::dup2(quiet, STDERR_FILENO);
+            ::alarm(10);
+            ByteContainerStream::Container file;
+            file.reserve(4 << 20);
+            ByteContainerStream bytes(&file);
+            CompressorStream writer(&bytes, false);
+            if (!writer.WriteCompressedHeader(CompressorZStd::TypeId(), 22, 0))
+            {
+                std::_Exit(2);
+            }
+            const SizeType written = writer.Write(text.size(), text.data());
+            std::_Exit(written < text.size() ? 0 : 3);
+        };
+        EXPECT_EXIT(writeInBoundedMemory(), ::testing::ExitedWithCode(0), "");
+    }
+} // namespace

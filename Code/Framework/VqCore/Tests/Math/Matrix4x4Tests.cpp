@@ -142,6 +142,42 @@ namespace Matrix4x4Tests
         EXPECT_FALSE(withNan.GetInverseFull().IsFinite());
     }
 
+    TEST(Matrix4x4, InversesOfWellConditionedMatricesAtExtremeScales)
+    {
+        // Scaled by s, a well conditioned matrix has the inverse scaled by 1/s, which a float holds
+        // for every s used here; the determinant (s to the fourth, or cubed for the affine block)
+        // does not, so it must not be what bounds the result.
+        const auto expectRelativelyClose = [](const Matrix4x4& actual, const Matrix4x4& expected, float s, const char* what)
+        {
+            for (int row = 0; row < 4; ++row)
+            {
+                for (int col = 0; col < 4; ++col)
+                {
+                    // Entries near zero are held to the magnitude of the whole inverse, 1/s.
+                    const float want = expected.GetElement(row, col);
+                    EXPECT_NEAR(actual.GetElement(row, col), want, 1e-4f * (std::fabs(want) + 1.0f / s))
+                        << what << ", s = " << s << " (" << row << ", " << col << ")" << Text(actual);
+                }
+            }
+        };
+        const Matrix4x4 general = General();
+        const Matrix4x4 rigid = Rigid();
+        for (const float s : { 1.0e-14f, 1.0e-11f, 1.0e11f, 1.0e14f })
+        {
+            const Matrix4x4 scaledGeneral = Matrix4x4::CreateDiagonal(Vector4(s)) * general;
+            expectRelativelyClose(scaledGeneral.GetInverseFull(),
+                general.GetInverseFull() * Matrix4x4::CreateDiagonal(Vector4(1.0f / s)), s, "full");
+
+            // Block scaled by s: the inverse block is the transpose over s, the translation follows it.
+            Matrix4x4 scaledRigid = rigid;
+            scaledRigid.MultiplyByScale(Vector3(s));
+            Matrix4x4 expected = rigid.GetInverseFast();
+            expected.MultiplyByScale(Vector3(1.0f / s));
+            expected.SetTranslation(expected.GetTranslation() * (1.0f / s));
+            expectRelativelyClose(scaledRigid.GetInverseTransform(), expected, s, "transform");
+        }
+    }
+
     TEST(Matrix4x4, TransformInverseIgnoresRowThree)
     {
         Matrix4x4 affine = Matrix4x4::CreateScale(Vector3(2.0f, 4.0f, 0.5f)) * Rigid();

@@ -184,7 +184,8 @@ namespace ReflectionManagerTests
                 }
                 g_calls.push_back(captured.substr(0, 2));
             });
-        EXPECT_EQ(g_calls, (std::vector<std::string>{ "s:A", "s:B-", "ss", "s:A-", "ss", "ss" }));
+        // Released on A, the first context of its registration: undone there only, as it never ran on B.
+        EXPECT_EQ(g_calls, (std::vector<std::string>{ "s:A", "s:A-", "ss", "ss" }));
 
         g_calls.clear();
         m_manager.Reflect(self, [](VQ::ReflectContext* context) { Record("again", context); });
@@ -453,5 +454,56 @@ namespace ReflectionManagerTests
         again.AddReflectFunction(kOnDemandType, &ReflectOnDemandType);
         m_context.ExecuteQueuedOnDemandReflections();
         EXPECT_EQ(g_onDemandCalls, (std::vector<bool>{ false, true, false }));
+    }
+} // namespace ReflectionManagerTests
+namespace ReflectionManagerTests
+{
+    // An entry point registered while another is being undone registers on every context: on the
+    // context whose undo is running it must not run as an undo too, which left it never reflected there.
+    TEST_F(ReflectionManagerTest, AnEntryPointRegisteredFromInsideAnUnreflectRegistersEverywhere)
+    {
+        m_manager.AddReflectContext(std::make_unique<NamedContext>("A"));
+        m_manager.AddReflectContext(std::make_unique<ContextB>("B"));
+        bool registered = false;
+        m_manager.Reflect(VQ::Uuid::CreateName("leaving"),
+            [&](VQ::ReflectContext* context)
+            {
+                Record("leaving", context);
+                if (context->IsRemovingReflection() && !registered)
+                {
+                    registered = true;
+                    m_manager.Reflect(&EntryOne);
+                    EXPECT_TRUE(context->IsRemovingReflection()) << "the undo running here goes on";
+                }
+            });
+        g_calls.clear();
+        m_manager.Unreflect(VQ::Uuid::CreateName("leaving"));
+        EXPECT_EQ(g_calls, (std::vector<std::string>{ "leaving:B-", "e1:A", "e1:B", "leaving:A-" }));
+        for (const char* name : { "A", "B" })
+        {
+            EXPECT_FALSE(m_manager.GetReflectContext(name[0] == 'A' ? VQ::VqTypeInfo<NamedContext>::Uuid() : VQ::VqTypeInfo<ContextB>::Uuid())
+                             ->IsRemovingReflection())
+                << name;
+        }
+    }
+
+    // An entry point unreflected while it is still being registered is undone on the contexts it has run on,
+    // and only there: undone on one it never reached, it would remove what other entry points put there.
+    TEST_F(ReflectionManagerTest, AnEntryPointUnreflectedDuringItsRegistrationIsUndoneOnlyWhereItRan)
+    {
+        m_manager.AddReflectContext(std::make_unique<NamedContext>("A"));
+        m_manager.AddReflectContext(std::make_unique<ContextB>("B"));
+        m_manager.AddReflectContext(std::make_unique<ContextC>("C"));
+        const VQ::Uuid id = VQ::Uuid::CreateName("short-lived");
+        m_manager.Reflect(id,
+            [&](VQ::ReflectContext* context)
+            {
+                Record("x", context);
+                if (static_cast<NamedContext*>(context)->m_name == "B" && !context->IsRemovingReflection())
+                {
+                    m_manager.Unreflect(id);
+                }
+            });
+        EXPECT_EQ(g_calls, (std::vector<std::string>{ "x:A", "x:B", "x:B-", "x:A-" }));
     }
 } // namespace ReflectionManagerTests

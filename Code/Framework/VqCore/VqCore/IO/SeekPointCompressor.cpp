@@ -250,6 +250,14 @@ namespace VQ::IO
                 const unsigned int produced = seekData->Compress(
                     input, remaining, m_compressedDataBuffer, m_compressedDataBufferSize, SeekPointCompressorData::Flush::None);
                 input += before - remaining;
+                if (produced == 0 && remaining == before)
+                {
+                    // The codec took nothing and gave nothing (it could not get its memory, or its
+                    // stream failed): offering the same bytes again would never end. What it held is
+                    // lost with it, so the stream is broken like one whose output was refused.
+                    seekData->m_outputLost = true;
+                    return byteSize - left - remaining;
+                }
                 if (produced > 0)
                 {
                     const SizeType written = stream->GetWrappedStream()->Write(produced, m_compressedDataBuffer);

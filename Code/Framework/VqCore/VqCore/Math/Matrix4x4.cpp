@@ -406,28 +406,36 @@ namespace VQ
 
     Matrix4x4 Matrix4x4::GetInverseFull() const
     {
-        float a[4][4];
+        // Worked in double: the determinant is a product of four elements, so a matrix scaled by
+        // 1e-12 or 1e11 has one outside the float range while its inverse fits, and a float
+        // determinant would turn that into zero (the identity) or infinity.
+        double a[4][4];
         for (int i = 0; i < RowCount; ++i)
         {
-            m_rows[i].StoreToFloat4(a[i]);
+            float row[4];
+            m_rows[i].StoreToFloat4(row);
+            for (int j = 0; j < 4; ++j)
+            {
+                a[i][j] = row[j];
+            }
         }
 
         // 2-by-2 minors of rows 2 and 3, and of rows 0 and 1, named by their column pairs.
-        const float b01 = a[2][0] * a[3][1] - a[2][1] * a[3][0];
-        const float b02 = a[2][0] * a[3][2] - a[2][2] * a[3][0];
-        const float b03 = a[2][0] * a[3][3] - a[2][3] * a[3][0];
-        const float b12 = a[2][1] * a[3][2] - a[2][2] * a[3][1];
-        const float b13 = a[2][1] * a[3][3] - a[2][3] * a[3][1];
-        const float b23 = a[2][2] * a[3][3] - a[2][3] * a[3][2];
-        const float t01 = a[0][0] * a[1][1] - a[0][1] * a[1][0];
-        const float t02 = a[0][0] * a[1][2] - a[0][2] * a[1][0];
-        const float t03 = a[0][0] * a[1][3] - a[0][3] * a[1][0];
-        const float t12 = a[0][1] * a[1][2] - a[0][2] * a[1][1];
-        const float t13 = a[0][1] * a[1][3] - a[0][3] * a[1][1];
-        const float t23 = a[0][2] * a[1][3] - a[0][3] * a[1][2];
+        const double b01 = a[2][0] * a[3][1] - a[2][1] * a[3][0];
+        const double b02 = a[2][0] * a[3][2] - a[2][2] * a[3][0];
+        const double b03 = a[2][0] * a[3][3] - a[2][3] * a[3][0];
+        const double b12 = a[2][1] * a[3][2] - a[2][2] * a[3][1];
+        const double b13 = a[2][1] * a[3][3] - a[2][3] * a[3][1];
+        const double b23 = a[2][2] * a[3][3] - a[2][3] * a[3][2];
+        const double t01 = a[0][0] * a[1][1] - a[0][1] * a[1][0];
+        const double t02 = a[0][0] * a[1][2] - a[0][2] * a[1][0];
+        const double t03 = a[0][0] * a[1][3] - a[0][3] * a[1][0];
+        const double t12 = a[0][1] * a[1][2] - a[0][2] * a[1][1];
+        const double t13 = a[0][1] * a[1][3] - a[0][3] * a[1][1];
+        const double t23 = a[0][2] * a[1][3] - a[0][3] * a[1][2];
 
         // c[i][j]: the cofactor of element (i, j).
-        float c[4][4];
+        double c[4][4];
         c[0][0] = a[1][1] * b23 - a[1][2] * b13 + a[1][3] * b12;
         c[0][1] = -(a[1][0] * b23 - a[1][2] * b03 + a[1][3] * b02);
         c[0][2] = a[1][0] * b13 - a[1][1] * b03 + a[1][3] * b01;
@@ -445,28 +453,65 @@ namespace VQ
         c[3][2] = -(a[2][0] * t13 - a[2][1] * t03 + a[2][3] * t01);
         c[3][3] = a[2][0] * t12 - a[2][1] * t02 + a[2][2] * t01;
 
-        const float det = a[0][0] * c[0][0] + a[0][1] * c[0][1] + a[0][2] * c[0][2] + a[0][3] * c[0][3];
-        if (det == 0.0f)
+        const double det = a[0][0] * c[0][0] + a[0][1] * c[0][1] + a[0][2] * c[0][2] + a[0][3] * c[0][3];
+        if (det == 0.0)
         {
             return CreateIdentity();
         }
-        const float invDet = 1.0f / det;
+        const double invDet = 1.0 / det;
         // The inverse is the transposed cofactor matrix over the determinant.
-        return CreateFromColumns(
-            Vector4::CreateFromFloat4(c[0]) * invDet, Vector4::CreateFromFloat4(c[1]) * invDet, Vector4::CreateFromFloat4(c[2]) * invDet,
-            Vector4::CreateFromFloat4(c[3]) * invDet);
+        Matrix4x4 result;
+        for (int i = 0; i < 4; ++i)
+        {
+            result.SetColumn(i,
+                Vector4(static_cast<float>(c[i][0] * invDet), static_cast<float>(c[i][1] * invDet), static_cast<float>(c[i][2] * invDet),
+                    static_cast<float>(c[i][3] * invDet)));
+        }
+        return result;
     }
 
     Matrix4x4 Matrix4x4::GetInverseTransform() const
     {
-        const Matrix3x3 block = GetBlock();
-        const float det = block.GetDeterminant();
-        if (det == 0.0f)
+        // In double for the reason given with the full inverse: the block's determinant is a cube.
+        double m[3][3];
+        double t[3];
+        for (int i = 0; i < 3; ++i)
+        {
+            float row[4];
+            m_rows[i].StoreToFloat4(row);
+            for (int j = 0; j < 3; ++j)
+            {
+                m[i][j] = row[j];
+            }
+            t[i] = row[3];
+        }
+        double adj[3][3];
+        adj[0][0] = m[1][1] * m[2][2] - m[1][2] * m[2][1];
+        adj[0][1] = m[0][2] * m[2][1] - m[0][1] * m[2][2];
+        adj[0][2] = m[0][1] * m[1][2] - m[0][2] * m[1][1];
+        adj[1][0] = m[1][2] * m[2][0] - m[1][0] * m[2][2];
+        adj[1][1] = m[0][0] * m[2][2] - m[0][2] * m[2][0];
+        adj[1][2] = m[0][2] * m[1][0] - m[0][0] * m[1][2];
+        adj[2][0] = m[1][0] * m[2][1] - m[1][1] * m[2][0];
+        adj[2][1] = m[0][1] * m[2][0] - m[0][0] * m[2][1];
+        adj[2][2] = m[0][0] * m[1][1] - m[0][1] * m[1][0];
+        const double det = m[0][0] * adj[0][0] + m[0][1] * adj[1][0] + m[0][2] * adj[2][0];
+        if (det == 0.0)
         {
             return CreateIdentity();
         }
-        const Matrix3x3 inverse = block.GetAdjugate() * (1.0f / det);
-        return CreateFromBlock(inverse, -(inverse * GetTranslation()));
+        const double invDet = 1.0 / det;
+        Matrix4x4 result = CreateIdentity();
+        for (int i = 0; i < 3; ++i)
+        {
+            const double r0 = adj[i][0] * invDet;
+            const double r1 = adj[i][1] * invDet;
+            const double r2 = adj[i][2] * invDet;
+            result.SetRow(i,
+                Vector4(static_cast<float>(r0), static_cast<float>(r1), static_cast<float>(r2),
+                    static_cast<float>(-(r0 * t[0] + r1 * t[1] + r2 * t[2]))));
+        }
+        return result;
     }
 
     Matrix4x4 Matrix4x4::GetInverseFast() const

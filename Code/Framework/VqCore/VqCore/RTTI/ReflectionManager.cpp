@@ -203,6 +203,8 @@ namespace VQ
         // A context added during the walk has received this entry point with all the others; one on its way
         // out would only run it in removal mode, undoing what it never registered there.
         ++m_walks;
+        EntryWalk registering{ &*entry, {} };
+        m_registering.push_back(&registering);
         for (ReflectContext* context : SnapshotContexts())
         {
             if (entry->m_removed)
@@ -211,9 +213,20 @@ namespace VQ
             }
             if (HasContext(context) && !IsBeingRemoved(context))
             {
+                registering.m_reached.push_back(context);
+                // A registration made while another entry point is undone on this context finds
+                // its removing flag set, and would run as an undo: it registers, and the undo in
+                // progress gets its flag back.
+                const bool wasRemoving = context->IsRemovingReflection();
+                context->DisableRemoveReflection();
                 (*entry)(context);
+                if (wasRemoving && HasContext(context))
+                {
+                    context->EnableRemoveReflection();
+                }
             }
         }
+        m_registering.erase(std::find(m_registering.begin(), m_registering.end(), &registering));
         EndWalk();
     }
 
@@ -254,6 +267,15 @@ namespace VQ
         // Contexts still on their way in count as the last added: those it already ran on are undone as well.
         // A leaving context whose walk already undid it is not undone twice.
         VQStd::vector<ReflectContext*> contexts = SnapshotContexts();
+        const auto registering =
+            std::find_if(m_registering.begin(), m_registering.end(), [&entry](const EntryWalk* walk) { return walk->m_entry == &*entry; });
+        if (registering != m_registering.end())
+        {
+            const VQStd::vector<ReflectContext*>& reached = (*registering)->m_reached;
+            contexts.erase(std::remove_if(contexts.begin(), contexts.end(),
+                               [&reached](const ReflectContext* context) { return std::find(reached.begin(), reached.end(), context) == reached.end(); }),
+                contexts.end());
+        }
         for (const ContextWalk* walk : m_adding)
         {
             if (HasReached(*walk, *entry, false))

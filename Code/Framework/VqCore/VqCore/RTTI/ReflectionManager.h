@@ -88,6 +88,15 @@ namespace VQ
         VQStd::vector<ContextWalk*> m_adding;
         VQStd::vector<ContextWalk*> m_removing;
 
+        //! An entry point whose registration walk is running, and the contexts it has run on so far: removed
+        //! meanwhile, it is undone on those only, not on contexts that never got what it registers.
+        struct EntryWalk
+        {
+            const EntryPoint* m_entry = nullptr;
+            VQStd::vector<ReflectContext*> m_reached;
+        };
+        VQStd::vector<EntryWalk*> m_registering;
+
         VQStd::vector<VQStd::unique_ptr<ReflectContext>> m_contexts;
         EntryPointList m_entryPoints;
         VQStd::unordered_map<Uuid, EntryPointList::iterator> m_typeToEntryPoint;
