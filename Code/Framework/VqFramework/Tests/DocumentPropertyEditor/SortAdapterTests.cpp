@@ -374,6 +374,36 @@ namespace SortAdapterTests
         }
     }
 
+    // A copy in the source brings in a row or overwrites a value as an add or a replace would: the view must
+    // hear of it, and the order must follow it.
+    TEST_F(SortTest, CopiesInTheSourceReachTheViewInSortedOrder)
+    {
+        struct Case
+        {
+            const char* name;
+            const char* to;
+            const char* from;
+            const char* expected;
+        };
+        const Case cases[] = {
+            { "a row copied over another", "/1", "/0", "b,b,c" },
+            { "a label's text copied into another row", "/0/0/Value", "/2/0/Value", "a,c,c" },
+        };
+        for (const Case& c : cases)
+        {
+            SCOPED_TRACE(c.name);
+            Build(VqTest::Dpe::AdapterNode({ Row(Text("b")), Row(Text("a")), Row(Text("c")) }));
+            View view(*m_sort);
+            ASSERT_EQ(Order(view.m_document), "a,b,c");
+            ASSERT_TRUE(m_source
+                            ->RequestContentChange(Patch{ PatchOperation::CopyOperation(Path(std::string_view(c.to)), Path(std::string_view(c.from))) })
+                            .IsSuccess());
+            EXPECT_EQ(Order(view.m_document), c.expected);
+            EXPECT_TRUE(VQ::Dom::Utils::DeepCompareIsEqual(view.m_document, SortedPlainly(m_source->GetContents())));
+            EXPECT_TRUE(VQ::Dom::Utils::DeepCompareIsEqual(m_sort->GetContents(), SortedPlainly(m_source->GetContents())));
+        }
+    }
+
     TEST(SortAdapterRandomTest, SortedViewsEqualAStableSortOfTheirSource)
     {
         VqTest::CheckRandomCases(

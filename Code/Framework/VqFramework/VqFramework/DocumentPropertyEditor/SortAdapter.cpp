@@ -161,6 +161,8 @@ namespace VQ::DocumentPropertyEditor
             case Dom::PatchOperation::Type::Add:
             case Dom::PatchOperation::Type::Remove:
             case Dom::PatchOperation::Type::Move:
+            // A copy writes a value somewhere as an add does: passing it over would keep it from the listeners.
+            case Dom::PatchOperation::Type::Copy:
                 // A change of structure rebuilds the order; the listeners get the difference.
                 HandleReset();
                 return;
