@@ -1,6 +1,7 @@
 #include <VqFramework/DocumentPropertyEditor/DocumentSchema.h>
 #include <VqFramework/DocumentPropertyEditor/ExpanderSettings.h>
 #include <VqFramework/DocumentPropertyEditor/FilterAdapter.h>
+#include <VqFramework/DocumentPropertyEditor/SortAdapter.h>
 
 #include "Common/NameDictionaryScope.h"
 #include <Support/RandomRounds.h>
@@ -300,6 +301,56 @@ namespace FilterAdapterTests
             EXPECT_EQ(view.Outline(), c.expected);
             EXPECT_EQ(Outline(m_filter->GetContents()), c.expected);
         }
+    }
+
+    // Moves and copies reorder or bring in rows: the tree must follow them, or every later filter works on rows
+    // that are no longer where it thinks.
+    TEST_F(FilterAdapterTest, MovedAndCopiedRowsAreFilteredWhereTheyLand)
+    {
+        struct Case
+        {
+            const char* name;
+            PatchOperation operation;
+            const char* expected;
+        };
+        const Case cases[] = {
+            { "a shown row moved before another", PatchOperation::MoveOperation(Path(std::string_view("/0")), Path(std::string_view("/1"))),
+                "banana,apple(core,seed)" },
+            { "a hidden row moved to the front", PatchOperation::MoveOperation(Path(std::string_view("/0")), Path(std::string_view("/2"))),
+                "apple(core,seed),banana" },
+            { "a hidden row copied over a shown one", PatchOperation::CopyOperation(Path(std::string_view("/1")), Path(std::string_view("/2"))),
+                "apple(core,seed)" },
+        };
+        for (const Case& c : cases)
+        {
+            SCOPED_TRACE(c.name);
+            SetUp();
+            View view(*m_filter);
+            m_filter->SetFilter("a");
+            ASSERT_TRUE(m_source->RequestContentChange(Patch{ c.operation }).IsSuccess());
+            EXPECT_EQ(view.Outline(), c.expected);
+            // The rows must also be where the next change of the filter looks for them.
+            m_filter->SetFilter("an");
+            auto fresh = std::make_shared<LabelFilter>();
+            fresh->SetSourceAdapter(m_source);
+            fresh->SetFilter("an");
+            EXPECT_EQ(view.Outline(), Outline(fresh->GetContents()));
+        }
+    }
+
+    // A sort below the filter sends its reorderings as moves.
+    TEST_F(FilterAdapterTest, AFilterOverASortFollowsTheRowsTheSortMoves)
+    {
+        auto sort = std::make_shared<ValueStringSort>();
+        sort->SetSourceAdapter(m_source);
+        m_filter->SetSourceAdapter(sort);
+        View view(*m_filter);
+        m_filter->SetFilter("a");
+        ASSERT_EQ(view.Outline(), "apple(core,seed),banana");
+        m_source->RequestContentChange(Patch{ PatchOperation::ReplaceOperation(Path(std::string_view("/0/0/Value")), VqTest::Dpe::Text("papaya")) });
+        EXPECT_EQ(view.Outline(), "banana,papaya(core,seed)");
+        m_filter->SetFilter("ch");
+        EXPECT_EQ(view.Outline(), "cherry(stone(kernel))");
     }
 
     TEST_F(FilterAdapterTest, AChildAddedBeforeAHiddenRowReachesTheView)
