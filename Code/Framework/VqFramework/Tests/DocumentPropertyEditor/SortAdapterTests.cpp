@@ -183,6 +183,22 @@ namespace SortAdapterTests
         EXPECT_EQ(sorted[5][0][Key("Value")].GetString(), "b");
     }
 
+    // A double's text has as many digits as its integer part, and two large numbers may share their first
+    // hundred: the order is still decided by the whole text. The texts of 1e69 and 1e70 agree in their first 70
+    // bytes, and the shorter one's point then sorts before the other's next digit.
+    TEST_F(SortTest, LargeDoublesCompareByTheirWholeText)
+    {
+        const std::pair<double, double> pairs[] = { { 1e70, 1e69 }, { 1e301, 1e300 }, { 1.7976931348623157e308, 1e308 } };
+        for (const auto& [first, second] : pairs)
+        {
+            SCOPED_TRACE(first);
+            Build(VqTest::Dpe::AdapterNode({ Row(Value(first)), Row(Value(second)) }));
+            const Value sorted = m_sort->GetContents();
+            EXPECT_EQ(sorted[0][0][Key("Value")].GetDouble(), second);
+            EXPECT_EQ(sorted[1][0][Key("Value")].GetDouble(), first);
+        }
+    }
+
     TEST_F(SortTest, SourceChangesAreTranslatedOrResetTheOrder)
     {
         Value document = Value::CreateNode(GetNodeTypeName<Nodes::Adapter>());
