@@ -734,3 +734,59 @@ namespace FilterAdapterTests
         }
     }
 } // namespace FilterAdapterTests
+namespace FilterAdapterTests
+{
+    // A listener of the filter may move it to another source while the old one reports an edit or a reset; when
+    // the filter held the old source's last reference, the source goes in the middle of its own report.
+    TEST(FilterAdapterCallbacks, AListenerMayMoveTheFilterToAnotherSourceDuringAReport)
+    {
+        for (const bool active : { false, true })
+        {
+            for (const bool lastReference : { false, true })
+            {
+                for (const bool reset : { false, true })
+                {
+                    SCOPED_TRACE(::testing::Message() << "filtering " << active << ", last reference " << lastReference << ", reset " << reset);
+                    auto first = std::make_shared<BasicAdapter>(VqTest::Dpe::AdapterNode({ Row("apple"), Row("banana") }));
+                    auto second = std::make_shared<BasicAdapter>(VqTest::Dpe::AdapterNode({ Row("cherry"), Row("apricot") }));
+                    auto filter = std::make_shared<LabelFilter>();
+                    filter->SetSourceAdapter(first);
+                    if (active)
+                    {
+                        filter->SetFilter("a");
+                    }
+                    View view(*filter);
+                    BasicAdapter* const reporting = first.get();
+                    if (lastReference)
+                    {
+                        first.reset();
+                    }
+                    int calls = 0;
+                    const auto moveOnce = [&]
+                    {
+                        if (++calls == 1)
+                        {
+                            filter->SetSourceAdapter(second);
+                        }
+                    };
+                    DocumentAdapter::ChangedEvent::Handler onChange([&](const Patch&) { moveOnce(); });
+                    DocumentAdapter::ResetEvent::Handler onReset(moveOnce);
+                    filter->ConnectChangedHandler(onChange);
+                    filter->ConnectResetHandler(onReset);
+                    if (reset)
+                    {
+                        reporting->NotifyResetDocument(DocumentResetType::HardReset);
+                    }
+                    else
+                    {
+                        reporting->RequestContentChange(
+                            Patch{ PatchOperation::ReplaceOperation(Path(std::string_view("/0/0/Value")), VqTest::Dpe::Text("avocado")) });
+                    }
+                    const char* const expected = active ? "apricot" : "cherry,apricot";
+                    EXPECT_EQ(view.Outline(), expected);
+                    EXPECT_EQ(Outline(filter->GetContents()), expected);
+                }
+            }
+        }
+    }
+} // namespace FilterAdapterTests
