@@ -226,6 +226,48 @@ namespace
         EXPECT_EQ(saved.colors().size(), 1);
     }
 
+    // A card is modified while its palette differs from the file it came from or was saved to: the one in the
+    // folder it was imported from or saved in, whatever the process's current folder holds under the same name.
+    TEST_F(ColorPickerPaletteTest, ACardComparesItsPaletteWithItsOwnFile)
+    {
+        const QString warm = writePalette("library/warm.pal", { red, blue });
+        VqTest::TempFolder elsewhere("vq-palettes-cwd-");
+        const QString previous = QDir::currentPath();
+        ASSERT_TRUE(QDir::setCurrent(QString::fromStdString(elsewhere.Path().string())));
+        ASSERT_TRUE(Palette(QVector<VQ::Color>{ blue }).save(QStringLiteral("warm.pal"))); // a namesake, not the card's file
+
+        ColorPicker picker(ColorPicker::ConfigurationRGBA, "PaletteTests");
+        picker.importPalettesFromFolder(QFileInfo(warm).absolutePath());
+        ASSERT_EQ(picker.paletteCardCollection()->count(), 1);
+        QSharedPointer<PaletteCard> card = picker.paletteCardCollection()->paletteCard(0);
+        ASSERT_FALSE(card->modified());
+        ASSERT_TRUE(card->tryAdd(VQ::Color(0.0f, 1.0f, 0.0f, 1.0f)));
+        EXPECT_TRUE(card->modified());
+        picker.undoStack()->undo();
+        EXPECT_FALSE(card->modified()) << "the palette is what its file holds again";
+
+        // A new palette, once saved in another folder, follows the file it was saved to.
+        menuAction(picker, "New color palette")->trigger();
+        QSharedPointer<PaletteCard> fresh = picker.paletteCardCollection()->paletteCard(1);
+        ASSERT_TRUE(fresh->tryAdd(blue));
+        const QString cool = QString::fromStdString(m_folder.Path().string()) + "/cool.pal";
+        answerNextModal([cool](QWidget* modal) {
+            auto* dialog = qobject_cast<QFileDialog*>(modal);
+            ASSERT_NE(dialog, nullptr);
+            dialog->findChild<QLineEdit*>("fileNameEdit")->setText(cool);
+            QMetaObject::invokeMethod(dialog, "accept");
+        });
+        Q_EMIT fresh->saveClicked();
+        ASSERT_EQ(fresh->title(), "cool");
+        ASSERT_FALSE(fresh->modified());
+        ASSERT_TRUE(fresh->tryAdd(red));
+        EXPECT_TRUE(fresh->modified());
+        picker.undoStack()->undo();
+        EXPECT_FALSE(fresh->modified()) << "back to what the saved file holds";
+
+        QDir::setCurrent(previous);
+    }
+
     TEST_F(ColorPickerPaletteTest, APaletteClosedWhileItsSaveDialogIsOpenIsLeftAlone)
     {
         // The file dialog runs its own event loop, in which the shared undo stack may take the card away again.

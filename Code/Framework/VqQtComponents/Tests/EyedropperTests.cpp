@@ -6,6 +6,7 @@
 #include <Editor/ShowWidget.h>
 #include <Tests/Support/CallbackMatrix.h>
 
+#include <QAction>
 #include <QApplication>
 #include <QCursor>
 #include <QLineEdit>
@@ -289,5 +290,45 @@ namespace
         calls.ask = [](Eyedropper& eyedropper) { (void)eyedropper.isVisible(); };
         calls.clear = [](Eyedropper& eyedropper) { eyedropper.release(false); };
         VqTest::RunCallbackMatrix(calls);
+    }
+} // namespace
+namespace
+{
+    // The pick takes the application's keys: those bound to shortcuts too, which Qt would otherwise hand to
+    // the windows below (an undo of the picker) before the magnifier saw them, Escape and Return among them.
+    TEST_F(EyedropperTest, ShortcutsOfOtherWindowsWaitUntilThePickEnds)
+    {
+        QWidget window;
+        window.setGeometry(300, 300, 80, 80);
+        QStringList fired;
+        for (const char* keys : { "Ctrl+Z", "A", "Esc", "Return" })
+        {
+            auto* action = new QAction(&window);
+            action->setShortcut(QKeySequence(QString::fromLatin1(keys)));
+            window.addAction(action);
+            QObject::connect(action, &QAction::triggered, [&fired, keys] { fired << QString::fromLatin1(keys); });
+        }
+        ASSERT_TRUE(VqTest::ShowActive(window));
+        QSignalSpy selected(&m_eyedropper, &Eyedropper::colorSelected);
+
+        m_eyedropper.show();
+        QTest::keyClick(&window, Qt::Key_Z, Qt::ControlModifier);
+        QTest::keyClick(&window, Qt::Key_A);
+        EXPECT_TRUE(fired.isEmpty()) << fired.join(QLatin1Char(' ')).toStdString();
+        EXPECT_TRUE(m_eyedropper.isVisible());
+        QTest::keyClick(&window, Qt::Key_Escape);
+        EXPECT_FALSE(m_eyedropper.isVisible());
+        EXPECT_EQ(selected.count(), 0);
+
+        m_eyedropper.show();
+        QTest::keyClick(&window, Qt::Key_Return);
+        EXPECT_EQ(selected.count(), 1);
+        EXPECT_FALSE(m_eyedropper.isVisible());
+        EXPECT_TRUE(fired.isEmpty()) << fired.join(QLatin1Char(' ')).toStdString();
+
+        // The pick over, the shortcuts work again.
+        QTest::keyClick(&window, Qt::Key_Z, Qt::ControlModifier);
+        QTest::keyClick(&window, Qt::Key_Escape);
+        EXPECT_EQ(fired, QStringList({ "Ctrl+Z", "Esc" }));
     }
 } // namespace

@@ -244,3 +244,20 @@ namespace
         EXPECT_TRUE(quick.contains(shared->colors()[3]));
     }
 } // namespace
+namespace
+{
+    // The picker's handler takes the card out, and the request's own reference is then the last one: the card
+    // goes while its signal is still being sent.
+    TEST_F(PaletteCardTest, ARemoveRequestMayReleaseTheLastReferenceToItsCard)
+    {
+        auto card = collection.makeCard(palette(), "Gone");
+        collection.addCard(card);
+        QPointer<PaletteCard> watched = card.data();
+        QObject::connect(&collection, &PaletteCardCollection::removePaletteClicked, &collection,
+            [this](const QSharedPointer<PaletteCard>& requested) { collection.removeCard(requested); });
+        card.reset();
+        Q_EMIT watched->removeClicked();
+        EXPECT_TRUE(watched.isNull());
+        EXPECT_EQ(collection.count(), 0);
+    }
+} // namespace

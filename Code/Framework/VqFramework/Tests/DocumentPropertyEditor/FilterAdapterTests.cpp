@@ -1,6 +1,7 @@
 #include <VqFramework/DocumentPropertyEditor/DocumentSchema.h>
 #include <VqFramework/DocumentPropertyEditor/ExpanderSettings.h>
 #include <VqFramework/DocumentPropertyEditor/FilterAdapter.h>
+#include <VqFramework/DocumentPropertyEditor/SortAdapter.h>
 
 #include "Common/NameDictionaryScope.h"
 #include <Support/RandomRounds.h>
@@ -300,6 +301,56 @@ namespace FilterAdapterTests
             EXPECT_EQ(view.Outline(), c.expected);
             EXPECT_EQ(Outline(m_filter->GetContents()), c.expected);
         }
+    }
+
+    // Moves and copies reorder or bring in rows: the tree must follow them, or every later filter works on rows
+    // that are no longer where it thinks.
+    TEST_F(FilterAdapterTest, MovedAndCopiedRowsAreFilteredWhereTheyLand)
+    {
+        struct Case
+        {
+            const char* name;
+            PatchOperation operation;
+            const char* expected;
+        };
+        const Case cases[] = {
+            { "a shown row moved before another", PatchOperation::MoveOperation(Path(std::string_view("/0")), Path(std::string_view("/1"))),
+                "banana,apple(core,seed)" },
+            { "a hidden row moved to the front", PatchOperation::MoveOperation(Path(std::string_view("/0")), Path(std::string_view("/2"))),
+                "apple(core,seed),banana" },
+            { "a hidden row copied over a shown one", PatchOperation::CopyOperation(Path(std::string_view("/1")), Path(std::string_view("/2"))),
+                "apple(core,seed)" },
+        };
+        for (const Case& c : cases)
+        {
+            SCOPED_TRACE(c.name);
+            SetUp();
+            View view(*m_filter);
+            m_filter->SetFilter("a");
+            ASSERT_TRUE(m_source->RequestContentChange(Patch{ c.operation }).IsSuccess());
+            EXPECT_EQ(view.Outline(), c.expected);
+            // The rows must also be where the next change of the filter looks for them.
+            m_filter->SetFilter("an");
+            auto fresh = std::make_shared<LabelFilter>();
+            fresh->SetSourceAdapter(m_source);
+            fresh->SetFilter("an");
+            EXPECT_EQ(view.Outline(), Outline(fresh->GetContents()));
+        }
+    }
+
+    // A sort below the filter sends its reorderings as moves.
+    TEST_F(FilterAdapterTest, AFilterOverASortFollowsTheRowsTheSortMoves)
+    {
+        auto sort = std::make_shared<ValueStringSort>();
+        sort->SetSourceAdapter(m_source);
+        m_filter->SetSourceAdapter(sort);
+        View view(*m_filter);
+        m_filter->SetFilter("a");
+        ASSERT_EQ(view.Outline(), "apple(core,seed),banana");
+        m_source->RequestContentChange(Patch{ PatchOperation::ReplaceOperation(Path(std::string_view("/0/0/Value")), VqTest::Dpe::Text("papaya")) });
+        EXPECT_EQ(view.Outline(), "banana,papaya(core,seed)");
+        m_filter->SetFilter("ch");
+        EXPECT_EQ(view.Outline(), "cherry(stone(kernel))");
     }
 
     TEST_F(FilterAdapterTest, AChildAddedBeforeAHiddenRowReachesTheView)
@@ -679,6 +730,62 @@ namespace FilterAdapterTests
                         return filter;
                     },
                     walked));
+            }
+        }
+    }
+} // namespace FilterAdapterTests
+namespace FilterAdapterTests
+{
+    // A listener of the filter may move it to another source while the old one reports an edit or a reset; when
+    // the filter held the old source's last reference, the source goes in the middle of its own report.
+    TEST(FilterAdapterCallbacks, AListenerMayMoveTheFilterToAnotherSourceDuringAReport)
+    {
+        for (const bool active : { false, true })
+        {
+            for (const bool lastReference : { false, true })
+            {
+                for (const bool reset : { false, true })
+                {
+                    SCOPED_TRACE(::testing::Message() << "filtering " << active << ", last reference " << lastReference << ", reset " << reset);
+                    auto first = std::make_shared<BasicAdapter>(VqTest::Dpe::AdapterNode({ Row("apple"), Row("banana") }));
+                    auto second = std::make_shared<BasicAdapter>(VqTest::Dpe::AdapterNode({ Row("cherry"), Row("apricot") }));
+                    auto filter = std::make_shared<LabelFilter>();
+                    filter->SetSourceAdapter(first);
+                    if (active)
+                    {
+                        filter->SetFilter("a");
+                    }
+                    View view(*filter);
+                    BasicAdapter* const reporting = first.get();
+                    if (lastReference)
+                    {
+                        first.reset();
+                    }
+                    int calls = 0;
+                    const auto moveOnce = [&]
+                    {
+                        if (++calls == 1)
+                        {
+                            filter->SetSourceAdapter(second);
+                        }
+                    };
+                    DocumentAdapter::ChangedEvent::Handler onChange([&](const Patch&) { moveOnce(); });
+                    DocumentAdapter::ResetEvent::Handler onReset(moveOnce);
+                    filter->ConnectChangedHandler(onChange);
+                    filter->ConnectResetHandler(onReset);
+                    if (reset)
+                    {
+                        reporting->NotifyResetDocument(DocumentResetType::HardReset);
+                    }
+                    else
+                    {
+                        reporting->RequestContentChange(
+                            Patch{ PatchOperation::ReplaceOperation(Path(std::string_view("/0/0/Value")), VqTest::Dpe::Text("avocado")) });
+                    }
+                    const char* const expected = active ? "apricot" : "cherry,apricot";
+                    EXPECT_EQ(view.Outline(), expected);
+                    EXPECT_EQ(Outline(filter->GetContents()), expected);
+                }
             }
         }
     }

@@ -183,6 +183,22 @@ namespace SortAdapterTests
         EXPECT_EQ(sorted[5][0][Key("Value")].GetString(), "b");
     }
 
+    // A double's text has as many digits as its integer part, and two large numbers may share their first
+    // hundred: the order is still decided by the whole text. The texts of 1e69 and 1e70 agree in their first 70
+    // bytes, and the shorter one's point then sorts before the other's next digit.
+    TEST_F(SortTest, LargeDoublesCompareByTheirWholeText)
+    {
+        const std::pair<double, double> pairs[] = { { 1e70, 1e69 }, { 1e301, 1e300 }, { 1.7976931348623157e308, 1e308 } };
+        for (const auto& [first, second] : pairs)
+        {
+            SCOPED_TRACE(first);
+            Build(VqTest::Dpe::AdapterNode({ Row(Value(first)), Row(Value(second)) }));
+            const Value sorted = m_sort->GetContents();
+            EXPECT_EQ(sorted[0][0][Key("Value")].GetDouble(), second);
+            EXPECT_EQ(sorted[1][0][Key("Value")].GetDouble(), first);
+        }
+    }
+
     TEST_F(SortTest, SourceChangesAreTranslatedOrResetTheOrder)
     {
         Value document = Value::CreateNode(GetNodeTypeName<Nodes::Adapter>());
@@ -371,6 +387,36 @@ namespace SortAdapterTests
                 << "the view shows \"" << Order(view.m_document) << "\" with the label at "
                 << (view.m_document.ArraySize() > 1 && view.m_document[1].GetNodeName() == GetNodeTypeName<Nodes::Label>() ? 1 : -1);
             EXPECT_TRUE(VQ::Dom::Utils::DeepCompareIsEqual(shown, SortedPlainly(m_source->GetContents()))) << Order(shown);
+        }
+    }
+
+    // A copy in the source brings in a row or overwrites a value as an add or a replace would: the view must
+    // hear of it, and the order must follow it.
+    TEST_F(SortTest, CopiesInTheSourceReachTheViewInSortedOrder)
+    {
+        struct Case
+        {
+            const char* name;
+            const char* to;
+            const char* from;
+            const char* expected;
+        };
+        const Case cases[] = {
+            { "a row copied over another", "/1", "/0", "b,b,c" },
+            { "a label's text copied into another row", "/0/0/Value", "/2/0/Value", "a,c,c" },
+        };
+        for (const Case& c : cases)
+        {
+            SCOPED_TRACE(c.name);
+            Build(VqTest::Dpe::AdapterNode({ Row(Text("b")), Row(Text("a")), Row(Text("c")) }));
+            View view(*m_sort);
+            ASSERT_EQ(Order(view.m_document), "a,b,c");
+            ASSERT_TRUE(m_source
+                            ->RequestContentChange(Patch{ PatchOperation::CopyOperation(Path(std::string_view(c.to)), Path(std::string_view(c.from))) })
+                            .IsSuccess());
+            EXPECT_EQ(Order(view.m_document), c.expected);
+            EXPECT_TRUE(VQ::Dom::Utils::DeepCompareIsEqual(view.m_document, SortedPlainly(m_source->GetContents())));
+            EXPECT_TRUE(VQ::Dom::Utils::DeepCompareIsEqual(m_sort->GetContents(), SortedPlainly(m_source->GetContents())));
         }
     }
 

@@ -546,6 +546,17 @@ namespace VQ::DocumentPropertyEditor
                     queued.insert(container.m_node);
                     break;
                 }
+            case Dom::PatchOperation::Type::Move:
+            case Dom::PatchOperation::Type::Copy:
+                // Rows taken to or brought in at another place (a sort below reorders this way): the tree is built
+                // anew and the listeners read the document again, as after an operation on the whole document.
+                m_root.reset();
+                GenerateFullTree();
+                NotifyResetDocument(DocumentResetType::HardReset);
+                return;
+            case Dom::PatchOperation::Type::Test:
+                // Changes nothing.
+                break;
             default:
                 VQ_Error(Window, false, "patch operation not supported yet");
                 break;

@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <cctype>
 #include <cstdio>
+#include <limits>
 #include <map>
 #include <utility>
 #include <vector>
@@ -161,6 +162,8 @@ namespace VQ::DocumentPropertyEditor
             case Dom::PatchOperation::Type::Add:
             case Dom::PatchOperation::Type::Remove:
             case Dom::PatchOperation::Type::Move:
+            // A copy writes a value somewhere as an add does: passing it over would keep it from the listeners.
+            case Dom::PatchOperation::Type::Copy:
                 // A change of structure rebuilds the order; the listeners get the difference.
                 HandleReset();
                 return;
@@ -472,7 +475,9 @@ namespace VQ::DocumentPropertyEditor
         }
         auto* node = static_cast<StringSortNode*>(sortNode);
         const Dom::Value& value = member->second;
-        char text[64];
+        // "%f" writes every digit of the integer part: the largest double takes 309, then the sign, the point and
+        // six decimals. A shorter buffer would cut the texts of large numbers and make 1e63 and 1e64 equal.
+        char text[std::numeric_limits<double>::max_exponent10 + 16];
         switch (value.GetType())
         {
         case Dom::Type::Null:

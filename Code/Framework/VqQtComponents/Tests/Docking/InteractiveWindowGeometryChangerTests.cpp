@@ -2,6 +2,7 @@
 
 #include <Editor/EditorTestHost.h>
 
+#include <QAction>
 #include <QApplication>
 #include <QCursor>
 #include <QKeyEvent>
@@ -193,6 +194,41 @@ namespace
         QTest::keyClick(edit, Qt::Key_Left);
         EXPECT_EQ(edit->cursorPosition(), 2) << "arrows belong to the interaction";
         EXPECT_EQ(geometry().left(), 90);
+    }
+
+    // The keys of the interaction are its own even where a window binds them to shortcuts, which Qt tries
+    // before it delivers a key: an action on an arrow would take the step, one on Escape the end of the mode.
+    // Other keys keep their shortcuts.
+    TEST_F(GeometryChangerTest, TheInteractionsKeysWinOverShortcuts)
+    {
+        QStringList fired;
+        for (const char* keys : { "Left", "Down", "Esc", "Return", "Ctrl+Z" })
+        {
+            auto* action = new QAction(&window);
+            action->setShortcut(QKeySequence(QString::fromLatin1(keys)));
+            window.addAction(action);
+            QObject::connect(action, &QAction::triggered, [&fired, keys] { fired << QString::fromLatin1(keys); });
+        }
+        QApplication::setActiveWindow(&window);
+        for (const int end : { Qt::Key_Escape, Qt::Key_Return })
+        {
+            SCOPED_TRACE(end);
+            fired.clear();
+            const QPoint start = geometry().topLeft();
+            QPointer<InteractiveWindowMover> mover = new InteractiveWindowMover(window.windowHandle(), &window);
+            press(Qt::Key_Left);
+            press(Qt::Key_Down);
+            EXPECT_EQ(geometry().topLeft(), start + QPoint(-10, 10));
+            QTest::keyClick(&window, Qt::Key_Z, Qt::ControlModifier);
+            EXPECT_EQ(fired, QStringList({ "Ctrl+Z" }));
+            press(end);
+            flushDeletions();
+            EXPECT_TRUE(mover.isNull());
+            EXPECT_EQ(fired, QStringList({ "Ctrl+Z" }));
+        }
+        // The interaction over, the shortcuts are the window's again.
+        press(Qt::Key_Left);
+        EXPECT_EQ(fired, QStringList({ "Ctrl+Z", "Left" }));
     }
 
     TEST_F(GeometryChangerTest, NullWindowWarnsAndDeletesItself)

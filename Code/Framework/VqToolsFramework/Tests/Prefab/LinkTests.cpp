@@ -141,12 +141,15 @@ namespace
         EXPECT_TRUE(m_system.FindTemplate(m_target)->get().IsDirty());
         EXPECT_TRUE(m_system.FindTemplate(m_target)->get().HasLink(linkId));
 
-        // A requested id is used; an alias already nested does not dirty the target again.
+        // A requested id is used; an alias already nested (in the document, by no link yet) does not dirty the
+        // target again.
+        PrefabDom& targetDom = m_system.FindTemplateDom(m_target);
+        targetDom["Instances"].AddMember("Instance_2", PrefabDomValue(rapidjson::kObjectType), targetDom.GetAllocator());
         m_system.FindTemplate(m_target)->get().MarkAsDirty(false);
-        EXPECT_EQ(m_system.CreateLink(m_target, m_source, "Instance_1", std::nullopt, 40), 40u);
+        EXPECT_EQ(m_system.CreateLink(m_target, m_source, "Instance_2", std::nullopt, 40), 40u);
         EXPECT_FALSE(m_system.FindTemplate(m_target)->get().IsDirty());
-        EXPECT_EQ(m_system.FindTemplateDom(m_target)["Instances"]["Instance_1"]["LinkId"].GetUint64(), 40u);
-        EXPECT_EQ(m_system.FindTemplateDom(m_target)["Instances"]["Instance_1"]["Entities"]["E1"]["Size"].GetInt(), 1);
+        EXPECT_EQ(m_system.FindTemplateDom(m_target)["Instances"]["Instance_2"]["LinkId"].GetUint64(), 40u);
+        EXPECT_EQ(m_system.FindTemplateDom(m_target)["Instances"]["Instance_2"]["Entities"]["E1"]["Size"].GetInt(), 1);
     }
 
     TEST_F(PrefabLinkTest, CreateLinkRefusesARequestedIdThatAnotherLinkHolds)
@@ -235,6 +238,29 @@ namespace
         m_system.RemoveTemplate(m_source);
         EXPECT_FALSE(m_system.FindTemplateDom(m_target)["Instances"].HasMember("B"));
         EXPECT_TRUE(m_system.FindLink(second).has_value());
+        EXPECT_TRUE(m_trace.Asserts().empty());
+    }
+
+    // One alias is one nested instance: a second link to it would lose the instance when the first is removed,
+    // and could itself never be removed.
+    TEST_F(PrefabLinkTest, CreateLinkRefusesAnAliasThatAnotherLinkOfTheTargetHolds)
+    {
+        const LinkId first = m_system.CreateLink(m_target, m_source, "A", std::nullopt);
+        ASSERT_NE(first, InvalidLinkId);
+        const std::string before = TargetJson();
+        const LinkId next = m_system.CreateUniqueLinkId();
+        EXPECT_EQ(m_system.CreateLink(m_target, m_source, "A", std::nullopt), InvalidLinkId);
+        EXPECT_EQ(m_trace.Errors().back(), "Prefab: Instance 'A' of 'Prefabs/car.prefab' is already linked by link id '0'");
+        EXPECT_EQ(m_system.CreateLink(m_target, m_source, "A", std::nullopt, next + 5), InvalidLinkId);
+        EXPECT_FALSE(m_system.FindLink(next + 5).has_value());
+        EXPECT_EQ(TargetJson(), before);
+        EXPECT_EQ(m_system.FindTemplate(m_target)->get().GetLinks().size(), 1u);
+
+        // Once the first link is gone, the alias may be linked again, and that link removed like any other.
+        EXPECT_TRUE(m_system.RemoveLink(first));
+        const LinkId again = m_system.CreateLink(m_target, m_source, "A", std::nullopt);
+        ASSERT_NE(again, InvalidLinkId);
+        EXPECT_TRUE(m_system.RemoveLink(again));
         EXPECT_TRUE(m_trace.Asserts().empty());
     }
 

@@ -410,8 +410,20 @@ namespace VqToolsFramework::Prefab
             VQ_Error("Prefab", false, "Link id '%llu' is held by another link", IdForPrint(linkId));
             return InvalidLinkId;
         }
-        const LinkId newLinkId = linkId != InvalidLinkId ? linkId : CreateUniqueLinkId();
         Template& target = targetTemplate->get();
+        for (const LinkId existing : target.GetLinks())
+        {
+            // Two links would share the one nested instance of the alias: removing either takes it from the other,
+            // which could then never be removed, and every later propagation would fail to update it.
+            const auto other = m_linkIdMap.find(existing);
+            if (other != m_linkIdMap.end() && other->second.GetInstanceName() == instanceAlias)
+            {
+                VQ_Error("Prefab", false, "Instance '%s' of '%s' is already linked by link id '%llu'", instanceAlias.c_str(),
+                    target.GetFilePath().c_str(), IdForPrint(existing));
+                return InvalidLinkId;
+            }
+        }
+        const LinkId newLinkId = linkId != InvalidLinkId ? linkId : CreateUniqueLinkId();
         if (!target.AddLink(newLinkId))
         {
             VQ_Error("Prefab", false, "Failed to add link id '%llu' to '%s'", IdForPrint(newLinkId), target.GetFilePath().c_str());

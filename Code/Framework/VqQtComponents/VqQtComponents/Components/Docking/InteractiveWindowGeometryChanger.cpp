@@ -73,6 +73,24 @@ namespace VqQtComponents
                 handleMouseMove(static_cast<QMouseEvent*>(event));
             }
             break;
+        case QEvent::ShortcutOverride:
+            // Qt tries a key on the application's shortcuts before it delivers it as a press: the keys of the
+            // interaction are claimed here, or an action on an arrow or on Escape would take them from it.
+            switch (static_cast<QKeyEvent*>(event)->key())
+            {
+            case Qt::Key_Left:
+            case Qt::Key_Up:
+            case Qt::Key_Right:
+            case Qt::Key_Down:
+            case Qt::Key_Escape:
+            case Qt::Key_Return:
+            case Qt::Key_Enter:
+                event->accept();
+                return true;
+            default:
+                break;
+            }
+            break;
         case QEvent::KeyPress:
         {
             if (!m_target)

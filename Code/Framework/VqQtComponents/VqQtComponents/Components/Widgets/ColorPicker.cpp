@@ -1019,6 +1019,7 @@ namespace VqQtComponents
             }
             modified = modified && !equal;
         }
+        card->setFileName(library.fileName);
         card->setModified(modified);
         m_colorLibraries.insert(card, library);
         m_paletteCardCollection->addCard(card);
@@ -1098,6 +1099,7 @@ namespace VqQtComponents
             return;
         }
         m_colorLibraries[card] = library;
+        card->setFileName(library.fileName);
         card->setTitle(QFileInfo(library.fileName).baseName());
         card->setModified(false);
     }

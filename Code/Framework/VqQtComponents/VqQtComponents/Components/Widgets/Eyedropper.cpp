@@ -154,6 +154,12 @@ namespace VqQtComponents
                 select();
             }
             return true;
+        case QEvent::ShortcutOverride:
+            // Qt offers a key to the application's shortcuts before it delivers it as a key press: taken here,
+            // the key comes as a press like any other, and no action of the windows below runs during the pick
+            // (nor takes its Escape or Return away from it).
+            event->accept();
+            return true;
         case QEvent::KeyPress:
             handleKeyPress(static_cast<QKeyEvent*>(event));
             return true;

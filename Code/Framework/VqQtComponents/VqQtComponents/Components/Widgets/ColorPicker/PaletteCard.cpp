@@ -83,6 +83,16 @@ namespace VqQtComponents
         m_header->setExpanded(expanded);
     }
 
+    QString PaletteCard::fileName() const
+    {
+        return m_fileName;
+    }
+
+    void PaletteCard::setFileName(const QString& fileName)
+    {
+        m_fileName = fileName;
+    }
+
     void PaletteCard::refreshHeaderTitle()
     {
         m_header->setTitle(m_modified ? m_title + QLatin1Char('*') : m_title);
@@ -90,8 +100,10 @@ namespace VqQtComponents
 
     void PaletteCard::handleModelChanged()
     {
+        // The palette's own file: a file of its title in the current folder may be another palette's, or none,
+        // when the palette came from or was saved to a folder of the user's choosing.
         Palette saved;
-        if (!saved.load(QStringLiteral("%1.pal").arg(m_title)))
+        if (!saved.load(m_fileName.isEmpty() ? QStringLiteral("%1.pal").arg(m_title) : m_fileName))
         {
             setModified(true);
             return;

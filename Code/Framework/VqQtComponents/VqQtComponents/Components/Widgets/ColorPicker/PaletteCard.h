@@ -1,5 +1,6 @@
 #pragma once
-// The card of a palette kept in a file "<title>.pal" in the current folder. After
+// The card of a palette kept in a file: the one the owner names (where the palette
+// was imported from or last saved), else "<title>.pal" in the current folder. After
 // every edit (and its undo or redo) the card compares its palette with the file
 // and shows "*" after its title while they differ or the file cannot be read.
 // Save, save-as and remove are requests the colour picker's menu emits for it.
@@ -23,6 +24,9 @@ namespace VqQtComponents
         void setModified(bool modified);
         bool isExpanded() const;
         void setExpanded(bool expanded);
+        //! The file the palette is kept in; empty for one that has none yet.
+        QString fileName() const;
+        void setFileName(const QString& fileName);
 
     Q_SIGNALS:
         void titleChanged(const QString& title);
@@ -38,6 +42,7 @@ namespace VqQtComponents
         void refreshHeaderTitle();
 
         QString m_title;
+        QString m_fileName;
         bool m_modified = false;
     };
 } // namespace VqQtComponents
