@@ -298,6 +298,22 @@ namespace
         EXPECT_TRUE(wrapper.isNull());
     }
 
+    // The wrapper goes once its guest is gone: a widget offered in the meantime must not go with it.
+    TEST_F(WindowDecorationWrapperTest, AWidgetOfferedAfterTheGuestDiedOutlivesTheWrapper)
+    {
+        QPointer<WindowDecorationWrapper> wrapper = new WindowDecorationWrapper(WindowDecorationWrapper::OptionAutoAttach);
+        delete new QWidget(wrapper);
+        ASSERT_TRUE(wrapper);
+        QPointer<QWidget> offered = new QWidget;
+        wrapper->setGuest(offered);
+        EXPECT_EQ(wrapper->guest(), nullptr);
+        EXPECT_EQ(offered->parentWidget(), nullptr);
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        EXPECT_TRUE(wrapper.isNull());
+        EXPECT_FALSE(offered.isNull());
+        delete offered;
+    }
+
     TEST_F(WindowDecorationWrapperTest, DraggingAnEdgeResizesWithinTheGuestsLimits)
     {
         WindowDecorationWrapper wrapper;

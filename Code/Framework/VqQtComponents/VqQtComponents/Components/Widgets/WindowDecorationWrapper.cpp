@@ -142,7 +142,8 @@ namespace VqQtComponents
         {
             holdsWrapper = up == guest;
         }
-        if (!guest || m_guest || holdsWrapper || (m_titleBar && guest == m_titleBar))
+        // Once its guest is gone the wrapper is on its way out: a widget taken in now would die with it.
+        if (!guest || m_guest || m_guestGone || holdsWrapper || (m_titleBar && guest == m_titleBar))
         {
             qDebug() << "WindowDecorationWrapper::setGuest bailing out" << m_guest << guest << this;
             return;
@@ -223,7 +224,7 @@ namespace VqQtComponents
 
     void WindowDecorationWrapper::childEvent(QChildEvent* event)
     {
-        if (event->type() == QEvent::ChildAdded && m_initialized && autoAttachEnabled() && !m_guest)
+        if (event->type() == QEvent::ChildAdded && m_initialized && autoAttachEnabled() && !m_guest && !m_guestGone)
         {
             QObject* child = event->child();
             if (child->isWidgetType() && child != m_titleBar)
@@ -249,6 +250,7 @@ namespace VqQtComponents
     void WindowDecorationWrapper::onGuestDestroyed()
     {
         m_guest = nullptr;
+        m_guestGone = true;
         // Nothing is left to show. Left up until its deferred deletion runs, a modal wrapper
         // would block every other window meanwhile; its modality only ends once it is hidden.
         hide();
