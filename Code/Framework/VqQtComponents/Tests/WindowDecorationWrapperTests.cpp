@@ -314,6 +314,21 @@ namespace
         delete offered;
     }
 
+    // Shared, a guest would drive two windows, and the first wrapper would go once the second took the guest down.
+    TEST_F(WindowDecorationWrapperTest, AGuestOfAnotherWrapperIsRefused)
+    {
+        auto first = std::make_unique<WindowDecorationWrapper>();
+        QPointer<WindowDecorationWrapper> second = new WindowDecorationWrapper;
+        QPointer<QWidget> guest = new QWidget;
+        first->setGuest(guest);
+        second->setGuest(guest);
+        EXPECT_EQ(second->guest(), nullptr);
+        EXPECT_EQ(guest->parentWidget(), first.get());
+        delete second.data();
+        EXPECT_FALSE(guest.isNull());
+        EXPECT_EQ(first->guest(), guest.data());
+    }
+
     TEST_F(WindowDecorationWrapperTest, DraggingAnEdgeResizesWithinTheGuestsLimits)
     {
         WindowDecorationWrapper wrapper;

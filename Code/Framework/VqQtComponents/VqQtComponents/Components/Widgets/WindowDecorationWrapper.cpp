@@ -142,8 +142,11 @@ namespace VqQtComponents
         {
             holdsWrapper = up == guest;
         }
+        // A guest hosted by another wrapper stays there: taken over, it would be followed by both windows.
+        const auto* host = guest ? qobject_cast<const WindowDecorationWrapper*>(guest->parentWidget()) : nullptr;
+        const bool hostedElsewhere = host && host != this && host->guest() == guest;
         // Once its guest is gone the wrapper is on its way out: a widget taken in now would die with it.
-        if (!guest || m_guest || m_guestGone || holdsWrapper || (m_titleBar && guest == m_titleBar))
+        if (!guest || m_guest || m_guestGone || holdsWrapper || hostedElsewhere || (m_titleBar && guest == m_titleBar))
         {
             qDebug() << "WindowDecorationWrapper::setGuest bailing out" << m_guest << guest << this;
             return;
