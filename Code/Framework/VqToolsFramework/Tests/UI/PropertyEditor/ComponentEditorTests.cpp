@@ -399,6 +399,43 @@ namespace
         EXPECT_TRUE(m_trace.Asserts().empty());
     }
 
+    // A change callback may connect another one, or destroy the editor, from inside its own call: the callback that
+    // is running keeps what it captured until it returns.
+    TEST_F(ComponentEditorTest, AChangeCallbackThatReplacesItselfOrDestroysTheEditorKeepsItsCapturesToTheEnd)
+    {
+        using Info = VQ::DocumentPropertyEditor::ReflectionAdapter::PropertyChangeInfo;
+        const VQ::Dom::Path path;
+        const VQ::Dom::Value value;
+        const Info info{ path, value, VQ::DocumentPropertyEditor::Nodes::ValueChangeType::FinishedEdit };
+        for (const bool destroy : { false, true })
+        {
+            auto adapter = std::make_shared<VQ::DocumentPropertyEditor::ComponentAdapter>();
+            auto editor = MakeEditor([adapter] { return adapter; });
+            auto token = std::make_shared<int>(0);
+            const std::weak_ptr<int> watched = token;
+            bool keptToTheEnd = false;
+            int replacementCalls = 0;
+            editor->ConnectPropertyChangeHandler(
+                [&, token = std::move(token)](const Info&)
+                {
+                    if (destroy)
+                    {
+                        editor.reset();
+                    }
+                    else
+                    {
+                        editor->ConnectPropertyChangeHandler([&replacementCalls](const Info&) { ++replacementCalls; });
+                    }
+                    keptToTheEnd = !watched.expired();
+                });
+            adapter->NotifyPropertyChanged(info);
+            EXPECT_TRUE(keptToTheEnd) << (destroy ? "destroyed" : "replaced");
+            EXPECT_TRUE(watched.expired()) << "released once the call is over";
+            adapter->NotifyPropertyChanged(info);
+            EXPECT_EQ(replacementCalls, destroy ? 0 : 1);
+        }
+    }
+
     TEST_F(ComponentEditorTest, UnderASearchADocumentModeEditorHasContentsWhenARowOrItsTitleMatches)
     {
         struct Case

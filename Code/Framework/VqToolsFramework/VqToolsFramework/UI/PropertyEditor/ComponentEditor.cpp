@@ -28,6 +28,8 @@
 
 #include <QContextMenuEvent>
 
+#include <memory>
+
 #include <algorithm>
 
 namespace VqToolsFramework
@@ -515,7 +517,23 @@ namespace VqToolsFramework
             return;
         }
         m_propertyChangeHandler.Disconnect();
-        m_propertyChangeHandler = VQ::DocumentPropertyEditor::ReflectionAdapter::PropertyChangeEvent::Handler(callback);
+        // A callback may connect another one, or destroy this editor, from inside its own call, which destroys the
+        // handler that runs it: each call holds the callback itself, so what it captured lasts until it returns.
+        using Handler = VQ::DocumentPropertyEditor::ReflectionAdapter::PropertyChangeEvent::Handler;
+        using Callback = std::function<void(const VQ::DocumentPropertyEditor::ReflectionAdapter::PropertyChangeInfo&)>;
+        if (callback)
+        {
+            m_propertyChangeHandler = Handler(
+                [shared = std::make_shared<const Callback>(callback)](const VQ::DocumentPropertyEditor::ReflectionAdapter::PropertyChangeInfo& info)
+                {
+                    const std::shared_ptr<const Callback> running = shared;
+                    (*running)(info);
+                });
+        }
+        else
+        {
+            m_propertyChangeHandler = Handler(callback);
+        }
         m_adapter->ConnectPropertyChangeHandler(m_propertyChangeHandler);
     }
 
