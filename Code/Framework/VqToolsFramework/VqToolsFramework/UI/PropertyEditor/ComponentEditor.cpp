@@ -27,6 +27,7 @@
 #include <VqCore/Serialization/SerializeContext.h>
 
 #include <QContextMenuEvent>
+#include <QPointer>
 
 #include <memory>
 
@@ -545,12 +546,19 @@ namespace VqToolsFramework
 
     void ComponentEditor::OnExpanderChanged(bool expanded)
     {
-        for (const VQ::Component* component : m_components)
+        // The entity model may answer a write by rebuilding the inspector, which clears this editor, fills it anew
+        // or destroys it: the writes stop with the instances they were for, and a destroyed editor announces nothing.
+        const QPointer<ComponentEditor> self(this);
+        const VQStd::vector<VQ::Component*> components = m_components;
+        for (std::size_t i = 0; i < components.size() && self && m_components == components; ++i)
         {
-            EditorEntityInfoRequestBus::Event(component->GetEntityId(), &EditorEntityInfoRequests::SetComponentExpanded,
-                                              component->GetId(), expanded);
+            EditorEntityInfoRequestBus::Event(components[i]->GetEntityId(), &EditorEntityInfoRequests::SetComponentExpanded,
+                                              components[i]->GetId(), expanded);
         }
-        emit OnExpansionContractionDone();
+        if (self)
+        {
+            emit OnExpansionContractionDone();
+        }
     }
 
     void ComponentEditor::OnContextMenuClicked(const QPoint& position)
