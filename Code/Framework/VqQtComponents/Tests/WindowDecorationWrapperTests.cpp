@@ -329,6 +329,25 @@ namespace
         EXPECT_EQ(first->guest(), guest.data());
     }
 
+    // A guest taken out of its wrapper is no longer followed: the wrapper neither shows for it nor keeps it from
+    // taking another guest.
+    TEST_F(WindowDecorationWrapperTest, AGuestTakenOutOfTheWrapperIsReleased)
+    {
+        WindowDecorationWrapper wrapper(WindowDecorationWrapper::OptionAutoAttach);
+        auto guest = std::make_unique<QWidget>();
+        wrapper.setGuest(guest.get());
+        ASSERT_EQ(wrapper.guest(), guest.get());
+        guest->setParent(nullptr);
+        EXPECT_EQ(wrapper.guest(), nullptr);
+        guest->resize(300, 200);
+        guest->show();
+        EXPECT_FALSE(wrapper.isVisible());
+        guest.reset();
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        auto* next = new QWidget(&wrapper);
+        EXPECT_EQ(wrapper.guest(), next);
+    }
+
     TEST_F(WindowDecorationWrapperTest, DraggingAnEdgeResizesWithinTheGuestsLimits)
     {
         WindowDecorationWrapper wrapper;

@@ -227,6 +227,14 @@ namespace VqQtComponents
 
     void WindowDecorationWrapper::childEvent(QChildEvent* event)
     {
+        // A guest taken out of the wrapper is no guest any more: followed still, the wrapper would show an empty
+        // frame for it, go with it when it is destroyed, and never take another guest.
+        if (event->type() == QEvent::ChildRemoved && m_guest && event->child() == m_guest)
+        {
+            disconnect(m_guest, nullptr, this, nullptr);
+            m_guest->removeEventFilter(this);
+            m_guest = nullptr;
+        }
         if (event->type() == QEvent::ChildAdded && m_initialized && autoAttachEnabled() && !m_guest && !m_guestGone)
         {
             QObject* child = event->child();
