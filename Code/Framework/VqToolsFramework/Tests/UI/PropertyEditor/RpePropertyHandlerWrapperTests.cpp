@@ -363,6 +363,47 @@ namespace
         QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     }
 
+    // A row's change notify may rebuild the editor, which hands the wrapper to another row or destroys it: the refresh
+    // it asks for still goes to the row that was notified.
+    TEST_F(WrapperTest, AChangeNotifyThatReusesOrDestroysTheWrapperRefreshesTheNotifiedRow)
+    {
+        for (const bool destroy : { false, true })
+        {
+            RecordingHandler<int> handler;
+            auto wrapper = std::make_unique<RpePropertyHandlerWrapper>(handler, PropertyHandlerDetail::ValueOpsOf<int>());
+            std::vector<int> editedRefreshes;
+            std::vector<int> otherRefreshes;
+            const auto recordRefreshes = [](VQ::Dom::Value& node, std::vector<int>& levels)
+            {
+                node[VQ::Name("RequestTreeUpdate")] = VQ::Dom::Value::FromOpaqueValue(VQStd::any(VQStd::function<void(Nodes::PropertyRefreshLevel)>(
+                    [&levels](Nodes::PropertyRefreshLevel level) { levels.push_back(static_cast<int>(level)); })));
+            };
+            VQ::Dom::Value other = Node(VQ::Dom::Value(int64_t(1)));
+            recordRefreshes(other, otherRefreshes);
+            VQ::Dom::Value edited = Node(VQ::Dom::Value(int64_t(4)));
+            recordRefreshes(edited, editedRefreshes);
+            edited[VQ::Name("ChangeNotify")] = VQ::Dom::Value::FromOpaqueValue(VQStd::any(VQStd::function<Nodes::PropertyRefreshLevel()>(
+                [&]
+                {
+                    if (destroy)
+                    {
+                        wrapper.reset();
+                    }
+                    else
+                    {
+                        wrapper->SetValueFromDom(other);
+                    }
+                    return Nodes::PropertyRefreshLevel::RefreshValues;
+                })));
+            wrapper->SetValueFromDom(edited);
+            wrapper->InvokeChangeNotify();
+            const char* const what = destroy ? "destroyed" : "reused";
+            EXPECT_EQ(editedRefreshes, (std::vector<int>{ static_cast<int>(Nodes::PropertyRefreshLevel::RefreshValues) })) << what;
+            EXPECT_TRUE(otherRefreshes.empty()) << what;
+        }
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    }
+
     TEST_F(WrapperTest, ARejectedEditIsDroppedAndShownOnlyWhileInProgress)
     {
         RecordingHandler<int> handler;

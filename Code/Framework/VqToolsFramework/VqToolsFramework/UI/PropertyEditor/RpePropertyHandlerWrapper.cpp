@@ -521,6 +521,9 @@ namespace VqToolsFramework
 
     void RpePropertyHandlerWrapper::InvokeChangeNotify()
     {
-        VQ::DocumentPropertyEditor::ReflectionAdapter::InvokeChangeNotify(m_domNode);
+        // The node's change notify may rebuild the editor, which rebinds or destroys this wrapper: the refresh it asks
+        // for is read from the node that was notified, not from the wrapper's.
+        const VQ::Dom::Value notifiedNode = m_domNode;
+        VQ::DocumentPropertyEditor::ReflectionAdapter::InvokeChangeNotify(notifiedNode);
     }
 } // namespace VqToolsFramework
