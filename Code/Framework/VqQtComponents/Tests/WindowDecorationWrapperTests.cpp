@@ -298,6 +298,56 @@ namespace
         EXPECT_TRUE(wrapper.isNull());
     }
 
+    // The wrapper goes once its guest is gone: a widget offered in the meantime must not go with it.
+    TEST_F(WindowDecorationWrapperTest, AWidgetOfferedAfterTheGuestDiedOutlivesTheWrapper)
+    {
+        QPointer<WindowDecorationWrapper> wrapper = new WindowDecorationWrapper(WindowDecorationWrapper::OptionAutoAttach);
+        delete new QWidget(wrapper);
+        ASSERT_TRUE(wrapper);
+        QPointer<QWidget> offered = new QWidget;
+        wrapper->setGuest(offered);
+        EXPECT_EQ(wrapper->guest(), nullptr);
+        EXPECT_EQ(offered->parentWidget(), nullptr);
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        EXPECT_TRUE(wrapper.isNull());
+        EXPECT_FALSE(offered.isNull());
+        delete offered;
+    }
+
+    // Shared, a guest would drive two windows, and the first wrapper would go once the second took the guest down.
+    TEST_F(WindowDecorationWrapperTest, AGuestOfAnotherWrapperIsRefused)
+    {
+        auto first = std::make_unique<WindowDecorationWrapper>();
+        QPointer<WindowDecorationWrapper> second = new WindowDecorationWrapper;
+        QPointer<QWidget> guest = new QWidget;
+        first->setGuest(guest);
+        second->setGuest(guest);
+        EXPECT_EQ(second->guest(), nullptr);
+        EXPECT_EQ(guest->parentWidget(), first.get());
+        delete second.data();
+        EXPECT_FALSE(guest.isNull());
+        EXPECT_EQ(first->guest(), guest.data());
+    }
+
+    // A guest taken out of its wrapper is no longer followed: the wrapper neither shows for it nor keeps it from
+    // taking another guest.
+    TEST_F(WindowDecorationWrapperTest, AGuestTakenOutOfTheWrapperIsReleased)
+    {
+        WindowDecorationWrapper wrapper(WindowDecorationWrapper::OptionAutoAttach);
+        auto guest = std::make_unique<QWidget>();
+        wrapper.setGuest(guest.get());
+        ASSERT_EQ(wrapper.guest(), guest.get());
+        guest->setParent(nullptr);
+        EXPECT_EQ(wrapper.guest(), nullptr);
+        guest->resize(300, 200);
+        guest->show();
+        EXPECT_FALSE(wrapper.isVisible());
+        guest.reset();
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        auto* next = new QWidget(&wrapper);
+        EXPECT_EQ(wrapper.guest(), next);
+    }
+
     TEST_F(WindowDecorationWrapperTest, DraggingAnEdgeResizesWithinTheGuestsLimits)
     {
         WindowDecorationWrapper wrapper;

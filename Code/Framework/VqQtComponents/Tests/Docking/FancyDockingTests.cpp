@@ -350,3 +350,31 @@ namespace
         EXPECT_NE(QMetaType::type("FancyDocking::TabContainerType"), QMetaType::UnknownType);
     }
 } // namespace
+namespace
+{
+    // A dock widget dropped onto itself, or onto a page of its own tab group, has nowhere to go: it stays as it was.
+    TEST_F(FancyDockingTest, ADockDroppedOntoItselfOrItsOwnPageStaysWhereItWas)
+    {
+        StyledDockWidget* a = makeDock("a", mainWindow);
+        StyledDockWidget* b = makeDock("b", mainWindow);
+        for (Qt::DockWidgetArea area : { Qt::LeftDockWidgetArea, Qt::TopDockWidgetArea, Qt::AllDockWidgetAreas })
+        {
+            docking->dropDockWidget(a, a, area);
+            flush();
+            EXPECT_EQ(a->parentWidget(), mainWindow) << area;
+            EXPECT_EQ(mainWindow->dockWidgetArea(a), Qt::LeftDockWidgetArea) << area;
+            EXPECT_EQ(docking->tabifyDockWidget(a, a, mainWindow), nullptr) << area;
+            EXPECT_EQ(qobject_cast<DockTabWidget*>(a->widget()), nullptr) << area;
+        }
+        DockTabWidget* tabs = docking->tabifyDockWidget(a, b, mainWindow);
+        ASSERT_NE(tabs, nullptr);
+        auto* container = qobject_cast<QDockWidget*>(tabs->parentWidget());
+        ASSERT_NE(container, nullptr);
+        EXPECT_EQ(docking->tabifyDockWidget(b, container, mainWindow), nullptr);
+        docking->dropDockWidget(container, b, Qt::AllDockWidgetAreas);
+        flush();
+        EXPECT_EQ(tabs->count(), 2);
+        EXPECT_EQ(tabs->indexOf(container), -1);
+        EXPECT_EQ(container->parentWidget(), mainWindow);
+    }
+}

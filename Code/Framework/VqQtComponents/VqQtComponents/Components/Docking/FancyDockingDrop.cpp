@@ -28,6 +28,14 @@ namespace VqQtComponents
 
     void FancyDocking::dropDockWidget(QDockWidget* dockWidget, QWidget* onto, Qt::DockWidgetArea area)
     {
+        // Docked beside or into itself, a dock widget would leave the layout (and a tab group would hold
+        // itself): such a drop leaves everything as it was.
+        QDockWidget* moving = m_dragState.tabWidget && m_dragState.draggedDockWidget ? m_dragState.draggedDockWidget.data() : dockWidget;
+        if (moving && onto && (onto == moving || moving->isAncestorOf(onto)))
+        {
+            clearDraggingState();
+            return;
+        }
         if (m_dragState.tabWidget)
         {
             QDockWidget* leaving = m_dragState.draggedDockWidget ? m_dragState.draggedDockWidget.data() : dockWidget;
@@ -190,6 +198,10 @@ namespace VqQtComponents
                 break;
             }
             target = container;
+        }
+        if (dropped == target || dropped->isAncestorOf(target))
+        {
+            return nullptr;
         }
         ScopedFlag updating(m_dragState.m_layoutUpdateInProgress);
 

@@ -142,7 +142,11 @@ namespace VqQtComponents
         {
             holdsWrapper = up == guest;
         }
-        if (!guest || m_guest || holdsWrapper || (m_titleBar && guest == m_titleBar))
+        // A guest hosted by another wrapper stays there: taken over, it would be followed by both windows.
+        const auto* host = guest ? qobject_cast<const WindowDecorationWrapper*>(guest->parentWidget()) : nullptr;
+        const bool hostedElsewhere = host && host != this && host->guest() == guest;
+        // Once its guest is gone the wrapper is on its way out: a widget taken in now would die with it.
+        if (!guest || m_guest || m_guestGone || holdsWrapper || hostedElsewhere || (m_titleBar && guest == m_titleBar))
         {
             qDebug() << "WindowDecorationWrapper::setGuest bailing out" << m_guest << guest << this;
             return;
@@ -223,7 +227,15 @@ namespace VqQtComponents
 
     void WindowDecorationWrapper::childEvent(QChildEvent* event)
     {
-        if (event->type() == QEvent::ChildAdded && m_initialized && autoAttachEnabled() && !m_guest)
+        // A guest taken out of the wrapper is no guest any more: followed still, the wrapper would show an empty
+        // frame for it, go with it when it is destroyed, and never take another guest.
+        if (event->type() == QEvent::ChildRemoved && m_guest && event->child() == m_guest)
+        {
+            disconnect(m_guest, nullptr, this, nullptr);
+            m_guest->removeEventFilter(this);
+            m_guest = nullptr;
+        }
+        if (event->type() == QEvent::ChildAdded && m_initialized && autoAttachEnabled() && !m_guest && !m_guestGone)
         {
             QObject* child = event->child();
             if (child->isWidgetType() && child != m_titleBar)
@@ -249,6 +261,7 @@ namespace VqQtComponents
     void WindowDecorationWrapper::onGuestDestroyed()
     {
         m_guest = nullptr;
+        m_guestGone = true;
         // Nothing is left to show. Left up until its deferred deletion runs, a modal wrapper
         // would block every other window meanwhile; its modality only ends once it is hidden.
         hide();

@@ -117,6 +117,8 @@ namespace VqQtComponents
         Options m_options;
         TitleBar* m_titleBar = nullptr;
         QWidget* m_guest = nullptr;
+        //! The guest was destroyed and the wrapper's deferred deletion is pending.
+        bool m_guestGone = false;
         // Guarded: a store handed in by the caller may be deleted before the wrapper; saving then stops.
         QPointer<QSettings> m_settings;
         QString m_settingsKey;

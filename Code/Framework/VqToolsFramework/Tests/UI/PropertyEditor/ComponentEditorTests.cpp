@@ -124,7 +124,12 @@ namespace
         {
             m_expanded[id] = expanded;
             ++m_writes;
+            if (m_onWrite)
+            {
+                m_onWrite();
+            }
         }
+        std::function<void()> m_onWrite;
         std::map<VQ::ComponentId, bool> m_expanded;
         int m_writes = 0;
     };
@@ -397,6 +402,80 @@ namespace
         editor->VisitComponentAdapterContents([&visited](const VQ::Dom::Value&) { visited = true; });
         EXPECT_TRUE(visited);
         EXPECT_TRUE(m_trace.Asserts().empty());
+    }
+
+    // A change callback may connect another one, or destroy the editor, from inside its own call: the callback that
+    // is running keeps what it captured until it returns.
+    TEST_F(ComponentEditorTest, AChangeCallbackThatReplacesItselfOrDestroysTheEditorKeepsItsCapturesToTheEnd)
+    {
+        using Info = VQ::DocumentPropertyEditor::ReflectionAdapter::PropertyChangeInfo;
+        const VQ::Dom::Path path;
+        const VQ::Dom::Value value;
+        const Info info{ path, value, VQ::DocumentPropertyEditor::Nodes::ValueChangeType::FinishedEdit };
+        for (const bool destroy : { false, true })
+        {
+            auto adapter = std::make_shared<VQ::DocumentPropertyEditor::ComponentAdapter>();
+            auto editor = MakeEditor([adapter] { return adapter; });
+            auto token = std::make_shared<int>(0);
+            const std::weak_ptr<int> watched = token;
+            bool keptToTheEnd = false;
+            int replacementCalls = 0;
+            editor->ConnectPropertyChangeHandler(
+                [&, token = std::move(token)](const Info&)
+                {
+                    if (destroy)
+                    {
+                        editor.reset();
+                    }
+                    else
+                    {
+                        editor->ConnectPropertyChangeHandler([&replacementCalls](const Info&) { ++replacementCalls; });
+                    }
+                    keptToTheEnd = !watched.expired();
+                });
+            adapter->NotifyPropertyChanged(info);
+            EXPECT_TRUE(keptToTheEnd) << (destroy ? "destroyed" : "replaced");
+            EXPECT_TRUE(watched.expired()) << "released once the call is over";
+            adapter->NotifyPropertyChanged(info);
+            EXPECT_EQ(replacementCalls, destroy ? 0 : 1);
+        }
+    }
+
+    // The entity model may answer the first write of an expansion by rebuilding the inspector: the writes end with
+    // the instances they were for, and an editor destroyed meanwhile announces nothing.
+    TEST_F(ComponentEditorTest, AnExpansionWriteThatClearsOrDestroysTheEditorEndsTheWrites)
+    {
+        for (const bool destroy : { false, true })
+        {
+            auto editor = MakeEditor();
+            std::vector<LampComponent*> lamps;
+            for (VQ::u64 i = 0; i < 3; ++i)
+            {
+                lamps.push_back(new LampComponent());
+                MakeEntity((destroy ? 410 : 400) + i, { lamps.back() });
+                editor->AddInstance(lamps.back(), i ? lamps.front() : nullptr, nullptr);
+            }
+            int announced = 0;
+            QObject::connect(editor.get(), &ComponentEditor::OnExpansionContractionDone, [&announced] { ++announced; });
+            m_expansion.m_writes = 0;
+            m_expansion.m_onWrite = [&]
+            {
+                if (destroy)
+                {
+                    editor.reset();
+                }
+                else
+                {
+                    editor->ClearInstances(false);
+                }
+            };
+            QPointer<ComponentEditor> watched = editor.get();
+            watched->SetExpanded(false);
+            m_expansion.m_onWrite = nullptr;
+            EXPECT_EQ(m_expansion.m_writes, 1) << (destroy ? "destroyed" : "cleared");
+            EXPECT_EQ(announced, destroy ? 0 : 1) << (destroy ? "destroyed" : "cleared");
+            EXPECT_EQ(watched.isNull(), destroy);
+        }
     }
 
     TEST_F(ComponentEditorTest, UnderASearchADocumentModeEditorHasContentsWhenARowOrItsTitleMatches)

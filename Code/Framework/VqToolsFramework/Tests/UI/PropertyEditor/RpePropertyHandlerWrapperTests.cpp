@@ -320,6 +320,90 @@ namespace
         QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     }
 
+    TEST_F(WrapperTest, AnEditIsDroppedWhenItsValidationReusesOrDestroysTheWrapper)
+    {
+        for (const bool destroy : { false, true })
+        {
+            RecordingHandler<int> handler;
+            auto wrapper = std::make_unique<RpePropertyHandlerWrapper>(handler, PropertyHandlerDetail::ValueOpsOf<int>());
+            ChangeLog editedLog;
+            ChangeLog otherLog;
+            int otherNotified = 0;
+            VQ::Dom::Value other = Node(VQ::Dom::Value(int64_t(1)));
+            OnChanged(other, otherLog);
+            ChangeNotify(other, otherNotified);
+            VQ::Dom::Value edited = Node(VQ::Dom::Value(int64_t(4)));
+            OnChanged(edited, editedLog);
+            edited[VQ::Name("ValueType")] = VQ::Dom::Value(VQ::VqTypeInfo<int>::Uuid().ToString(), true);
+            edited[VQ::Name("ChangeValidate")] = VQ::Dom::Value::FromOpaqueValue(VQStd::any(VQStd::function<VQ::Outcome<void, VQStd::string>(void*, VQ::Uuid)>(
+                [&](void*, VQ::Uuid) -> VQ::Outcome<void, VQStd::string>
+                {
+                    if (destroy)
+                    {
+                        wrapper.reset();
+                    }
+                    else
+                    {
+                        wrapper->SetValueFromDom(other);
+                    }
+                    return VQ::Outcome<void, VQStd::string>::Success();
+                })));
+            wrapper->SetValueFromDom(edited);
+            static_cast<QLabel*>(wrapper->GetWidget())->setText("7");
+            wrapper->OnValueChanged(Nodes::ValueChangeType::InProgressEdit);
+            const char* const what = destroy ? "destroyed" : "reused";
+            EXPECT_TRUE(otherLog.empty()) << what << ": the other row is not given the edit";
+            EXPECT_EQ(otherNotified, 0) << what;
+            EXPECT_TRUE(editedLog.empty()) << what << ": the edit's row is no longer shown by the wrapper";
+            if (!destroy)
+            {
+                EXPECT_EQ(Held<int>(*wrapper), 1) << "the wrapper keeps the value of the row it shows now";
+            }
+        }
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    }
+
+    // A row's change notify may rebuild the editor, which hands the wrapper to another row or destroys it: the refresh
+    // it asks for still goes to the row that was notified.
+    TEST_F(WrapperTest, AChangeNotifyThatReusesOrDestroysTheWrapperRefreshesTheNotifiedRow)
+    {
+        for (const bool destroy : { false, true })
+        {
+            RecordingHandler<int> handler;
+            auto wrapper = std::make_unique<RpePropertyHandlerWrapper>(handler, PropertyHandlerDetail::ValueOpsOf<int>());
+            std::vector<int> editedRefreshes;
+            std::vector<int> otherRefreshes;
+            const auto recordRefreshes = [](VQ::Dom::Value& node, std::vector<int>& levels)
+            {
+                node[VQ::Name("RequestTreeUpdate")] = VQ::Dom::Value::FromOpaqueValue(VQStd::any(VQStd::function<void(Nodes::PropertyRefreshLevel)>(
+                    [&levels](Nodes::PropertyRefreshLevel level) { levels.push_back(static_cast<int>(level)); })));
+            };
+            VQ::Dom::Value other = Node(VQ::Dom::Value(int64_t(1)));
+            recordRefreshes(other, otherRefreshes);
+            VQ::Dom::Value edited = Node(VQ::Dom::Value(int64_t(4)));
+            recordRefreshes(edited, editedRefreshes);
+            edited[VQ::Name("ChangeNotify")] = VQ::Dom::Value::FromOpaqueValue(VQStd::any(VQStd::function<Nodes::PropertyRefreshLevel()>(
+                [&]
+                {
+                    if (destroy)
+                    {
+                        wrapper.reset();
+                    }
+                    else
+                    {
+                        wrapper->SetValueFromDom(other);
+                    }
+                    return Nodes::PropertyRefreshLevel::RefreshValues;
+                })));
+            wrapper->SetValueFromDom(edited);
+            wrapper->InvokeChangeNotify();
+            const char* const what = destroy ? "destroyed" : "reused";
+            EXPECT_EQ(editedRefreshes, (std::vector<int>{ static_cast<int>(Nodes::PropertyRefreshLevel::RefreshValues) })) << what;
+            EXPECT_TRUE(otherRefreshes.empty()) << what;
+        }
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    }
+
     TEST_F(WrapperTest, ARejectedEditIsDroppedAndShownOnlyWhileInProgress)
     {
         RecordingHandler<int> handler;

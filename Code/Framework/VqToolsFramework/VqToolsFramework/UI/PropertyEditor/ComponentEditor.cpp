@@ -27,6 +27,9 @@
 #include <VqCore/Serialization/SerializeContext.h>
 
 #include <QContextMenuEvent>
+#include <QPointer>
+
+#include <memory>
 
 #include <algorithm>
 
@@ -515,7 +518,23 @@ namespace VqToolsFramework
             return;
         }
         m_propertyChangeHandler.Disconnect();
-        m_propertyChangeHandler = VQ::DocumentPropertyEditor::ReflectionAdapter::PropertyChangeEvent::Handler(callback);
+        // A callback may connect another one, or destroy this editor, from inside its own call, which destroys the
+        // handler that runs it: each call holds the callback itself, so what it captured lasts until it returns.
+        using Handler = VQ::DocumentPropertyEditor::ReflectionAdapter::PropertyChangeEvent::Handler;
+        using Callback = std::function<void(const VQ::DocumentPropertyEditor::ReflectionAdapter::PropertyChangeInfo&)>;
+        if (callback)
+        {
+            m_propertyChangeHandler = Handler(
+                [shared = std::make_shared<const Callback>(callback)](const VQ::DocumentPropertyEditor::ReflectionAdapter::PropertyChangeInfo& info)
+                {
+                    const std::shared_ptr<const Callback> running = shared;
+                    (*running)(info);
+                });
+        }
+        else
+        {
+            m_propertyChangeHandler = Handler(callback);
+        }
         m_adapter->ConnectPropertyChangeHandler(m_propertyChangeHandler);
     }
 
@@ -527,12 +546,19 @@ namespace VqToolsFramework
 
     void ComponentEditor::OnExpanderChanged(bool expanded)
     {
-        for (const VQ::Component* component : m_components)
+        // The entity model may answer a write by rebuilding the inspector, which clears this editor, fills it anew
+        // or destroys it: the writes stop with the instances they were for, and a destroyed editor announces nothing.
+        const QPointer<ComponentEditor> self(this);
+        const VQStd::vector<VQ::Component*> components = m_components;
+        for (std::size_t i = 0; i < components.size() && self && m_components == components; ++i)
         {
-            EditorEntityInfoRequestBus::Event(component->GetEntityId(), &EditorEntityInfoRequests::SetComponentExpanded,
-                                              component->GetId(), expanded);
+            EditorEntityInfoRequestBus::Event(components[i]->GetEntityId(), &EditorEntityInfoRequests::SetComponentExpanded,
+                                              components[i]->GetId(), expanded);
         }
-        emit OnExpansionContractionDone();
+        if (self)
+        {
+            emit OnExpansionContractionDone();
+        }
     }
 
     void ComponentEditor::OnContextMenuClicked(const QPoint& position)

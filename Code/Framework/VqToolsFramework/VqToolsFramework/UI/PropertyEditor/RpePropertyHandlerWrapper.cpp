@@ -364,6 +364,7 @@ namespace VqToolsFramework
             return;
         }
         m_domNode = node;
+        ++*m_binding;
         m_classElement.m_attributes.clear();
         // Attributes are evaluated against this node's parent object only: an earlier row's object may be gone.
         m_parentNode.m_instances.clear();
@@ -469,6 +470,8 @@ namespace VqToolsFramework
     {
         const VQ::Uuid valueType = NodeValueType(m_domNode);
         QWidget* widget = GetWidget();
+        const std::weak_ptr<VQ::u64> binding = m_binding;
+        const VQ::u64 boundTo = *m_binding;
         if (m_domNode.FindMember(Nodes::PropertyEditor::ChangeValidate.GetName()) != m_domNode.MemberEnd())
         {
             VQ::SerializeContext* context = SerializeContext();
@@ -482,6 +485,13 @@ namespace VqToolsFramework
                 void* address = temporary.has_value() ? VQ::Serialize::GetAnyValueAddress(temporary) : nullptr;
                 m_handler.WriteGUIValuesIntoTempProperty_Internal(widget, address, valueType, context);
                 auto verdict = Nodes::PropertyEditor::ChangeValidate.InvokeOnDomNode(m_domNode, address, valueType);
+                // The validation may rebuild the editor, which destroys this wrapper or hands it to another row: the
+                // edit belonged to a row the wrapper no longer shows, and writing it would give that row's value away.
+                const std::shared_ptr<VQ::u64> still = binding.lock();
+                if (!still || *still != boundTo)
+                {
+                    return;
+                }
                 if (verdict && !verdict.value().IsSuccess())
                 {
                     if (changeType == Nodes::ValueChangeType::InProgressEdit)
@@ -511,6 +521,9 @@ namespace VqToolsFramework
 
     void RpePropertyHandlerWrapper::InvokeChangeNotify()
     {
-        VQ::DocumentPropertyEditor::ReflectionAdapter::InvokeChangeNotify(m_domNode);
+        // The node's change notify may rebuild the editor, which rebinds or destroys this wrapper: the refresh it asks
+        // for is read from the node that was notified, not from the wrapper's.
+        const VQ::Dom::Value notifiedNode = m_domNode;
+        VQ::DocumentPropertyEditor::ReflectionAdapter::InvokeChangeNotify(notifiedNode);
     }
 } // namespace VqToolsFramework

@@ -21,6 +21,7 @@
 
 #include <QPointer>
 
+#include <memory>
 #include <string_view>
 
 namespace VQ::DocumentPropertyEditor
@@ -71,6 +72,8 @@ namespace VqToolsFramework
         PropertyHandlerBase& m_handler;
         const PropertyHandlerDetail::WrapperValueOps& m_ops;
         VQ::Dom::Value m_domNode;
+        //! Counts the nodes bound; an edit whose validation outlived the wrapper, or saw it bound anew, finds out here.
+        std::shared_ptr<VQ::u64> m_binding = std::make_shared<VQ::u64>(0);
         QPointer<QWidget> m_widget;
         //! Ends the edit connection when the widget goes: the next widget made at its address is not this wrapper's.
         QMetaObject::Connection m_widgetGone;
