@@ -377,4 +377,24 @@ namespace
         EXPECT_EQ(tabs->indexOf(container), -1);
         EXPECT_EQ(container->parentWidget(), mainWindow);
     }
-}
+} // namespace
+
+namespace
+{
+    TEST_F(FancyDockingTest, ATabGroupGoneBeforeTheReleaseLeavesNoGrabBehind)
+    {
+        // A panel closed while the mouse is held on its tab (a shortcut, a timer): the press armed no drag that
+        // is still there, and its release must still give the mouse back to the rest of the editor.
+        StyledDockWidget* first = makeDock("first", mainWindow);
+        DockTabWidget* tabs = docking->createTabWidget(mainWindow, first);
+        flush();
+        QTest::mousePress(tabs->tabBar(), Qt::LeftButton, {}, tabs->tabBar()->tabRect(0).center());
+        ASSERT_EQ(QWidget::mouseGrabber(), mainWindow);
+        delete tabs->parentWidget();
+        QTest::mouseRelease(mainWindow, Qt::LeftButton, {}, QPoint(10, 10));
+        flush();
+        EXPECT_EQ(QWidget::mouseGrabber(), nullptr);
+        EXPECT_EQ(QWidget::keyboardGrabber(), nullptr);
+        EXPECT_EQ(QApplication::overrideCursor(), nullptr);
+    }
+} // namespace

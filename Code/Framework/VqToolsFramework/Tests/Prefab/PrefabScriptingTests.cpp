@@ -88,6 +88,30 @@ namespace
         EXPECT_TRUE(m_trace.Asserts().empty()) << m_trace.Asserts().front();
     }
 
+    TEST_F(PrefabScriptingRequestsTest, AConnectThatFindsTheInterfaceGoneLeavesNoHandlerBehind)
+    {
+        // The system component's own handler leaves the bus to the one under test, the interface staying published.
+        PrefabPublicInterface* const publicInterface = VQ::Interface<PrefabPublicInterface>::Get();
+        ASSERT_NE(publicInterface, nullptr);
+        m_system.Deactivate();
+        VQ::Interface<PrefabPublicInterface>::Register(publicInterface);
+        PrefabPublicRequestHandler requests;
+        requests.Connect();
+        ASSERT_TRUE(PrefabPublicRequestBus::HasHandlers());
+
+        // Connected again once the interface has gone: no request may reach a handler that forwards to nothing.
+        VQ::Interface<PrefabPublicInterface>::Unregister(publicInterface);
+        requests.Connect();
+        EXPECT_TRUE(m_trace.HasAssert("PrefabPublicRequestHandler - Could not retrieve instance of PrefabPublicInterface"));
+        EXPECT_FALSE(PrefabPublicRequestBus::HasHandlers());
+        VQStd::string path = "unanswered";
+        PrefabPublicRequestBus::BroadcastResult(path, &PrefabPublicRequests::GetOwningInstancePrefabPath, VQ::EntityId(21));
+        EXPECT_EQ(path, "unanswered");
+
+        requests.Disconnect();
+        m_system.Activate();
+    }
+
     TEST(PrefabScripting, ConnectingWithoutThePublicInterfaceIsAsserted)
     {
         VqTest::RecordingTrace trace;

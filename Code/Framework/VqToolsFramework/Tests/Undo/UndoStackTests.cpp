@@ -582,6 +582,55 @@ namespace
         delete root;
     }
 
+    TEST_F(UndoStackTest, AVisitorThatReshapesTheTreeSeesEachPointOnceThatIsStillThere)
+    {
+        struct Case
+        {
+            const char* name;
+            std::function<void(URSequencePoint* root, URSequencePoint* b, URSequencePoint* other)> reshape;
+            std::vector<std::string> visited;
+        };
+        const std::vector<Case> cases{
+            { "a sibling moved away", [](URSequencePoint*, URSequencePoint* b, URSequencePoint* other) { b->SetParent(other); },
+              { "R", "A", "C", "D" } },
+            { "siblings attached", [this](URSequencePoint* root, URSequencePoint*, URSequencePoint*) {
+                  for (int extra = 0; extra < 8; ++extra)
+                  {
+                      Point("new")->SetParent(root);
+                  }
+              },
+              { "R", "A", "B", "C", "D" } },
+            { "a sibling destroyed", [](URSequencePoint* root, URSequencePoint* b, URSequencePoint*) {
+                  root->RemoveChild(b);
+                  delete b;
+              },
+              { "R", "A", "C", "D" } },
+        };
+        for (const Case& test : cases)
+        {
+            std::unique_ptr<LoggingPoint> root(Point("R"));
+            std::unique_ptr<LoggingPoint> other(Point("O"));
+            LoggingPoint* b = nullptr;
+            for (const char* name : { "A", "B", "C", "D" })
+            {
+                LoggingPoint* child = Point(name);
+                child->SetParent(root.get());
+                b = std::string(name) == "B" ? child : b;
+            }
+            std::vector<std::string> visited;
+            bool reshaped = false;
+            root->ApplyToTree([&](URSequencePoint* point) {
+                visited.push_back(point->GetName().c_str());
+                if (!reshaped && point->GetName() == "A")
+                {
+                    reshaped = true;
+                    test.reshape(root.get(), b, other.get());
+                }
+            });
+            EXPECT_EQ(visited, test.visited) << test.name;
+        }
+    }
+
     TEST_F(UndoStackTest, AttachmentsThatWouldOwnAPointTwiceOrMakeItItsOwnAncestorAreRefused)
     {
         // On the heap, so that a wrong attachment fails the checks instead of freeing a point twice at scope end.

@@ -47,9 +47,14 @@ namespace VqToolsFramework::Prefab
         m_prefabPublicInterface = VQ::Interface<PrefabPublicInterface>::Get();
         VQ_Assert(m_prefabPublicInterface, "PrefabPublicRequestHandler - Could not retrieve instance of PrefabPublicInterface");
         // Every request forwards to the interface: without it a script's request finds no handler instead of a null one.
+        // Connected before, it leaves the bus too: it would forward the next request to the interface that went.
         if (m_prefabPublicInterface)
         {
             BusConnect();
+        }
+        else
+        {
+            BusDisconnect();
         }
     }
 

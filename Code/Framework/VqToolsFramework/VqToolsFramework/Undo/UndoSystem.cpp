@@ -152,9 +152,16 @@ namespace VqToolsFramework::UndoSystem
     void URSequencePoint::ApplyToTree(const VQStd::function<void(URSequencePoint*)>& visitor)
     {
         visitor(this);
-        for (URSequencePoint* child : m_children)
+        // A visitor may attach, move or destroy points while the tree is walked, and the list of children moves
+        // with it. The walk goes over the children this point had when it reached them, each only while it is
+        // still one of them: points attached meanwhile wait for the next walk, and a point gone is never touched.
+        const VQStd::vector<URSequencePoint*> children = m_children;
+        for (URSequencePoint* child : children)
         {
-            child->ApplyToTree(visitor);
+            if (std::find(m_children.begin(), m_children.end(), child) != m_children.end())
+            {
+                child->ApplyToTree(visitor);
+            }
         }
     }
 

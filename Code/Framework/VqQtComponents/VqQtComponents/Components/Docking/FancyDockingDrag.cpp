@@ -77,10 +77,11 @@ namespace VqQtComponents
         switch (event->type())
         {
         case QEvent::MouseButtonRelease:
-            if (!armed && isDragging())
+            // The dragged dock widget was destroyed during the drag, or the pressed tab group before the press became
+            // one: the drag ends here instead of holding the mouse, the cursor and the ghost for good. The press on a
+            // tab is the only one that leaves the main window holding the mouse without a drag.
+            if (!armed && (isDragging() || QWidget::mouseGrabber() == m_mainWindow))
             {
-                // The dragged dock widget was destroyed during the drag: the drag ends here
-                // instead of holding the mouse, the cursor and the ghost for good.
                 clearDraggingState();
                 return true;
             }

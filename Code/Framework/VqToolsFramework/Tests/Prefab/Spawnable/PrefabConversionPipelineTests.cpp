@@ -46,12 +46,29 @@ namespace PipelineTestProcessors
         void Process(PrefabProcessorContext&) override { s_log.push_back("count"); }
         int m_count = 0;
     };
+
+    //! Loads another profile into the pipeline that runs it, as an owner reacting to a processor's report might.
+    class ReloadProcessor : public PrefabProcessor
+    {
+    public:
+        VQ_CLASS_ALLOCATOR(ReloadProcessor, VQ::SystemAllocator);
+        VQ_RTTI(ReloadProcessor, "{5A0C7E31-9B2D-4C6F-8E14-3F7A9D2B6C58}", PrefabProcessor);
+        void Process(PrefabProcessorContext&) override
+        {
+            s_log.push_back("reload " + std::string(m_profile.c_str()));
+            const VQStd::string profile = m_profile; // this processor may go with the stack it is in
+            s_pipeline->LoadStackProfile(profile);
+        }
+        VQStd::string m_profile;
+        inline static VqToolsFramework::Prefab::PrefabConversionUtils::PrefabConversionPipeline* s_pipeline = nullptr;
+    };
 } // namespace PipelineTestProcessors
 
 namespace
 {
     using namespace VqToolsFramework::Prefab::PrefabConversionUtils;
     using PipelineTestProcessors::CountProcessor;
+    using PipelineTestProcessors::ReloadProcessor;
     using PipelineTestProcessors::TagProcessor;
 
     class TraceContextRecorder : public VqToolsFramework::Debug::TraceContextBus::Handler
@@ -93,6 +110,7 @@ namespace
                 ->Field("Tag", &TagProcessor::m_tag)
                 ->Field("Fail", &TagProcessor::m_fail);
             serialize.Class<CountProcessor, PrefabProcessor>()->Version(1)->Field("Count", &CountProcessor::m_count);
+            serialize.Class<ReloadProcessor, PrefabProcessor>()->Version(1)->Field("Profile", &ReloadProcessor::m_profile);
         }
 
         void Profile(const char* name, const char* json)
@@ -202,6 +220,22 @@ namespace
         EXPECT_EQ(PipelineTestProcessors::s_log,
             (std::vector<std::string>{ "push Processor=First", "tag a", "pop", "push Processor=Second", "count", "pop" }));
         EXPECT_FALSE(context.HasCompletedSuccessfully());
+    }
+
+    TEST_F(PrefabConversionPipelineTest, AProfileLoadedFromAProcessorTakesEffectAfterTheRun)
+    {
+        Profile("Run", R"({"First":{"$type":"ReloadProcessor","Profile":"Other"},"Second":{"$type":"CountProcessor"}})");
+        Profile("Other", R"({"Only":{"$type":"TagProcessor","Tag":"x"}})");
+        PrefabConversionPipeline pipeline;
+        ReloadProcessor::s_pipeline = &pipeline;
+        ASSERT_TRUE(pipeline.LoadStackProfile("Run"));
+        PrefabProcessorContext context(VQ::Uuid::CreateName("source"));
+        pipeline.ProcessPrefab(context);
+        EXPECT_EQ(PipelineTestProcessors::s_log, (std::vector<std::string>{ "reload Other", "count" }));
+        EXPECT_EQ(Names(pipeline), std::vector<std::string>{ "Only" });
+        pipeline.ProcessPrefab(context);
+        EXPECT_EQ(PipelineTestProcessors::s_log.back(), "tag x");
+        ReloadProcessor::s_pipeline = nullptr;
     }
 
     TEST_F(PrefabConversionPipelineTest, WithoutASettingsRegistryNothingLoads)

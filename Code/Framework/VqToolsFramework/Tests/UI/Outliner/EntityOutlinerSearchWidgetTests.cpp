@@ -113,6 +113,21 @@ namespace
         EXPECT_FALSE(Selector().model()->findItems("Hidden", Qt::MatchRecursive)[0]->data(Qt::DecorationRole).value<QIcon>().isNull());
     }
 
+    TEST_F(OutlinerSearchWidgetTest, AComponentNamedWithDashesIsARowNotASeparator)
+    {
+        // Only the fixed separator entry is drawn as a line: a component type whose name holds a run of dashes
+        // stays a row that shows, and can be ticked, like every other.
+        m_widget.AddTypeFilter({ "Components", "Split-------Mesh" });
+        Selector().Setup(m_widget.typeFilters());
+        const QList<QStandardItem*> found = Selector().model()->findItems("Split-------Mesh", Qt::MatchRecursive);
+        ASSERT_EQ(found.size(), 1);
+        EXPECT_TRUE(found[0]->isCheckable());
+        const QModelIndex row = Selector().filterModel()->mapFromSource(found[0]->index());
+        const QSize size = Selector().GetTree()->itemDelegate()->sizeHint(QStyleOptionViewItem(), row);
+        EXPECT_GT(size.height(), 6);
+        EXPECT_GT(size.width(), 0);
+    }
+
     TEST_F(OutlinerSearchWidgetTest, StateCriteriaButtonsShowTheirIconBeforeTheText)
     {
         QSignalSpy changed(&m_widget, &VqQtComponents::FilteredSearchWidget::TypeFilterChanged);

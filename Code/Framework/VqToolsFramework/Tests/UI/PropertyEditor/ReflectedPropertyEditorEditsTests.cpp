@@ -46,8 +46,14 @@ namespace ReflectedPropertyEditorEditsTests
     constexpr VQ::u32 EditingCompleteNotifyId = 0x139e5fa9;
 
     bool s_refuse = false;
+    //! What the check does before it answers, for each object (a check that asks the user).
+    std::function<void()> s_duringValidation;
     VQ::Outcome<void, VQStd::string> RefuseWhenAsked(void*, const VQ::Uuid&)
     {
+        if (s_duringValidation)
+        {
+            s_duringValidation();
+        }
         if (s_refuse)
         {
             return VQ::Outcome<void, VQStd::string>::Failure("no");
@@ -199,6 +205,7 @@ namespace ReflectedPropertyEditorEditsTests
                 ->Attribute(VQ::AttributeId(EditingCompleteNotifyId), &Busy::Notified);
             s_refuse = false;
             s_duringNotify = {};
+            s_duringValidation = {};
         }
 
         ~ReflectedPropertyEditorEditsTest() override
@@ -383,6 +390,38 @@ namespace ReflectedPropertyEditorEditsTests
             EXPECT_EQ(editor.GetQueuedRefreshLevel(), RefreshNone) << c.m_row;
             EXPECT_NE(Row(editor, c.m_row), nullptr) << c.m_row;
         }
+    }
+
+    TEST_F(ReflectedPropertyEditorEditsTest, ACheckThatLetsQueuedWorkRunComesBackToItsRowAndNodes)
+    {
+        const VqTest::ScopedFreedMemoryPoison poison;
+        Holder first;
+        Holder second;
+        ReflectedPropertyEditor& editor = Editor({ &first, &second });
+        PropertyRowWidget* row = Row(editor, "Checked");
+        ASSERT_NE(row, nullptr);
+        InstanceDataNode* node = row->GetNode();
+        int checks = 0;
+        bool sameRow = true;
+        s_duringValidation = [&]()
+        {
+            ++checks;
+            // A check that asks the user: a rebuild is queued, and the question's loop runs the queue.
+            editor.QueueInvalidation(RefreshEntireTree);
+            QApplication::processEvents();
+            sameRow = sameRow && editor.GetWidgetFromNode(node) == row && row->GetNode() == node;
+        };
+        Type(row, "checked");
+        s_duringValidation = {};
+        EXPECT_EQ(checks, 2) << "one check for each object";
+        EXPECT_TRUE(sameRow) << "the rows were rebuilt under the running check";
+        EXPECT_EQ(first.m_checked, "checked");
+        EXPECT_EQ(second.m_checked, "checked");
+
+        // The rebuild that was held back runs once the write is over.
+        QApplication::processEvents();
+        EXPECT_EQ(editor.GetQueuedRefreshLevel(), RefreshNone);
+        EXPECT_NE(Row(editor, "Checked"), nullptr);
     }
 
     // A field's own notification may close the editor (it opens another object in the panel): what asked for it,

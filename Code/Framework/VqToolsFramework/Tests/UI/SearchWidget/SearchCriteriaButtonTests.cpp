@@ -64,6 +64,23 @@ namespace
         EXPECT_EQ(plain.LabelText(), "<font color=#666666>door</font>");
     }
 
+    TEST_F(SearchCriteriaButtonTest, APressDraggedOffTheChipBeforeTheReleaseTogglesNothing)
+    {
+        SearchCriteriaButton chip("Name", "Door");
+        chip.show();
+        QSignalSpy update(&chip, &SearchCriteriaButton::RequestUpdate);
+        // The release goes to the chip that was pressed wherever the pointer is: one away from it is a click taken back.
+        QTest::mousePress(&chip, Qt::LeftButton, Qt::NoModifier, QPoint(10, 10));
+        QTest::mouseRelease(&chip, Qt::LeftButton, Qt::NoModifier, QPoint(chip.width() + 40, 10));
+        EXPECT_TRUE(chip.IsFilterEnabled());
+        EXPECT_EQ(update.count(), 0);
+
+        QTest::mousePress(&chip, Qt::LeftButton, Qt::NoModifier, QPoint(10, 10));
+        QTest::mouseRelease(&chip, Qt::LeftButton, Qt::NoModifier, QPoint(chip.width() - 1, chip.height() - 1));
+        EXPECT_FALSE(chip.IsFilterEnabled()) << "a release at the chip's edge is still on it";
+        EXPECT_EQ(update.count(), 1);
+    }
+
     TEST_F(SearchCriteriaButtonTest, AChipShowsTypedTagsAndTextsAsTheyAre)
     {
         for (const char* hostile : VqTest::HostileNames)

@@ -1,6 +1,8 @@
 #include "Slice/SliceCommitWorld.h"
 #include "Slice/SliceToolingStandIns.h"
 
+#include <VqToolsFramework/Slice/SliceUtilities.h>
+#include <VqToolsFramework/UI/PropertyEditor/PropertyEditorAPI.h>
 #include <VqToolsFramework/UI/Slice/NoChangesOverlay.h>
 #include <VqToolsFramework/UI/Slice/SlicePushWidget.h>
 
@@ -45,12 +47,20 @@ namespace
         {
             if (auto* serialize = VQ::RttiCast<VQ::SerializeContext>(context))
             {
-                serialize->Class<PushComponent, VQ::Component>()->Field("Level", &PushComponent::m_level)->Field("Width", &PushComponent::m_width);
+                serialize->Class<PushComponent, VQ::Component>()
+                    ->Field("Level", &PushComponent::m_level)
+                    ->Field("Width", &PushComponent::m_width)
+                    ->Field("Mark", &PushComponent::m_mark);
                 if (VQ::EditContext* edit = serialize->GetEditContext())
                 {
                     edit->Class<PushComponent>("Push", "")
                         ->DataElement(0, &PushComponent::m_level, "Level", "")
-                        ->DataElement(0, &PushComponent::m_width, "Width", "");
+                        ->DataElement(0, &PushComponent::m_width, "Width", "")
+                        // Never a row of its own: it goes along whenever another field of the entity is pushed and it differs.
+                        ->DataElement(0, &PushComponent::m_mark, "Mark", "")
+                        ->Attribute(VQ::AttributeId(VqToolsFramework::Visibility::AttributeId), VqToolsFramework::Visibility::Hide)
+                        ->Attribute(VQ::AttributeId(SliceFlagsAttributeId),
+                            VQ::u32(VqToolsFramework::SliceUtilities::PushWithEntity | VqToolsFramework::SliceUtilities::PushWithEntityIfDifferent));
                 }
             }
         }
@@ -58,6 +68,8 @@ namespace
         void Deactivate() override {}
         int m_level = 1;
         int m_width = 2;
+        int m_mark = 0;
+        static constexpr VQ::u32 SliceFlagsAttributeId = 0xA447E1FB;
     };
 
     //! The dialog with its parts reachable from the tests.
@@ -567,6 +579,25 @@ namespace
             m_fileIO.m_readOnly.clear();
             QApplication::processEvents();
         }
+    }
+
+    TEST_F(SlicePushDialogTest, AFieldThatGoesAlongIsPushedAgainAfterAFailedPush)
+    {
+        using Transaction = VqToolsFramework::SliceUtilities::SliceTransaction;
+        WriteOldTarget();
+        LivePush()->m_level = 5;
+        LivePush()->m_mark = 7;
+        int saves = 0;
+        m_config->m_preSaveCallback = [&saves](Transaction::TransactionPtr, const char*, Transaction::SliceAssetPtr&)
+        { return ++saves == 1 ? Transaction::Result::Failure("the disk is full") : Transaction::Result::Success(); };
+        OpenOnDoor();
+        EXPECT_TRUE(PushAndAnswer().startsWith("Unable to commit changes")) << "the first save fails";
+        ASSERT_NE(m_dialog, nullptr) << "the dialog stays for another try";
+
+        EXPECT_EQ(PushAndAnswer(), "");
+        ASSERT_NE(SavedPush(), nullptr);
+        EXPECT_EQ(SavedPush()->m_level, 5);
+        EXPECT_EQ(SavedPush()->m_mark, 7) << "the field that goes along with the entity was left out of the second push";
     }
 
     //! The host's save callbacks run inside the commit: one of them may close the window with the dialog.

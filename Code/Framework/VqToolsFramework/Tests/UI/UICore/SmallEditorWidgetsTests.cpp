@@ -112,6 +112,40 @@ namespace
         EXPECT_FALSE(trace.Printfs().empty());
     }
 
+    // The panel a label sits in may be hidden or disabled while the button is still down on it (a refresh, a busy
+    // state): that label gets no release, and the mouse must not stay its own.
+    TEST_F(SmallEditorWidgetsTest, ALabelHiddenOrDisabledWhilePressedGivesTheMouseBack)
+    {
+        for (const bool hide : { false, true })
+        {
+            SCOPED_TRACE(hide ? "hidden" : "disabled");
+            QWidget window;
+            auto* label = new VqToolsFramework::ClickableLabel(&window);
+            label->setText("Open");
+            label->resize(80, 20);
+            window.resize(200, 100);
+            window.show();
+            QSignalSpy clicked(label, &VqToolsFramework::ClickableLabel::clicked);
+            QTest::mousePress(label, Qt::LeftButton, {}, QPoint(10, 10));
+            ASSERT_EQ(QWidget::mouseGrabber(), label);
+            if (hide)
+            {
+                window.hide();
+                window.show();
+            }
+            else
+            {
+                window.setEnabled(false);
+                window.setEnabled(true);
+            }
+            QTest::mouseRelease(&window, Qt::LeftButton, {}, QPoint(150, 80));
+            EXPECT_EQ(QWidget::mouseGrabber(), nullptr);
+            EXPECT_EQ(clicked.count(), 0);
+            QTest::mouseClick(label, Qt::LeftButton, {}, QPoint(10, 10));
+            EXPECT_EQ(clicked.count(), 1) << "the label clicks again once it is back";
+        }
+    }
+
     // A click may close what the label sits in (a warning row, a details panel): the release ends
     // without touching the label it was delivered to.
     TEST_F(SmallEditorWidgetsTest, AClickMayDeleteTheLabelOrItsParent)

@@ -70,7 +70,11 @@ namespace VqToolsFramework::Prefab::PrefabConversionUtils
     void PrefabConversionPipeline::ProcessPrefab(PrefabProcessorContext& context)
     {
         const VQStd::thread_id threadId = VQStd::this_thread::get_id();
-        for (auto& [name, processor] : m_processors)
+        // A processor may load another profile into this pipeline, which empties the stack under the walk and
+        // destroys the processor that is running. The run goes over the stack as it was when it began, holding
+        // each processor for its turn; a profile loaded meanwhile is used by the next run.
+        const PrefabProcessorStack stack = m_processors;
+        for (const auto& [name, processor] : stack)
         {
             if (!processor)
             {

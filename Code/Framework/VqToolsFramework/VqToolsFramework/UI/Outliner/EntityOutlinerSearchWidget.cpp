@@ -20,8 +20,15 @@ namespace VqToolsFramework
     {
         constexpr int FixedItemCount = 5;
         const char* const FixedNames[FixedItemCount] = { "Unlocked", "Locked", "Visible", "Hidden", EntityOutlinerSearchWidget::SeparatorName };
-        //! The separator's text, and the test for it: any row text that holds it.
-        constexpr const char* SeparatorMark = "-------";
+        //! The separator's place among the fixed entries.
+        constexpr int SeparatorIndex = FixedItemCount - 1;
+
+        //! Told by the entry's place, not by its text: a component type may have a run of dashes in its name.
+        bool IsSeparator(const QModelIndex& index)
+        {
+            const QVariant place = index.data(VqQtComponents::SearchTypeSelector::FilterIndexRole);
+            return place.isValid() && place.toInt() == SeparatorIndex;
+        }
     } // namespace
 
     EntityOutlinerIcons& EntityOutlinerIcons::GetInstance()
@@ -68,7 +75,7 @@ namespace VqToolsFramework
     void EntityOutlinerSearchTypeSelector::initItem(QStandardItem* item, const VqQtComponents::SearchTypeFilter& filter, int unfilteredDataIndex)
     {
         SearchTypeSelector::initItem(item, filter, unfilteredDataIndex);
-        if (filter.displayName == EntityOutlinerSearchWidget::SeparatorName)
+        if (unfilteredDataIndex == SeparatorIndex)
         {
             item->setCheckable(false);
             item->setData(QVariant(), Qt::CheckStateRole);
@@ -156,7 +163,7 @@ namespace VqToolsFramework
             copy.decorationSize = QSize(0, 0);
         }
 
-        if (copy.text.contains(SeparatorMark))
+        if (IsSeparator(index))
         {
             painter->setPen(QColor(VqQtComponents::FilteredSearchWidget::GetSeparatorColor()));
             const int y = (copy.rect.top() + copy.rect.bottom()) / 2 + 3;
@@ -198,9 +205,7 @@ namespace VqToolsFramework
 
     QSize EntityOutlinerSearchItemDelegate::sizeHint(const QStyleOptionViewItem& option, const QModelIndex& index) const
     {
-        QStyleOptionViewItem copy = option;
-        initStyleOption(&copy, index);
-        if (copy.text.contains(SeparatorMark))
+        if (IsSeparator(index))
         {
             return QSize(0, 6);
         }

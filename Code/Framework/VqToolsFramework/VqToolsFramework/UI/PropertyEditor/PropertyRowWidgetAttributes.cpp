@@ -445,6 +445,10 @@ namespace VqToolsFramework
 
     bool PropertyRowWidget::ValidatePropertyChange(void* valueToValidate, const VQ::Uuid& valueType) const
     {
+        // A check may ask the user, and the question's event loop runs queued work: a rebuild then would pool this
+        // row and free the nodes that the checks after it, and the write that follows, go on with. It waits as it
+        // does for a notification.
+        const NotificationScope scope;
         if (m_sourceNode)
         {
             for (const ChangeNotification& validation : m_changeValidators)

@@ -94,6 +94,13 @@ namespace VqToolsFramework
 
     void SearchCriteriaButton::mouseReleaseEvent(QMouseEvent* event)
     {
+        // The release comes to the chip that was pressed wherever the pointer went: one off the chip takes the
+        // click back, and the filter stays as it was.
+        if (!rect().contains(event->pos()))
+        {
+            QFrame::mouseReleaseEvent(event);
+            return;
+        }
         SetFilterEnabled(!m_filterEnabled);
         Q_EMIT RequestUpdate();
         event->accept();

@@ -300,7 +300,14 @@ namespace VqToolsFramework
         VQStd::unordered_map<VQ::Data::AssetId, EntityIdList> addedEntities;
         std::vector<FieldTreeItem*> deferred;
         QString error;
-        for (FieldTreeItem* row : FieldTreeWalk::RowsInTreeOrder(m_fieldTree))
+        const std::vector<FieldTreeItem*> rows = FieldTreeWalk::RowsInTreeOrder(m_fieldTree);
+        // The fields that go along with an entity go once into each push: a push that failed wrote nothing of them,
+        // and the next one, in the dialog still open, must take them again.
+        for (FieldTreeItem* row : rows)
+        {
+            row->m_implicitPushNodesPushed = false;
+        }
+        for (FieldTreeItem* row : rows)
         {
             if (!TakesPart(*row))
             {

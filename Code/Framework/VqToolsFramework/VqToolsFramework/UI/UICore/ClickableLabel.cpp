@@ -2,6 +2,7 @@
 
 #include <VqCore/Debug/Report.h>
 
+#include <QEvent>
 #include <QMouseEvent>
 
 namespace VqToolsFramework
@@ -36,6 +37,36 @@ namespace VqToolsFramework
             // accepted release is not handed on to a parent that may be gone.
             event->accept();
             emit clicked();
+        }
+    }
+
+    void ClickableLabel::hideEvent(QHideEvent* event)
+    {
+        QLabel::hideEvent(event);
+        AbandonPress();
+    }
+
+    void ClickableLabel::changeEvent(QEvent* event)
+    {
+        QLabel::changeEvent(event);
+        if (event->type() == QEvent::EnabledChange && !isEnabled())
+        {
+            AbandonPress();
+        }
+    }
+
+    void ClickableLabel::AbandonPress()
+    {
+        // A hidden or disabled label is sent no release, and the grab of its press would keep every later
+        // mouse event of the application for good.
+        if (!m_pressed)
+        {
+            return;
+        }
+        m_pressed = false;
+        if (QWidget::mouseGrabber() == this)
+        {
+            releaseMouse();
         }
     }
 } // namespace VqToolsFramework

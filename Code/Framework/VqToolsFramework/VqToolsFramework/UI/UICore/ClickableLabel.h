@@ -23,8 +23,13 @@ namespace VqToolsFramework
     protected:
         void mousePressEvent(QMouseEvent* event) override;
         void mouseReleaseEvent(QMouseEvent* event) override;
+        void hideEvent(QHideEvent* event) override;
+        void changeEvent(QEvent* event) override;
 
     private:
+        //! Gives up a press whose release can no longer come to this label.
+        void AbandonPress();
+
         bool m_pressed = false;
     };
 } // namespace VqToolsFramework
