@@ -190,6 +190,83 @@ namespace
         }
     }
 
+    TEST_F(DeviceTest, ABackEndHookCallingItsOwnOperationAgainIsNotRunTwice)
+    {
+        // A back end's hook may end up in the operation that called it (a release in its shutdown that shuts the device
+        // down, a wait in its end of frame): run again from there, the hook called itself without end.
+        struct Case
+        {
+            const char* m_hook;
+            ResultCode m_inner; //!< what the operation called again from its hook returns
+        };
+        const Case cases[] = {
+            { "Device0.ShutdownInternal", ResultCode::Success },
+            { "Device0.BeginFrameInternal", ResultCode::InvalidOperation },
+            { "Device0.EndFrameInternal", ResultCode::InvalidOperation },
+            { "Device0.WaitForIdleInternal", ResultCode::InvalidOperation },
+        };
+        const auto run = [](TestDevice& device, const std::string& hook) -> ResultCode
+        {
+            if (hook == "Device0.ShutdownInternal")
+            {
+                device.Shutdown();
+                return ResultCode::Success;
+            }
+            if (hook == "Device0.BeginFrameInternal")
+            {
+                return device.BeginFrame();
+            }
+            if (hook == "Device0.EndFrameInternal")
+            {
+                return device.EndFrame();
+            }
+            return device.WaitForIdle();
+        };
+        for (const bool validation : { false, true })
+        {
+            for (const Case& c : cases)
+            {
+                ValidationScope switchedTo(validation);
+                m_log.Clear();
+                Ptr<TestDevice> device = MakeDevice({});
+                if (std::string(c.m_hook) == "Device0.EndFrameInternal")
+                {
+                    ASSERT_EQ(device->BeginFrame(), ResultCode::Success);
+                }
+                int calls = 0;
+                ResultCode inner = ResultCode::Fail;
+                m_log.RunOn(c.m_hook,
+                    [&, hook = std::string(c.m_hook)]()
+                    {
+                        if (++calls > 3)
+                        {
+                            return; // stops the walk down the stack that the device did not stop
+                        }
+                        inner = run(*device, hook);
+                    });
+                RecordingTrace trace;
+                run(*device, c.m_hook);
+                m_log.RunOn(c.m_hook, nullptr);
+                EXPECT_EQ(m_log.Count(c.m_hook), 1) << c.m_hook << " validation " << validation;
+                EXPECT_EQ(inner, c.m_inner) << c.m_hook << " validation " << validation;
+                // The outer call finished its work: the device is usable for the next frame or start.
+                if (device->IsInitialized())
+                {
+                    if (device->IsProcessingFrame())
+                    {
+                        EXPECT_EQ(device->EndFrame(), ResultCode::Success) << c.m_hook;
+                    }
+                    EXPECT_EQ(device->BeginFrame(), ResultCode::Success) << c.m_hook;
+                    EXPECT_EQ(device->EndFrame(), ResultCode::Success) << c.m_hook;
+                    device->Shutdown();
+                }
+                EXPECT_FALSE(device->IsInitialized());
+                EXPECT_EQ(device->Init(0, *m_adapter), ResultCode::Success) << c.m_hook;
+                device->Shutdown();
+            }
+        }
+    }
+
     TEST_F(DeviceTest, WithoutTheBackEndsListASwapChainUsesEightBitRgba)
     {
         Ptr<TestDevice> device = MakeDevice({});

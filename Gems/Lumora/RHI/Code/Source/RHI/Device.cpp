@@ -224,11 +224,27 @@ namespace VQ::RHI
         return nearest;
     }
 
+    bool Device::EnterHook(bool& running, const char* operation)
+    {
+        if (running)
+        {
+            // Shutdown from inside the back end's shutdown is part of it: the outer call finishes the work.
+            if (operation != nullptr)
+            {
+                VQ_Error("Device", false, "%s called from inside the back end's own %s; the call is refused.", operation, operation);
+            }
+            return false;
+        }
+        running = true;
+        return true;
+    }
+
     void Device::Shutdown()
     {
-        if (IsInitialized())
+        if (IsInitialized() && EnterHook(m_inShutdown, nullptr))
         {
             ShutdownInternal();
+            m_inShutdown = false;
             m_physicalDevice = nullptr;
             m_deviceIndex = -1;
             // A frame open at shutdown ends with it; left set, a device initialised again refused every frame.
@@ -276,8 +292,14 @@ namespace VQ::RHI
         {
             return ResultCode::InvalidOperation;
         }
+        if (!EnterHook(m_inBeginFrame, "BeginFrame"))
+        {
+            return ResultCode::InvalidOperation;
+        }
         m_isProcessingFrame = true;
-        return BeginFrameInternal();
+        const ResultCode result = BeginFrameInternal();
+        m_inBeginFrame = false;
+        return result;
     }
 
     ResultCode Device::EndFrame()
@@ -286,8 +308,13 @@ namespace VQ::RHI
         {
             return ResultCode::InvalidOperation;
         }
+        if (!EnterHook(m_inEndFrame, "EndFrame"))
+        {
+            return ResultCode::InvalidOperation;
+        }
         VQ_PROFILE_SCOPE(RHI, "Device: EndFrame");
         EndFrameInternal();
+        m_inEndFrame = false;
         m_isProcessingFrame = false;
         return ResultCode::Success;
     }
@@ -298,7 +325,12 @@ namespace VQ::RHI
         {
             return ResultCode::InvalidOperation;
         }
+        if (!EnterHook(m_inWaitForIdle, "WaitForIdle"))
+        {
+            return ResultCode::InvalidOperation;
+        }
         WaitForIdleInternal();
+        m_inWaitForIdle = false;
         return ResultCode::Success;
     }
 
