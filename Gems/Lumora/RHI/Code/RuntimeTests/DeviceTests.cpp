@@ -267,6 +267,37 @@ namespace
         }
     }
 
+    TEST_F(DeviceTest, ADeviceLetGoFromInsideItsHookFinishesTheCallFirst)
+    {
+        // The back end's hook may drop the last reference to its device (a lost device let go by its owner): the
+        // operation still has its own bookkeeping to finish on that device once the hook returns.
+        for (const char* hook : { "Device0.BeginFrameInternal", "Device0.EndFrameInternal", "Device0.WaitForIdleInternal" })
+        {
+            m_log.Clear();
+            Ptr<TestDevice> device = MakeDevice({});
+            if (std::string(hook) == "Device0.EndFrameInternal")
+            {
+                ASSERT_EQ(device->BeginFrame(), ResultCode::Success);
+            }
+            TestDevice* raw = device.get();
+            m_log.RunOn(hook, [&device]() { device = nullptr; });
+            if (std::string(hook) == "Device0.BeginFrameInternal")
+            {
+                EXPECT_EQ(raw->BeginFrame(), ResultCode::Success) << hook;
+            }
+            else if (std::string(hook) == "Device0.EndFrameInternal")
+            {
+                EXPECT_EQ(raw->EndFrame(), ResultCode::Success) << hook;
+            }
+            else
+            {
+                EXPECT_EQ(raw->WaitForIdle(), ResultCode::Success) << hook;
+            }
+            m_log.RunOn(hook, nullptr);
+            EXPECT_EQ(device, nullptr);
+        }
+    }
+
     TEST_F(DeviceTest, WithoutTheBackEndsListASwapChainUsesEightBitRgba)
     {
         Ptr<TestDevice> device = MakeDevice({});

@@ -239,10 +239,18 @@ namespace VQ::RHI
         return true;
     }
 
+    Ptr<Device> Device::KeepAlive()
+    {
+        // The hook may drop the last reference to the device (its owner letting a lost device go): the operation
+        // still records on the device what the hook did once it returns. A device no reference holds is left as it is.
+        return try_add_ref() ? Ptr<Device>(this, false) : Ptr<Device>();
+    }
+
     void Device::Shutdown()
     {
         if (IsInitialized() && EnterHook(m_inShutdown, nullptr))
         {
+            const Ptr<Device> self = KeepAlive();
             ShutdownInternal();
             m_inShutdown = false;
             m_physicalDevice = nullptr;
@@ -296,6 +304,7 @@ namespace VQ::RHI
         {
             return ResultCode::InvalidOperation;
         }
+        const Ptr<Device> self = KeepAlive();
         m_isProcessingFrame = true;
         const ResultCode result = BeginFrameInternal();
         m_inBeginFrame = false;
@@ -312,6 +321,7 @@ namespace VQ::RHI
         {
             return ResultCode::InvalidOperation;
         }
+        const Ptr<Device> self = KeepAlive();
         VQ_PROFILE_SCOPE(RHI, "Device: EndFrame");
         EndFrameInternal();
         m_inEndFrame = false;
@@ -329,6 +339,7 @@ namespace VQ::RHI
         {
             return ResultCode::InvalidOperation;
         }
+        const Ptr<Device> self = KeepAlive();
         WaitForIdleInternal();
         m_inWaitForIdle = false;
         return ResultCode::Success;

@@ -183,6 +183,8 @@ namespace VQ::RHI
 
         //! False when the operation is already running its back-end hook; reported unless operation is null (Shutdown).
         bool EnterHook(bool& running, const char* operation);
+        //! A reference that keeps the device alive through a back-end hook, null when nothing counts references to it.
+        Ptr<Device> KeepAlive();
 
         int m_deviceIndex = -1;
         bool m_isProcessingFrame = false;
