@@ -1,4 +1,5 @@
 #include <Lumora/RHI/Device.h>
+#include <Lumora/RHI/MemoryStatisticsBus.h>
 #include <Lumora/RHI/RHISystemInterface.h>
 
 #include <Lumora/RHI.Reflect/ShaderResourceGroupLayout.h>
@@ -204,6 +205,7 @@ namespace
             { "Device0.BeginFrameInternal", ResultCode::InvalidOperation },
             { "Device0.EndFrameInternal", ResultCode::InvalidOperation },
             { "Device0.WaitForIdleInternal", ResultCode::InvalidOperation },
+            { "Device0.UpdateCpuTimingStatisticsInternal", ResultCode::InvalidOperation },
         };
         const auto run = [](TestDevice& device, const std::string& hook) -> ResultCode
         {
@@ -219,6 +221,10 @@ namespace
             if (hook == "Device0.EndFrameInternal")
             {
                 return device.EndFrame();
+            }
+            if (hook == "Device0.UpdateCpuTimingStatisticsInternal")
+            {
+                return device.UpdateCpuTimingStatistics();
             }
             return device.WaitForIdle();
         };
@@ -265,6 +271,40 @@ namespace
                 device->Shutdown();
             }
         }
+    }
+
+    TEST_F(DeviceTest, AMemoryReportCompiledAgainFromItsOwnListenerIsRefused)
+    {
+        // The device's pools answer the report; one that asks for a report from inside its answer began the same
+        // builder's walk over the same listeners again, without end.
+        struct Reporter : MemoryStatisticsEventBus::Handler
+        {
+            Device* m_device = nullptr;
+            int m_calls = 0;
+            ResultCode m_inner = ResultCode::Fail;
+            void ReportMemoryUsage(MemoryStatisticsBuilder&) override
+            {
+                if (++m_calls > 3)
+                {
+                    return; // stops the walk down the stack that the device did not stop
+                }
+                MemoryStatistics inner;
+                m_inner = m_device->CompileMemoryStatistics(inner, MemoryStatisticsReportFlags::Basic);
+            }
+        };
+        Ptr<TestDevice> device = MakeDevice({});
+        Reporter reporter;
+        reporter.m_device = device.get();
+        reporter.BusConnect(device.get());
+        MemoryStatistics statistics;
+        EXPECT_EQ(device->CompileMemoryStatistics(statistics, MemoryStatisticsReportFlags::Basic), ResultCode::Success);
+        EXPECT_EQ(reporter.m_calls, 1);
+        EXPECT_EQ(reporter.m_inner, ResultCode::InvalidOperation);
+        reporter.m_calls = 0;
+        EXPECT_EQ(device->CompileMemoryStatistics(statistics, MemoryStatisticsReportFlags::Basic), ResultCode::Success) << "usable again";
+        EXPECT_EQ(reporter.m_calls, 1);
+        reporter.BusDisconnect();
+        device->Shutdown();
     }
 
     TEST_F(DeviceTest, ADeviceLetGoFromInsideItsHookFinishesTheCallFirst)

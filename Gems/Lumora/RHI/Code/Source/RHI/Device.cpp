@@ -351,12 +351,20 @@ namespace VQ::RHI
         {
             return ResultCode::InvalidOperation;
         }
+        // Asked again by a listener of the report (or the back end's hook), the same listeners would be walked again
+        // from inside their own answers, without end.
+        if (!EnterHook(m_inCompileMemoryStatistics, "CompileMemoryStatistics"))
+        {
+            return ResultCode::InvalidOperation;
+        }
+        const Ptr<Device> self = KeepAlive();
         VQ_PROFILE_SCOPE(RHI, "Device: CompileMemoryStatistics");
         MemoryStatisticsBuilder builder;
         builder.Begin(statistics, reportFlags);
         CompileMemoryStatisticsInternal(builder);
         MemoryStatisticsEventBus::Event(this, &MemoryStatisticsEventInterface::ReportMemoryUsage, builder);
         builder.End();
+        m_inCompileMemoryStatistics = false;
         return ResultCode::Success;
     }
 
@@ -367,7 +375,13 @@ namespace VQ::RHI
         {
             return ResultCode::InvalidOperation;
         }
+        if (!EnterHook(m_inUpdateCpuTimingStatistics, "UpdateCpuTimingStatistics"))
+        {
+            return ResultCode::InvalidOperation;
+        }
+        const Ptr<Device> self = KeepAlive();
         UpdateCpuTimingStatisticsInternal();
+        m_inUpdateCpuTimingStatistics = false;
         return ResultCode::Success;
     }
 

@@ -193,6 +193,8 @@ namespace VQ::RHI
         bool m_inBeginFrame = false;
         bool m_inEndFrame = false;
         bool m_inWaitForIdle = false;
+        bool m_inCompileMemoryStatistics = false;
+        bool m_inUpdateCpuTimingStatistics = false;
         Ptr<PhysicalDevice> m_physicalDevice;
         ResourcePoolDatabase m_resourcePoolDatabase;
 
