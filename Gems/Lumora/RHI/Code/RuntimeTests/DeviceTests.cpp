@@ -1,4 +1,5 @@
 #include <Lumora/RHI/Device.h>
+#include <Lumora/RHI/MemoryStatisticsBus.h>
 #include <Lumora/RHI/RHISystemInterface.h>
 
 #include <Lumora/RHI.Reflect/ShaderResourceGroupLayout.h>
@@ -187,6 +188,153 @@ namespace
             EXPECT_EQ(device->EndFrame(), ResultCode::Success) << validation;
             EXPECT_EQ(trace.Errors(), std::vector<std::string>{ "Device: Device is already initialized." }) << validation;
             device->Shutdown();
+        }
+    }
+
+    TEST_F(DeviceTest, ABackEndHookCallingItsOwnOperationAgainIsNotRunTwice)
+    {
+        // A back end's hook may end up in the operation that called it (a release in its shutdown that shuts the device
+        // down, a wait in its end of frame): run again from there, the hook called itself without end.
+        struct Case
+        {
+            const char* m_hook;
+            ResultCode m_inner; //!< what the operation called again from its hook returns
+        };
+        const Case cases[] = {
+            { "Device0.ShutdownInternal", ResultCode::Success },
+            { "Device0.BeginFrameInternal", ResultCode::InvalidOperation },
+            { "Device0.EndFrameInternal", ResultCode::InvalidOperation },
+            { "Device0.WaitForIdleInternal", ResultCode::InvalidOperation },
+            { "Device0.UpdateCpuTimingStatisticsInternal", ResultCode::InvalidOperation },
+        };
+        const auto run = [](TestDevice& device, const std::string& hook) -> ResultCode
+        {
+            if (hook == "Device0.ShutdownInternal")
+            {
+                device.Shutdown();
+                return ResultCode::Success;
+            }
+            if (hook == "Device0.BeginFrameInternal")
+            {
+                return device.BeginFrame();
+            }
+            if (hook == "Device0.EndFrameInternal")
+            {
+                return device.EndFrame();
+            }
+            if (hook == "Device0.UpdateCpuTimingStatisticsInternal")
+            {
+                return device.UpdateCpuTimingStatistics();
+            }
+            return device.WaitForIdle();
+        };
+        for (const bool validation : { false, true })
+        {
+            for (const Case& c : cases)
+            {
+                ValidationScope switchedTo(validation);
+                m_log.Clear();
+                Ptr<TestDevice> device = MakeDevice({});
+                if (std::string(c.m_hook) == "Device0.EndFrameInternal")
+                {
+                    ASSERT_EQ(device->BeginFrame(), ResultCode::Success);
+                }
+                int calls = 0;
+                ResultCode inner = ResultCode::Fail;
+                m_log.RunOn(c.m_hook,
+                    [&, hook = std::string(c.m_hook)]()
+                    {
+                        if (++calls > 3)
+                        {
+                            return; // stops the walk down the stack that the device did not stop
+                        }
+                        inner = run(*device, hook);
+                    });
+                RecordingTrace trace;
+                run(*device, c.m_hook);
+                m_log.RunOn(c.m_hook, nullptr);
+                EXPECT_EQ(m_log.Count(c.m_hook), 1) << c.m_hook << " validation " << validation;
+                EXPECT_EQ(inner, c.m_inner) << c.m_hook << " validation " << validation;
+                // The outer call finished its work: the device is usable for the next frame or start.
+                if (device->IsInitialized())
+                {
+                    if (device->IsProcessingFrame())
+                    {
+                        EXPECT_EQ(device->EndFrame(), ResultCode::Success) << c.m_hook;
+                    }
+                    EXPECT_EQ(device->BeginFrame(), ResultCode::Success) << c.m_hook;
+                    EXPECT_EQ(device->EndFrame(), ResultCode::Success) << c.m_hook;
+                    device->Shutdown();
+                }
+                EXPECT_FALSE(device->IsInitialized());
+                EXPECT_EQ(device->Init(0, *m_adapter), ResultCode::Success) << c.m_hook;
+                device->Shutdown();
+            }
+        }
+    }
+
+    TEST_F(DeviceTest, AMemoryReportCompiledAgainFromItsOwnListenerIsRefused)
+    {
+        // The device's pools answer the report; one that asks for a report from inside its answer began the same
+        // builder's walk over the same listeners again, without end.
+        struct Reporter : MemoryStatisticsEventBus::Handler
+        {
+            Device* m_device = nullptr;
+            int m_calls = 0;
+            ResultCode m_inner = ResultCode::Fail;
+            void ReportMemoryUsage(MemoryStatisticsBuilder&) override
+            {
+                if (++m_calls > 3)
+                {
+                    return; // stops the walk down the stack that the device did not stop
+                }
+                MemoryStatistics inner;
+                m_inner = m_device->CompileMemoryStatistics(inner, MemoryStatisticsReportFlags::Basic);
+            }
+        };
+        Ptr<TestDevice> device = MakeDevice({});
+        Reporter reporter;
+        reporter.m_device = device.get();
+        reporter.BusConnect(device.get());
+        MemoryStatistics statistics;
+        EXPECT_EQ(device->CompileMemoryStatistics(statistics, MemoryStatisticsReportFlags::Basic), ResultCode::Success);
+        EXPECT_EQ(reporter.m_calls, 1);
+        EXPECT_EQ(reporter.m_inner, ResultCode::InvalidOperation);
+        reporter.m_calls = 0;
+        EXPECT_EQ(device->CompileMemoryStatistics(statistics, MemoryStatisticsReportFlags::Basic), ResultCode::Success) << "usable again";
+        EXPECT_EQ(reporter.m_calls, 1);
+        reporter.BusDisconnect();
+        device->Shutdown();
+    }
+
+    TEST_F(DeviceTest, ADeviceLetGoFromInsideItsHookFinishesTheCallFirst)
+    {
+        // The back end's hook may drop the last reference to its device (a lost device let go by its owner): the
+        // operation still has its own bookkeeping to finish on that device once the hook returns.
+        for (const char* hook : { "Device0.BeginFrameInternal", "Device0.EndFrameInternal", "Device0.WaitForIdleInternal" })
+        {
+            m_log.Clear();
+            Ptr<TestDevice> device = MakeDevice({});
+            if (std::string(hook) == "Device0.EndFrameInternal")
+            {
+                ASSERT_EQ(device->BeginFrame(), ResultCode::Success);
+            }
+            TestDevice* raw = device.get();
+            m_log.RunOn(hook, [&device]() { device = nullptr; });
+            if (std::string(hook) == "Device0.BeginFrameInternal")
+            {
+                EXPECT_EQ(raw->BeginFrame(), ResultCode::Success) << hook;
+            }
+            else if (std::string(hook) == "Device0.EndFrameInternal")
+            {
+                EXPECT_EQ(raw->EndFrame(), ResultCode::Success) << hook;
+            }
+            else
+            {
+                EXPECT_EQ(raw->WaitForIdle(), ResultCode::Success) << hook;
+            }
+            m_log.RunOn(hook, nullptr);
+            EXPECT_EQ(device, nullptr);
         }
     }
 

@@ -3,6 +3,7 @@
 
 #include <Common/RecordingTrace.h>
 #include <RHI/TestImagesAndBuffers.h>
+#include <RHI/TestSwapChain.h>
 #include <RHI/TestRhiEnvironment.h>
 #include <RHI/ValidationScope.h>
 
@@ -395,6 +396,49 @@ namespace FrameGraphAttachmentDatabaseTests
         EXPECT_TRUE(database.EmplaceResourcePoolUse(*pool, VQ::Name("Third")).IsEmpty());
         database.Clear();
         pool->Shutdown();
+        swapChain->Shutdown();
+    }
+
+    TEST(FrameGraphAttachmentDatabase, ASwapChainRecreatedByClearShutsDownNoImageInUse)
+    {
+        // A lost surface is handled when the frame ends: the chain's images are remade then, and the one the frame
+        // used must no longer count as an attachment by the time it is shut down.
+        TestRhiEnvironment rhi(1);
+        FrameGraphAttachmentDatabase database;
+        Ptr<SwapChain> swapChain = new SwapChain();
+        SwapChainDescriptor descriptor;
+        descriptor.m_dimensions.m_imageCount = 2;
+        descriptor.m_dimensions.m_imageWidth = 4;
+        descriptor.m_dimensions.m_imageHeight = 4;
+        descriptor.m_dimensions.m_imageFormat = Format::R8G8B8A8_UNORM;
+        descriptor.m_attachmentId = VQ::Name("Window");
+        ASSERT_EQ(swapChain->Init(0, descriptor), ResultCode::Success);
+        const Ptr<Image> used(swapChain->GetCurrentImage());
+        for (int frame = 0; frame < 2; ++frame)
+        {
+            ASSERT_EQ(database.ImportSwapChain(VQ::Name("Window"), swapChain), ResultCode::Success);
+            auto* window = database.FindAttachment<SwapChainFrameAttachment>(VQ::Name("Window"));
+            ASSERT_NE(window, nullptr);
+            Ptr<Scope> scope = NewScope("Present", 0);
+            database.EmplaceScopeAttachment<ImageScopeAttachment>(
+                *scope, *window, Usage::RenderTarget, Access::Write, Stage::ColorAttachmentOutput, ImageUse("Window"));
+            SwapChainDimensions recreated = descriptor.m_dimensions;
+            recreated.m_imageCount = 3 + frame;
+            recreated.m_imageWidth = 16;
+            static_cast<VqTest::Rhi::TestDeviceSwapChain*>(swapChain->GetDeviceSwapChain().get())->m_recreateAs = recreated;
+
+            VqTest::RecordingTrace trace;
+            {
+                ValidationScope validation(true);
+                database.Clear();
+            }
+            EXPECT_TRUE(trace.Errors().empty()) << trace.Errors().front();
+            EXPECT_TRUE(trace.Asserts().empty()) << trace.Asserts().front();
+            EXPECT_EQ(swapChain->GetDeviceSwapChain()->GetImageCount(), 3u + frame);
+            ASSERT_NE(swapChain->GetCurrentImage(), nullptr);
+            EXPECT_FALSE(swapChain->GetCurrentImage()->IsAttachment());
+        }
+        EXPECT_FALSE(used->IsAttachment());
         swapChain->Shutdown();
     }
 

@@ -84,6 +84,34 @@ namespace RpiTest
         EXPECT_TRUE(m_trace.Asserts().empty());
     }
 
+    TEST_F(SceneShaderResourceGroupTest, APreparationHandlerThatPreparesTheGroupAgainIsNotCalledFromItself)
+    {
+        // A handler that brings the group up to date from its own preparation (asking the scene to update its
+        // groups) was offered the group again from inside its own call, and again from that one, without end.
+        Publish();
+        VQ::RPI::SceneDescriptor descriptor;
+        descriptor.m_nameId = VQ::Name("Main");
+        ScenePtr scene = Scene::CreateScene(descriptor);
+        ASSERT_TRUE(scene->GetShaderResourceGroup());
+        scene->Activate();
+        int calls = 0;
+        Scene::PrepareSceneSrgEvent::Handler handler(
+            [&](ShaderResourceGroup*)
+            {
+                if (++calls > 3)
+                {
+                    return; // stops the walk down the stack that the scene did not stop
+                }
+                scene->UpdateSrgs();
+            });
+        scene->ConnectEvent(handler);
+        scene->UpdateSrgs();
+        EXPECT_EQ(calls, 1);
+        EXPECT_TRUE(scene->GetShaderResourceGroup()->IsQueuedForCompile());
+        scene->UpdateSrgs();
+        EXPECT_EQ(calls, 2) << "the next preparation offers the group again";
+    }
+
     TEST_F(SceneShaderResourceGroupTest, ThePreparationHandlersSurviveWhatTheOtherHandlersDo)
     {
         Publish();
@@ -115,6 +143,9 @@ namespace RpiTest
         };
         // The scene is held by its owner (the system that ticks it), never by its listeners.
         calls.destroyableFromInside = false;
+        // A preparation asked from inside one is the one under way: run again, a handler that always asks would
+        // never return.
+        calls.sameOperationRefusedFromInside = true;
         VqTest::RunCallbackMatrix(calls);
         EXPECT_TRUE(m_trace.Asserts().empty()) << ::testing::PrintToString(m_trace.Asserts());
         EXPECT_TRUE(m_trace.Errors().empty()) << ::testing::PrintToString(m_trace.Errors());

@@ -209,6 +209,68 @@ namespace
         EXPECT_EQ(m_trace.Asserts(), std::vector<std::string>{});
     }
 
+    TEST_F(ShaderResourceGroupTest, ANameIndexUsedWithGroupsOfOtherLayoutsFindsEachGroupsOwnInput)
+    {
+        // One name index serves the groups of several shaders (a feature's per-draw groups): the index it found in the
+        // first group's layout names another input, or none, in a layout that declares its inputs in another order.
+        const auto layoutWith = [](const char* file, std::initializer_list<const char*> images, std::initializer_list<const char*> constants)
+        {
+            LayoutPtr layout = VQ::RHI::ShaderResourceGroupLayout::Create();
+            layout->SetName(VQ::Name("MaterialSrg"));
+            layout->SetBindingSlot(1);
+            layout->SetVqslFileOfOrigin(file);
+            uint32_t registerId = 0;
+            for (const char* image : images)
+            {
+                layout->AddShaderInput(VQ::RHI::ShaderInputImageDescriptor(
+                    VQ::Name(image), VQ::RHI::ShaderInputImageAccess::Read, VQ::RHI::ShaderInputImageType::Image2D, 1, registerId++, 1));
+            }
+            uint32_t offset = 0;
+            for (const char* constant : constants)
+            {
+                layout->AddShaderInput(VQ::RHI::ShaderInputConstantDescriptor(VQ::Name(constant), offset, 4, 4, 1));
+                offset += 4;
+            }
+            return layout;
+        };
+        auto first = Group(GroupShader("First", layoutWith("first.vqsl", { "m_albedo", "m_normal" }, { "m_tint", "m_count" })));
+        auto second = Group(GroupShader("Second", layoutWith("second.vqsl", { "m_normal", "m_albedo" }, { "m_count", "m_tint" })));
+        auto third = Group(GroupShader("Third", layoutWith("third.vqsl", { "m_normal", "m_height" }, { "m_count", "m_height" })));
+        ASSERT_TRUE(first && second && third);
+
+        ShaderInputNameIndex albedo("m_albedo");
+        ShaderInputNameIndex height("m_height");
+        ShaderInputNameIndex count("m_count");
+        const VQ::Data::Instance<Image> image(new ViewImage(NewImageView()));
+        const uint32_t value = 7;
+        ASSERT_TRUE(first->SetImage(albedo, image));
+        ASSERT_TRUE(first->SetConstantRaw(count, &value, 4));
+        EXPECT_FALSE(first->SetImage(height, image));
+        m_trace.Clear();
+        for (ShaderResourceGroup* group : { second.get(), third.get() })
+        {
+            const bool hasAlbedo = group == second.get();
+            EXPECT_EQ(group->SetImage(albedo, image), hasAlbedo);
+            EXPECT_EQ(group->GetImage(group->FindShaderInputImageIndex(VQ::Name("m_normal"))), nullptr) << "another input was bound";
+            if (hasAlbedo)
+            {
+                EXPECT_EQ(group->GetImage(group->FindShaderInputImageIndex(VQ::Name("m_albedo"))), image);
+                EXPECT_EQ(group->GetImage(albedo), image);
+            }
+            ASSERT_TRUE(group->SetConstantRaw(count, &value, 4));
+            const std::span<const uint8_t> own = group->GetConstantRaw(group->FindShaderInputConstantIndex(VQ::Name("m_count")));
+            ASSERT_EQ(own.size(), 4u);
+            EXPECT_EQ(std::memcmp(own.data(), &value, 4), 0);
+            EXPECT_EQ(group->GetConstantRaw(count).data(), own.data());
+        }
+        // A name the first layout lacks is found in a layout that has it.
+        EXPECT_TRUE(third->SetImage(height, image));
+        EXPECT_EQ(third->GetImage(third->FindShaderInputImageIndex(VQ::Name("m_height"))), image);
+        // The first group still answers from its own layout.
+        EXPECT_EQ(first->GetImage(albedo), image);
+        EXPECT_EQ(m_trace.Asserts(), std::vector<std::string>{});
+    }
+
     TEST_F(ShaderResourceGroupTest, BadAccessesGiveEmptyResultsAndLeaveTheSlotsAlone)
     {
         VqTest::Rhi::ValidationScope validation;

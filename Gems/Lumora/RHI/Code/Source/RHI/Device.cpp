@@ -224,11 +224,35 @@ namespace VQ::RHI
         return nearest;
     }
 
+    bool Device::EnterHook(bool& running, const char* operation)
+    {
+        if (running)
+        {
+            // Shutdown from inside the back end's shutdown is part of it: the outer call finishes the work.
+            if (operation != nullptr)
+            {
+                VQ_Error("Device", false, "%s called from inside the back end's own %s; the call is refused.", operation, operation);
+            }
+            return false;
+        }
+        running = true;
+        return true;
+    }
+
+    Ptr<Device> Device::KeepAlive()
+    {
+        // The hook may drop the last reference to the device (its owner letting a lost device go): the operation
+        // still records on the device what the hook did once it returns. A device no reference holds is left as it is.
+        return try_add_ref() ? Ptr<Device>(this, false) : Ptr<Device>();
+    }
+
     void Device::Shutdown()
     {
-        if (IsInitialized())
+        if (IsInitialized() && EnterHook(m_inShutdown, nullptr))
         {
+            const Ptr<Device> self = KeepAlive();
             ShutdownInternal();
+            m_inShutdown = false;
             m_physicalDevice = nullptr;
             m_deviceIndex = -1;
             // A frame open at shutdown ends with it; left set, a device initialised again refused every frame.
@@ -276,8 +300,15 @@ namespace VQ::RHI
         {
             return ResultCode::InvalidOperation;
         }
+        if (!EnterHook(m_inBeginFrame, "BeginFrame"))
+        {
+            return ResultCode::InvalidOperation;
+        }
+        const Ptr<Device> self = KeepAlive();
         m_isProcessingFrame = true;
-        return BeginFrameInternal();
+        const ResultCode result = BeginFrameInternal();
+        m_inBeginFrame = false;
+        return result;
     }
 
     ResultCode Device::EndFrame()
@@ -286,8 +317,14 @@ namespace VQ::RHI
         {
             return ResultCode::InvalidOperation;
         }
+        if (!EnterHook(m_inEndFrame, "EndFrame"))
+        {
+            return ResultCode::InvalidOperation;
+        }
+        const Ptr<Device> self = KeepAlive();
         VQ_PROFILE_SCOPE(RHI, "Device: EndFrame");
         EndFrameInternal();
+        m_inEndFrame = false;
         m_isProcessingFrame = false;
         return ResultCode::Success;
     }
@@ -298,7 +335,13 @@ namespace VQ::RHI
         {
             return ResultCode::InvalidOperation;
         }
+        if (!EnterHook(m_inWaitForIdle, "WaitForIdle"))
+        {
+            return ResultCode::InvalidOperation;
+        }
+        const Ptr<Device> self = KeepAlive();
         WaitForIdleInternal();
+        m_inWaitForIdle = false;
         return ResultCode::Success;
     }
 
@@ -308,12 +351,20 @@ namespace VQ::RHI
         {
             return ResultCode::InvalidOperation;
         }
+        // Asked again by a listener of the report (or the back end's hook), the same listeners would be walked again
+        // from inside their own answers, without end.
+        if (!EnterHook(m_inCompileMemoryStatistics, "CompileMemoryStatistics"))
+        {
+            return ResultCode::InvalidOperation;
+        }
+        const Ptr<Device> self = KeepAlive();
         VQ_PROFILE_SCOPE(RHI, "Device: CompileMemoryStatistics");
         MemoryStatisticsBuilder builder;
         builder.Begin(statistics, reportFlags);
         CompileMemoryStatisticsInternal(builder);
         MemoryStatisticsEventBus::Event(this, &MemoryStatisticsEventInterface::ReportMemoryUsage, builder);
         builder.End();
+        m_inCompileMemoryStatistics = false;
         return ResultCode::Success;
     }
 
@@ -324,7 +375,13 @@ namespace VQ::RHI
         {
             return ResultCode::InvalidOperation;
         }
+        if (!EnterHook(m_inUpdateCpuTimingStatistics, "UpdateCpuTimingStatistics"))
+        {
+            return ResultCode::InvalidOperation;
+        }
+        const Ptr<Device> self = KeepAlive();
         UpdateCpuTimingStatisticsInternal();
+        m_inUpdateCpuTimingStatistics = false;
         return ResultCode::Success;
     }
 

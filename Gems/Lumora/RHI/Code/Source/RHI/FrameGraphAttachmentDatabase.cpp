@@ -272,18 +272,27 @@ namespace VQ::RHI
         }
         m_scopeAttachments.clear();
 
+        // A recreation shuts the chain's images down and makes new ones: the image this frame used must have left its
+        // attachment first, or it is shut down while still attached, and the attachment then lets go of a dead image.
+        // The references keep each chain alive past its attachment.
+        VQStd::vector<Ptr<SwapChain>> swapChains;
+        swapChains.reserve(m_swapChainAttachments.size());
         for (SwapChainFrameAttachment* attachment : m_swapChainAttachments)
         {
             if (SwapChain* swapChain = attachment->GetSwapChain())
             {
-                swapChain->ProcessRecreation();
+                swapChains.emplace_back(swapChain);
             }
         }
+        m_swapChainAttachments.clear();
         for (FrameAttachment* attachment : m_attachments)
         {
             delete attachment;
         }
         m_attachments.clear();
-        m_swapChainAttachments.clear();
+        for (const Ptr<SwapChain>& swapChain : swapChains)
+        {
+            swapChain->ProcessRecreation();
+        }
     }
 } // namespace VQ::RHI

@@ -17,6 +17,7 @@
 #include <algorithm>
 #include <atomic>
 #include <functional>
+#include <limits>
 #include <memory>
 #include <string>
 #include <thread>
@@ -140,6 +141,26 @@ namespace
         context->FinalizeDrawList();
         ASSERT_EQ(context->GetDrawList().size(), 1u);
         EXPECT_EQ(context->GetDrawList()[0].m_sortKey, 0);
+    }
+
+    TEST_F(DynamicDrawRecordingTest, DrawsAfterTheLargestSortKeyStayLastInsteadOfWrappingToTheFirst)
+    {
+        // The largest key is how an owner asks for its draws to come last: the draws it records next came first.
+        const auto context = SystemContext();
+        context->SetSortKey(std::numeric_limits<VQ::RPI::DynamicDrawContext::DrawItemSortKey>::max() - 1);
+        for (int i = 0; i < 3; ++i)
+        {
+            context->DrawLinear(Triangle, 3, context->NewDrawSrg());
+        }
+        context->FinalizeDrawList();
+        const auto list = context->GetDrawList();
+        ASSERT_EQ(list.size(), 3u);
+        constexpr VQ::RPI::DynamicDrawContext::DrawItemSortKey Largest = std::numeric_limits<VQ::RPI::DynamicDrawContext::DrawItemSortKey>::max();
+        EXPECT_EQ(list[0].m_sortKey, Largest - 1);
+        EXPECT_EQ(list[1].m_sortKey, Largest);
+        EXPECT_EQ(list[2].m_sortKey, Largest);
+        EXPECT_EQ(context->GetSortKey(), Largest);
+        context->FrameEnd();
     }
 
     TEST_F(DynamicDrawRecordingTest, ConfigurationAfterEndInitIsRefusedAndChangesNothing)

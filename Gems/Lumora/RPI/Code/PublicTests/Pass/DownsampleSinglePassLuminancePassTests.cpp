@@ -336,6 +336,42 @@ namespace RpiTest
         }
     }
 
+    TEST_F(DownsampleSinglePassLuminancePassTest, DestinationViewsFollowTheMipsOfTheImageTheFrameHolds)
+    {
+        // The frame may hold an image of fewer mips than the pass's attachment was described with (an imported image
+        // replaced since the build): views of mips it lacks would be views of nothing for the shader to write.
+        Ptr<OpenLuminancePass> pass = MakePass(256, 256, 8);
+        const VQ::Name outputId = pass->GetOutputBinding(0).m_attachment->GetAttachmentId();
+        VQ::RHI::Ptr<VqTest::Rhi::TestImage> image = new VqTest::Rhi::TestImage();
+        VQ::RHI::ImageDescriptor descriptor = pass->GetOutputBinding(0).m_attachment->m_descriptor.m_imageDescriptor;
+        descriptor.m_mipLevels = 4;
+        image->InitOnDevices(1, descriptor);
+
+        VqTest::Rhi::DeclaringScopeProducer scope(VQ::Name("SpdScope"), [outputId](VQ::RHI::FrameGraphInterface frameGraph) {
+            frameGraph.UseShaderAttachment(VQ::RHI::ImageScopeAttachmentDescriptor(outputId), VQ::RHI::ScopeAttachmentAccess::ReadWrite,
+                VQ::RHI::ScopeAttachmentStage::ComputeShader);
+        });
+        VqTest::Rhi::TestFrameGraphRun frame;
+        frame.GetAttachmentDatabase().ImportImage(outputId, VQ::RHI::Ptr<VQ::RHI::Image>(image.get()));
+        frame.ImportScopeProducer(scope);
+        ASSERT_EQ(frame.Compile(), "");
+        NullBuilder builder;
+        pass->FrameBegin(Pass::FramePrepareParams(&builder));
+        pass->CompileResources(frame.CompileContext(scope));
+        pass->FrameEnd();
+
+        VQ::RHI::ShaderInputNameIndex destination("m_imageDestination");
+        const auto views = pass->GetShaderResourceGroup()->GetImageViewArray(destination);
+        ASSERT_EQ(views.size(), 13u);
+        for (uint16_t element = 0; element < 13; ++element)
+        {
+            ASSERT_TRUE(views[element]) << element;
+            const uint16_t mip = element < 4 ? element : 3;
+            EXPECT_EQ(views[element]->GetDescriptor().m_mipSliceMin, mip) << element;
+            EXPECT_EQ(views[element]->GetDescriptor().m_mipSliceMax, mip) << element;
+        }
+    }
+
     TEST_F(DownsampleSinglePassLuminancePassTest, AGroupMadeAgainGetsItsOwnConstants)
     {
         Ptr<OpenLuminancePass> pass = MakePass(1920, 1080);

@@ -790,10 +790,13 @@ namespace VQ::RPI
 
     void Scene::PrepareSceneSrg()
     {
-        if (!m_srg)
+        // A handler that prepares the group again from its own preparation would be offered the group from inside
+        // its own call, and again from that one, without end: the preparation under way is the one it asked for.
+        if (!m_srg || m_preparingSrg)
         {
             return;
         }
+        m_preparingSrg = true;
         if (m_timeInputIndex.ValidateOrFindConstantIndex(m_srg->GetLayout()))
         {
             m_srg->SetConstant(m_timeInputIndex.GetConstantIndex(), m_simulationTime);
@@ -803,6 +806,7 @@ namespace VQ::RPI
             m_srg->SetConstant(m_prevTimeInputIndex.GetConstantIndex(), m_prevSimulationTime);
         }
         m_prepareSrgEvent.Signal(m_srg.get());
+        m_preparingSrg = false;
         m_srg->Compile();
     }
 

@@ -181,8 +181,20 @@ namespace VQ::RHI
         void CalculateDepthStencilNearestSupportedFormats();
         void FillRemainingSupportedFormats();
 
+        //! False when the operation is already running its back-end hook; reported unless operation is null (Shutdown).
+        bool EnterHook(bool& running, const char* operation);
+        //! A reference that keeps the device alive through a back-end hook, null when nothing counts references to it.
+        Ptr<Device> KeepAlive();
+
         int m_deviceIndex = -1;
         bool m_isProcessingFrame = false;
+        // The operations whose back-end hook is running: called again from there, the hook would call itself without end.
+        bool m_inShutdown = false;
+        bool m_inBeginFrame = false;
+        bool m_inEndFrame = false;
+        bool m_inWaitForIdle = false;
+        bool m_inCompileMemoryStatistics = false;
+        bool m_inUpdateCpuTimingStatistics = false;
         Ptr<PhysicalDevice> m_physicalDevice;
         ResourcePoolDatabase m_resourcePoolDatabase;
 

@@ -88,7 +88,7 @@ namespace VQ::RHI
         //! The scope that used the pool before in this frame (empty for none); the scope becomes its latest user.
         ScopeId EmplaceResourcePoolUse(ResourcePool& pool, const ScopeId& scopeId);
 
-        //! Deletes every attachment; imported swap chains first process a pending recreation.
+        //! Deletes every attachment; imported swap chains then process a pending recreation.
         void Clear();
 
     private:

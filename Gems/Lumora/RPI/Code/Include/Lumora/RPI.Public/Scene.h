@@ -219,6 +219,8 @@ namespace VQ::RPI
         bool m_activated = false;
         //! While the processors are deactivated: one enabled meanwhile waits for the scene's next activation.
         bool m_deactivating = false;
+        //! Set while the scene group is offered to its preparation handlers.
+        bool m_preparingSrg = false;
         uint64_t m_featureProcessorsAdded = 0;
         bool m_taskGraphActive = false;
         RenderPipelinePtr m_defaultPipeline;

@@ -790,7 +790,13 @@ namespace VQ::RPI
 
         m_cachedGeometryViews.push_back(std::move(geometryView));
         DrawItemInfo& info = m_cachedDrawItems.emplace_back(std::move(drawItem));
-        info.m_sortKey = m_sortKey++;
+        info.m_sortKey = m_sortKey;
+        // Held at the largest key: past it the next key wrapped round to the smallest, and the draws an owner recorded
+        // after asking for the last place were drawn first.
+        if (m_sortKey < std::numeric_limits<DrawItemSortKey>::max())
+        {
+            ++m_sortKey;
+        }
         info.m_geometryViewIndex = static_cast<uint32_t>(m_cachedGeometryViews.size() - 1);
         info.m_scissor = m_scissor;
         info.m_viewport = m_viewport;

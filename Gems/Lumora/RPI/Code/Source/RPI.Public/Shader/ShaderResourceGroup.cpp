@@ -26,6 +26,46 @@ namespace VQ::RPI
         //! Every bit set: the group's data spans all devices there are.
         constexpr VQ::RHI::MultiDevice::DeviceMask AllDevices = static_cast<VQ::RHI::MultiDevice::DeviceMask>(~0u);
 
+        //! The kinds of input a name index is looked up as: how it is found in a layout and read back.
+        template<class IndexT, auto Validate, auto Get, auto List, auto Find>
+        struct NameIndexKind
+        {
+        };
+        using Layout = VQ::RHI::ShaderResourceGroupLayout;
+        using ImageKind = NameIndexKind<VQ::RHI::ShaderInputImageIndex, &VQ::RHI::ShaderInputNameIndex::ValidateOrFindImageIndex,
+            &VQ::RHI::ShaderInputNameIndex::GetImageIndex, &Layout::GetShaderInputListForImages, &Layout::FindShaderInputImageIndex>;
+        using BufferKind = NameIndexKind<VQ::RHI::ShaderInputBufferIndex, &VQ::RHI::ShaderInputNameIndex::ValidateOrFindBufferIndex,
+            &VQ::RHI::ShaderInputNameIndex::GetBufferIndex, &Layout::GetShaderInputListForBuffers, &Layout::FindShaderInputBufferIndex>;
+        using SamplerKind = NameIndexKind<VQ::RHI::ShaderInputSamplerIndex, &VQ::RHI::ShaderInputNameIndex::ValidateOrFindSamplerIndex,
+            &VQ::RHI::ShaderInputNameIndex::GetSamplerIndex, &Layout::GetShaderInputListForSamplers, &Layout::FindShaderInputSamplerIndex>;
+        using ConstantKind = NameIndexKind<VQ::RHI::ShaderInputConstantIndex, &VQ::RHI::ShaderInputNameIndex::ValidateOrFindConstantIndex,
+            &VQ::RHI::ShaderInputNameIndex::GetConstantIndex, &Layout::GetShaderInputListForConstants, &Layout::FindShaderInputConstantIndex>;
+
+        //! The input a name index names in this layout, null when the layout has none of that name. A name index
+        //! keeps the index of the first layout it was used with, and one name index often serves the groups of several
+        //! shaders: in a layout that orders its inputs otherwise, that index names another input, or none, so it is
+        //! taken only while it names the same input here, and the name is looked up in this layout otherwise (a failed
+        //! lookup is remembered from whichever layout it failed in). The name index itself keeps what it cached.
+        template<class IndexT, auto Validate, auto Get, auto List, auto Find>
+        IndexT IndexIn(NameIndexKind<IndexT, Validate, Get, List, Find>, const Layout& layout, VQ::RHI::ShaderInputNameIndex& nameIndex, bool reportMissing)
+        {
+            const bool found = (nameIndex.*Validate)(&layout); // reports a name index without a name
+            const VQ::Name name = nameIndex.HasName() ? nameIndex.GetNameForDebug() : VQ::Name();
+            if (found)
+            {
+                const IndexT cached = (nameIndex.*Get)(); // reports a name index cached as another kind
+                const auto inputs = (layout.*List)();
+                if (cached.GetIndex() < inputs.size() && inputs[cached.GetIndex()].m_name == name)
+                {
+                    return cached;
+                }
+            }
+            const IndexT own = name.IsEmpty() ? IndexT() : (layout.*Find)(name);
+            VQ_Assert(own.IsValid() || !reportMissing,
+                "ShaderInputNameIndex [%s] does not have a valid index. Please initialize with the Shader Resource Group.", name.GetCStr());
+            return own;
+        }
+
         //! The number of image or buffer inputs: the inputs that have reference slots.
         template<class IndexT>
         std::size_t InputCount(const VQ::RHI::ShaderResourceGroupLayout& layout)
@@ -276,7 +316,8 @@ namespace VQ::RPI
 
     bool ShaderResourceGroup::SetImage(ShaderInputNameIndex& inputIndex, const ImageRef& image, uint32_t arrayIndex)
     {
-        return inputIndex.ValidateOrFindImageIndex(m_layout) && SetImage(inputIndex.GetImageIndex(), image, arrayIndex);
+        const auto index = IndexIn(ImageKind(), *m_layout, inputIndex, false);
+        return index.IsValid() && SetImage(index, image, arrayIndex);
     }
 
     bool ShaderResourceGroup::SetImage(ImageIndex inputIndex, const ImageRef& image, uint32_t arrayIndex)
@@ -292,7 +333,8 @@ namespace VQ::RPI
 
     bool ShaderResourceGroup::SetImageArray(ShaderInputNameIndex& inputIndex, std::span<const ImageRef> images, uint32_t startIndex)
     {
-        return inputIndex.ValidateOrFindImageIndex(m_layout) && SetImageArray(inputIndex.GetImageIndex(), images, startIndex);
+        const auto index = IndexIn(ImageKind(), *m_layout, inputIndex, false);
+        return index.IsValid() && SetImageArray(index, images, startIndex);
     }
 
     bool ShaderResourceGroup::SetImageArray(ImageIndex inputIndex, std::span<const ImageRef> images, uint32_t startIndex)
@@ -303,7 +345,8 @@ namespace VQ::RPI
 
     const ShaderResourceGroup::ImageRef& ShaderResourceGroup::GetImage(ShaderInputNameIndex& inputIndex, uint32_t arrayIndex) const
     {
-        return inputIndex.ValidateOrFindImageIndex(m_layout) ? GetImage(inputIndex.GetImageIndex(), arrayIndex) : s_nullImage;
+        const auto index = IndexIn(ImageKind(), *m_layout, inputIndex, false);
+        return index.IsValid() ? GetImage(index, arrayIndex) : s_nullImage;
     }
 
     const ShaderResourceGroup::ImageRef& ShaderResourceGroup::GetImage(ImageIndex inputIndex, uint32_t arrayIndex) const
@@ -314,7 +357,8 @@ namespace VQ::RPI
 
     std::span<const ShaderResourceGroup::ImageRef> ShaderResourceGroup::GetImageArray(ShaderInputNameIndex& inputIndex) const
     {
-        return inputIndex.ValidateOrFindImageIndex(m_layout) ? GetImageArray(inputIndex.GetImageIndex()) : std::span<const ImageRef>();
+        const auto index = IndexIn(ImageKind(), *m_layout, inputIndex, false);
+        return index.IsValid() ? GetImageArray(index) : std::span<const ImageRef>();
     }
 
     std::span<const ShaderResourceGroup::ImageRef> ShaderResourceGroup::GetImageArray(ImageIndex inputIndex) const
@@ -324,7 +368,8 @@ namespace VQ::RPI
 
     bool ShaderResourceGroup::SetImageView(ShaderInputNameIndex& inputIndex, const VQ::RHI::ImageView* imageView, uint32_t arrayIndex)
     {
-        return inputIndex.ValidateOrFindImageIndex(m_layout) && SetImageView(inputIndex.GetImageIndex(), imageView, arrayIndex);
+        const auto index = IndexIn(ImageKind(), *m_layout, inputIndex, false);
+        return index.IsValid() && SetImageView(index, imageView, arrayIndex);
     }
 
     bool ShaderResourceGroup::SetImageView(ImageIndex inputIndex, const VQ::RHI::ImageView* imageView, uint32_t arrayIndex)
@@ -340,7 +385,8 @@ namespace VQ::RPI
     bool ShaderResourceGroup::SetImageViewArray(
         ShaderInputNameIndex& inputIndex, std::span<const VQ::RHI::ImageView* const> imageViews, uint32_t startIndex)
     {
-        return inputIndex.ValidateOrFindImageIndex(m_layout) && SetImageViewArray(inputIndex.GetImageIndex(), imageViews, startIndex);
+        const auto index = IndexIn(ImageKind(), *m_layout, inputIndex, false);
+        return index.IsValid() && SetImageViewArray(index, imageViews, startIndex);
     }
 
     bool ShaderResourceGroup::SetImageViewArray(ImageIndex inputIndex, std::span<const VQ::RHI::ImageView* const> imageViews, uint32_t startIndex)
@@ -356,8 +402,7 @@ namespace VQ::RPI
 
     const VQ::RHI::ConstPtr<VQ::RHI::ImageView>& ShaderResourceGroup::GetImageView(ShaderInputNameIndex& inputIndex, uint32_t arrayIndex) const
     {
-        inputIndex.ValidateOrFindImageIndex(m_layout);
-        return GetImageView(inputIndex.GetImageIndex(), arrayIndex);
+        return GetImageView(IndexIn(ImageKind(), *m_layout, inputIndex, true), arrayIndex);
     }
 
     const VQ::RHI::ConstPtr<VQ::RHI::ImageView>& ShaderResourceGroup::GetImageView(ImageIndex inputIndex, uint32_t arrayIndex) const
@@ -367,8 +412,7 @@ namespace VQ::RPI
 
     std::span<const VQ::RHI::ConstPtr<VQ::RHI::ImageView>> ShaderResourceGroup::GetImageViewArray(ShaderInputNameIndex& inputIndex) const
     {
-        inputIndex.ValidateOrFindImageIndex(m_layout);
-        return GetImageViewArray(inputIndex.GetImageIndex());
+        return GetImageViewArray(IndexIn(ImageKind(), *m_layout, inputIndex, true));
     }
 
     std::span<const VQ::RHI::ConstPtr<VQ::RHI::ImageView>> ShaderResourceGroup::GetImageViewArray(ImageIndex inputIndex) const
@@ -380,7 +424,8 @@ namespace VQ::RPI
 
     bool ShaderResourceGroup::SetBuffer(ShaderInputNameIndex& inputIndex, const BufferRef& buffer, uint32_t arrayIndex)
     {
-        return inputIndex.ValidateOrFindBufferIndex(m_layout) && SetBuffer(inputIndex.GetBufferIndex(), buffer, arrayIndex);
+        const auto index = IndexIn(BufferKind(), *m_layout, inputIndex, false);
+        return index.IsValid() && SetBuffer(index, buffer, arrayIndex);
     }
 
     bool ShaderResourceGroup::SetBuffer(BufferIndex inputIndex, const BufferRef& buffer, uint32_t arrayIndex)
@@ -396,7 +441,8 @@ namespace VQ::RPI
 
     bool ShaderResourceGroup::SetBufferArray(ShaderInputNameIndex& inputIndex, std::span<const BufferRef> buffers, uint32_t startIndex)
     {
-        return inputIndex.ValidateOrFindBufferIndex(m_layout) && SetBufferArray(inputIndex.GetBufferIndex(), buffers, startIndex);
+        const auto index = IndexIn(BufferKind(), *m_layout, inputIndex, false);
+        return index.IsValid() && SetBufferArray(index, buffers, startIndex);
     }
 
     bool ShaderResourceGroup::SetBufferArray(BufferIndex inputIndex, std::span<const BufferRef> buffers, uint32_t startIndex)
@@ -407,7 +453,8 @@ namespace VQ::RPI
 
     const ShaderResourceGroup::BufferRef& ShaderResourceGroup::GetBuffer(ShaderInputNameIndex& inputIndex, uint32_t arrayIndex) const
     {
-        return inputIndex.ValidateOrFindBufferIndex(m_layout) ? GetBuffer(inputIndex.GetBufferIndex(), arrayIndex) : s_nullBuffer;
+        const auto index = IndexIn(BufferKind(), *m_layout, inputIndex, false);
+        return index.IsValid() ? GetBuffer(index, arrayIndex) : s_nullBuffer;
     }
 
     const ShaderResourceGroup::BufferRef& ShaderResourceGroup::GetBuffer(BufferIndex inputIndex, uint32_t arrayIndex) const
@@ -418,7 +465,8 @@ namespace VQ::RPI
 
     std::span<const ShaderResourceGroup::BufferRef> ShaderResourceGroup::GetBufferArray(ShaderInputNameIndex& inputIndex) const
     {
-        return inputIndex.ValidateOrFindBufferIndex(m_layout) ? GetBufferArray(inputIndex.GetBufferIndex()) : std::span<const BufferRef>();
+        const auto index = IndexIn(BufferKind(), *m_layout, inputIndex, false);
+        return index.IsValid() ? GetBufferArray(index) : std::span<const BufferRef>();
     }
 
     std::span<const ShaderResourceGroup::BufferRef> ShaderResourceGroup::GetBufferArray(BufferIndex inputIndex) const
@@ -428,7 +476,8 @@ namespace VQ::RPI
 
     bool ShaderResourceGroup::SetBufferView(ShaderInputNameIndex& inputIndex, const VQ::RHI::BufferView* bufferView, uint32_t arrayIndex)
     {
-        return inputIndex.ValidateOrFindBufferIndex(m_layout) && SetBufferView(inputIndex.GetBufferIndex(), bufferView, arrayIndex);
+        const auto index = IndexIn(BufferKind(), *m_layout, inputIndex, false);
+        return index.IsValid() && SetBufferView(index, bufferView, arrayIndex);
     }
 
     bool ShaderResourceGroup::SetBufferView(BufferIndex inputIndex, const VQ::RHI::BufferView* bufferView, uint32_t arrayIndex)
@@ -488,7 +537,8 @@ namespace VQ::RPI
     bool ShaderResourceGroup::SetBufferViewArray(
         ShaderInputNameIndex& inputIndex, std::span<const VQ::RHI::BufferView* const> bufferViews, uint32_t startIndex)
     {
-        return inputIndex.ValidateOrFindBufferIndex(m_layout) && SetBufferViewArray(inputIndex.GetBufferIndex(), bufferViews, startIndex);
+        const auto index = IndexIn(BufferKind(), *m_layout, inputIndex, false);
+        return index.IsValid() && SetBufferViewArray(index, bufferViews, startIndex);
     }
 
     bool ShaderResourceGroup::SetBufferViewArray(BufferIndex inputIndex, std::span<const VQ::RHI::BufferView* const> bufferViews, uint32_t startIndex)
@@ -504,8 +554,7 @@ namespace VQ::RPI
 
     const VQ::RHI::ConstPtr<VQ::RHI::BufferView>& ShaderResourceGroup::GetBufferView(ShaderInputNameIndex& inputIndex, uint32_t arrayIndex) const
     {
-        inputIndex.ValidateOrFindBufferIndex(m_layout);
-        return GetBufferView(inputIndex.GetBufferIndex(), arrayIndex);
+        return GetBufferView(IndexIn(BufferKind(), *m_layout, inputIndex, true), arrayIndex);
     }
 
     const VQ::RHI::ConstPtr<VQ::RHI::BufferView>& ShaderResourceGroup::GetBufferView(BufferIndex inputIndex, uint32_t arrayIndex) const
@@ -515,8 +564,7 @@ namespace VQ::RPI
 
     std::span<const VQ::RHI::ConstPtr<VQ::RHI::BufferView>> ShaderResourceGroup::GetBufferViewArray(ShaderInputNameIndex& inputIndex) const
     {
-        inputIndex.ValidateOrFindBufferIndex(m_layout);
-        return GetBufferViewArray(inputIndex.GetBufferIndex());
+        return GetBufferViewArray(IndexIn(BufferKind(), *m_layout, inputIndex, true));
     }
 
     std::span<const VQ::RHI::ConstPtr<VQ::RHI::BufferView>> ShaderResourceGroup::GetBufferViewArray(BufferIndex inputIndex) const
@@ -528,7 +576,8 @@ namespace VQ::RPI
 
     bool ShaderResourceGroup::SetSampler(ShaderInputNameIndex& inputIndex, const VQ::RHI::SamplerState& sampler, uint32_t arrayIndex)
     {
-        return inputIndex.ValidateOrFindSamplerIndex(m_layout) && SetSampler(inputIndex.GetSamplerIndex(), sampler, arrayIndex);
+        const auto index = IndexIn(SamplerKind(), *m_layout, inputIndex, false);
+        return index.IsValid() && SetSampler(index, sampler, arrayIndex);
     }
 
     bool ShaderResourceGroup::SetSampler(SamplerIndex inputIndex, const VQ::RHI::SamplerState& sampler, uint32_t arrayIndex)
@@ -538,7 +587,8 @@ namespace VQ::RPI
 
     bool ShaderResourceGroup::SetSamplerArray(ShaderInputNameIndex& inputIndex, std::span<const VQ::RHI::SamplerState> samplers, uint32_t startIndex)
     {
-        return inputIndex.ValidateOrFindSamplerIndex(m_layout) && SetSamplerArray(inputIndex.GetSamplerIndex(), samplers, startIndex);
+        const auto index = IndexIn(SamplerKind(), *m_layout, inputIndex, false);
+        return index.IsValid() && SetSamplerArray(index, samplers, startIndex);
     }
 
     bool ShaderResourceGroup::SetSamplerArray(SamplerIndex inputIndex, std::span<const VQ::RHI::SamplerState> samplers, uint32_t startIndex)
@@ -548,8 +598,7 @@ namespace VQ::RPI
 
     const VQ::RHI::SamplerState& ShaderResourceGroup::GetSampler(ShaderInputNameIndex& inputIndex, uint32_t arrayIndex) const
     {
-        inputIndex.ValidateOrFindSamplerIndex(m_layout);
-        return GetSampler(inputIndex.GetSamplerIndex(), arrayIndex);
+        return GetSampler(IndexIn(SamplerKind(), *m_layout, inputIndex, true), arrayIndex);
     }
 
     const VQ::RHI::SamplerState& ShaderResourceGroup::GetSampler(SamplerIndex inputIndex, uint32_t arrayIndex) const
@@ -559,8 +608,7 @@ namespace VQ::RPI
 
     std::span<const VQ::RHI::SamplerState> ShaderResourceGroup::GetSamplerArray(ShaderInputNameIndex& inputIndex) const
     {
-        inputIndex.ValidateOrFindSamplerIndex(m_layout);
-        return GetSamplerArray(inputIndex.GetSamplerIndex());
+        return GetSamplerArray(IndexIn(SamplerKind(), *m_layout, inputIndex, true));
     }
 
     std::span<const VQ::RHI::SamplerState> ShaderResourceGroup::GetSamplerArray(SamplerIndex inputIndex) const
@@ -570,7 +618,8 @@ namespace VQ::RPI
 
     bool ShaderResourceGroup::SetConstantRaw(ShaderInputNameIndex& inputIndex, const void* bytes, uint32_t byteCount)
     {
-        return inputIndex.ValidateOrFindConstantIndex(m_layout) && SetConstantRaw(inputIndex.GetConstantIndex(), bytes, byteCount);
+        const auto index = IndexIn(ConstantKind(), *m_layout, inputIndex, false);
+        return index.IsValid() && SetConstantRaw(index, bytes, byteCount);
     }
 
     bool ShaderResourceGroup::SetConstantRaw(ConstantIndex inputIndex, const void* bytes, uint32_t byteCount)
@@ -580,7 +629,8 @@ namespace VQ::RPI
 
     bool ShaderResourceGroup::SetConstantRaw(ShaderInputNameIndex& inputIndex, const void* bytes, uint32_t byteOffset, uint32_t byteCount)
     {
-        return inputIndex.ValidateOrFindConstantIndex(m_layout) && SetConstantRaw(inputIndex.GetConstantIndex(), bytes, byteOffset, byteCount);
+        const auto index = IndexIn(ConstantKind(), *m_layout, inputIndex, false);
+        return index.IsValid() && SetConstantRaw(index, bytes, byteOffset, byteCount);
     }
 
     bool ShaderResourceGroup::SetConstantRaw(ConstantIndex inputIndex, const void* bytes, uint32_t byteOffset, uint32_t byteCount)
@@ -590,8 +640,7 @@ namespace VQ::RPI
 
     std::span<const uint8_t> ShaderResourceGroup::GetConstantRaw(ShaderInputNameIndex& inputIndex) const
     {
-        inputIndex.ValidateOrFindConstantIndex(m_layout);
-        return GetConstantRaw(inputIndex.GetConstantIndex());
+        return GetConstantRaw(IndexIn(ConstantKind(), *m_layout, inputIndex, true));
     }
 
     std::span<const uint8_t> ShaderResourceGroup::GetConstantRaw(ConstantIndex inputIndex) const

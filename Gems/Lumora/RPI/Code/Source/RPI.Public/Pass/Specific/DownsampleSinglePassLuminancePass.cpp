@@ -241,12 +241,14 @@ namespace VQ::RPI
             return;
         }
         const Ptr<PassAttachment>& output = GetOutputBinding(0).m_attachment;
-        const uint32_t mipCount = std::max<uint32_t>(output->m_descriptor.m_imageDescriptor.m_mipLevels, 1);
         const VQ::RHI::Image* image = context.GetImage(output->GetAttachmentId());
         if (!image)
         {
             return;
         }
+        // The mips of the image the frame holds, not those the attachment was described with at the build: an
+        // imported image replaced since may have fewer, and views of the mips it lacks are views of nothing.
+        const uint32_t mipCount = std::max<uint32_t>(image->GetDescriptor().m_mipLevels, 1);
         for (uint32_t index = 0; index < MaxDestinationMips; ++index)
         {
             // Elements past the last mip repeat it: the shader writes all thirteen.
