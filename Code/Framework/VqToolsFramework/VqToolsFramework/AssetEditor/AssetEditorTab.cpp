@@ -332,13 +332,19 @@ namespace VqToolsFramework::AssetEditor
             return;
         }
         // The menu runs its own event loop: the editor may rebuild its rows meanwhile and destroy the node. A node
-        // shown in the editor is only touched while its row still shows it.
+        // shown in the editor is only touched while no rebuild has come and its row still shows it: rows are
+        // pooled and nodes made again, so after a rebuild the same row and address may hold another node.
         const QPointer<PropertyRowWidget> shownBy = m_reflectedEditor ? m_reflectedEditor->GetWidgetFromNode(node) : nullptr;
         const bool shown = shownBy != nullptr;
         QMenu menu;
+        auto rebuilt = std::make_shared<bool>(false);
+        if (shown)
+        {
+            connect(m_reflectedEditor, &ReflectedPropertyEditor::releasePrompt, &menu, [rebuilt]() { *rebuilt = true; });
+        }
         QAction* reset = menu.addAction(tr("Reset value"));
-        connect(reset, &QAction::triggered, this, [this, node, shownBy, shown]() {
-            if (shown && (!shownBy || shownBy->GetNode() != node))
+        connect(reset, &QAction::triggered, this, [this, node, shownBy, shown, rebuilt]() {
+            if (shown && (*rebuilt || !shownBy || shownBy->GetNode() != node))
             {
                 return;
             }
