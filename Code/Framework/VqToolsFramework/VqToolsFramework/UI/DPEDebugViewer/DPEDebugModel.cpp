@@ -332,10 +332,15 @@ namespace VqToolsFramework
             const QModelIndex parentIndex = GetIndexFromNode(parentNode);
             const QModelIndex grandParent = parent(parentIndex);
             const int row = parentIndex.row();
+            DPEModelNode* listedUnder = parentNode->GetParentNode();
+            // The row is out of its parent's list while it is said to be gone, and back when it is said to be
+            // there again: a view or proxy that counts the rows in between finds what the notice told it.
             beginRemoveRows(grandParent, row, row);
-            parentNode->SetValue(parentNode->GetValueFromDom(), false);
+            listedUnder->m_rowChildren.removeAt(row);
             endRemoveRows();
+            parentNode->SetValue(parentNode->GetValueFromDom(), false);
             beginInsertRows(grandParent, row, row);
+            listedUnder->m_rowChildren.insert(row, parentNode);
             endInsertRows();
         }
     }

@@ -67,6 +67,9 @@ namespace VqToolsFramework
         VQ::Dom::Value GetValueFromDom() const;
 
     private:
+        // The model takes a row out of its parent's list while it rebuilds it.
+        friend class DPEDebugModel;
+
         NodeType m_type = NodeType::Adapter;
         DPEModelNode* m_parentNode = nullptr;
         size_t m_domIndex = 0;
