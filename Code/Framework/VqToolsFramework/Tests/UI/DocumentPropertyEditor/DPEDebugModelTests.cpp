@@ -14,6 +14,7 @@
 #include <QTabWidget>
 #include <QTest>
 #include <QTreeView>
+#include <QHeaderView>
 
 #include <string>
 #include <vector>
@@ -174,6 +175,26 @@ namespace
         EXPECT_EQ(Shown(*model, 0, 1, outer), "Count");
         EXPECT_EQ(Shown(*model, 1, 1, outer), "Next");
         EXPECT_EQ(Shown(*model, 0, 0, outer), "0") << "the row keeps its place";
+        window->close();
+        QApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    }
+
+    TEST_F(DPEDebugModelTest, AReplacementThatNeedsMoreColumnsShowsThemInTheTree)
+    {
+        auto adapter = std::make_shared<Adapter>(Document({ Row({ Label("Outer"), Row({ Label("a"), Editor(Str("x")) }) }) }));
+        auto* window = new DPEDebugWindow(nullptr);
+        window->AddAdapterToList("first", adapter);
+        ASSERT_TRUE(VqTest::ShowExposed(*window));
+        DPEDebugModel* model = window->GetModel();
+        QTreeView* tree = window->GetTreeView();
+        ASSERT_EQ(model->columnCount(), 3);
+        ASSERT_EQ(tree->header()->count(), 3);
+
+        adapter->RequestContentChange(VQ::Dom::Patch({ PatchOperation::ReplaceOperation(
+            Path("/0/1"), Row({ Label("a"), Editor(Str("x")), Editor(Str("y")), Editor(Str("z")) })) }));
+        EXPECT_EQ(model->columnCount(), 5);
+        EXPECT_EQ(tree->header()->count(), 5) << "the view is told of the columns it has to show";
+        EXPECT_EQ(Shown(*model, 0, 4, model->index(0, 0)), "\"z\"");
         window->close();
         QApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     }

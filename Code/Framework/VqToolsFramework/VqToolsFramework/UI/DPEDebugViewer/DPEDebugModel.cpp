@@ -5,6 +5,7 @@
 #include <VqCore/DOM/DomUtils.h>
 #include <VqCore/Debug/Report.h>
 
+#include <algorithm>
 #include <string_view>
 #include <vector>
 
@@ -264,7 +265,11 @@ namespace VqToolsFramework
 
     void DPEDebugModel::EnsureColumnCount(int columnCount)
     {
-        if (columnCount > m_columnCount)
+        if (m_noteColumnGrowth)
+        {
+            m_notedColumnCount = std::max(m_notedColumnCount, columnCount);
+        }
+        else if (columnCount > m_columnCount)
         {
             m_columnCount = columnCount;
         }
@@ -338,10 +343,21 @@ namespace VqToolsFramework
             beginRemoveRows(grandParent, row, row);
             listedUnder->m_rowChildren.removeAt(row);
             endRemoveRows();
+            m_noteColumnGrowth = true;
+            m_notedColumnCount = m_columnCount;
             parentNode->SetValue(parentNode->GetValueFromDom(), false);
+            m_noteColumnGrowth = false;
             beginInsertRows(grandParent, row, row);
             listedUnder->m_rowChildren.insert(row, parentNode);
             endInsertRows();
+            if (m_notedColumnCount > m_columnCount)
+            {
+                // Outside a reset the header keeps the sections it was told of: more cells are shown only
+                // once the columns are announced.
+                beginInsertColumns(QModelIndex(), m_columnCount, m_notedColumnCount - 1);
+                m_columnCount = m_notedColumnCount;
+                endInsertColumns();
+            }
         }
     }
 
