@@ -14,6 +14,7 @@
 #include <QTabWidget>
 #include <QTest>
 #include <QTreeView>
+#include <QHeaderView>
 
 #include <string>
 #include <vector>
@@ -111,6 +112,91 @@ namespace
 
         adapter->NotifyContentsChanged(VQ::Dom::Patch({ PatchOperation::ReplaceOperation(Path({ 0, 7 }), Label("x")) }));
         EXPECT_TRUE(m_trace.Saw("received patch for non-existent node!"));
+    }
+
+    // A view or proxy that asks the model while it is told of a removal or an insertion has to find the rows
+    // that the notice speaks of gone or there.
+    TEST_F(DPEDebugModelTest, AnEditAnsweredWithAReplacementKeepsTheRowCountsTheNoticesGive)
+    {
+        auto adapter = std::make_shared<Adapter>();
+        Adapter* raw = adapter.get();
+        Value editor = Editor(Value(static_cast<VQ::s64>(1)));
+        // The adapter answers a finished edit the way a settings adapter does: one replacement of the value.
+        editor[VQ::Name("OnChanged")] = Value::FromOpaqueValue(VQStd::any(VQStd::function<void(const Value&, Nodes::ValueChangeType)>(
+            [raw](const Value& newValue, Nodes::ValueChangeType)
+            { (void)raw->RequestContentChange(VQ::Dom::Patch({ PatchOperation::ReplaceOperation(Path("/0/1/1/Value"), newValue) })); })));
+        adapter->SetContents(Document({ Row({ Label("Outer"), Row({ Label("Count"), editor }), Row({ Label("Next") }) }) }));
+        auto* window = new DPEDebugWindow(nullptr);
+        window->AddAdapterToList("settings", adapter);
+        window->show();
+        DPEDebugModel* model = window->GetModel();
+
+        std::vector<std::string> mismatches;
+        int before = -1;
+        const auto remember = [&](const QModelIndex& parent, int, int) { before = model->rowCount(parent); };
+        const auto check = [&](const char* what, int sign)
+        {
+            return [&, what, sign](const QModelIndex& parent, int first, int last)
+            {
+                const int expected = before + sign * (last - first + 1);
+                if (model->rowCount(parent) != expected)
+                {
+                    mismatches.push_back(std::string(what) + ": " + std::to_string(model->rowCount(parent)) + " rows, not " + std::to_string(expected));
+                }
+            };
+        };
+        QObject::connect(model, &QAbstractItemModel::rowsAboutToBeRemoved, remember);
+        QObject::connect(model, &QAbstractItemModel::rowsAboutToBeInserted, remember);
+        QObject::connect(model, &QAbstractItemModel::rowsRemoved, check("removed", -1));
+        QObject::connect(model, &QAbstractItemModel::rowsInserted, check("inserted", 1));
+
+        QTreeView* tree = window->GetTreeView();
+        tree->expandAll();
+        const QModelIndex outer = model->index(0, 0);
+        const QModelIndex cell = model->index(0, 2, outer);
+        ASSERT_EQ(model->data(cell, Qt::DisplayRole).toString(), "1");
+        tree->setCurrentIndex(cell);
+        tree->edit(cell);
+        QLineEdit* editorBox = nullptr;
+        for (QLineEdit* box : tree->findChildren<QLineEdit*>())
+        {
+            editorBox = box->isVisible() ? box : editorBox;
+        }
+        ASSERT_NE(editorBox, nullptr);
+        editorBox->selectAll();
+        QTest::keyClicks(editorBox, "41");
+        QTest::keyClick(editorBox, Qt::Key_Return);
+        QApplication::processEvents();
+        QApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+
+        EXPECT_EQ(mismatches, std::vector<std::string>()) << "the rebuilt row is gone while it is said to be gone";
+        ASSERT_EQ(model->rowCount(outer), 2);
+        EXPECT_EQ(Shown(*model, 0, 2, outer), "41");
+        EXPECT_EQ(Shown(*model, 0, 1, outer), "Count");
+        EXPECT_EQ(Shown(*model, 1, 1, outer), "Next");
+        EXPECT_EQ(Shown(*model, 0, 0, outer), "0") << "the row keeps its place";
+        window->close();
+        QApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    }
+
+    TEST_F(DPEDebugModelTest, AReplacementThatNeedsMoreColumnsShowsThemInTheTree)
+    {
+        auto adapter = std::make_shared<Adapter>(Document({ Row({ Label("Outer"), Row({ Label("a"), Editor(Str("x")) }) }) }));
+        auto* window = new DPEDebugWindow(nullptr);
+        window->AddAdapterToList("first", adapter);
+        ASSERT_TRUE(VqTest::ShowExposed(*window));
+        DPEDebugModel* model = window->GetModel();
+        QTreeView* tree = window->GetTreeView();
+        ASSERT_EQ(model->columnCount(), 3);
+        ASSERT_EQ(tree->header()->count(), 3);
+
+        adapter->RequestContentChange(VQ::Dom::Patch({ PatchOperation::ReplaceOperation(
+            Path("/0/1"), Row({ Label("a"), Editor(Str("x")), Editor(Str("y")), Editor(Str("z")) })) }));
+        EXPECT_EQ(model->columnCount(), 5);
+        EXPECT_EQ(tree->header()->count(), 5) << "the view is told of the columns it has to show";
+        EXPECT_EQ(Shown(*model, 0, 4, model->index(0, 0)), "\"z\"");
+        window->close();
+        QApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     }
 
     TEST_F(DPEDebugModelTest, AnEditTypedInTheTreeIsSentAsJsonOnlyWhenItParses)

@@ -5,6 +5,7 @@
 #include <VqCore/DOM/DomUtils.h>
 #include <VqCore/Debug/Report.h>
 
+#include <algorithm>
 #include <string_view>
 #include <vector>
 
@@ -264,7 +265,11 @@ namespace VqToolsFramework
 
     void DPEDebugModel::EnsureColumnCount(int columnCount)
     {
-        if (columnCount > m_columnCount)
+        if (m_noteColumnGrowth)
+        {
+            m_notedColumnCount = std::max(m_notedColumnCount, columnCount);
+        }
+        else if (columnCount > m_columnCount)
         {
             m_columnCount = columnCount;
         }
@@ -332,11 +337,27 @@ namespace VqToolsFramework
             const QModelIndex parentIndex = GetIndexFromNode(parentNode);
             const QModelIndex grandParent = parent(parentIndex);
             const int row = parentIndex.row();
+            DPEModelNode* listedUnder = parentNode->GetParentNode();
+            // The row is out of its parent's list while it is said to be gone, and back when it is said to be
+            // there again: a view or proxy that counts the rows in between finds what the notice told it.
             beginRemoveRows(grandParent, row, row);
-            parentNode->SetValue(parentNode->GetValueFromDom(), false);
+            listedUnder->m_rowChildren.removeAt(row);
             endRemoveRows();
+            m_noteColumnGrowth = true;
+            m_notedColumnCount = m_columnCount;
+            parentNode->SetValue(parentNode->GetValueFromDom(), false);
+            m_noteColumnGrowth = false;
             beginInsertRows(grandParent, row, row);
+            listedUnder->m_rowChildren.insert(row, parentNode);
             endInsertRows();
+            if (m_notedColumnCount > m_columnCount)
+            {
+                // Outside a reset the header keeps the sections it was told of: more cells are shown only
+                // once the columns are announced.
+                beginInsertColumns(QModelIndex(), m_columnCount, m_notedColumnCount - 1);
+                m_columnCount = m_notedColumnCount;
+                endInsertColumns();
+            }
         }
     }
 

@@ -67,6 +67,9 @@ namespace VqToolsFramework
         VQ::Dom::Value GetValueFromDom() const;
 
     private:
+        // The model takes a row out of its parent's list while it rebuilds it.
+        friend class DPEDebugModel;
+
         NodeType m_type = NodeType::Adapter;
         DPEModelNode* m_parentNode = nullptr;
         size_t m_domIndex = 0;
@@ -110,6 +113,10 @@ namespace VqToolsFramework
         VQ::DocumentPropertyEditor::DocumentAdapterPtr m_adapter;
         DPEModelNode* m_rootNode = nullptr;
         int m_columnCount = 1;
+        //! While a row is rebuilt outside a reset, the columns it needs are only noted: the view is told of
+        //! them once the row is back.
+        bool m_noteColumnGrowth = false;
+        int m_notedColumnCount = 1;
         Backend m_jsonBackend;
         VQ::DocumentPropertyEditor::DocumentAdapter::ResetEvent::Handler m_resetHandler;
         VQ::DocumentPropertyEditor::DocumentAdapter::ChangedEvent::Handler m_changedHandler;
