@@ -174,6 +174,45 @@ namespace RpiTest
         EXPECT_TRUE(model->LocalRayIntersectionAgainstModel(Above, Down, true, distance, normal));
     }
 
+    // Users come and go on two threads while the buffers are loaded and released with the first and the last of
+    // them: whoever holds a count finds the buffers loaded, however the two threads interleave.
+    TEST_F(ModelAssetTest, UsersOnTwoThreadsAlwaysFindTheBuffersTheyCountOnLoaded)
+    {
+        const Asset<ModelLodAsset> lod = Lod({ Flat() });
+        const ModelLodAsset::Mesh& mesh = lod->GetMeshes()[0];
+        // Held here, the buffers stay in the manager for every reload.
+        const Asset<BufferAsset> indices = mesh.GetIndexBufferAssetView().GetBufferAsset();
+        const Asset<BufferAsset> positions = mesh.GetStreamBufferInfoList()[0].m_bufferAssetView.GetBufferAsset();
+        const Asset<ModelAsset> model = Model({ lod });
+        model->ReleaseRefBufferAssets();
+        ASSERT_FALSE(mesh.GetIndexBufferAssetView().GetBufferAsset().GetData());
+
+        std::atomic<int> missing{ 0 };
+        const auto user = [&]
+        {
+            for (int i = 0; i < 20000; ++i)
+            {
+                model->AddRefBufferAssets();
+                if (!mesh.GetIndexBufferAssetView().GetBufferAsset().GetData() ||
+                    !mesh.GetStreamBufferInfoList()[0].m_bufferAssetView.GetBufferAsset().GetData())
+                {
+                    ++missing;
+                }
+                model->ReleaseRefBufferAssets();
+            }
+        };
+        std::thread first(user);
+        std::thread second(user);
+        first.join();
+        second.join();
+        EXPECT_EQ(missing.load(), 0) << "users found the buffers they counted on released";
+        EXPECT_FALSE(model->SupportLocalRayIntersection());
+        EXPECT_FALSE(mesh.GetIndexBufferAssetView().GetBufferAsset().GetData());
+        model->AddRefBufferAssets();
+        EXPECT_EQ(mesh.GetIndexBufferAssetView().GetBufferAsset().GetData(), indices.GetData());
+        EXPECT_EQ(mesh.GetStreamBufferInfoList()[0].m_bufferAssetView.GetBufferAsset().GetData(), positions.GetData());
+    }
+
     TEST_F(ModelAssetTest, AKdTreeIsNotKeptPastTheBufferDataItWasBuiltFrom)
     {
         const VQ::Vector3 start(50.2f, 0.2f, 1);

@@ -402,6 +402,88 @@ namespace RpiTest
         }
     }
 
+    // Views of the whole of one buffer, in two meshes or two streams of one mesh, each record its element count: a
+    // resize through one of them would leave the others counting elements the buffer no longer holds, so only data
+    // of the buffer's own size is taken, and every view reads it. A LOD loaded from a product knows its meshes too.
+    TEST_F(ModelLodAssetTest, AResizeOfABufferThatAnotherViewReadsWholeIsRefused)
+    {
+        enum class Layout
+        {
+            TwoMeshes,
+            TwoStreamsOfOneMesh,
+            TwoMeshesOfALoadedLod,
+        };
+        const struct
+        {
+            const char* m_what;
+            Layout m_layout;
+        } layouts[] = {
+            { "two meshes view the whole buffer", Layout::TwoMeshes },
+            { "two streams of one mesh view the whole buffer", Layout::TwoStreamsOfOneMesh },
+            { "two meshes of a LOD loaded from a product view the whole buffer", Layout::TwoMeshesOfALoadedLod },
+        };
+        const std::vector<float> original = { 0, 0, 0, 1, 0, 0, 0, 1, 0 };
+        for (const auto& layout : layouts)
+        {
+            SCOPED_TRACE(layout.m_what);
+            const Asset<BufferAsset> positions = Buffer(original, 3);
+            const Asset<BufferAsset> indices = Buffer({ 0, 0, 0 }, 1);
+            ModelLodAssetCreator creator;
+            creator.Begin(AssetId(m_guid, ++m_subId));
+            creator.SetLodIndexBuffer(indices);
+            creator.AddLodStreamBuffer(positions);
+            AddTriangleMesh(creator, indices, positions, "a");
+            if (layout.m_layout == Layout::TwoStreamsOfOneMesh)
+            {
+                creator.BeginMesh();
+                creator.SetMeshAabb(VQ::Aabb::CreateFromMinMaxValues(0, 0, 0, 1, 1, 0));
+                creator.SetMeshIndexBuffer(WholeView(indices));
+                creator.AddMeshStreamBuffer(VQ::RHI::ShaderSemantic("NORMAL"), VQ::Name(), WholeView(positions));
+                creator.AddMeshStreamBuffer(VQ::RHI::ShaderSemantic("POSITION"), VQ::Name(), WholeView(positions));
+                creator.EndMesh();
+            }
+            else
+            {
+                AddTriangleMesh(creator, indices, positions, "b");
+            }
+            Asset<ModelLodAsset> lod;
+            ASSERT_TRUE(creator.End(lod));
+            if (layout.m_layout == Layout::TwoMeshesOfALoadedLod)
+            {
+                VQ::Data::AssetHandler& handler = HandlerOf<ModelLodAsset>();
+                Asset<ModelLodAsset> loaded(new ModelLodAsset(), VQ::Data::AssetLoadBehavior::NoLoad);
+                ASSERT_EQ(Load(handler, *loaded.Get(), Save(handler, *lod.Get())), VQ::Data::AssetHandler::LoadResult::LoadComplete);
+                loaded->LoadBufferAssets();
+                lod = loaded;
+            }
+            // The second mesh's POSITION view is the one resized; the other view is the first mesh's, or the NORMAL
+            // stream listed before POSITION in the same mesh.
+            const ModelLodAsset::Mesh& resized = lod->GetMeshes()[1];
+            const ModelLodAsset::Mesh& other = lod->GetMeshes()[layout.m_layout == Layout::TwoStreamsOfOneMesh ? 1 : 0];
+            const BufferAssetView& otherView = other.GetStreamBufferInfoList()[0].m_bufferAssetView;
+            ASSERT_EQ(otherView.GetBufferAsset().GetData(), positions.GetData());
+            const auto otherFloats = [&]
+            {
+                const auto span = other.GetBufferTyped<float>(otherView);
+                return std::vector<float>(span.begin(), span.end());
+            };
+
+            m_trace.Clear();
+            const float fewer[6] = { 1, 2, 3, 4, 5, 6 };
+            EXPECT_FALSE(resized.UpdateMeshData(VQ::Name("POSITION"), fewer, 6));
+            EXPECT_EQ(m_trace.Errors().size(), 1u);
+            EXPECT_EQ(positions->GetBuffer().size(), original.size() * sizeof(float));
+            EXPECT_EQ(otherView.GetBufferViewDescriptor().m_elementCount, 3u);
+            EXPECT_EQ(otherFloats(), original);
+            EXPECT_EQ(resized.GetVertexCount(), 3u);
+
+            const std::vector<float> moved = { 9, 9, 9, 8, 8, 8, 7, 7, 7 };
+            EXPECT_TRUE(resized.UpdateMeshData(VQ::Name("POSITION"), moved.data(), 9));
+            EXPECT_EQ(otherFloats(), moved);
+            EXPECT_EQ(otherView.GetBufferViewDescriptor().m_elementCount, 3u);
+        }
+    }
+
     TEST_F(ModelLodAssetTest, ReleasedBuffersKeepTheirReferencesForTheNextLoad)
     {
         const Asset<BufferAsset> positions = Buffer({ 0, 0, 0, 1, 0, 0, 0, 1, 0 }, 3);

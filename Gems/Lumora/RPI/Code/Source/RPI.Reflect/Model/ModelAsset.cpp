@@ -81,7 +81,10 @@ namespace VQ::RPI
 
     void ModelAsset::AddRefBufferAssets()
     {
-        // Two first users may both load; loading is idempotent.
+        // The count is tested and changed under the lock: a user that saw another one and skipped the load could
+        // otherwise be counted just after that other one, the last, released the data; and a first user's load could
+        // run while the last one's release still drops the same references.
+        std::lock_guard<std::recursive_mutex> lock(m_bufferReferenceLock);
         if (m_bufferReferenceCount.load() == 0)
         {
             LoadBufferAssets();
@@ -91,27 +94,26 @@ namespace VQ::RPI
 
     void ModelAsset::ReleaseRefBufferAssets()
     {
-        uint64_t count = m_bufferReferenceCount.load();
-        while (count != 0)
+        std::lock_guard<std::recursive_mutex> lock(m_bufferReferenceLock);
+        const uint64_t count = m_bufferReferenceCount.load();
+        if (count == 0)
         {
-            if (m_bufferReferenceCount.compare_exchange_weak(count, count - 1))
+            return;
+        }
+        m_bufferReferenceCount.store(count - 1);
+        if (count == 1)
+        {
+            // The tree and the cached count point into or describe the data about to go; a later
+            // load may bring other data, so both are made anew from it.
+            DropSpatialData();
+            // The next first user loads the data again: what no load could bring back (generated
+            // buffers) is kept.
+            for (Data::Asset<ModelLodAsset>& lod : m_lodAssets)
             {
-                if (count == 1)
+                if (ModelLodAsset* data = lod.Get())
                 {
-                    // The tree and the cached count point into or describe the data about to go; a later
-                    // load may bring other data, so both are made anew from it.
-                    DropSpatialData();
-                    // The next first user loads the data again: what no load could bring back (generated
-                    // buffers) is kept.
-                    for (Data::Asset<ModelLodAsset>& lod : m_lodAssets)
-                    {
-                        if (ModelLodAsset* data = lod.Get())
-                        {
-                            data->ReleaseReloadableBufferAssets();
-                        }
-                    }
+                    data->ReleaseReloadableBufferAssets();
                 }
-                return;
             }
         }
     }

@@ -62,7 +62,37 @@ namespace VQ::RPI
                 Data::AssetInternal::BlockUntilLoadComplete(reference);
             }
         }
+
+        //! Whether the view reads the buffer, loaded now or by id once it is loaded again.
+        bool ViewsBuffer(const BufferAssetView& view, const BufferAsset& buffer)
+        {
+            const Data::Asset<BufferAsset>& reference = view.GetBufferAsset();
+            return reference.GetData() == &buffer || (buffer.GetId().IsValid() && reference.GetId() == buffer.GetId());
+        }
+
+        bool MeshViewsBuffer(const ModelLodAsset::Mesh& mesh, const BufferAsset& buffer, const BufferAssetView* except)
+        {
+            if (&mesh.GetIndexBufferAssetView() != except && ViewsBuffer(mesh.GetIndexBufferAssetView(), buffer))
+            {
+                return true;
+            }
+            for (const ModelLodAsset::Mesh::StreamBufferInfo& info : mesh.GetStreamBufferInfoList())
+            {
+                if (&info.m_bufferAssetView != except && ViewsBuffer(info.m_bufferAssetView, buffer))
+                {
+                    return true;
+                }
+            }
+            return false;
+        }
     } // namespace
+
+    //! A loaded LOD's meshes are written into its list by the object stream, not taken in through AddMesh.
+    class ModelLodAsset::SerializationEvents final : public VQ::SerializeContext::IEventHandler
+    {
+    public:
+        void OnWriteEnd(void* instance) override { static_cast<ModelLodAsset*>(instance)->LinkMeshes(); }
+    };
 
     void ModelLodAsset::Mesh::StreamBufferInfo::Reflect(VQ::ReflectContext* context)
     {
@@ -96,8 +126,10 @@ namespace VQ::RPI
         Mesh::Reflect(context);
         if (auto* serialize = VQ::RttiCast<VQ::SerializeContext>(context))
         {
+            static SerializationEvents events;
             serialize->Class<ModelLodAsset, Data::AssetData>()
                 ->Version(0)
+                ->EventHandler(&events)
                 ->Field("Meshes", &ModelLodAsset::m_meshes)
                 ->Field("Aabb", &ModelLodAsset::m_aabb)
                 ->Field("StreamBuffers", &ModelLodAsset::m_streamBuffers)
@@ -145,7 +177,7 @@ namespace VQ::RPI
     }
 
     bool ModelLodAsset::ReplaceViewData(
-        const BufferAssetView& view, const void* data, int count, uint32_t elementCount, uint32_t elementSize)
+        const Mesh& mesh, const BufferAssetView& view, const void* data, int count, uint32_t elementCount, uint32_t elementSize)
     {
         BufferAsset* buffer = view.GetBufferAsset().Get();
         if (!buffer || !data || count < 0)
@@ -157,13 +189,28 @@ namespace VQ::RPI
         const RHI::BufferViewDescriptor& descriptor = view.GetBufferViewDescriptor();
         const uint64_t viewStart = static_cast<uint64_t>(descriptor.m_elementSize) * descriptor.m_elementOffset;
         const uint64_t viewLength = static_cast<uint64_t>(descriptor.m_elementSize) * descriptor.m_elementCount;
-        if (viewStart != 0 || viewLength != buffer->m_buffer.size())
+        // Views of the whole buffer can be shared too (two meshes with the same positions): each records its own
+        // element count, which a resize through one of them would leave the others out of step with.
+        bool viewedElsewhere = MeshViewsBuffer(mesh, *buffer, &view);
+        if (const ModelLodAsset* lod = mesh.m_lodLink.m_lod; lod && !viewedElsewhere)
         {
-            // The buffer also holds the data of other views (the meshes of a LOD share its streams): resizing it
-            // would move their data and overwrite it with this view's. Data of the view's own size goes in place.
+            for (const Mesh& other : lod->m_meshes)
+            {
+                if (&other != &mesh && MeshViewsBuffer(other, *buffer, nullptr))
+                {
+                    viewedElsewhere = true;
+                    break;
+                }
+            }
+        }
+        if (viewStart != 0 || viewLength != buffer->m_buffer.size() || viewedElsewhere)
+        {
+            // The buffer also holds or gives the data of other views (the meshes of a LOD share its streams):
+            // resizing it would move their data, overwrite it with this view's, or leave their counts past its end.
+            // Data of the view's own size goes in place.
             if (byteCount != viewLength || viewStart + viewLength > buffer->m_buffer.size())
             {
-                VQ_Error("ModelLodAsset", false, "Cannot resize a view of %u elements at element %u: its buffer holds other views' data too.",
+                VQ_Error("ModelLodAsset", false, "Cannot resize a view of %u elements at element %u: other views read its buffer too.",
                     static_cast<unsigned int>(descriptor.m_elementCount), static_cast<unsigned int>(descriptor.m_elementOffset));
                 return false;
             }
@@ -171,7 +218,7 @@ namespace VQ::RPI
             if (descriptor.m_elementSize != elementSize)
             {
                 VQ_Error("ModelLodAsset", false,
-                    "Cannot write elements of %u bytes into a view of %u-byte elements: its buffer holds other views' data too.",
+                    "Cannot write elements of %u bytes into a view of %u-byte elements: other views read its buffer too.",
                     static_cast<unsigned int>(elementSize), static_cast<unsigned int>(descriptor.m_elementSize));
                 return false;
             }
@@ -199,12 +246,12 @@ namespace VQ::RPI
             return true;
         }
         const int divisor = semantic == VQ::Name("TANGENT") ? 4 : 3;
-        return ReplaceViewData(*view, data, count, static_cast<uint32_t>(count / divisor), static_cast<uint32_t>(divisor) * 4u);
+        return ReplaceViewData(*this, *view, data, count, static_cast<uint32_t>(count / divisor), static_cast<uint32_t>(divisor) * 4u);
     }
 
     bool ModelLodAsset::Mesh::UpdateIndexData(const VQ::Name&, const uint32_t* data, int count) const
     {
-        return ReplaceViewData(m_indexBufferAssetView, data, count, static_cast<uint32_t>(count), sizeof(uint32_t));
+        return ReplaceViewData(*this, m_indexBufferAssetView, data, count, static_cast<uint32_t>(count), sizeof(uint32_t));
     }
 
     bool ModelLodAsset::Mesh::UpdateUvData(const VQ::Name& semantic, const float* data, int count) const
@@ -214,7 +261,7 @@ namespace VQ::RPI
         {
             return true;
         }
-        return ReplaceViewData(*view, data, count, static_cast<uint32_t>(count / 2), 2u * sizeof(float));
+        return ReplaceViewData(*this, *view, data, count, static_cast<uint32_t>(count / 2), 2u * sizeof(float));
     }
 
     void ModelLodAsset::Mesh::LoadBufferAssets()
@@ -249,9 +296,19 @@ namespace VQ::RPI
         // The mesh may be one of this LOD's own: its box is taken before the list grows and moves it.
         const VQ::Aabb meshAabb = mesh.GetAabb();
         m_meshes.push_back(mesh);
+        // Growing the list copies the meshes, and copies belong to no LOD.
+        LinkMeshes();
         if (meshAabb.IsValid())
         {
             m_aabb.AddAabb(meshAabb);
+        }
+    }
+
+    void ModelLodAsset::LinkMeshes()
+    {
+        for (Mesh& mesh : m_meshes)
+        {
+            mesh.m_lodLink.m_lod = this;
         }
     }
 

@@ -137,6 +137,9 @@ namespace VQ::RPI
         mutable std::mutex m_triangleCountLock;
 
         std::atomic<uint64_t> m_bufferReferenceCount{ 1 };
+        //! Held while the count is tested and changed, and through the load or release that goes with it; recursive,
+        //! so a callback of the load or release that counts a user again does not wait for itself.
+        std::recursive_mutex m_bufferReferenceLock;
 
         ModelMaterialSlotMap m_materialSlots;
         ModelMaterialSlot m_fallbackSlot;

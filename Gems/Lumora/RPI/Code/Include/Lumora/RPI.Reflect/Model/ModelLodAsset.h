@@ -72,6 +72,7 @@ namespace VQ::RPI
             }
 
             //! Replace the stream's (or the index) data in the buffer asset the view refers to; nothing changes when it is not loaded.
+            //! False, with an error and nothing changed, when the data would resize or rewiden a buffer that other views read too.
             bool UpdateMeshData(const VQ::Name& semantic, const float* data, int count) const;
             bool UpdateIndexData(const VQ::Name& name, const uint32_t* data, int count) const;
             bool UpdateUvData(const VQ::Name& semantic, const float* data, int count) const;
@@ -81,6 +82,18 @@ namespace VQ::RPI
             void ReleaseReloadableBufferAssets();
 
         private:
+            friend class ModelLodAsset;
+
+            //! The LOD whose list holds the mesh, where the other views of its buffers are found. A copy of a mesh
+            //! belongs to no LOD until one takes it in, so a link never outlives the LOD it names.
+            struct LodLink
+            {
+                LodLink() = default;
+                LodLink(const LodLink&) {}
+                LodLink& operator=(const LodLink&) { return *this; }
+                const ModelLodAsset* m_lod = nullptr;
+            };
+
             static std::span<const uint8_t> ViewBytes(const BufferAssetView& view, std::size_t elementSize);
 
             VQ::Name m_name;
@@ -88,6 +101,7 @@ namespace VQ::RPI
             uint32_t m_materialSlotId = 0xFFFFFFFFu;
             BufferAssetView m_indexBufferAssetView;
             StreamBufferInfoList m_streamBufferInfo;
+            LodLink m_lodLink;
         };
 
         static void Reflect(VQ::ReflectContext* context);
@@ -116,7 +130,14 @@ namespace VQ::RPI
     private:
         //! Resizes the view's loaded buffer to the data and records the new element count in the view and the buffer.
         //! elementSize is the bytes of one element of the new data: the view is made to read them as such.
-        static bool ReplaceViewData(const BufferAssetView& view, const void* data, int count, uint32_t elementCount, uint32_t elementSize);
+        //! A buffer that another view also reads (another stream of the mesh, or a view of another mesh of its LOD)
+        //! keeps its size and element width: that view's recorded count would no longer match it.
+        static bool ReplaceViewData(
+            const Mesh& mesh, const BufferAssetView& view, const void* data, int count, uint32_t elementCount, uint32_t elementSize);
+        //! Links every mesh in the list to this LOD, after the list was filled or has moved its meshes.
+        void LinkMeshes();
+
+        class SerializationEvents;
 
         VQStd::vector<Mesh> m_meshes;
         VQ::Aabb m_aabb = VQ::Aabb::CreateNull();
