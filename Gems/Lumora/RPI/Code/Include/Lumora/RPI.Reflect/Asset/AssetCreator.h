@@ -139,20 +139,21 @@ namespace VQ::RPI
     bool AssetCreator<AssetDataT>::EndCommon(VQ::Data::Asset<AssetDataT>& result)
     {
         const bool built = ValidateIsAssetBuilt();
-        if (built)
-        {
-            if (VQ::Data::AssetManager::IsReady())
-            {
-                VQ::Data::AssetManager::Instance().AssignAssetData(m_asset);
-            }
-            result = std::move(m_asset);
-            m_asset = VQ::Data::Asset<AssetDataT>();
-        }
-        else
-        {
-            m_asset.Release();
-        }
+        // The creator is idle before the hand-over: the manager tells the asset's listeners of it, and one may begin
+        // the next build on this creator there, which must neither see this build as still open nor be taken for it.
+        VQ::Data::Asset<AssetDataT> finished = std::move(m_asset);
+        m_asset = VQ::Data::Asset<AssetDataT>();
         m_beginCalled = false;
-        return built;
+        if (!built)
+        {
+            finished.Release();
+            return false;
+        }
+        if (VQ::Data::AssetManager::IsReady())
+        {
+            VQ::Data::AssetManager::Instance().AssignAssetData(finished);
+        }
+        result = std::move(finished);
+        return true;
     }
 } // namespace VQ::RPI
