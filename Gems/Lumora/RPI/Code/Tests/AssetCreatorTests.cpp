@@ -184,4 +184,31 @@ namespace
         EXPECT_EQ(second.GetId(), next);
         EXPECT_EQ(second->m_text, "next");
     }
+
+    // The manager refuses data of another type under an id it already lists (with an assertion, and nothing
+    // changed): End reported the build done and handed the caller an asset that the manager does not hold under its
+    // id, so a later lookup of the id found the other asset. The build now fails, reported, and hands out nothing.
+    TEST_F(AssetCreatorTest, AnAssetTheManagerCannotTakeUnderItsIdFailsTheBuild)
+    {
+        const VQ::Data::Asset<VQ::Data::AssetData> other =
+            VQ::Data::AssetManager::Instance().CreateAsset(m_id, VqAssetTest::TextAsset::RTTI_Type(), VQ::Data::AssetLoadBehavior::Default);
+        ASSERT_TRUE(other);
+        TextCreator creator;
+        creator.Begin(m_id);
+        creator.Append("x");
+        VQ::Data::Asset<ReadyTextAsset> result;
+        EXPECT_FALSE(creator.End(result));
+        EXPECT_FALSE(result);
+        EXPECT_FALSE(creator.HoldsAsset());
+        EXPECT_EQ(m_trace.Errors(),
+            std::vector<std::string>{ "ReadyTextAsset: Another kind of asset is registered under the id of this ReadyTextAsset" });
+        EXPECT_EQ(m_trace.Asserts(), std::vector<std::string>{});
+        EXPECT_EQ(VQ::Data::AssetManager::Instance().FindAsset(m_id, VQ::Data::AssetLoadBehavior::NoLoad).GetData(), other.GetData());
+
+        // The creator is free for the next build.
+        creator.Begin(VQ::Data::AssetId(VQ::Uuid::CreateName("free"), 0));
+        creator.Append("y");
+        EXPECT_TRUE(creator.End(result));
+        EXPECT_EQ(result->m_text, "y");
+    }
 } // namespace
