@@ -2008,3 +2008,53 @@ namespace
         }
     }
 } // namespace
+
+namespace
+{
+    //! A producer that only tells which device it was recorded on.
+    class DeviceProducer final : public ScopeProducer
+    {
+    public:
+        DeviceProducer(int deviceIndex, std::vector<std::string>& calls)
+            : ScopeProducer(VQ::Name("Placed"), deviceIndex)
+            , m_calls(calls)
+        {
+        }
+        void SetupFrameGraphDependencies(FrameGraphInterface) override {}
+        void CompileResources(const FrameGraphCompileContext&) override {}
+        void BuildCommandList(const FrameGraphExecuteContext& context) override
+        {
+            m_calls.push_back("Build on device " + std::to_string(context.GetDeviceIndex()));
+        }
+
+    private:
+        std::vector<std::string>& m_calls;
+    };
+
+    // A producer of a device the scheduler does not run was set up, compiled and recorded "on" that device, with no
+    // root scope to follow and no device to submit to, and the frame reported a success; placed past the mask's
+    // width it shifted a device bit out of range. It is refused at its import; the frame runs on without it.
+    TEST_F(FrameSchedulerTest, AProducerOfADeviceTheSchedulerDoesNotRunIsRefused)
+    {
+        const struct
+        {
+            int m_device;
+            bool m_accepted;
+        } cases[] = { { -1, true }, { 1, true }, { 2, false }, { 5, false }, { 31, false }, { 40, false }, { -7, false } };
+        for (const auto& c : cases)
+        {
+            SCOPED_TRACE(c.m_device);
+            std::vector<std::string> calls;
+            DeviceProducer producer(c.m_device, calls);
+            VqTest::RecordingTrace trace;
+            ASSERT_EQ(m_scheduler.BeginFrame(), ResultCode::Success);
+            EXPECT_EQ(m_scheduler.ImportScopeProducer(producer), c.m_accepted ? ResultCode::Success : ResultCode::InvalidArgument);
+            ASSERT_TRUE(m_scheduler.Compile(FrameSchedulerCompileRequest()).IsSuccess());
+            m_scheduler.Execute(JobPolicy::Serial);
+            EXPECT_EQ(m_scheduler.EndFrame(), ResultCode::Success);
+            const std::string placed = "Build on device " + std::to_string(c.m_device == -1 ? 0 : c.m_device);
+            EXPECT_EQ(calls, c.m_accepted ? std::vector<std::string>{ placed } : std::vector<std::string>{});
+            EXPECT_EQ(trace.Errors().size(), c.m_accepted ? 0u : 1u);
+        }
+    }
+} // namespace

@@ -478,3 +478,29 @@ namespace
         }
     }
 } // namespace
+
+namespace
+{
+    using namespace VQ::RHI;
+    using namespace VqTest::Rhi;
+
+    // Shutdown is public and a cached view is shared: a holder that shuts it down leaves the other holders with a
+    // view that has let its resource go. Asked for a device view then, it answers none with an error instead of
+    // reading through the dropped resource.
+    TEST_F(MultiDeviceViewTest, AViewShutDownByOneHolderAnswersNoDeviceViewToAnother)
+    {
+        const TestViewDescriptor descriptor{ 0, 5 };
+        Ptr<TestResourceView> first = View(descriptor);
+        Ptr<TestResourceView> second = View(descriptor);
+        ASSERT_EQ(first, second);
+        ASSERT_TRUE(second->GetDeviceTestView(0));
+        first->Shutdown();
+        EXPECT_FALSE(m_resource->IsInResourceCache(descriptor));
+
+        VqTest::RecordingTrace trace;
+        EXPECT_FALSE(second->GetDeviceTestView(0));
+        EXPECT_FALSE(second->GetDeviceTestView(1));
+        EXPECT_EQ(trace.Errors().size(), 2u);
+        first->Shutdown();
+    }
+} // namespace

@@ -152,6 +152,44 @@ namespace InputStreamLayoutTests
                                         "InputStreamLayout: Channel COLOR[2147483648] references buffer index 4294967295 which does not exist." }));
     }
 
+    // A finalised layout changed afterwards (a topology set, a channel or a buffer added) kept its hash and still
+    // counted as finalised, and so did one whose next Finalize was refused: pipeline states are cached by that hash,
+    // so the changed description was taken for the one hashed before it. A change, and a refused Finalize, now leave
+    // the layout unfinalised until it is finalised again.
+    TEST_F(InputStreamLayoutTest, AChangedOrRefusedLayoutIsNoLongerFinalized)
+    {
+        const struct
+        {
+            const char* m_what;
+            void (*m_change)(InputStreamLayout&);
+        } cases[] = {
+            { "topology", [](InputStreamLayout& layout) { layout.SetTopology(PrimitiveTopology(7)); } },
+            { "channel",
+                [](InputStreamLayout& layout)
+                { layout.AddStreamChannel(StreamChannelDescriptor(ShaderSemantic("NORMAL"), Format::R32G32B32_FLOAT, 20, 0)); } },
+            { "buffer", [](InputStreamLayout& layout) { layout.AddStreamBuffer(StreamBufferDescriptor(StreamStepFunction::PerInstance, 1, 16)); } },
+        };
+        InputStreamLayout original = PositionUv();
+        ASSERT_TRUE(original.Finalize());
+        for (const auto& c : cases)
+        {
+            SCOPED_TRACE(c.m_what);
+            InputStreamLayout layout = original;
+            c.m_change(layout);
+            EXPECT_FALSE(layout.IsFinalized());
+            ASSERT_TRUE(layout.Finalize());
+            EXPECT_NE(layout.GetHash(), original.GetHash());
+        }
+
+        ValidationOn validation;
+        InputStreamLayout refused = PositionUv();
+        ASSERT_TRUE(refused.Finalize());
+        refused.AddStreamChannel(StreamChannelDescriptor(ShaderSemantic("TEXCOORD", 2), Format::R32G32_FLOAT, 0, 1));
+        refused.Finalize();
+        EXPECT_FALSE(refused.IsFinalized()) << "a refused Finalize leaves no hash of an earlier description";
+        m_trace.Clear();
+    }
+
     TEST_F(InputStreamLayoutTest, BuilderCountsOffsetsAndStrides)
     {
         InputStreamLayoutBuilder builder;

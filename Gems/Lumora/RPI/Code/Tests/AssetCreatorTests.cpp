@@ -136,4 +136,79 @@ namespace
         EXPECT_EQ(m_trace.Errors().back(), "ReadyTextAsset: Failed to build ReadyTextAsset because 1 warning(s) reported");
         EXPECT_TRUE(m_trace.Asserts().empty());
     }
+
+    //! Begins the next build on the creator when it hears that the asset of its id was handed to the manager.
+    class BeginNextOnHandOver : public VQ::Data::AssetBus::Handler
+    {
+    public:
+        BeginNextOnHandOver(TextCreator& creator, const VQ::Data::AssetId& id, const VQ::Data::AssetId& next)
+            : m_creator(creator)
+            , m_next(next)
+        {
+            BusConnect(id);
+        }
+        ~BeginNextOnHandOver() override { BusDisconnect(); }
+        void OnAssetReloaded(VQ::Data::Asset<VQ::Data::AssetData>) override
+        {
+            BusDisconnect();
+            m_creator.Begin(m_next);
+            m_creator.Append("next");
+        }
+
+    private:
+        TextCreator& m_creator;
+        VQ::Data::AssetId m_next;
+    };
+
+    // The manager tells the asset's listeners of the hand-over while End runs. A listener that began the next build
+    // there was told the creator was begun and held an asset still, and End then gave the caller that unfinished next
+    // asset in place of the one it built, leaving the next build unbegun.
+    TEST_F(AssetCreatorTest, ABuildBegunByAListenerOfTheHandOverIsNotTakenForTheBuiltOne)
+    {
+        TextCreator creator;
+        const VQ::Data::AssetId next(VQ::Uuid::CreateName("next"), 0);
+        BeginNextOnHandOver listener(creator, m_id, next);
+        creator.Begin(m_id);
+        creator.Append("built");
+        VQ::Data::Asset<ReadyTextAsset> result;
+        ASSERT_TRUE(creator.End(result));
+        ASSERT_TRUE(result);
+        EXPECT_EQ(result.GetId(), m_id);
+        EXPECT_EQ(result->m_text, "built");
+        EXPECT_EQ(m_trace.Asserts(), std::vector<std::string>{});
+
+        // The build the listener began goes on.
+        EXPECT_TRUE(creator.HoldsAsset());
+        VQ::Data::Asset<ReadyTextAsset> second;
+        ASSERT_TRUE(creator.End(second));
+        EXPECT_EQ(second.GetId(), next);
+        EXPECT_EQ(second->m_text, "next");
+    }
+
+    // The manager refuses data of another type under an id it already lists (with an assertion, and nothing
+    // changed): End reported the build done and handed the caller an asset that the manager does not hold under its
+    // id, so a later lookup of the id found the other asset. The build now fails, reported, and hands out nothing.
+    TEST_F(AssetCreatorTest, AnAssetTheManagerCannotTakeUnderItsIdFailsTheBuild)
+    {
+        const VQ::Data::Asset<VQ::Data::AssetData> other =
+            VQ::Data::AssetManager::Instance().CreateAsset(m_id, VqAssetTest::TextAsset::RTTI_Type(), VQ::Data::AssetLoadBehavior::Default);
+        ASSERT_TRUE(other);
+        TextCreator creator;
+        creator.Begin(m_id);
+        creator.Append("x");
+        VQ::Data::Asset<ReadyTextAsset> result;
+        EXPECT_FALSE(creator.End(result));
+        EXPECT_FALSE(result);
+        EXPECT_FALSE(creator.HoldsAsset());
+        EXPECT_EQ(m_trace.Errors(),
+            std::vector<std::string>{ "ReadyTextAsset: Another kind of asset is registered under the id of this ReadyTextAsset" });
+        EXPECT_EQ(m_trace.Asserts(), std::vector<std::string>{});
+        EXPECT_EQ(VQ::Data::AssetManager::Instance().FindAsset(m_id, VQ::Data::AssetLoadBehavior::NoLoad).GetData(), other.GetData());
+
+        // The creator is free for the next build.
+        creator.Begin(VQ::Data::AssetId(VQ::Uuid::CreateName("free"), 0));
+        creator.Append("y");
+        EXPECT_TRUE(creator.End(result));
+        EXPECT_EQ(result->m_text, "y");
+    }
 } // namespace

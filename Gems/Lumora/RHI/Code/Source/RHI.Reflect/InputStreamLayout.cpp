@@ -80,18 +80,24 @@ namespace VQ::RHI
         m_hash = 0;
     }
 
+    // Pipeline states are cached by the hash: kept past a change, it would stand for a description the layout no
+    // longer has, and the changed layout would be drawn with the pipeline state of the one before.
     void InputStreamLayout::AddStreamChannel(const StreamChannelDescriptor& descriptor)
     {
         m_streamChannels.emplace_back(descriptor);
+        m_hash = 0;
     }
 
     void InputStreamLayout::AddStreamBuffer(const StreamBufferDescriptor& descriptor)
     {
         m_streamBuffers.emplace_back(descriptor);
+        m_hash = 0;
     }
 
     bool InputStreamLayout::Finalize()
     {
+        // Refused, the layout keeps no hash of an earlier description.
+        m_hash = 0;
         if (Validation::s_isEnabled)
         {
             for (const StreamChannelDescriptor& channel : m_streamChannels)

@@ -504,6 +504,15 @@ namespace VQ::RHI
             VQ_Error("FrameScheduler", false, "Importing a scope with an empty id!");
             return ResultCode::InvalidArgument;
         }
+        if (const int deviceIndex = scopeProducer.GetDeviceIndex(); deviceIndex != -1 &&
+            (deviceIndex < 0 || deviceIndex >= int(sizeof(MultiDevice::DeviceMask) * 8) || (m_deviceMask & (MultiDevice::DeviceMask(1) << deviceIndex)) == 0))
+        {
+            // Refused with validation off too: set up on a device this scheduler does not run, the scope would follow
+            // no root, be recorded for no device and submitted nowhere, and the frame reported whole.
+            VQ_Error("FrameScheduler", false, "Scope %s is on device %d, which this frame scheduler does not run.",
+                scopeProducer.GetScopeId().GetCStr(), deviceIndex);
+            return ResultCode::InvalidArgument;
+        }
         if (scopeProducer.GetScope() == nullptr)
         {
             // A producer made before the back end was up has no scope until it is initialised again; the frame would

@@ -43,6 +43,12 @@ namespace VQ::RHI
         });
     }
 
+    void ResourceView::ReportShutDown(int deviceIndex) const
+    {
+        VQ_Error("ResourceView", false, "ResourceView '%s' was shut down: it has no device view for device index %d.",
+            GetName().GetCStr(), deviceIndex);
+    }
+
     void ResourceView::LogAccelerationStructureShutdown() const
     {
         if (!IsRayTracingBlasLifetimeLoggingEnabled() || VQ::Debug::ITrace::Instance().GetTraceLogLevel() < 3)

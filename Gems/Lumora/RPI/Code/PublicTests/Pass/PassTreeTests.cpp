@@ -344,3 +344,47 @@ namespace RpiTest
         }
     }
 } // namespace RpiTest
+
+namespace RpiTest
+{
+    // The tree's owner may process its queues again from inside a pass's leaving, build or initialisation (a
+    // listener that brings the tree up to date before it reads it). Run inside, that processing ended every phase:
+    // the outer phase went on marked idle, so the removals after it were reported as made outside the removal
+    // phase, and the outer processing answered that nothing changed although it had built passes.
+    TEST_F(PassTreeTest, ProcessingAgainFromInsideAPhaseKeepsTheOuterPhaseAndItsAnswer)
+    {
+        Ptr<LoggingPass> other = LoggingPass::Create("Other", m_log);
+        m_tree.m_rootPass->AddChild(Ptr<Pass>(other.get()));
+        PassTree::Phase phaseAfterInner = PassTree::Phase::Idle;
+        Ptr<HookedOrphanPass> leader = HookedOrphanPass::Create("Leader",
+            [this, &phaseAfterInner]
+            {
+                m_tree.ProcessQueuedChanges();
+                phaseAfterInner = m_tree.GetPhase();
+            });
+        m_tree.m_rootPass->AddChild(Ptr<Pass>(leader.get()));
+        // Same depth: the leader, queued first, leaves first.
+        leader->QueueForRemoval();
+        other->QueueForRemoval();
+        m_tree.m_removePassList = { Ptr<Pass>(leader.get()), Ptr<Pass>(other.get()) };
+        EXPECT_FALSE(m_tree.ProcessQueuedChanges());
+        EXPECT_EQ(other->GetPassState(), PassState::Orphaned);
+        EXPECT_EQ(phaseAfterInner, PassTree::Phase::RemovingPasses) << "the outer removals go on in their phase";
+        EXPECT_EQ(m_tree.GetPhase(), PassTree::Phase::Idle);
+        EXPECT_EQ(m_trace.Errors(), std::vector<std::string>{});
+
+        PassTree::Phase phaseAfterInnerBuild = PassTree::Phase::Idle;
+        m_parent->m_onBuild = [this, &phaseAfterInnerBuild]
+        {
+            m_parent->m_onBuild = nullptr;
+            m_tree.ProcessQueuedChanges();
+            phaseAfterInnerBuild = m_tree.GetPhase();
+        };
+        m_parent->QueueForBuildAndInitialization();
+        m_tree.m_buildPassList = { Ptr<Pass>(m_parent.get()) };
+        EXPECT_TRUE(m_tree.ProcessQueuedChanges()) << "the outer processing built the parent";
+        EXPECT_EQ(phaseAfterInnerBuild, PassTree::Phase::BuildingPasses);
+        EXPECT_EQ(m_tree.GetPhase(), PassTree::Phase::Idle);
+        EXPECT_FALSE(m_tree.ProcessQueuedChanges());
+    }
+} // namespace RpiTest

@@ -89,6 +89,11 @@ namespace
             { DataType::Float, Id<double>(), "Material property 'layer.mode': Type mismatch. Expected Float but was Invalid" },
             { DataType::Vector3, Id<VQ::Color>(), "Material property 'layer.mode': Type mismatch. Expected Vector3 but was Color" },
             { DataType::SamplerState, Id<VQ::RHI::SamplerState>(), nullptr },
+            // A property of no data type (a descriptor left unset, or one read from a damaged product) stores no
+            // value: a value of a type no data type stands for is no match for it.
+            { DataType::Invalid, Id<VQStd::string>(), "Material property 'layer.mode' has no valid data type and accepts no value" },
+            { DataType::Invalid, Id<double>(), "Material property 'layer.mode' has no valid data type and accepts no value" },
+            { DataType::Invalid, Id<float>(), "Material property 'layer.mode' has no valid data type and accepts no value" },
         };
         for (const auto& c : cases)
         {

@@ -84,10 +84,15 @@ namespace VQ::RHI
         static void Reflect(VQ::ReflectContext* context);
 
         void Clear();
-        void SetTopology(PrimitiveTopology topology) { m_topology = topology; }
+        //! Like every change, leaves the layout unfinalised: its hash described the layout before it.
+        void SetTopology(PrimitiveTopology topology)
+        {
+            m_topology = topology;
+            m_hash = 0;
+        }
         PrimitiveTopology GetTopology() const { return m_topology; }
 
-        //! Append a copy; neither checks nor touches the hash. The capacity is the caller's to respect.
+        //! Append a copy, unchecked, and leave the layout unfinalised. The capacity is the caller's to respect.
         void AddStreamChannel(const StreamChannelDescriptor& descriptor);
         void AddStreamBuffer(const StreamBufferDescriptor& descriptor);
         std::span<const StreamChannelDescriptor> GetStreamChannels() const { return { m_streamChannels.data(), m_streamChannels.size() }; }

@@ -48,6 +48,8 @@ namespace VQ::RHI
         Ptr<DeviceResource> GetDeviceResource(int deviceIndex) const;
         //! On a changed mask, forgets every held device view: of the devices left and of the devices of the new mask.
         void RefreshDeviceMask() const;
+        //! The error for a device view asked of a view that was shut down.
+        void ReportShutDown(int deviceIndex) const;
         //! The lifetime log's line for a view of an acceleration-structure buffer that shuts down.
         void LogAccelerationStructureShutdown() const;
 
@@ -61,6 +63,12 @@ namespace VQ::RHI
     Ptr<DeviceViewT> ResourceView::GetDeviceResourceView(int deviceIndex, const DescriptorT& descriptor) const
     {
         std::lock_guard lock(m_deviceViewsMutex);
+        if (!m_resource)
+        {
+            // Shut down by one of its holders, the shared view has let its resource go; the others still hold it.
+            ReportShutDown(deviceIndex);
+            return nullptr;
+        }
         RefreshDeviceMask();
 
         Ptr<DeviceResource> deviceResource = GetDeviceResource(deviceIndex);

@@ -63,6 +63,9 @@ namespace VQ::RPI
     void PassTree::RemovePasses()
     {
         VQ_PROFILE_SCOPE(RPI, "PassTree::RemovePasses");
+        // Run from inside another phase (a pass's leaving, build or initialisation processing the tree again), this
+        // one hands the tree back in that phase, which is still under way.
+        const Phase outer = m_phase;
         m_phase = Phase::RemovingPasses;
         ++t_removingTrees;
         // A pass leaving may queue further passes of this tree for removal: walked in place, the list would move
@@ -90,13 +93,14 @@ namespace VQ::RPI
             }
         }
         --t_removingTrees;
-        m_phase = Phase::Idle;
+        m_phase = outer;
     }
 
     void PassTree::BuildPasses()
     {
         VQ_PROFILE_SCOPE(RPI, "PassTree::BuildPasses");
         m_passesChangedThisFrame = m_passesChangedThisFrame || !m_buildPassList.empty();
+        const Phase outer = m_phase;
         m_phase = Phase::BuildingPasses;
         std::size_t rounds = 0;
         while (!m_buildPassList.empty())
@@ -117,13 +121,14 @@ namespace VQ::RPI
                 pass->Build(true);
             }
         }
-        m_phase = Phase::Idle;
+        m_phase = outer;
     }
 
     void PassTree::InitializePasses()
     {
         VQ_PROFILE_SCOPE(RPI, "PassTree::InitializePasses");
         m_passesChangedThisFrame = m_passesChangedThisFrame || !m_initializePassList.empty();
+        const Phase outer = m_phase;
         m_phase = Phase::InitializingPasses;
         std::size_t rounds = 0;
         while (!m_initializePassList.empty())
@@ -142,7 +147,7 @@ namespace VQ::RPI
         {
             m_rootPass->OnInitializationFinished();
         }
-        m_phase = Phase::Idle;
+        m_phase = outer;
     }
 
     void PassTree::Validate()
@@ -152,12 +157,20 @@ namespace VQ::RPI
 
     bool PassTree::ProcessQueuedChanges()
     {
+        const Phase outer = m_phase;
+        ++m_processingDepth;
         RemovePasses();
         BuildPasses();
         InitializePasses();
+        --m_processingDepth;
         const bool passesChanged = m_passesChangedThisFrame;
-        m_passesChangedThisFrame = false;
-        m_phase = Phase::Idle;
+        // A processing run from inside the outer one leaves it what changed: cleared here, the outer processing
+        // would answer that nothing changed although it built passes.
+        if (m_processingDepth == 0)
+        {
+            m_passesChangedThisFrame = false;
+        }
+        m_phase = outer;
         return passesChanged;
     }
 } // namespace VQ::RPI

@@ -156,7 +156,13 @@ namespace VQ::RPI
         const MaterialPropertyDataType actual = DataTypeOfValueType(typeId);
         const VQStd::string name(descriptor->GetName().GetStringView());
         VQStd::string message;
-        if (descriptor->GetDataType() == MaterialPropertyDataType::Enum)
+        if (descriptor->GetDataType() == MaterialPropertyDataType::Invalid)
+        {
+            // Compared as types, a value of a type no data type stands for (a string, a double, the empty value)
+            // would match the property's Invalid and be stored for a property nothing can read.
+            message = "Material property '" + name + "' has no valid data type and accepts no value";
+        }
+        else if (descriptor->GetDataType() == MaterialPropertyDataType::Enum)
         {
             if (actual == MaterialPropertyDataType::UInt)
             {

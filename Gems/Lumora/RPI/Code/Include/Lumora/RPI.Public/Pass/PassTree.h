@@ -61,5 +61,7 @@ namespace VQ::RPI
 
         bool m_passesChangedThisFrame = false;
         Phase m_phase = Phase::Idle;
+        //! How many ProcessQueuedChanges calls are under way: one run from inside a phase leaves the answer to the outer one.
+        uint32_t m_processingDepth = 0;
     };
 } // namespace VQ::RPI

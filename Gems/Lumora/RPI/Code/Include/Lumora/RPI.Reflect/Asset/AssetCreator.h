@@ -138,21 +138,34 @@ namespace VQ::RPI
     template<class AssetDataT>
     bool AssetCreator<AssetDataT>::EndCommon(VQ::Data::Asset<AssetDataT>& result)
     {
-        const bool built = ValidateIsAssetBuilt();
-        if (built)
+        bool built = ValidateIsAssetBuilt();
+        if (built && VQ::Data::AssetManager::IsReady() && m_asset->IsSharedInDatabase())
         {
-            if (VQ::Data::AssetManager::IsReady())
+            // The manager keeps data of another type listed under the id and refuses this one: handed out, the asset
+            // would be one that no lookup of its id finds.
+            const VQ::Data::Asset<VQ::Data::AssetData> listed =
+                VQ::Data::AssetManager::Instance().FindAsset(m_asset.GetId(), VQ::Data::AssetLoadBehavior::NoLoad);
+            if (listed.GetData() && listed.GetData() != m_asset.GetData() && listed.GetData()->RTTI_GetType() != m_asset->RTTI_GetType())
             {
-                VQ::Data::AssetManager::Instance().AssignAssetData(m_asset);
+                ReportError("Another kind of asset is registered under the id of this %s", m_assetClassName);
+                built = false;
             }
-            result = std::move(m_asset);
-            m_asset = VQ::Data::Asset<AssetDataT>();
         }
-        else
-        {
-            m_asset.Release();
-        }
+        // The creator is idle before the hand-over: the manager tells the asset's listeners of it, and one may begin
+        // the next build on this creator there, which must neither see this build as still open nor be taken for it.
+        VQ::Data::Asset<AssetDataT> finished = std::move(m_asset);
+        m_asset = VQ::Data::Asset<AssetDataT>();
         m_beginCalled = false;
-        return built;
+        if (!built)
+        {
+            finished.Release();
+            return false;
+        }
+        if (VQ::Data::AssetManager::IsReady())
+        {
+            VQ::Data::AssetManager::Instance().AssignAssetData(finished);
+        }
+        result = std::move(finished);
+        return true;
     }
 } // namespace VQ::RPI
