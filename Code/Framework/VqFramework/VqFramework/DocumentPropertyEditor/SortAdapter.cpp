@@ -1,12 +1,11 @@
 #include <VqFramework/DocumentPropertyEditor/SortAdapter.h>
 
+#include <VqFramework/DocumentPropertyEditor/ValueText.h>
+
 #include <VqCore/Debug/Report.h>
-#include <VqCore/Serialization/Locale.h>
 
 #include <algorithm>
 #include <cctype>
-#include <cstdio>
-#include <limits>
 #include <map>
 #include <utility>
 #include <vector>
@@ -475,44 +474,13 @@ namespace VQ::DocumentPropertyEditor
         }
         auto* node = static_cast<StringSortNode*>(sortNode);
         const Dom::Value& value = member->second;
-        // "%f" writes every digit of the integer part: the largest double takes 309, then the sign, the point and
-        // six decimals. A shorter buffer would cut the texts of large numbers and make 1e63 and 1e64 equal.
-        char text[std::numeric_limits<double>::max_exponent10 + 16];
-        switch (value.GetType())
+        node->m_value = ScalarValueText(value);
+        if (value.IsString() && !m_caseSensitive)
         {
-        case Dom::Type::Null:
-            node->m_value = "null";
-            break;
-        case Dom::Type::Bool:
-            node->m_value = value.GetBool() ? "true" : "false";
-            break;
-        case Dom::Type::Int64:
-            std::snprintf(text, sizeof(text), "%lld", static_cast<long long>(value.GetInt64()));
-            node->m_value = text;
-            break;
-        case Dom::Type::Uint64:
-            std::snprintf(text, sizeof(text), "%llu", static_cast<unsigned long long>(value.GetUint64()));
-            node->m_value = text;
-            break;
-        case Dom::Type::Double:
-            VQ::Locale::Format(text, sizeof(text), "%f", value.GetDouble());
-            node->m_value = text;
-            break;
-        case Dom::Type::String:
+            for (char& byte : node->m_value)
             {
-                const VQStd::string_view string = value.GetString();
-                node->m_value.assign(string.data(), string.size());
-                if (!m_caseSensitive)
-                {
-                    for (char& byte : node->m_value)
-                    {
-                        byte = static_cast<char>(std::tolower(static_cast<unsigned char>(byte)));
-                    }
-                }
-                break;
+                byte = static_cast<char>(std::tolower(static_cast<unsigned char>(byte)));
             }
-        default:
-            break;
         }
     }
 

@@ -84,6 +84,44 @@ namespace
         EXPECT_TRUE(resizer.isNull());
     }
 
+    // Other code may show its own cursor while the interaction lasts (a busy cursor, a splitter's): the resizer's
+    // shape changes leave it on top, and the end takes away only the resizer's own cursor, whichever ends first.
+    TEST_F(GeometryChangerTest, ACursorOtherCodeShowsMeanwhileIsLeftToIt)
+    {
+        for (const bool otherEndsFirst : { true, false })
+        {
+            SCOPED_TRACE(otherEndsFirst ? "the other cursor ends first" : "the interaction ends first");
+            const int width = geometry().width();
+            QPointer<InteractiveWindowResizer> resizer = new InteractiveWindowResizer(window.windowHandle(), &window);
+            QGuiApplication::setOverrideCursor(Qt::WaitCursor);
+
+            press(Qt::Key_Right);
+            EXPECT_EQ(resizer->side(), InteractiveWindowResizer::Right);
+            EXPECT_EQ(overrideShape(), Qt::WaitCursor) << "still on top";
+            press(Qt::Key_Down);
+            press(Qt::Key_Right);
+            EXPECT_EQ(geometry().width(), width + 10) << "the resize goes on under the other cursor";
+            EXPECT_EQ(overrideShape(), Qt::WaitCursor);
+
+            if (otherEndsFirst)
+            {
+                QGuiApplication::restoreOverrideCursor();
+                EXPECT_EQ(overrideShape(), Qt::SizeFDiagCursor) << "the resizer's own cursor shows the corner it took";
+                press(Qt::Key_Escape);
+                flushDeletions();
+            }
+            else
+            {
+                press(Qt::Key_Escape);
+                flushDeletions();
+                EXPECT_EQ(overrideShape(), Qt::WaitCursor) << "the end does not take the other cursor";
+                QGuiApplication::restoreOverrideCursor();
+            }
+            EXPECT_TRUE(resizer.isNull());
+            EXPECT_EQ(QGuiApplication::overrideCursor(), nullptr) << "nothing of either is left";
+        }
+    }
+
     TEST_F(GeometryChangerTest, StepsStopAtTheSizeLimits)
     {
         struct Case

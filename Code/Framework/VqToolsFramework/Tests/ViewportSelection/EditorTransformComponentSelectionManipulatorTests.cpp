@@ -47,6 +47,20 @@ namespace EditorTransformComponentSelectionManipulatorTests
         std::function<void()> m_then;
     };
 
+    //! Hears of the first entity a drag writes, among those it is connected to, and then does what it was told, once.
+    struct ActOnceOnMove : VQ::TransformNotificationBus::MultiHandler
+    {
+        ~ActOnceOnMove() override { BusDisconnect(); }
+        void OnTransformChanged(const VQ::Transform&, const VQ::Transform&) override
+        {
+            if (m_then)
+            {
+                std::exchange(m_then, nullptr)();
+            }
+        }
+        std::function<void()> m_then;
+    };
+
     class ManipulatorTest : public ::testing::Test
     {
     protected:
@@ -138,22 +152,10 @@ namespace EditorTransformComponentSelectionManipulatorTests
     //! move must not reach into the group it destroyed.
     TEST_F(ManipulatorTest, AListenerThatRebuildsTheGroupDuringATranslationMoveIsSafe)
     {
-        struct RebuildOnMove : VQ::TransformNotificationBus::Handler
-        {
-            ~RebuildOnMove() override { BusDisconnect(); }
-            void OnTransformChanged(const VQ::Transform&, const VQ::Transform&) override
-            {
-                if (m_then)
-                {
-                    std::exchange(m_then, nullptr)();
-                }
-            }
-            std::function<void()> m_then;
-        };
         EditorTransformComponentSelection& selection = Select(Ids({ 1, 2 }));
         selection.OverrideManipulatorTranslation(VQ::Vector3::CreateZero()); // where the group is, as an override
 
-        RebuildOnMove listener;
+        ActOnceOnMove listener;
         listener.BusConnect(VQ::EntityId(1));
         m_world.DrawManipulators();
         ASSERT_TRUE(m_world.m_manager->ConsumeViewportMousePress(Looking(1.0f, 0.0f)));
@@ -350,6 +352,56 @@ namespace EditorTransformComponentSelectionManipulatorTests
         EXPECT_TRUE(SameRotation(m_world[1].m_transform.WorldTM().GetRotation(), VQ::Quaternion::CreateIdentity()));
         EXPECT_TRUE(selection.GetPivotOverrideFrame().HasOrientationOverride());
         EXPECT_FALSE(SameRotation(selection.GetManipulatorTransform()->GetRotation(), VQ::Quaternion::CreateIdentity()));
+    }
+
+    //! A listener of the first entity a turn or a stretch writes may rebuild the group (here through a mode switch):
+    //! the entities written after it still start from where the drag found them, about the pivot it started with.
+    TEST_F(ManipulatorTest, AListenerThatRebuildsTheGroupDuringARotationOrScaleMoveIsSafe)
+    {
+        struct Case
+        {
+            const char* m_name;
+            Mode m_mode;
+            //! Press, first move, the move the listener hears of; the y ring (radius 2, in the xz plane) alone runs
+            //! through (1.41, 0, 1.41), the x scale handle through (1, 0, 0).
+            std::pair<float, float> m_points[3];
+            //! Entity 1 ends here (z up to its sign for the turn) and entity 2 opposite, at this scale.
+            VQ::Vector3 m_end;
+            float m_scale;
+        };
+        const Case cases[] = {
+            { "a quarter turn", Mode::Rotation, { { 1.4142f, 1.4142f }, { 1.4142f, 1.4142f }, { -1.4142f, 1.4142f } }, VQ::Vector3(0.0f, 0.0f, 2.0f), 1.0f },
+            { "a doubling", Mode::Scale, { { 1.0f, 0.0f }, { 1.0f, 0.0f }, { 2.0f, 0.0f } }, VQ::Vector3(-4.0f, 0.0f, 0.0f), 2.0f },
+        };
+        for (const Case& c : cases)
+        {
+            SCOPED_TRACE(c.m_name);
+            m_world[1].m_transform.SetWorldTM(VQ::Transform::CreateTranslation(VQ::Vector3(-2.0f, 0.0f, 0.0f)));
+            m_world[2].m_transform.SetWorldTM(VQ::Transform::CreateTranslation(VQ::Vector3(2.0f, 0.0f, 0.0f)));
+            EditorTransformComponentSelection& selection = Select(Ids({ 1, 2 }));
+            selection.SetTransformMode(c.m_mode);
+            m_world.DrawManipulators();
+
+            ActOnceOnMove listener;
+            listener.BusConnect(VQ::EntityId(1));
+            listener.BusConnect(VQ::EntityId(2));
+            ASSERT_TRUE(m_world.m_manager->ConsumeViewportMousePress(Looking(c.m_points[0].first, c.m_points[0].second)));
+            m_world.m_manager->ConsumeViewportMouseMove(Looking(c.m_points[1].first, c.m_points[1].second));
+            ASSERT_TRUE(Near(Position(1), VQ::Vector3(-2.0f, 0.0f, 0.0f))) << "the first move is where the press was";
+            listener.m_then = [&selection]() { selection.SetTransformMode(Mode::Translation); };
+            m_world.m_manager->ConsumeViewportMouseMove(Looking(c.m_points[2].first, c.m_points[2].second));
+            EXPECT_FALSE(listener.m_then) << "the listener heard of the move";
+            m_world.m_manager->ConsumeViewportMouseRelease(Looking(c.m_points[2].first, c.m_points[2].second));
+
+            const VQ::Vector3 end(c.m_end.GetX(), c.m_end.GetY(), std::copysign(c.m_end.GetZ(), Position(1).GetZ()));
+            EXPECT_TRUE(Near(Position(1), end)) << Position(1).GetX() << " " << Position(1).GetZ();
+            EXPECT_TRUE(Near(Position(2), -end)) << "the whole selection turns or grows: " << Position(2).GetX() << " " << Position(2).GetZ();
+            EXPECT_NEAR(m_world[2].m_transform.WorldTM().GetUniformScale(), c.m_scale, 1e-4f);
+            EXPECT_TRUE(SameRotation(m_world[2].m_transform.WorldTM().GetRotation(), m_world[1].m_transform.WorldTM().GetRotation()))
+                << "one body";
+            EXPECT_EQ(selection.GetTransformMode(), Mode::Translation);
+            EXPECT_TRUE(selection.GetManipulatorTransform());
+        }
     }
 
     class ScaleTest : public ManipulatorTest

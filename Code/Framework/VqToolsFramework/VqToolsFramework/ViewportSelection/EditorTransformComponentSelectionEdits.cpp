@@ -79,6 +79,20 @@ namespace VqToolsFramework
         return transformsBefore;
     }
 
+    DragStarts TakeDragStarts(const EntityIdList& entityIds, const EntityIdMap& lookups)
+    {
+        DragStarts starts;
+        starts.reserve(entityIds.size());
+        for (const VQ::EntityId& entityId : entityIds)
+        {
+            if (const auto lookup = lookups.find(entityId); lookup != lookups.end())
+            {
+                starts.emplace_back(entityId, lookup->second.m_initial);
+            }
+        }
+        return starts;
+    }
+
     namespace
     {
         EntityIdList SortedEntityIds(const EntityIdMap& lookups)

@@ -8,6 +8,7 @@
 #include <VqToolsFramework/ToolsComponents/EditorTransformChangeBus.h>
 #include <VqToolsFramework/Viewport/ViewportSettings.h>
 #include <VqToolsFramework/ViewportSelection/EditorSelectionUtil.h>
+#include <VqToolsFramework/ViewportSelection/EditorTransformEdits.h>
 
 #include <VqFramework/Viewport/ViewportColors.h>
 
@@ -95,15 +96,12 @@ namespace VqToolsFramework
                 }
 
                 const VQ::Quaternion rotation = state.m_savedOrientation * delta;
+                // The pivot and the starts are read before any entity turns: a listener of a turned entity may
+                // rebuild the group (a mode switch, a lock), which destroys these manipulators, and the fresh
+                // group's lookups would start the entities after it from the origin.
                 const VQ::Vector3 pivot = manipulators.GetLocalTransform().GetTranslation();
-                for (const VQ::EntityId& entityId : state.m_entityIds)
+                for (const auto& [entityId, initial] : TakeDragStarts(state.m_entityIds, m_entityIdManipulators.m_lookups))
                 {
-                    const auto lookup = m_entityIdManipulators.m_lookups.find(entityId);
-                    if (lookup == m_entityIdManipulators.m_lookups.end())
-                    {
-                        continue;
-                    }
-                    const VQ::Transform& initial = lookup->second.m_initial;
                     const VQ::Quaternion entityRotation = initial.GetRotation();
                     const VQ::Vector3 entityTranslation = initial.GetTranslation();
                     VQ::Transform worldFromLocal;

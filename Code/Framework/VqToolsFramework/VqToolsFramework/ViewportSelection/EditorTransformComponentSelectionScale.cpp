@@ -7,6 +7,7 @@
 #include <VqToolsFramework/Manipulators/ScaleManipulators.h>
 #include <VqToolsFramework/ToolsComponents/EditorTransformChangeBus.h>
 #include <VqToolsFramework/Viewport/ViewportSettings.h>
+#include <VqToolsFramework/ViewportSelection/EditorTransformEdits.h>
 
 #include <VqFramework/Viewport/ViewportColors.h>
 
@@ -93,15 +94,10 @@ namespace VqToolsFramework
             }
             else
             {
+                // Read before any entity is written, as a rotation does: a listener may rebuild the group.
                 const VQ::Vector3 pivot = m_entityIdManipulators.m_manipulators->GetLocalTransform().GetTranslation();
-                for (const VQ::EntityId& entityId : state.m_entityIds)
+                for (const auto& [entityId, initial] : TakeDragStarts(state.m_entityIds, m_entityIdManipulators.m_lookups))
                 {
-                    const auto lookup = m_entityIdManipulators.m_lookups.find(entityId);
-                    if (lookup == m_entityIdManipulators.m_lookups.end())
-                    {
-                        continue;
-                    }
-                    const VQ::Transform& initial = lookup->second.m_initial;
                     const float initialScale = initial.GetUniformScale();
                     // Every entity grows by the same amount, whatever its own scale.
                     const float unclamped = amount / initialScale + 1.0f;

@@ -4,6 +4,7 @@
 // afterwards, also when nobody answers the request.
 
 #include <VqToolsFramework/API/ToolsApplicationAPI.h>
+#include <VqToolsFramework/ViewportSelection/EditorSelectionPivot.h>
 
 #include <VqCore/Component/EntityId.h>
 #include <VqCore/Component/TransformBus.h>
@@ -11,6 +12,8 @@
 #include <VqCore/Math/Transform.h>
 #include <VqCore/Math/Vector3.h>
 #include <VqCore/std/containers.h>
+
+#include <utility>
 
 namespace VqToolsFramework
 {
@@ -29,4 +32,12 @@ namespace VqToolsFramework
 
     //! The world transform of every listed entity; the identity for an entity that does not answer.
     EntityIdTransformMap RecordTransformsBefore(const EntityIdList& entityIds);
+
+    //! Where each entity of a drag starts, in the drag's order.
+    using DragStarts = VQStd::vector<std::pair<VQ::EntityId, VQ::Transform>>;
+
+    //! The starts of the listed entities that the group has a lookup for, taken before a move writes the first of
+    //! them: a listener of a written entity may rebuild the group (a mode switch, a lock), and the fresh group's
+    //! lookups would start the entities written after it from the origin.
+    DragStarts TakeDragStarts(const EntityIdList& entityIds, const EntityIdMap& lookups);
 } // namespace VqToolsFramework

@@ -40,18 +40,8 @@ namespace VqToolsFramework
             const float manipulatorScale = manipulatorTransform.GetUniformScale();
             const VQ::Vector3& offsetInManipulator = action.m_localPositionOffset;
 
-            // The starts are taken before any entity moves, for the same reason: a rebuilt group's lookups start
-            // empty, and an entity moved after the rebuild would jump to the origin plus the offset.
-            VQStd::vector<std::pair<VQ::EntityId, VQ::Transform>> starts;
-            starts.reserve(entityIds.size());
-            for (const VQ::EntityId& entityId : entityIds)
-            {
-                if (const auto lookup = entityIdManipulators.m_lookups.find(entityId); lookup != entityIdManipulators.m_lookups.end())
-                {
-                    starts.emplace_back(entityId, lookup->second.m_initial);
-                }
-            }
-
+            // An entity moved after a rebuild would otherwise jump to the origin plus the offset.
+            DragStarts starts = TakeDragStarts(entityIds, entityIdManipulators.m_lookups);
             for (auto& [entityId, initial] : starts)
             {
                 VQ::Vector3 offset;

@@ -8,8 +8,42 @@
 #include <QKeyEvent>
 #include <QMouseEvent>
 
+#include <vector>
+
 namespace VqQtComponents
 {
+    namespace
+    {
+        //! Runs change with this interaction's entry on top of the application's override cursor stack: the entries
+        //! other code pushed above it since are lifted off and put back in their order. Qt only reaches the top, and
+        //! a cursor another part of the application shows while the interaction lasts stays on top of it. An entry
+        //! above ours of the same shape cannot be told from ours: taking it for ours may exchange two shapes, but
+        //! every part still pops as many entries as it pushed. Nothing runs when our entry is gone (other code
+        //! popped more than it pushed).
+        template<class Change>
+        void WithOwnCursorOnTop(Qt::CursorShape own, Change change)
+        {
+            std::vector<QCursor> above;
+            while (const QCursor* top = QGuiApplication::overrideCursor())
+            {
+                if (top->shape() == own)
+                {
+                    break;
+                }
+                above.push_back(*top);
+                QGuiApplication::restoreOverrideCursor();
+            }
+            if (QGuiApplication::overrideCursor())
+            {
+                change();
+            }
+            for (auto cursor = above.rbegin(); cursor != above.rend(); ++cursor)
+            {
+                QGuiApplication::setOverrideCursor(*cursor);
+            }
+        }
+    } // namespace
+
     InteractiveWindowGeometryChanger::InteractiveWindowGeometryChanger(QWindow* target, QObject* parent)
         : QObject(parent)
         , m_target(target)
@@ -22,7 +56,7 @@ namespace VqQtComponents
             return;
         }
         m_grabPoint = target->mapFromGlobal(QCursor::pos());
-        QGuiApplication::setOverrideCursor(Qt::SizeAllCursor);
+        QGuiApplication::setOverrideCursor(m_ownCursor);
         m_cursorPushed = true;
         qApp->installEventFilter(this);
         target->setMouseGrabEnabled(true);
@@ -38,9 +72,19 @@ namespace VqQtComponents
         }
         if (m_cursorPushed)
         {
-            QGuiApplication::restoreOverrideCursor();
+            WithOwnCursorOnTop(m_ownCursor, []() { QGuiApplication::restoreOverrideCursor(); });
         }
         restoreCursorPosition();
+    }
+
+    void InteractiveWindowGeometryChanger::setOwnCursor(Qt::CursorShape shape)
+    {
+        if (!m_cursorPushed || shape == m_ownCursor)
+        {
+            return;
+        }
+        WithOwnCursorOnTop(m_ownCursor, [shape]() { QGuiApplication::changeOverrideCursor(shape); });
+        m_ownCursor = shape;
     }
 
     void InteractiveWindowGeometryChanger::restoreCursorPosition()
@@ -260,24 +304,22 @@ namespace VqQtComponents
         const int w = geometry.width();
         const int h = geometry.height();
 
-        QGuiApplication::restoreOverrideCursor();
         if (sideIsCorner(m_side))
         {
             const bool forward = (m_side & Left && m_side & Top) || (m_side & Right && m_side & Bottom);
-            QGuiApplication::setOverrideCursor(forward ? Qt::SizeFDiagCursor : Qt::SizeBDiagCursor);
+            setOwnCursor(forward ? Qt::SizeFDiagCursor : Qt::SizeBDiagCursor);
         }
         else if (sideIsHorizontal(m_side))
         {
-            QGuiApplication::setOverrideCursor(Qt::SizeHorCursor);
+            setOwnCursor(Qt::SizeHorCursor);
         }
         else if (sideIsVertical(m_side))
         {
-            QGuiApplication::setOverrideCursor(Qt::SizeVerCursor);
+            setOwnCursor(Qt::SizeVerCursor);
         }
         else
         {
-            // Keep the one entry of this interaction on the stack, so the end pops only ours.
-            QGuiApplication::setOverrideCursor(Qt::SizeAllCursor);
+            setOwnCursor(Qt::SizeAllCursor);
         }
 
         if (!m_side)

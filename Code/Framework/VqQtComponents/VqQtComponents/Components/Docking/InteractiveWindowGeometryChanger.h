@@ -4,7 +4,8 @@
 // it from a chosen side or corner) in 10-pixel steps and the mouse drags it
 // along, until a click, Escape, Return or Enter ends the mode.
 //
-// The object owns the whole interaction: it pushes one override cursor, grabs
+// The object owns the whole interaction: it pushes one override cursor (and
+// pops only that one, even from under cursors other code pushed since), grabs
 // the window's mouse and filters every event of the application; it deletes
 // itself (deferred) when the interaction ends, and its destructor undoes the
 // start. Callers keep only a guarded pointer. A destroyed window ends the
@@ -46,8 +47,13 @@ namespace VqQtComponents
         QPoint m_grabPoint;
         bool m_restoreCursor = true;
 
+        //! Gives this interaction's override cursor the shape, wherever other code's cursors lie above it.
+        void setOwnCursor(Qt::CursorShape shape);
+
     private:
         bool m_cursorPushed = false;
+        //! The shape of this interaction's entry on the override cursor stack.
+        Qt::CursorShape m_ownCursor = Qt::SizeAllCursor;
     };
 
     class InteractiveWindowResizer : public InteractiveWindowGeometryChanger

@@ -18,6 +18,9 @@
 #include <DocumentPropertyEditor/DocumentTestSupport.h>
 
 #include <algorithm>
+#include <charconv>
+#include <limits>
+#include <system_error>
 #include <locale>
 #include <cctype>
 #include <random>
@@ -179,6 +182,21 @@ namespace FilteredDPETests
         VqTest::RunCallbackMatrix(calls);
     }
 
+    //! The labels of the rows the editor shows, top to bottom.
+    QStringList VisibleRows(VqToolsFramework::FilteredDPE& widget)
+    {
+        QStringList names;
+        QVBoxLayout* list = widget.GetDPE()->GetVerticalLayout();
+        for (int index = 0; index < list->count(); ++index)
+        {
+            if (auto* row = qobject_cast<DPERowWidget*>(list->itemAt(index)->widget()))
+            {
+                names.append(qobject_cast<VqQtComponents::ElidingLabel*>(row->GetDomOrderedChildren()[0])->text());
+            }
+        }
+        return names;
+    }
+
     TEST_F(ValueStringFilterTest, TypingInTheSearchBoxNarrowsTheEditor)
     {
         auto* widget = new VqToolsFramework::FilteredDPE();
@@ -189,19 +207,7 @@ namespace FilteredDPETests
             Document({ Row({ Label("Position"), Editor(Str("here")) }), Row({ Label("Mass"), Editor(Str("heavy")) }) })));
         widget->show();
 
-        auto visibleRows = [widget]()
-        {
-            QStringList names;
-            QVBoxLayout* list = widget->GetDPE()->GetVerticalLayout();
-            for (int index = 0; index < list->count(); ++index)
-            {
-                if (auto* row = qobject_cast<DPERowWidget*>(list->itemAt(index)->widget()))
-                {
-                    names.append(qobject_cast<VqQtComponents::ElidingLabel*>(row->GetDomOrderedChildren()[0])->text());
-                }
-            }
-            return names;
-        };
+        auto visibleRows = [widget]() { return VisibleRows(*widget); };
         EXPECT_EQ(visibleRows(), (QStringList{ "Position", "Mass" }));
 
         QTest::keyClicks(widget->GetSearchBox(), "HEAV");
@@ -212,6 +218,31 @@ namespace FilteredDPETests
         widget->close();
         QApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
         EXPECT_TRUE(alive.isNull()) << "deleted when closed";
+    }
+
+    // A double is searched by its whole decimal text, however long its integer part: a text cut at 64 bytes hid
+    // the later digits of 1e70 from a search that typed them.
+    TEST_F(ValueStringFilterTest, TheLaterDigitsOfALargeNumberFindItsRow)
+    {
+        for (const double large : { 1e70, -1e300, std::numeric_limits<double>::max() })
+        {
+            SCOPED_TRACE(large);
+            char text[400];
+            const auto written = std::to_chars(text, text + sizeof(text), large, std::chars_format::fixed, 6);
+            ASSERT_EQ(written.ec, std::errc());
+            const std::string whole(text, written.ptr);
+            // The digits from the 60th byte up to the point, which no other row's text holds.
+            const std::string later = whole.substr(60, whole.find('.') - 60);
+            ASSERT_GE(later.size(), 7u);
+
+            VqToolsFramework::FilteredDPE widget;
+            widget.SetAdapter(std::make_shared<VQ::DocumentPropertyEditor::BasicAdapter>(
+                Document({ Row({ Label("Large"), Editor(Value(large)) }), Row({ Label("One"), Editor(Value(1.0)) }) })));
+            widget.show();
+            QTest::keyClicks(widget.GetSearchBox(), QString::fromStdString(later));
+            ASSERT_EQ(widget.GetSearchBox()->text().toStdString(), later);
+            EXPECT_EQ(VisibleRows(widget), QStringList{ "Large" });
+        }
     }
 
     //! "a(b),c": the rows by label, sub-rows in brackets.

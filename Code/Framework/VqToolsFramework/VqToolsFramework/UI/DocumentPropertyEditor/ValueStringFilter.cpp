@@ -1,13 +1,11 @@
 #include <VqToolsFramework/UI/DocumentPropertyEditor/ValueStringFilter.h>
 
 #include <VqFramework/DocumentPropertyEditor/DocumentSchema.h>
+#include <VqFramework/DocumentPropertyEditor/ValueText.h>
 
 #include <VqCore/Debug/Report.h>
-#include <VqCore/Serialization/Locale.h>
 
 #include <QTimer>
-
-#include <cstdio>
 
 namespace VQ::DocumentPropertyEditor
 {
@@ -110,45 +108,11 @@ namespace VQ::DocumentPropertyEditor
 
     void ValueStringFilter::StringMatchNode::AddStringifyValue(const Dom::Value& domValue)
     {
-        VQStd::string text;
-        switch (domValue.GetType())
+        // The same text the sort orders by, so a number is found by every digit it is shown and sorted with.
+        VQStd::string text = ScalarValueText(domValue);
+        if (domValue.IsString())
         {
-        case Dom::Type::Null:
-            text = "null";
-            break;
-        case Dom::Type::Bool:
-            text = domValue.GetBool() ? "true" : "false";
-            break;
-        case Dom::Type::Int64:
-        {
-            char buffer[32];
-            std::snprintf(buffer, sizeof buffer, "%lld", static_cast<long long>(domValue.GetInt64()));
-            text = buffer;
-            break;
-        }
-        case Dom::Type::Uint64:
-        {
-            char buffer[32];
-            std::snprintf(buffer, sizeof buffer, "%llu", static_cast<unsigned long long>(domValue.GetUint64()));
-            text = buffer;
-            break;
-        }
-        case Dom::Type::Double:
-        {
-            char buffer[64];
-            VQ::Locale::Format(buffer, sizeof buffer, "%f", domValue.GetDouble());
-            text = buffer;
-            break;
-        }
-        case Dom::Type::String:
-        {
-            const VQStd::string_view view = domValue.GetString();
-            text.assign(view.data(), view.size());
             LowerCaseInPlace(text);
-            break;
-        }
-        default:
-            break;
         }
         if (text.empty())
         {
