@@ -239,6 +239,18 @@ TEST(ScriptContextDestroyedByItsHook, TheStateClosesOnceTheCallThatReportedRetur
         { "a compiled chunk", nullptr, [](VQ::ScriptContext& c) { return c.Execute("\x1bLua"); }, "compiled chunk" },
         { "a warning, then an error raised after the context went", nullptr,
             [](VQ::ScriptContext& c) { return c.Execute("typeid(1, 2) error('after')"); }, "typeid" },
+        { "a warning, then a require after the context went", nullptr,
+            [](VQ::ScriptContext& c)
+            {
+                c.SetRequireHook(
+                    [](lua_State*, VQ::ScriptContext*, const char* name)
+                    {
+                        ADD_FAILURE() << "the require hook was asked for " << name << " after its context went";
+                        return 0;
+                    });
+                return c.Execute("typeid(1, 2) require('late')");
+            },
+            "typeid" },
         { "an error in a called function", "function f() error('inner') end",
             [](VQ::ScriptContext& c)
             {

@@ -68,6 +68,13 @@ namespace VQ
             auto* context = static_cast<ScriptContext*>(lua_touserdata(l, lua_upvalueindex(1)));
             auto* hook = static_cast<ScriptContext::RequireHook*>(lua_touserdata(l, lua_upvalueindex(2)));
             const char* name = lua_tostring(l, -1);
+            // The error hook may have destroyed the context during the call still running: the state no
+            // longer names it, and its require hook must not be handed the freed context.
+            if (!ScriptContext::FromNativeContext(l))
+            {
+                lua_pushfstring(l, "\n\tno script context to load '%s' for", name ? name : "");
+                return 1;
+            }
             if (!hook || !*hook)
             {
                 VQ_Assert(false, "Bad function call!");
