@@ -72,7 +72,7 @@ namespace VQ
             // longer names it, and its require hook must not be handed the freed context.
             if (!ScriptContext::FromNativeContext(l))
             {
-                lua_pushfstring(l, "\n\tno script context to load '%s' for", name ? name : "");
+                lua_pushfstring(l, "no script context to load '%s'", name ? name : "");
                 return 1;
             }
             if (!hook || !*hook)
