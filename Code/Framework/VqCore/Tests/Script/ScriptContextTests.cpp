@@ -12,6 +12,7 @@
 #include <VqCore/RTTI/BehaviorClassBuilder.h>
 #include <VqCore/Script/ScriptContext.h>
 #include <VqCore/Script/ScriptDataContext.h>
+#include <VqCore/Script/ScriptSandbox.h>
 
 #include <gtest/gtest.h>
 #include <lua.hpp>
@@ -209,6 +210,105 @@ TEST_F(ScriptContextTest, AnErrorHookMayReplaceOrClearItselfWhileItRuns)
         {
             EXPECT_NE(later[0].find("second"), std::string::npos) << later[0];
         }
+    }
+}
+
+TEST(ScriptContextDestroyedByItsHook, TheStateClosesOnceTheCallThatReportedReturns)
+{
+    // The hook may destroy the context from inside the call that reported, some with Lua still running in the
+    // state: nothing freed is touched, the gone context hears nothing more, and its state still closes.
+    const VqTest::ScopedFreedMemoryPoison poison;
+    using Run = bool (*)(VQ::ScriptContext&);
+    struct Case
+    {
+        const char* m_name;
+        const char* m_setup; //!< run before the hook is set
+        Run m_run;
+        const char* m_report; //!< found in the one report the hook hears
+    };
+    const Case cases[] = {
+        { "a raised error", nullptr, [](VQ::ScriptContext& c) { return c.Execute("error('boom')"); }, "boom" },
+        { "a raised error under the debugger", nullptr,
+            [](VQ::ScriptContext& c)
+            {
+                c.EnableDebug();
+                return c.Execute("local x = 1\nerror('debugged')");
+            },
+            "debugged" },
+        { "a parse error", nullptr, [](VQ::ScriptContext& c) { return c.Execute("this is not lua"); }, "parse error" },
+        { "a compiled chunk", nullptr, [](VQ::ScriptContext& c) { return c.Execute("\x1bLua"); }, "compiled chunk" },
+        { "a warning, then an error raised after the context went", nullptr,
+            [](VQ::ScriptContext& c) { return c.Execute("typeid(1, 2) error('after')"); }, "typeid" },
+        { "a warning, then a require after the context went", nullptr,
+            [](VQ::ScriptContext& c)
+            {
+                c.SetRequireHook(
+                    [](lua_State*, VQ::ScriptContext*, const char* name)
+                    {
+                        ADD_FAILURE() << "the require hook was asked for " << name << " after its context went";
+                        return 0;
+                    });
+                return c.Execute("typeid(1, 2) require('late')");
+            },
+            "typeid" },
+        { "an error in a called function", "function f() error('inner') end",
+            [](VQ::ScriptContext& c)
+            {
+                VQ::ScriptDataContext dc;
+                return c.Call("f", dc) && dc.CallExecute();
+            },
+            "inner" },
+        { "a warning of a finalizer during a collection", "setmetatable({}, { __gc = function() typeid(1, 2) end })",
+            [](VQ::ScriptContext& c)
+            {
+                c.GarbageCollect();
+                return false;
+            },
+            "typeid" },
+        { "a parse error of a script from data", nullptr,
+            [](VQ::ScriptContext& c)
+            {
+                VQ::ScriptSandbox sandbox(c, "data.lua", VQ::ScriptLimits());
+                return sandbox.Execute("this is not lua", 15);
+            },
+            "parse error" },
+        { "a raised error of a script from data", nullptr,
+            [](VQ::ScriptContext& c)
+            {
+                VQ::ScriptSandbox sandbox(c, "data.lua", VQ::ScriptLimits());
+                return sandbox.Execute("error('data')", 13);
+            },
+            "data" },
+        { "a report given directly", nullptr,
+            [](VQ::ScriptContext& c)
+            {
+                c.Error(VQ::ScriptContext::ErrorType::Warning, false, "direct %d", 1);
+                return false;
+            },
+            "direct 1" },
+    };
+    // What the rest of a call does after its context went is refused as in a state without one.
+    const VqTest::RecordingTrace trace;
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.m_name);
+        CappedAllocator allocator(64 << 20);
+        auto* context = new VQ::ScriptContext(0, &allocator);
+        if (c.m_setup)
+        {
+            ASSERT_TRUE(context->Execute(c.m_setup));
+        }
+        std::vector<std::string> reports;
+        context->SetErrorHook(
+            [&reports](VQ::ScriptContext* self, VQ::ScriptContext::ErrorType, const char* message)
+            {
+                reports.emplace_back(message);
+                delete self;
+            });
+        EXPECT_FALSE(c.m_run(*context));
+        ASSERT_EQ(reports.size(), 1u) << ::testing::PrintToString(reports);
+        EXPECT_NE(reports[0].find(c.m_report), std::string::npos) << reports[0];
+        EXPECT_EQ(allocator.m_used, 0u) << "the state was closed and its memory given back";
     }
 }
 

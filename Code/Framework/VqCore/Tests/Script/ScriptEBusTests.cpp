@@ -287,6 +287,34 @@ TEST_F(ScriptEBusTest, AHandlerCollectedByHandFromItsOwnEventFinishesTheEventFir
     EXPECT_EQ(lua_gettop(m_context.NativeContext()), 0);
 }
 
+TEST_F(ScriptEBusTest, AContextItsHookDestroysDuringAnEventClosesOnceTheHandlerReturns)
+{
+    // The hook hears the handler's failure, or a warning before its answer, from inside the event's call into
+    // Lua and destroys the context there: no answer is read from the state, which closes as the handler
+    // returns and takes the handler off the bus.
+    const VqTest::ScopedFreedMemoryPoison poison;
+    for (const char* body : { "error('no label')", "typeid(1, 2) return 'late'" })
+    {
+        SCOPED_TRACE(body);
+        auto* context = new VQ::ScriptContext();
+        context->BindTo(&m_behavior);
+        const std::string script = std::string("labelled = LabelBus.Connect({ GetLabel = function(self) ") + body + " end })";
+        ASSERT_TRUE(context->Execute(script.c_str()));
+        int reports = 0;
+        context->SetErrorHook(
+            [&reports](VQ::ScriptContext* self, VQ::ScriptContext::ErrorType, const char*)
+            {
+                ++reports;
+                delete self;
+            });
+        VQStd::string label = "unset";
+        LabelBus::BroadcastResult(label, &LabelEvents::GetLabel);
+        EXPECT_EQ(reports, 1);
+        EXPECT_STREQ(label.c_str(), "") << "what the handler answered went with its context";
+        EXPECT_EQ(LabelBus::GetTotalNumOfEventHandlers(), 0u);
+    }
+}
+
 TEST_F(ScriptEBusTest, AHandlerKeepsItsTableAndBoundFunctionsAliveAsLongAsItLives)
 {
     // Neither table is referenced by anything but its handler; the first handler drops itself and collects.

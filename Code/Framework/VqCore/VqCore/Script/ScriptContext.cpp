@@ -68,6 +68,13 @@ namespace VQ
             auto* context = static_cast<ScriptContext*>(lua_touserdata(l, lua_upvalueindex(1)));
             auto* hook = static_cast<ScriptContext::RequireHook*>(lua_touserdata(l, lua_upvalueindex(2)));
             const char* name = lua_tostring(l, -1);
+            // The error hook may have destroyed the context during the call still running: the state no
+            // longer names it, and its require hook must not be handed the freed context.
+            if (!ScriptContext::FromNativeContext(l))
+            {
+                lua_pushfstring(l, "no script context to load '%s'", name ? name : "");
+                return 1;
+            }
             if (!hook || !*hook)
             {
                 VQ_Assert(false, "Bad function call!");
@@ -240,6 +247,45 @@ namespace VQ
         m_typedCallers.clear();
     }
 
+    ScriptContextImpl::CallScope::CallScope(ScriptContextImpl* impl)
+        : m_impl(impl)
+    {
+        if (m_impl)
+        {
+            ++m_impl->m_callsUnderWay;
+        }
+    }
+
+    ScriptContextImpl::CallScope::~CallScope()
+    {
+        if (m_impl && --m_impl->m_callsUnderWay == 0 && m_impl->m_ownerGone)
+        {
+            delete m_impl;
+        }
+    }
+
+    void ScriptContextImpl::Release(ScriptContextImpl* impl)
+    {
+        if (impl->m_callsUnderWay == 0)
+        {
+            delete impl;
+            return;
+        }
+        // Lua is still running in the state: it closes when the outermost call returns. Until then the state
+        // knows no context, so what the rest of the call reports or binds finds none, and nothing reaches the
+        // destroyed owner through the hook or the debugger.
+        impl->m_ownerGone = true;
+        impl->m_errorHook = nullptr;
+        delete impl->m_debug;
+        impl->m_debug = nullptr;
+        if (impl->m_lua && ScriptContext::FromNativeContext(impl->m_lua) == impl->m_owner)
+        {
+            lua_pushnil(impl->m_lua);
+            lua_rawseti(impl->m_lua, LUA_REGISTRYINDEX, Internal::LuaRegistryContext);
+        }
+        impl->m_owner = nullptr;
+    }
+
     const char* ScriptContextImpl::ScriptName(const char* name)
     {
         VQStd::string replaced = ReplaceCppArtifacts(name ? name : "");
@@ -332,7 +378,7 @@ namespace VQ
         m_impl = new ScriptContextImpl(this, allocator, nativeContext);
     }
 
-    ScriptContext::~ScriptContext() { delete m_impl; }
+    ScriptContext::~ScriptContext() { ScriptContextImpl::Release(m_impl); }
 
     void ScriptContext::BindTo(BehaviorContext* behaviorContext) { m_impl->BindTo(behaviorContext); }
     void ScriptContext::BindWhenFirstUsed(BehaviorContext* behaviorContext)
@@ -363,7 +409,10 @@ namespace VQ
 
     bool ScriptContext::Execute(const char* script, const char* debugName, std::size_t dataSize)
     {
-        lua_State* l = m_impl->BoundLua();
+        // A report may destroy this context: from the first one on, only impl and the state are used.
+        ScriptContextImpl* const impl = m_impl;
+        const ScriptContextImpl::CallScope scope(impl);
+        lua_State* l = impl->BoundLua();
         if (!l)
         {
             return false;
@@ -400,14 +449,14 @@ namespace VQ
                 return false;
             }
         }
-        ScriptContextDebug* debug = m_impl->m_debug;
+        ScriptContextDebug* debug = impl->m_debug;
         if (debug)
         {
             debug->PushCodeCallstack(1, 10);
         }
         const bool result = Internal::LuaSafeCall(l, 0, 0);
-        // Debugging may have been turned off by the script's own debugger session.
-        if (debug && debug == m_impl->m_debug)
+        // Debugging may have been turned off by the script's own debugger session, or gone with the context.
+        if (debug && debug == impl->m_debug)
         {
             debug->PopCallstack();
         }
@@ -481,6 +530,7 @@ namespace VQ
             return;
         }
         Locale::ScopedSerializationLocale locale;
+        const ScriptContextImpl::CallScope scope(m_impl);
         lua_gc(m_impl->m_lua, LUA_GCCOLLECT, 0);
     }
     void ScriptContext::GarbageCollectStep(int stepSize)
@@ -490,6 +540,7 @@ namespace VQ
             return;
         }
         Locale::ScopedSerializationLocale locale;
+        const ScriptContextImpl::CallScope scope(m_impl);
         lua_gc(m_impl->m_lua, LUA_GCSTEP, stepSize);
     }
 
@@ -726,9 +777,11 @@ namespace VQ
 
     void ScriptContext::Error(ErrorType type, bool printCallstack, const char* format, ...)
     {
+        ScriptContextImpl* const impl = m_impl;
+        const ScriptContextImpl::CallScope scope(impl);
         va_list args;
         va_start(args, format);
-        m_impl->Report(m_impl->m_lua, type, printCallstack, format, args);
+        impl->Report(impl->m_lua, type, printCallstack, format, args);
         va_end(args);
     }
 
@@ -789,6 +842,7 @@ namespace VQ
         {
             Locale::ScopedSerializationLocale locale;
             ScriptContextImpl* impl = LuaImpl(l);
+            const ScriptContextImpl::CallScope scope(impl);
             ScriptContextDebug* debug = impl ? impl->m_debug : nullptr;
             const int debugLevel = debug ? debug->GetCurrentStackLevel() : -1;
             const std::size_t debugCallstack = debug ? debug->GetCallstack().size() : 0;
@@ -832,7 +886,8 @@ namespace VQ
                     // Memory a sandbox refused is reported as its limit, which says which script and why.
                     const char* limit = status == LUA_ERRMEM ? ScriptSandbox::MemoryLimitReport(l) : nullptr;
                     const char* text = limit ? limit : lua_tostring(l, -1);
-                    impl->m_owner->Error(ScriptContext::ErrorType::Error, false, "%s", text ? text : "error in error handling");
+                    // Through the state: the context may have gone during the call.
+                    LuaReport(l, ScriptContext::ErrorType::Error, false, "%s", text ? text : "error in error handling");
                 }
                 lua_pop(l, 1);
             }
@@ -842,7 +897,9 @@ namespace VQ
             {
                 debug->UnwindAfterError(debugLevel, debugCallstack);
             }
-            return status == LUA_OK;
+            // A context destroyed during the call took what the call answered with it: the caller must not
+            // read results from a state that closes once the outermost call returns.
+            return status == LUA_OK && !scope.OwnerGone();
         }
 
         void LuaStackTrace(lua_State* l, char* buffer, std::size_t bufferSize)

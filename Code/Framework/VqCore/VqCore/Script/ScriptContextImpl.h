@@ -34,6 +34,26 @@ namespace VQ
         ScriptContextImpl(ScriptContext* owner, IAllocator* allocator, lua_State* nativeContext);
         ~ScriptContextImpl() override;
 
+        //! Held by every call that runs the state or reports through the hook. The error hook may destroy the
+        //! context from inside such a call, while Lua is still running in the state: the state then stays open
+        //! until the outermost of these calls returns, and the calls touch nothing of the owner after a report.
+        class CallScope
+        {
+        public:
+            //! A null implementation (a state without a context) holds nothing.
+            explicit CallScope(ScriptContextImpl* impl);
+            ~CallScope();
+            CallScope(const CallScope&) = delete;
+            CallScope& operator=(const CallScope&) = delete;
+            //! The owner was destroyed during the scope: only the state and this implementation remain.
+            bool OwnerGone() const { return m_impl && m_impl->m_ownerGone; }
+
+        private:
+            ScriptContextImpl* m_impl;
+        };
+        //! The owner's end: destroys the implementation, or leaves its closing to the outermost call under way.
+        static void Release(ScriptContextImpl* impl);
+
         void BindTo(BehaviorContext* behaviorContext);
         //! The state, bound first to the behavior context a binding waits for.
         lua_State* BoundLua();
@@ -133,6 +153,10 @@ namespace VQ
         ScriptContextDebug* m_debug = nullptr;
         //! Names this context to the functions it queues on a bus; 0 for a context without a state.
         std::uint64_t m_queueTarget = 0;
+        //! Calls holding a CallScope, outermost included.
+        int m_callsUnderWay = 0;
+        //! The owner was destroyed while a call was under way: the outermost one's end destroys this.
+        bool m_ownerGone = false;
     };
 
     namespace Internal

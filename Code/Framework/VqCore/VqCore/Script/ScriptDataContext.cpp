@@ -392,7 +392,15 @@ namespace VQ
             VQ_Assert(false, "To execute a call you must be in CALLER mode! Do you forget to call CallStart?");
             return false;
         }
+        // The error hook may destroy the context during the call: its state then closes as this returns, and
+        // the results and the window go with it.
+        const ScriptContextImpl::CallScope scope(Internal::LuaImpl(m_nativeContext));
         const bool succeeded = Internal::LuaSafeCall(m_nativeContext, m_numArguments, LUA_MULTRET);
+        if (scope.OwnerGone())
+        {
+            SetWindow(nullptr, 0, Mode::None);
+            return false;
+        }
         m_numArguments = 0;
         m_mode = Mode::CallerExecuted;
         if (succeeded)

@@ -3,6 +3,7 @@
 #include <VqCore/Interface/Interface.h>
 #include <VqCore/RTTI/BehaviorContext.h>
 #include <VqCore/Script/ScriptContext.h>
+#include <VqCore/Script/ScriptContextImpl.h>
 #include <VqCore/Serialization/Locale.h>
 #include <VqCore/Settings/SettingsRegistry.h>
 
@@ -1157,6 +1158,8 @@ namespace VQ
         {
             return false;
         }
+        // A report's hook may destroy the context: the state stays open for what follows it here.
+        const ScriptContextImpl::CallScope scope(m_context.GetImplementation());
         Locale::ScopedSerializationLocale locale;
         if (size > 0 && script[0] == LUA_SIGNATURE[0])
         {

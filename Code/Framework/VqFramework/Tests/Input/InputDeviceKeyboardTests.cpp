@@ -1,6 +1,7 @@
 #include "InputTestDevice.h"
 
 #include <VqFramework/Input/Devices/Keyboard/InputDeviceKeyboard.h>
+#include <VqFramework/Input/Devices/VirtualKeyboard/InputDeviceVirtualKeyboard.h>
 
 #include <Tests/Common/RecordingTrace.h>
 
@@ -8,6 +9,11 @@
 #include <VqCore/RTTI/BehaviorContext.h>
 
 #include <gtest/gtest.h>
+
+#include <memory>
+#include <string>
+#include <utility>
+#include <vector>
 
 namespace InputDeviceKeyboardTests
 {
@@ -120,6 +126,76 @@ namespace InputDeviceKeyboardTests
         recorder.m_events.clear();
         m_keyboard.TickInputDevice();
         EXPECT_TRUE(recorder.m_events.empty());
+    }
+
+    bool TextEntryStartedAt(const InputDeviceId& id)
+    {
+        bool started = false;
+        VqFramework::InputTextEntryRequestBus::EventResult(started, id, &VqFramework::InputTextEntryRequests::HasTextEntryStarted);
+        return started;
+    }
+
+    TEST_F(Keyboard, ALaterKeyboardAtTheSameIdLeavesTheFirstAnsweringTextEntry)
+    {
+        // Scripts build keyboards at the id of the system's own, and the text-entry address holds one handler:
+        // a later device there, of either keyboard kind, must not take it from the first for good.
+        VqTest::RecordingTrace trace;
+        using Requests = VqFramework::InputTextEntryRequests;
+        using Maker = std::unique_ptr<VqFramework::InputDevice> (*)(ScriptedFactory&);
+        const std::pair<const char*, Maker> laterDevices[] = {
+            { "a keyboard", [](ScriptedFactory& factory) -> std::unique_ptr<VqFramework::InputDevice>
+                { return std::make_unique<InputDeviceKeyboard>(InputDeviceKeyboard::Id, &factory); } },
+            { "a virtual keyboard", [](ScriptedFactory&) -> std::unique_ptr<VqFramework::InputDevice>
+                { return std::make_unique<VqFramework::InputDeviceVirtualKeyboard>(InputDeviceKeyboard::Id, nullptr); } },
+        };
+        for (const auto& [kind, make] : laterDevices)
+        {
+            for (const bool startWhileBothExist : { false, true })
+            {
+                SCOPED_TRACE(std::string(kind) + (startWhileBothExist ? ", requests while both exist" : ", requests after the later went"));
+                std::unique_ptr<VqFramework::InputDevice> later = make(m_factory);
+                if (startWhileBothExist)
+                {
+                    VqFramework::InputTextEntryRequestBus::Event(InputDeviceKeyboard::Id, &Requests::TextEntryStart, Requests::VirtualKeyboardOptions{});
+                    EXPECT_TRUE(Platform().m_textEntry) << "the first keyboard keeps its address";
+                    VqFramework::InputTextEntryRequestBus::Event(InputDeviceKeyboard::Id, &Requests::TextEntryStop);
+                }
+                later.reset();
+                VqFramework::InputTextEntryRequestBus::Event(InputDeviceKeyboard::Id, &Requests::TextEntryStart, Requests::VirtualKeyboardOptions{});
+                EXPECT_TRUE(Platform().m_textEntry) << "the first keyboard answers once the later one is gone";
+                EXPECT_TRUE(TextEntryStartedAt(InputDeviceKeyboard::Id));
+                VqFramework::InputTextEntryRequestBus::Event(InputDeviceKeyboard::Id, &Requests::TextEntryStop);
+                EXPECT_FALSE(Platform().m_textEntry);
+            }
+        }
+        EXPECT_TRUE(trace.Asserts().empty()) << trace.Asserts().front();
+    }
+
+    TEST(KeyboardTeardown, TheKeyboardThatWaitedLongestTakesOverTextEntry)
+    {
+        VqTest::RecordingTrace trace;
+        const InputDeviceId id("keyboard", 7);
+        ScriptedFactory factory;
+        std::vector<std::unique_ptr<InputDeviceKeyboard>> keyboards;
+        for (int i = 0; i < 3; ++i)
+        {
+            keyboards.push_back(std::make_unique<InputDeviceKeyboard>(id, &factory));
+        }
+        // Each keyboard in turn goes first: the next in creation order answers, and no one once the last has gone.
+        while (!keyboards.empty())
+        {
+            keyboards.erase(keyboards.begin());
+            VqFramework::InputTextEntryRequestBus::Event(id, &VqFramework::InputTextEntryRequests::TextEntryStart,
+                VqFramework::InputTextEntryRequests::VirtualKeyboardOptions{});
+            for (std::size_t i = 0; i < keyboards.size(); ++i)
+            {
+                EXPECT_EQ(static_cast<ScriptedKeyboard*>(keyboards[i]->GetImplementation())->m_textEntry, i == 0)
+                    << keyboards.size() << " left, keyboard " << i;
+            }
+            EXPECT_EQ(TextEntryStartedAt(id), !keyboards.empty()) << keyboards.size() << " left";
+            VqFramework::InputTextEntryRequestBus::Event(id, &VqFramework::InputTextEntryRequests::TextEntryStop);
+        }
+        EXPECT_TRUE(trace.Asserts().empty()) << trace.Asserts().front();
     }
 
     TEST(KeyboardTeardown, HeldKeysEndWhileTheKeyboardListsOnlyLiveChannels)

@@ -2,6 +2,7 @@
 
 #include <VqFramework/Input/Utils/ProcessRawInputEventQueues.h>
 #include <VqFramework/Input/Utils/ReflectDeviceConstants.h>
+#include <VqFramework/Input/Utils/TextEntryAddress.h>
 
 
 #include <utility>
@@ -46,14 +47,14 @@ namespace VqFramework
         {
             m_implementation = implementationFactory->Create(*this);
         }
-        InputTextEntryRequestBus::Handler::BusConnect(GetInputDeviceId());
+        Internal::ClaimTextEntryAddress(*this, GetInputDeviceId());
     }
 
     InputDeviceKeyboard::~InputDeviceKeyboard()
     {
         // Destroyed by a listener of its own tick: that tick stops where it is.
         Internal::MarkDeviceGone(m_tickingImplementation);
-        InputTextEntryRequestBus::Handler::BusDisconnect(GetInputDeviceId());
+        Internal::ReleaseTextEntryAddress(*this);
         // The implementation may still reach the channels while it goes.
         m_implementation.reset();
         // Unlisted first: a held channel sends its Ended event as it is destroyed, and a listener may walk

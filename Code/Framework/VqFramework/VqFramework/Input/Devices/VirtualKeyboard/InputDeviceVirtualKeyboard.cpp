@@ -2,27 +2,12 @@
 
 #include <VqFramework/Input/Utils/DeviceChannels.h>
 #include <VqFramework/Input/Utils/ReflectDeviceConstants.h>
+#include <VqFramework/Input/Utils/TextEntryAddress.h>
 
 #include <VqCore/Debug/Report.h>
 
-#include <algorithm>
-#include <vector>
-
 namespace VqFramework
 {
-    namespace
-    {
-        //! Every virtual keyboard in creation order. Scripts build theirs at the id the system's keyboard has,
-        //! and a text-entry address holds one handler: the first keyboard at an id keeps it, a later one waits
-        //! for it instead of pushing the first off the address for good.
-        std::vector<InputDeviceVirtualKeyboard*>& TextEntryClaimants()
-        {
-            // Never destroyed: keyboards of static objects may leave after the end of main.
-            static auto* const claimants = new std::vector<InputDeviceVirtualKeyboard*>();
-            return *claimants;
-        }
-    } // namespace
-
     InputDeviceVirtualKeyboard::InputDeviceVirtualKeyboard(const InputDeviceId& inputDeviceId, ImplementationFactory* implementationFactory)
         : InputDevice(inputDeviceId)
         , m_implementationRequestHandler(*this)
@@ -32,34 +17,14 @@ namespace VqFramework
         {
             m_implementation = implementationFactory->Create(*this);
         }
-        std::vector<InputDeviceVirtualKeyboard*>& claimants = TextEntryClaimants();
-        const bool addressFree = std::none_of(claimants.begin(), claimants.end(),
-            [this](const InputDeviceVirtualKeyboard* other) { return other->GetInputDeviceId() == GetInputDeviceId(); });
-        claimants.push_back(this);
-        if (addressFree)
-        {
-            InputTextEntryRequestBus::Handler::BusConnect(GetInputDeviceId());
-        }
+        Internal::ClaimTextEntryAddress(*this, GetInputDeviceId());
     }
 
     InputDeviceVirtualKeyboard::~InputDeviceVirtualKeyboard()
     {
         // Destroyed by a listener of its own tick: that tick stops where it is.
         Internal::MarkDeviceGone(m_tickingImplementation);
-        const bool held = InputTextEntryRequestBus::Handler::BusIsConnected();
-        InputTextEntryRequestBus::Handler::BusDisconnect(GetInputDeviceId());
-        std::vector<InputDeviceVirtualKeyboard*>& claimants = TextEntryClaimants();
-        claimants.erase(std::remove(claimants.begin(), claimants.end(), this), claimants.end());
-        if (held)
-        {
-            // The keyboard that has waited longest at the id answers there now.
-            const auto next = std::find_if(claimants.begin(), claimants.end(),
-                [this](const InputDeviceVirtualKeyboard* other) { return other->GetInputDeviceId() == GetInputDeviceId(); });
-            if (next != claimants.end())
-            {
-                (*next)->InputTextEntryRequestBus::Handler::BusConnect(GetInputDeviceId());
-            }
-        }
+        Internal::ReleaseTextEntryAddress(*this);
         m_implementation.reset();
         // Unlisted first: a held channel sends its Ended event as it is destroyed, and a listener may walk
         // the device's channels then.
