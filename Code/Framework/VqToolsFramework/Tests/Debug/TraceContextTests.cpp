@@ -134,11 +134,13 @@ namespace
             std::thread busyThread(
                 [&]
                 {
-                    while (!done.load())
+                    // At least once: on a loaded machine the new threads may all have arrived before this one runs,
+                    // and its stack is one of those counted.
+                    do
                     {
                         TraceContextBus::Broadcast(&TraceContext::PushStringEntry, busy, "File", "a long file name that the stack keeps in its own string");
                         TraceContextBus::Broadcast(&TraceContext::PopEntry, busy);
-                    }
+                    } while (!done.load());
                 });
             std::thread newThreads(
                 [&]
