@@ -779,3 +779,41 @@ namespace
         }
     }
 } // namespace
+
+namespace
+{
+    //! Starts its queue again when it is let go of: a capture of an item left unrun.
+    struct StartsOnRelease
+    {
+        AsyncWorkQueue* m_queue = nullptr;
+        ~StartsOnRelease()
+        {
+            if (m_queue)
+            {
+                m_queue->Init();
+            }
+        }
+    };
+
+    // A capture released with the queue's unrun items may try to start it again: a worker started then would run
+    // on the freed queue and its thread object would be destroyed unjoined.
+    TEST(AsyncWorkQueue, AStartFromACaptureReleasedWithTheQueueIsRefused)
+    {
+        const auto run = []()
+        {
+            VqTest::ScopedFreedMemoryPoison poison;
+            VqTest::RecordingTrace trace;
+            {
+                AsyncWorkQueue queue;
+                auto starter = std::make_shared<StartsOnRelease>(StartsOnRelease{ &queue });
+                queue.CreateAsyncWork([starter]() {});
+                starter.reset();
+            }
+            std::this_thread::sleep_for(100ms);
+            const bool refused = trace.Asserts().empty() &&
+                trace.Errors() == std::vector<std::string>{ "RHI: AsyncWorkQueue is being destroyed: it is not started." };
+            std::_Exit(refused ? 0 : 4);
+        };
+        EXPECT_EXIT(run(), testing::ExitedWithCode(0), "") << "exit code 4: the start was not refused; a signal: the worker used the destroyed queue";
+    }
+} // namespace
