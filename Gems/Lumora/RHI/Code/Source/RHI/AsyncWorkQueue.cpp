@@ -109,12 +109,13 @@ namespace VQ::RHI
                 WorkItem cancelled = std::move(*found);
                 m_workQueue.erase(found);
                 lock.unlock();
-                cancelled.m_work = nullptr;
                 // A waiter on the cancelled item re-checks under the completion mutex.
                 {
                     std::lock_guard<std::mutex> completionLock(m_completionMutex);
                 }
                 m_completionCondition.notify_all();
+                // Last: letting go of what the callable captured may destroy this queue.
+                cancelled.m_work = nullptr;
                 return;
             }
         }
