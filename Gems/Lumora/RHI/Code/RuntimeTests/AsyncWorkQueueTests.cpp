@@ -6,9 +6,12 @@
 
 #include <gtest/gtest.h>
 
+#include <unistd.h>
+
 #include <algorithm>
 #include <atomic>
 #include <chrono>
+#include <cstring>
 #include <future>
 #include <memory>
 #include <mutex>
@@ -776,6 +779,104 @@ namespace
             }
             EXPECT_EQ(token.use_count(), 1) << "a callable queued as the queue went was never destroyed";
             EXPECT_EQ(trace.Errors(), std::vector<std::string>{ "RHI: AsyncWorkQueue is being destroyed: the work is not queued." });
+        }
+    }
+} // namespace
+
+namespace
+{
+    //! Starts its queue again when it is let go of: a capture of an item left unrun.
+    struct StartsOnRelease
+    {
+        AsyncWorkQueue* m_queue = nullptr;
+        ~StartsOnRelease()
+        {
+            if (m_queue)
+            {
+                m_queue->Init();
+            }
+        }
+    };
+
+    // A capture released with the queue's unrun items may try to start it again: a worker started then would run
+    // on the freed queue and its thread object would be destroyed unjoined.
+    TEST(AsyncWorkQueue, AStartFromACaptureReleasedWithTheQueueIsRefused)
+    {
+        const auto run = []()
+        {
+            VqTest::ScopedFreedMemoryPoison poison;
+            VqTest::RecordingTrace trace;
+            {
+                AsyncWorkQueue queue;
+                auto starter = std::make_shared<StartsOnRelease>();
+                starter->m_queue = &queue;
+                queue.CreateAsyncWork([starter]() {});
+                starter.reset();
+            }
+            std::this_thread::sleep_for(100ms);
+            const bool refused = trace.Asserts().empty() &&
+                trace.Errors() == std::vector<std::string>{ "RHI: AsyncWorkQueue is being destroyed: it is not started." };
+            std::_Exit(refused ? 0 : 4);
+        };
+        EXPECT_EXIT(run(), testing::ExitedWithCode(0), "") << "exit code 4: the start was not refused; a signal: the worker used the destroyed queue";
+    }
+} // namespace
+
+namespace
+{
+    //! Destroys its queue when it is let go of (the capture of the last owner of the queue's owner), and fills the
+    //! queue's storage with a pattern that no lock or condition takes: a later use of the queue ends the program.
+    struct DestroysOnRelease
+    {
+        AsyncWorkQueue* m_queue = nullptr;
+        ~DestroysOnRelease()
+        {
+            m_queue->~AsyncWorkQueue();
+            std::memset(static_cast<void*>(m_queue), 0xFF, sizeof(AsyncWorkQueue));
+        }
+    };
+
+    // Cancelling an item lets go of its callable, and that may destroy the queue: the cancel must be over with the
+    // queue before then.
+    TEST(AsyncWorkQueue, ACancelWhoseCallableDestroysTheQueueDoesNotUseItAfter)
+    {
+        for (const bool waiter : { false, true })
+        {
+            SCOPED_TRACE(waiter ? "with a waiter on the item" : "no waiter");
+            const auto run = [waiter]()
+            {
+                // A lock taken in the freed queue may wait for ever: the alarm ends the child instead.
+                alarm(5);
+                VqTest::RecordingTrace trace;
+                Gate gate;
+                alignas(AsyncWorkQueue) unsigned char storage[sizeof(AsyncWorkQueue)];
+                auto* queue = new (storage) AsyncWorkQueue();
+                queue->Init();
+                gate.Hold(*queue);
+                auto destroyer = std::make_shared<DestroysOnRelease>();
+                destroyer->m_queue = queue;
+                const AsyncWorkHandle handle = queue->CreateAsyncWork([destroyer]() {});
+                destroyer.reset();
+                std::thread waiting;
+                if (waiter)
+                {
+                    waiting = std::thread([queue, handle]() { queue->WaitToFinish(handle); });
+                    std::this_thread::sleep_for(50ms);
+                }
+                // The destructor joins the worker: let the held item go once the cancel has begun.
+                std::thread([&gate]() {
+                    std::this_thread::sleep_for(50ms);
+                    gate.m_open.set_value();
+                }).detach();
+                queue->CancelWork(handle);
+                if (waiting.joinable())
+                {
+                    waiting.join();
+                }
+                std::_Exit(trace.Asserts().empty() && trace.Errors().empty() ? 0 : 4);
+            };
+            EXPECT_EXIT(run(), testing::ExitedWithCode(0), "")
+                << "a signal, an exception or a hang: the cancel used the queue its callable destroyed; exit code 4: an error was reported";
         }
     }
 } // namespace

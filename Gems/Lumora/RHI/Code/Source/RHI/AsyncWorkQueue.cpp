@@ -48,6 +48,16 @@ namespace VQ::RHI
                 return;
             }
         }
+        {
+            // A capture let go of with the items the destructor drops may start the queue again: that worker would
+            // run on the freed queue, and its thread object would be destroyed unjoined.
+            std::lock_guard<std::mutex> lock(m_queueMutex);
+            if (m_destroying)
+            {
+                VQ_Error("RHI", false, "AsyncWorkQueue is being destroyed: it is not started.");
+                return;
+            }
+        }
         m_terminate = false;
         {
             // The numbering goes on from the earlier start's: a handle kept from then names work that has finished
@@ -99,12 +109,13 @@ namespace VQ::RHI
                 WorkItem cancelled = std::move(*found);
                 m_workQueue.erase(found);
                 lock.unlock();
-                cancelled.m_work = nullptr;
                 // A waiter on the cancelled item re-checks under the completion mutex.
                 {
                     std::lock_guard<std::mutex> completionLock(m_completionMutex);
                 }
                 m_completionCondition.notify_all();
+                // Last: letting go of what the callable captured may destroy this queue.
+                cancelled.m_work = nullptr;
                 return;
             }
         }
