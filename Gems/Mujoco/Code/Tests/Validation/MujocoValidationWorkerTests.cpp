@@ -917,6 +917,16 @@ namespace
             EXPECT_EQ(MujocoValidationWorker::FindOnPath("node", c.m_path), c.m_expected) << c.m_path;
         }
     }
+    //! Whether the model compiled; MuJoCo's text or the reason it was not validated when it did not.
+    ::testing::AssertionResult Compiled(const MujocoValidationWorker::Result& result)
+    {
+        if (result.m_compiled)
+        {
+            return ::testing::AssertionSuccess();
+        }
+        return ::testing::AssertionFailure() << "not compiled: " << result.m_message;
+    }
+
     //! This process's children that run the lanes of ValidatorLanes.mjs.
     std::vector<pid_t> LaneProcesses()
     {
@@ -1021,8 +1031,8 @@ namespace
         std::string reason;
         std::vector<std::unique_ptr<MujocoValidationWorker>> lanes = MujocoValidationWorker::LaunchLanes(2, reason, options);
         ASSERT_EQ(lanes.size(), 2u) << reason;
-        ASSERT_TRUE(lanes[0]->Validate(good).m_compiled);
-        ASSERT_TRUE(lanes[1]->Validate(good).m_compiled);
+        ASSERT_TRUE(Compiled(lanes[0]->Validate(good)));
+        ASSERT_TRUE(Compiled(lanes[1]->Validate(good)));
         const std::vector<pid_t> process = LaneProcesses();
         ASSERT_EQ(process.size(), 1u);
 
@@ -1071,7 +1081,7 @@ namespace
         lanes[2]->Cancel(); // before it ever started
         lanes[2]->Cancel();
         EXPECT_EQ(lanes[2]->Validate(good).m_message, "MuJoCo validation was cancelled");
-        ASSERT_TRUE(lanes[0]->Validate(good).m_compiled);
+        ASSERT_TRUE(Compiled(lanes[0]->Validate(good)));
 
         std::thread canceller([&lanes] {
             std::this_thread::sleep_for(500ms);
@@ -1087,7 +1097,7 @@ namespace
         lanes[0]->Resume();
         EXPECT_EQ(lanes[0]->Validate(good).m_message, "MuJoCo validation could not start: the validator stopped");
         // The other lane was not touched; one ended stays ended.
-        EXPECT_TRUE(lanes[1]->Validate(good).m_compiled);
+        EXPECT_TRUE(Compiled(lanes[1]->Validate(good)));
         lanes[1]->End();
         lanes[1]->End();
         EXPECT_EQ(lanes[1]->Validate(good).m_message, "MuJoCo validation could not start: the validator stopped");
@@ -1100,7 +1110,7 @@ namespace
 
         std::vector<std::unique_ptr<MujocoValidationWorker>> more = MujocoValidationWorker::LaunchLanes(2, reason, {});
         ASSERT_EQ(more.size(), 2u) << reason;
-        ASSERT_TRUE(more[0]->Validate(good).m_compiled);
+        ASSERT_TRUE(Compiled(more[0]->Validate(good)));
         more[1]->Submit(slow, {});
         for (const pid_t process : LaneProcesses())
         {
