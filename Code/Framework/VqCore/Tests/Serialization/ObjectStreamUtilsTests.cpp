@@ -7,6 +7,8 @@
 #include <Tests/Common/ReflectionApplicationStub.h>
 #include <Tests/Support/BoundedFileSize.h>
 
+#include <Common/TempFolder.h>
+
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -318,8 +320,8 @@ namespace
 
     TEST_F(ObjectStreamUtilsTest, SaveToFileCreatesMissingFolders)
     {
-        const std::filesystem::path root = std::filesystem::temp_directory_path() / "objstream_utils_test";
-        std::filesystem::remove_all(root);
+        const VqTest::TempFolder folder("objstream-utils-");
+        const std::filesystem::path& root = folder.Path();
         const std::string path = (root / "a" / "b" / "object.xml").string();
         Unrelated source;
         source.m_value = 77;
@@ -330,14 +332,13 @@ namespace
         Unrelated target;
         EXPECT_TRUE(VQ::Utils::LoadObjectFromStreamInPlace(in, &m_context, VQ::VqTypeInfo<Unrelated>::Uuid(), &target));
         EXPECT_EQ(target.m_value, 77);
-        std::filesystem::remove_all(root);
     }
 
     // A save refused part-way (a full disk, a size limit) is reported and keeps the object file saved before whole.
     TEST_F(ObjectStreamUtilsTest, ASaveCutShortKeepsTheFileSavedBefore)
     {
-        const std::filesystem::path root = std::filesystem::temp_directory_path() / "objstream_utils_cut_test";
-        std::filesystem::remove_all(root);
+        const VqTest::TempFolder folder("objstream-utils-cut-");
+        const std::filesystem::path& root = folder.Path();
         const std::string path = (root / "object.xml").string();
         Unrelated source;
         source.m_value = 77;
@@ -357,7 +358,6 @@ namespace
         EXPECT_EQ(contents(), saved);
         EXPECT_EQ(std::distance(std::filesystem::directory_iterator(root), std::filesystem::directory_iterator()), 1)
             << "nothing is left beside the file";
-        std::filesystem::remove_all(root);
     }
 
     TEST_F(ObjectStreamUtilsTest, ResolvePointerFindsTheActualObject)

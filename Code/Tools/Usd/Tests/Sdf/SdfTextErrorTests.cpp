@@ -1,6 +1,8 @@
 #include <pxr/base/tf/diagnostic.h>
 #include <pxr/usd/sdf/layer.h>
 
+#include <Common/TempFolder.h>
+
 #include <gtest/gtest.h>
 
 #include <cstdio>
@@ -104,8 +106,8 @@ namespace
 
     TEST(SdfLayer, OpenNamesTheFileForBinaryAndMissingLayers)
     {
-        const std::filesystem::path dir = std::filesystem::temp_directory_path() / "usd_layer_open_test";
-        std::filesystem::create_directories(dir);
+        const VqTest::TempFolder folder("usd-layer-open-");
+        const std::filesystem::path& dir = folder.Path();
         const std::string usdc = (dir / "mesh.usdc").string();
         std::ofstream(usdc, std::ios::binary) << "PXR-USDC" << std::string(80, '\0');
         const std::string bad = (dir / "bad.usda").string();
@@ -127,14 +129,12 @@ namespace
             ASSERT_FALSE(mark.IsClean());
             EXPECT_NE(mark.GetErrors().front().find(c.error), std::string::npos) << mark.GetErrors().front();
         }
-        std::filesystem::remove_all(dir);
     }
 
     TEST(SdfLayer, CreateNewRefusesAnOpenLayerAndSaveWritesTheFile)
     {
-        const std::filesystem::path dir = std::filesystem::temp_directory_path() / "usd_layer_save_test";
-        std::filesystem::remove_all(dir);
-        std::filesystem::create_directories(dir);
+        const VqTest::TempFolder folder("usd-layer-save-");
+        const std::filesystem::path& dir = folder.Path();
         const std::string path = (dir / "a.usda").string();
         {
             SdfLayerRefPtr layer = SdfLayer::CreateNew(path);
@@ -154,6 +154,5 @@ namespace
         ASSERT_TRUE(reopened);
         EXPECT_EQ(reopened->GetDefaultPrim(), TfToken("A"));
         EXPECT_EQ(reopened->GetPrimAtPath(SdfPath("/A"))->GetTypeName(), TfToken("Xform"));
-        std::filesystem::remove_all(dir);
     }
 } // namespace

@@ -10,6 +10,7 @@
 #include <pxr/usd/sdf/valueTypeNames.h>
 
 #include <Common/DecimalCommaLocale.h>
+#include <Common/TempFolder.h>
 
 #include <gtest/gtest.h>
 
@@ -383,7 +384,8 @@ namespace
                 << mark.GetErrors()[0];
         }
         // A failed export leaves the file it would have replaced as it was.
-        const std::filesystem::path file = std::filesystem::temp_directory_path() / "usd_failed_export.usda";
+        const VqTest::TempFolder folder("usd-failed-export-");
+        const std::filesystem::path file = folder.Path() / "usd_failed_export.usda";
         std::ofstream(file) << "#usda 1.0\n";
         {
             TfErrorMark mark;
@@ -397,7 +399,6 @@ namespace
         EXPECT_TRUE(layer->Export(file.string()));
         std::ifstream again(file);
         EXPECT_EQ(std::string(std::istreambuf_iterator<char>(again), {}), out);
-        std::filesystem::remove(file);
     }
 
     TEST(SdfTextFormat, AssetPathsReadBackExactlyOrAreRefused)
