@@ -5,9 +5,8 @@
 
 #include <Tests/Common/RecordingTrace.h>
 #include <Tests/Common/ReflectionApplicationStub.h>
+#include <Tests/Common/TempFolder.h>
 #include <Tests/Support/BoundedFileSize.h>
-
-#include <Common/TempFolder.h>
 
 #include <gtest/gtest.h>
 
