@@ -256,9 +256,11 @@ namespace
             AssetManager::Instance().ReloadAsset(id, AssetLoadBehavior::Default);
             ASSERT_TRUE(AssetManager::Instance().IsReloadPending(id));
         }
-        AssetManager::DispatchEvents();
+        // The load that made the old data may hold it a moment longer.
+        ASSERT_TRUE(DispatchUntil([&] { return !AssetManager::Instance().FindAsset(id, AssetLoadBehavior::Default); }));
         Asset<AssetData> other = AssetManager::Instance().FindOrCreateAsset(id, OtherAsset::RTTI_Type(), AssetLoadBehavior::Default);
         ASSERT_TRUE(other);
+        ASSERT_EQ(other.GetData()->RTTI_GetType(), OtherAsset::RTTI_Type());
         ASSERT_EQ(AssetManager::Instance().FindAsset(id, AssetLoadBehavior::Default).Get(), other.Get());
         VqTest::RecordingTrace trace;
         m_streamer->ResumeProcessing();
