@@ -240,6 +240,42 @@ namespace
         AssetManager::Instance().UnregisterHandler(&otherHandler);
     }
 
+    // The id changed type while its reload read (the old data went and data of another type took the id): the
+    // new data is refused, and that reload must end as failed rather than stay pending for ever, folding every
+    // later request for the id into itself.
+    TEST_F(AssetReload, AReloadWhoseNewDataIsRefusedEndsAsFailed)
+    {
+        VqAssetTest::OtherAssetHandler otherHandler;
+        AssetManager::Instance().RegisterHandler(&otherHandler, OtherAsset::RTTI_Type());
+        const AssetId id = AddTextAsset("retyped.txt", "text");
+        AssetEventRecorder recorder(id);
+        {
+            Asset<TextAsset> asset = AssetManager::Instance().GetAsset<TextAsset>(id, AssetLoadBehavior::Default);
+            ASSERT_EQ(BlockUntilReady(asset), AssetStatus::Ready);
+            m_streamer->SuspendProcessing();
+            AssetManager::Instance().ReloadAsset(id, AssetLoadBehavior::Default);
+            ASSERT_TRUE(AssetManager::Instance().IsReloadPending(id));
+        }
+        // The load that made the old data may hold it a moment longer.
+        ASSERT_TRUE(DispatchUntil([&] { return !AssetManager::Instance().FindAsset(id, AssetLoadBehavior::Default); }));
+        Asset<AssetData> other = AssetManager::Instance().FindOrCreateAsset(id, OtherAsset::RTTI_Type(), AssetLoadBehavior::Default);
+        ASSERT_TRUE(other);
+        ASSERT_EQ(other.GetData()->RTTI_GetType(), OtherAsset::RTTI_Type());
+        ASSERT_EQ(AssetManager::Instance().FindAsset(id, AssetLoadBehavior::Default).Get(), other.Get());
+        VqTest::RecordingTrace trace;
+        m_streamer->ResumeProcessing();
+        ASSERT_TRUE(DispatchUntil([&] { return m_handler->m_loads.load() == 2 && !AssetManager::Instance().HasActiveJobsOrStreamerRequests(); }));
+        AssetManager::DispatchEvents();
+        EXPECT_TRUE(trace.HasAssert("New and old data types are mismatched!"));
+        EXPECT_EQ(AssetManager::Instance().FindAsset(id, AssetLoadBehavior::Default).Get(), other.Get());
+        EXPECT_EQ(recorder.Count("reloaded"), 0);
+        EXPECT_EQ(recorder.Count("reloadError"), 1) << "the reload that read the refused data ended without a word";
+        EXPECT_FALSE(AssetManager::Instance().IsReloadPending(id)) << "every later reload of the id would be folded into this one";
+        other = Asset<AssetData>();
+        AssetManager::DispatchEvents();
+        AssetManager::Instance().UnregisterHandler(&otherHandler);
+    }
+
     // Data handed over while a reload from disk is still reading does not end that reload: its entry stays,
     // so a further request is still folded into it instead of starting a second read beside it.
     TEST_F(AssetReload, ReloadFromDataLeavesAReloadThatIsReadingPending)

@@ -141,11 +141,26 @@ namespace VQ::Data
         {
             // Data of another type under the id would hide the registered data from every typed lookup while
             // its holders were told it had been replaced: it is refused before anything changes.
-            std::lock_guard<std::recursive_mutex> lock(m_assetMutex);
-            const auto found = m_assets.find(asset.GetId());
-            if (found != m_assets.end() && found->second->RTTI_GetType() != newData->RTTI_GetType())
+            bool refusedReload = false;
             {
-                VQ_Assert(false, "New and old data types are mismatched!");
+                std::lock_guard<std::recursive_mutex> lock(m_assetMutex);
+                const auto found = m_assets.find(asset.GetId());
+                if (found != m_assets.end() && found->second->RTTI_GetType() != newData->RTTI_GetType())
+                {
+                    VQ_Assert(false, "New and old data types are mismatched!");
+                    const auto reload = m_reloads.find(asset.GetId());
+                    refusedReload = reload != m_reloads.end() && reload->second.GetData() == newData;
+                    if (!refusedReload)
+                    {
+                        return;
+                    }
+                }
+            }
+            if (refusedReload)
+            {
+                // The reload that read this data ends here, as failed: left in the table it would stay pending and
+                // take in every later request for the id, and its container would wait for an end never sent.
+                NotifyAssetReloadError(asset);
                 return;
             }
         }

@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <functional>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -255,6 +256,112 @@ namespace
                 EXPECT_EQ(changed.m_aliasType, Type::Replace) << c.m_name;
                 EXPECT_TRUE(changed.m_queueLoad) << c.m_name;
             }
+        }
+    }
+
+    // A callback may hand the write visitor on (move it out, to keep the lock past the walk). The walk read the
+    // list through the visitor it ran on, which holds none after the move: the next step dereferenced null.
+    TEST(SpawnableAliases, ACallbackThatGivesTheVisitorAwayEndsTheWalkAndTheNewHolderOptimizes)
+    {
+        using Holder = std::optional<Spawnable::EntityAliasVisitor>;
+        using Walk = std::function<void(Spawnable::EntityAliasVisitor&, Holder&, int&)>;
+        using Left = std::vector<std::pair<VQ::u32, Type>>;
+        // The first alias becomes an addition with no base in front of it; the second call gives the visitor away.
+        const auto update = [](Spawnable::EntityAliasVisitor& writer, Holder& holder, int& calls) {
+            return [&writer, &holder, &calls](Type& type, bool&, const Reference, VQ::Crc32, VQ::u32, VQ::u32) {
+                if (++calls == 1)
+                {
+                    type = Type::Additional;
+                    return;
+                }
+                holder.emplace(std::move(writer));
+            };
+        };
+        const Left retyped{ { 1, Type::Keep }, { 1, Type::Additional }, { 1, Type::Merge }, { 2, Type::Replace } };
+        struct Case
+        {
+            const char* m_name;
+            Walk m_walk;
+            int m_calls;
+            Left m_left;
+        };
+        const std::vector<Case> cases = {
+            { "update all", [&](Spawnable::EntityAliasVisitor& w, Holder& h, int& n) { w.UpdateAliases(update(w, h, n)); }, 2, retyped },
+            { "update by tag", [&](Spawnable::EntityAliasVisitor& w, Holder& h, int& n) { w.UpdateAliases(VQ::Crc32(0u), update(w, h, n)); }, 2,
+                retyped },
+            { "targets to load",
+                [&](Spawnable::EntityAliasVisitor& w, Holder& h, int& n) {
+                    w.ListSpawnablesRequiringLoad([&](Reference&) {
+                        ++n;
+                        h.emplace(std::move(w));
+                    });
+                },
+                1, Left{ { 1, Type::Keep }, { 1, Type::Merge }, { 2, Type::Replace } } },
+        };
+        for (const Case& c : cases)
+        {
+            auto spawnable = WithEntities(4);
+            Holder holder;
+            int calls = 0;
+            {
+                Spawnable::EntityAliasVisitor writer = spawnable->TryGetAliases();
+                writer.AddAlias(Reference(), VQ::Crc32(0u), 2, 0, Type::Replace, true);
+                writer.AddAlias(Reference(), VQ::Crc32(0u), 1, 0, Type::Merge, true);
+                writer.Optimize(); // Keep 1, Merge 1, Replace 2
+                c.m_walk(writer, holder, calls);
+                EXPECT_EQ(calls, c.m_calls) << c.m_name << ": the walk went on after the visitor was given away";
+                EXPECT_EQ(writer.GetEntityAliasList(), nullptr) << c.m_name;
+                ASSERT_TRUE(holder && holder->GetEntityAliasList()) << c.m_name;
+                EXPECT_FALSE(spawnable->TryGetAliasesConst().IsValid()) << c.m_name << ": the lock went with the visitor";
+            }
+            holder.reset();
+            Spawnable::EntityAliasConstVisitor reader = spawnable->TryGetAliasesConst();
+            ASSERT_TRUE(reader.IsValid()) << c.m_name;
+            Left left;
+            for (const Spawnable::EntityAlias& alias : reader)
+            {
+                left.emplace_back(alias.m_sourceIndex, alias.m_aliasType);
+            }
+            EXPECT_EQ(left, c.m_left) << c.m_name << ": the change made before the visitor was given away was not optimized";
+        }
+    }
+
+    // The same for a reader: once the visitor it walks is given away and let go, a writer may rewrite the list
+    // under the walk, which then went on reading what the writer made.
+    TEST(SpawnableAliases, AReaderCallbackThatGivesTheVisitorAwayEndsTheWalk)
+    {
+        auto spawnable = WithEntities(4);
+        {
+            Spawnable::EntityAliasVisitor writer = spawnable->TryGetAliases();
+            for (VQ::u32 source = 0; source < 4; ++source)
+            {
+                const Reference target(VQ::Data::AssetId(VQ::Uuid::CreateRandom()), VQ::VqTypeInfo<Spawnable>::Uuid(), "target");
+                writer.AddAlias(target, VQ::Crc32(0u), source, 0, Type::Replace, true);
+            }
+        }
+        for (const bool byTag : { false, true })
+        {
+            Spawnable::EntityAliasConstVisitor reader = spawnable->TryGetAliasesConst();
+            int calls = 0;
+            const auto giveAway = [&](const Reference&) {
+                ++calls;
+                std::optional<Spawnable::EntityAliasConstVisitor>(std::move(reader)).reset();
+                Spawnable::EntityAliasVisitor writer = spawnable->TryGetAliases();
+                ASSERT_NE(writer.GetEntityAliasList(), nullptr);
+                // Every alias now names a target the walk has not met.
+                writer.ListSpawnablesRequiringLoad([](Reference& target) {
+                    target = Reference(VQ::Data::AssetId(VQ::Uuid::CreateRandom()), VQ::VqTypeInfo<Spawnable>::Uuid(), "retargeted");
+                });
+            };
+            if (byTag)
+            {
+                reader.ListTargetSpawnables(VQ::Crc32(0u), giveAway);
+            }
+            else
+            {
+                reader.ListTargetSpawnables(giveAway);
+            }
+            EXPECT_EQ(calls, 1) << "by tag " << byTag;
         }
     }
 

@@ -109,6 +109,11 @@ namespace VqFramework
                 continue;
             }
             callback(alias.m_spawnable);
+            if (!m_entityAliasList)
+            {
+                // The callback gave this visitor away, and with it the read lock that kept the list still.
+                return;
+            }
         }
     }
 
@@ -126,6 +131,11 @@ namespace VqFramework
                 continue;
             }
             callback(alias.m_spawnable);
+            if (!m_entityAliasList)
+            {
+                // The callback gave this visitor away, and with it the read lock that kept the list still.
+                return;
+            }
         }
     }
 } // namespace VqFramework

@@ -121,6 +121,11 @@ namespace VqFramework
             }
             VQ::Data::Asset<Spawnable> target = alias.m_spawnable;
             callback(target);
+            if (!m_entityAliasList)
+            {
+                // The callback gave this visitor away: the list is no longer this visitor's to walk or write.
+                return;
+            }
             if (i < m_entityAliasList->size())
             {
                 (*m_entityAliasList)[i].m_spawnable = std::move(target);
@@ -135,7 +140,10 @@ namespace VqFramework
             return;
         }
         UpdateEach(nullptr, callback);
-        m_dirty = true;
+        if (m_entityAliasList)
+        {
+            m_dirty = true;
+        }
     }
 
     void Visitor::UpdateAliases(VQ::Crc32 tag, const UpdateCallback& callback)
@@ -144,10 +152,7 @@ namespace VqFramework
         {
             return;
         }
-        if (UpdateEach(&tag, callback))
-        {
-            m_dirty = true;
-        }
+        UpdateEach(&tag, callback);
     }
 
     bool Visitor::UpdateEach(const VQ::Crc32* tag, const UpdateCallback& callback)
@@ -167,8 +172,17 @@ namespace VqFramework
             const bool queueLoadBefore = alias.m_queueLoad;
             EntityAliasType type = typeBefore;
             bool queueLoad = queueLoadBefore;
+            // Marked before the call: a callback that gives this visitor away (moves it out) hands the mark on with
+            // the lock, so the aliases changed so far are still optimized when the new holder lets go.
+            m_dirty = true;
             callback(type, queueLoad, alias.m_spawnable, alias.m_tag, alias.m_sourceIndex, alias.m_targetIndex);
             called = true;
+            if (!m_entityAliasList)
+            {
+                // Given away: the list is no longer this visitor's to walk or write, so what the callback handed
+                // back for this alias has nowhere to go.
+                return called;
+            }
             if (i < m_entityAliasList->size())
             {
                 EntityAlias& stored = (*m_entityAliasList)[i];
