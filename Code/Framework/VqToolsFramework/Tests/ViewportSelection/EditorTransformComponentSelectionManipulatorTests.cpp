@@ -16,6 +16,7 @@
 #include <cmath>
 #include <functional>
 #include <utility>
+#include <vector>
 
 namespace EditorTransformComponentSelectionManipulatorTests
 {
@@ -79,6 +80,25 @@ namespace EditorTransformComponentSelectionManipulatorTests
 
         VQ::Vector3 Position(VQ::u64 id) { return m_world[id].m_transform.WorldTM().GetTranslation(); }
         VQ::Vector3 ManipulatorPosition() { return m_selection->GetManipulatorTransform()->GetTranslation(); }
+
+        std::vector<VQ::Transform> Worlds() { return { m_world[1].m_transform.WorldTM(), m_world[2].m_transform.WorldTM() }; }
+
+        //! The drag's undo step puts both entities back where the drag found them, and its redo where the drag left them.
+        void ExpectTheStepReplaysTheDrag(const std::vector<VQ::Transform>& before)
+        {
+            const std::vector<VQ::Transform> after = Worlds();
+            m_world.m_host.Undo();
+            const std::vector<VQ::Transform> undone = Worlds();
+            m_world.m_host.Redo();
+            const std::vector<VQ::Transform> redone = Worlds();
+            for (std::size_t index = 0; index < before.size(); ++index)
+            {
+                EXPECT_TRUE(undone[index].IsClose(before[index], 1e-3f)) << "undo, entity " << index + 1;
+                EXPECT_TRUE(redone[index].IsClose(after[index], 1e-3f))
+                    << "redo, entity " << index + 1 << " at " << redone[index].GetTranslation().GetX() << " "
+                    << redone[index].GetTranslation().GetZ() << ", scale " << redone[index].GetUniformScale();
+            }
+        }
 
         //! An interaction along +y through (x, 0, z).
         ViewportInteraction::MouseInteraction Looking(float x, float z, VQ::u32 modifiers = 0)
@@ -152,6 +172,8 @@ namespace EditorTransformComponentSelectionManipulatorTests
     //! move must not reach into the group it destroyed.
     TEST_F(ManipulatorTest, AListenerThatRebuildsTheGroupDuringATranslationMoveIsSafe)
     {
+        m_world.m_host.m_restoresEntities = true;
+        const std::vector<VQ::Transform> before = Worlds();
         EditorTransformComponentSelection& selection = Select(Ids({ 1, 2 }));
         selection.OverrideManipulatorTranslation(VQ::Vector3::CreateZero()); // where the group is, as an override
 
@@ -168,6 +190,8 @@ namespace EditorTransformComponentSelectionManipulatorTests
         EXPECT_TRUE(Near(Position(2), VQ::Vector3(3.0f, 0.0f, 0.0f))) << "the whole selection moves";
         EXPECT_EQ(selection.GetTransformMode(), Mode::Rotation);
         EXPECT_TRUE(Near(ManipulatorPosition(), VQ::Vector3(1.0f, 0.0f, 0.0f))) << "the new group stands where the drag took the old one";
+        EXPECT_EQ(m_world.m_host.GetCurrentUndoBatch(), nullptr);
+        ExpectTheStepReplaysTheDrag(before);
     }
 
     TEST_F(ManipulatorTest, APivotToggleMovesTheManipulatorsToTheBoundsCentreAndBack)
@@ -378,6 +402,8 @@ namespace EditorTransformComponentSelectionManipulatorTests
             SCOPED_TRACE(c.m_name);
             m_world[1].m_transform.SetWorldTM(VQ::Transform::CreateTranslation(VQ::Vector3(-2.0f, 0.0f, 0.0f)));
             m_world[2].m_transform.SetWorldTM(VQ::Transform::CreateTranslation(VQ::Vector3(2.0f, 0.0f, 0.0f)));
+            m_world.m_host.m_restoresEntities = true;
+            const std::vector<VQ::Transform> before = Worlds();
             EditorTransformComponentSelection& selection = Select(Ids({ 1, 2 }));
             selection.SetTransformMode(c.m_mode);
             m_world.DrawManipulators();
@@ -401,6 +427,8 @@ namespace EditorTransformComponentSelectionManipulatorTests
                 << "one body";
             EXPECT_EQ(selection.GetTransformMode(), Mode::Translation);
             EXPECT_TRUE(selection.GetManipulatorTransform());
+            EXPECT_EQ(m_world.m_host.GetCurrentUndoBatch(), nullptr);
+            ExpectTheStepReplaysTheDrag(before);
         }
     }
 

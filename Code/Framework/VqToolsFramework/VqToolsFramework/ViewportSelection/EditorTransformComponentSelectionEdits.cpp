@@ -93,6 +93,28 @@ namespace VqToolsFramework
         return starts;
     }
 
+    HeldDragStep::HeldDragStep()
+    {
+        UndoSystem::URSequencePoint* open = nullptr;
+        ToolsApplicationRequestBus::BroadcastResult(open, &ToolsApplicationRequests::GetCurrentUndoBatch);
+        if (open)
+        {
+            // Nested in the drag's step: whoever ends that step early ends this one instead, and the drag's step then
+            // ends here, once every entity of the move is written.
+            UndoSystem::URSequencePoint* held = nullptr;
+            ToolsApplicationRequestBus::BroadcastResult(held, &ToolsApplicationRequests::BeginUndoBatch, "Manipulator Move");
+            m_held = held != nullptr;
+        }
+    }
+
+    HeldDragStep::~HeldDragStep()
+    {
+        if (m_held)
+        {
+            ToolsApplicationRequestBus::Broadcast(&ToolsApplicationRequests::EndUndoBatch);
+        }
+    }
+
     namespace
     {
         EntityIdList SortedEntityIds(const EntityIdMap& lookups)

@@ -100,6 +100,7 @@ namespace VqToolsFramework
                 // rebuild the group (a mode switch, a lock), which destroys these manipulators, and the fresh
                 // group's lookups would start the entities after it from the origin.
                 const VQ::Vector3 pivot = manipulators.GetLocalTransform().GetTranslation();
+                const HeldDragStep held;
                 for (const auto& [entityId, initial] : TakeDragStarts(state.m_entityIds, m_entityIdManipulators.m_lookups))
                 {
                     const VQ::Quaternion entityRotation = initial.GetRotation();

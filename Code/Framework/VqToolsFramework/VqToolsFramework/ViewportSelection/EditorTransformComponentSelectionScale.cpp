@@ -96,6 +96,7 @@ namespace VqToolsFramework
             {
                 // Read before any entity is written, as a rotation does: a listener may rebuild the group.
                 const VQ::Vector3 pivot = m_entityIdManipulators.m_manipulators->GetLocalTransform().GetTranslation();
+                const HeldDragStep held;
                 for (const auto& [entityId, initial] : TakeDragStarts(state.m_entityIds, m_entityIdManipulators.m_lookups))
                 {
                     const float initialScale = initial.GetUniformScale();

@@ -40,4 +40,19 @@ namespace VqToolsFramework
     //! them: a listener of a written entity may rebuild the group (a mode switch, a lock), and the fresh group's
     //! lookups would start the entities written after it from the origin.
     DragStarts TakeDragStarts(const EntityIdList& entityIds, const EntityIdMap& lookups);
+
+    //! Keeps the undo step of the drag in progress open while one move writes its entities. A listener of a written
+    //! entity may rebuild the group, and the rebuild ends the drag's step: the entities written after it would fall
+    //! outside the step, and redo would leave them where the drag found them. Outside any open step it holds nothing.
+    class HeldDragStep
+    {
+    public:
+        HeldDragStep();
+        ~HeldDragStep();
+        HeldDragStep(const HeldDragStep&) = delete;
+        HeldDragStep& operator=(const HeldDragStep&) = delete;
+
+    private:
+        bool m_held = false;
+    };
 } // namespace VqToolsFramework

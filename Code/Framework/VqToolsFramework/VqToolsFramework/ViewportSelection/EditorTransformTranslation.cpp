@@ -42,6 +42,7 @@ namespace VqToolsFramework
 
             // An entity moved after a rebuild would otherwise jump to the origin plus the offset.
             DragStarts starts = TakeDragStarts(entityIds, entityIdManipulators.m_lookups);
+            const HeldDragStep held;
             for (auto& [entityId, initial] : starts)
             {
                 VQ::Vector3 offset;

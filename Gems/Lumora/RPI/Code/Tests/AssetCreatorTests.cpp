@@ -80,6 +80,23 @@ namespace
         EXPECT_TRUE(m_trace.Errors().empty());
     }
 
+    TEST_F(AssetCreatorTest, ASecondBeginWhileABuildIsGoingOnIsRefusedAndTheBuildGoesOn)
+    {
+        TextCreator creator;
+        creator.Begin(m_id);
+        creator.Append("a");
+        creator.Warn();
+        creator.Begin(VQ::Data::AssetId(VQ::Uuid::CreateName("second"), 0));
+        EXPECT_EQ(m_trace.Asserts(), std::vector<std::string>{ "Begin() was already called" });
+        EXPECT_EQ(creator.GetWarningCount(), 1) << "the counts of the build are kept";
+        creator.Append("b");
+        VQ::Data::Asset<ReadyTextAsset> result;
+        ASSERT_TRUE(creator.End(result));
+        EXPECT_EQ(result->m_text, "ab");
+        EXPECT_EQ(result.GetId(), m_id);
+        EXPECT_TRUE(m_trace.Errors().empty());
+    }
+
     TEST_F(AssetCreatorTest, AfterTheFirstErrorEveryStepIsRefusedAndReportedOnce)
     {
         TextCreator creator;

@@ -3,6 +3,7 @@
 #include <VqCore/Serialization/Json/JsonSystemComponent.h>
 #include <VqCore/Serialization/Json/RegistrationContext.h>
 #include <VqCore/Serialization/SerializeContext.h>
+#include <VqCore/std/containers/fixed_vector.h>
 
 #include <Tests/Common/RecordingTrace.h>
 #include "Serialization/Json/JsonTestTypes.h"
@@ -170,5 +171,50 @@ namespace BasicContainerTests
         EXPECT_EQ(loaded.m_switches, (VQStd::vector<bool>{ true, true, false }));
         Load(loaded, R"({"switches":[false]})");
         EXPECT_EQ(loaded.m_switches, (VQStd::vector<bool>{ true, true, false, false })) << "appended without clearing";
+    }
+
+    struct Rack
+    {
+        VQ_TYPE_INFO(Rack, "{6B1F3C2A-8D4E-4F5A-9B6C-7D8E9FA0B1C4}")
+        VQStd::fixed_vector<int, 2> m_slots;
+    };
+
+    //! A fixed vector keeps what fits; entries beyond its capacity are lost, and the load says so: the object it is a
+    //! field of reads as partly loaded, whatever else of it loaded.
+    TEST_F(JsonBasicContainerTest, EntriesBeyondAFixedVectorsCapacityMakeThePartialLoadAFailure)
+    {
+        struct Case
+        {
+            const char* m_json;
+            std::vector<int> m_before;
+            std::vector<int> m_after;
+            Outcomes m_outcome;
+            Processing m_processing;
+            const char* m_report;
+        };
+        const Case cases[] = {
+            { R"({"slots":[1,2]})", {}, { 1, 2 }, Outcomes::Success, Processing::Completed, "/slots: Successfully read basic container." },
+            { R"({"slots":[1,2,3]})", {}, { 1, 2 }, Outcomes::Unavailable, Processing::PartialAlter,
+                "/slots: Partially read data for basic container." },
+            { R"({"slots":[3]})", { 1, 2 }, { 1, 2 }, Outcomes::Unavailable, Processing::PartialAlter,
+                "/slots: Unable to read data for basic container." },
+        };
+        m_context.Class<Rack>()->Field("slots", &Rack::m_slots);
+        for (const Case& c : cases)
+        {
+            SCOPED_TRACE(c.m_json);
+            Rack rack;
+            for (int slot : c.m_before)
+            {
+                rack.m_slots.push_back(slot);
+            }
+            const ResultCode code = Load(rack, c.m_json);
+            EXPECT_EQ(std::vector<int>(rack.m_slots.begin(), rack.m_slots.end()), c.m_after);
+            EXPECT_EQ(code.GetOutcome(), c.m_outcome);
+            EXPECT_EQ(code.GetProcessing(), c.m_processing);
+            EXPECT_TRUE(Reported(c.m_report));
+            EXPECT_EQ(Reported("Unable to load more entries in basic container because it's full."), c.m_outcome != Outcomes::Success);
+            EXPECT_TRUE(m_trace.Asserts().empty());
+        }
     }
 } // namespace BasicContainerTests

@@ -109,7 +109,10 @@ namespace VQ
             const size_t size = container->Size(outputValue);
             if (size + 1 > capacity)
             {
-                result.Combine(context.Report(Tasks::ReadField, Outcomes::Skipped, "Unable to load more entries in basic container because it's full."));
+                // The entries left are data the caller asked for and will not get: reported as lost, not as skipped, so
+                // the load reads as partial (or failed, when nothing fitted) rather than complete.
+                result.Combine(
+                    context.Report(Tasks::ReadField, Outcomes::Unavailable, "Unable to load more entries in basic container because it's full."));
                 break;
             }
             void* slot = container->ReserveElement(outputValue, element);

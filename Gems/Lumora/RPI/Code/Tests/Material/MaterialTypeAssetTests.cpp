@@ -376,9 +376,10 @@ namespace
         EXPECT_NE(asset->GetObjectSrgLayout(DrawItemType::Dispatch), nullptr);
     }
 
-    // Begun again before its End, the creator starts a new type: the material SRG layout it cached from the first
-    // build's shaders belongs to a type it has let go, and the new build takes the layout of its own shaders.
-    TEST_F(MaterialTypeAssetTest, BegunAgainBeforeItsEndTheCreatorTakesTheNewBuildsMaterialSrg)
+    // Begun again before its End, the creator refuses the second Begin: the build going on keeps its shader and the
+    // material SRG layout it cached from it. Begun again after a failed build, it starts a new type, and the new build
+    // takes the layout of its own shaders.
+    TEST_F(MaterialTypeAssetTest, BegunAgainTheCreatorKeepsABuildGoingOnAndStartsAfterAFailedOne)
     {
         const SrgLayoutPtr firstSrg = Srg("MaterialSrg", 2, "m_a");
         const SrgLayoutPtr secondSrg = Srg("MaterialSrg", 2, "m_b");
@@ -386,17 +387,30 @@ namespace
         const Asset<ShaderAsset> first = MaterialShader("first.shader", { firstSrg });
         const Asset<ShaderAsset> second = MaterialShader("second.shader", { secondSrg });
         MaterialTypeAssetCreator creator;
-        creator.Begin(VQ::Data::AssetId(VQ::Uuid::CreateRandom(), 0));
+        const VQ::Data::AssetId firstId(VQ::Uuid::CreateRandom(), 0);
+        creator.Begin(firstId);
         creator.AddShader(first);
         ASSERT_NE(creator.GetMaterialShaderResourceGroupLayout(), nullptr);
 
+        m_trace.Clear();
+        creator.Begin(VQ::Data::AssetId(VQ::Uuid::CreateRandom(), 0));
+        EXPECT_EQ(m_trace.Asserts(), Calls{ "Begin() was already called" });
+        ASSERT_NE(creator.GetMaterialShaderResourceGroupLayout(), nullptr);
+        EXPECT_EQ(creator.GetMaterialShaderResourceGroupLayout()->GetHash(), firstSrg->GetHash());
+        Asset<MaterialTypeAsset> asset;
+        ASSERT_TRUE(creator.End(asset)) << ::testing::PrintToString(m_trace.Errors());
+        EXPECT_EQ(asset.GetId(), firstId);
+        EXPECT_EQ(asset->GetShaderAssetForMaterialSrg().GetId(), first.GetId());
+
+        creator.Begin(VQ::Data::AssetId(VQ::Uuid::CreateRandom(), 0));
+        creator.AddShader(first);
+        creator.ReportError("%s", "failed");
         m_trace.Clear();
         creator.Begin(VQ::Data::AssetId(VQ::Uuid::CreateRandom(), 0));
         EXPECT_EQ(m_trace.Asserts(), (Calls{ "Begin() was already called", "Asset should be null at Begin()" }));
         creator.AddShader(second);
         ASSERT_NE(creator.GetMaterialShaderResourceGroupLayout(), nullptr);
         EXPECT_EQ(creator.GetMaterialShaderResourceGroupLayout()->GetHash(), secondSrg->GetHash());
-        Asset<MaterialTypeAsset> asset;
         ASSERT_TRUE(creator.End(asset)) << ::testing::PrintToString(m_trace.Errors());
         EXPECT_EQ(asset->GetShaderAssetForMaterialSrg().GetId(), second.GetId());
     }

@@ -83,8 +83,14 @@ namespace RpiTest
         EXPECT_TRUE(morphCreator.IsEmpty());
         morphCreator.AddMorphTarget(target);
         EXPECT_FALSE(morphCreator.IsEmpty());
+        // A second Begin in the middle of the build is refused: the target added so far is not dropped.
+        morphCreator.Begin(AssetId(VQ::Uuid::CreateName("other"), 1));
+        EXPECT_EQ(m_trace.Asserts(), (std::vector<std::string>{ "Begin() was not called", "Begin() was already called" }));
+        EXPECT_FALSE(morphCreator.IsEmpty());
         Asset<MorphTargetMetaAsset> morphs;
         ASSERT_TRUE(morphCreator.End(morphs));
+        EXPECT_EQ(morphs.GetId(), AssetId(VQ::Uuid::CreateName("morph"), 1));
+        EXPECT_EQ(morphs->GetMorphTargets().size(), 1u);
 
         auto& morphHandler = HandlerOf<MorphTargetMetaAsset>();
         Asset<MorphTargetMetaAsset> loadedMorphs(new MorphTargetMetaAsset(), VQ::Data::AssetLoadBehavior::Default);

@@ -72,9 +72,11 @@ namespace VQ::RPI
     {
         // The layout and list of an earlier build belong to its tree: kept, a build given neither would end with
         // them, and the layout may have gone since.
-        m_shaderOptionGroupLayout = nullptr;
-        m_variantInfos.clear();
-        BeginCommon(assetId);
+        if (BeginCommon(assetId))
+        {
+            m_shaderOptionGroupLayout = nullptr;
+            m_variantInfos.clear();
+        }
     }
 
     void ShaderVariantTreeAssetCreator::SetShaderOptionGroupLayout(const ShaderOptionGroupLayout& shaderOptionGroupLayout)

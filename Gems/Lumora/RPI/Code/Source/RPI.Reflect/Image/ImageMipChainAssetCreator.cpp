@@ -7,7 +7,10 @@ namespace VQ::RPI
 {
     void ImageMipChainAssetCreator::Begin(const Data::AssetId& assetId, uint16_t mipLevels, uint16_t arraySize)
     {
-        BeginCommon(assetId);
+        if (!BeginCommon(assetId))
+        {
+            return;
+        }
         m_mipLevelsPending = 0;
         m_mipLevelsCompleted = 0;
         m_arraySlicesCompleted = 0;

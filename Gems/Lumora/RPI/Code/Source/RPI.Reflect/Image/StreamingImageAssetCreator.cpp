@@ -6,8 +6,10 @@ namespace VQ::RPI
 {
     void StreamingImageAssetCreator::Begin(const Data::AssetId& assetId)
     {
-        BeginCommon(assetId);
-        m_mipLevelsPending = 0;
+        if (BeginCommon(assetId))
+        {
+            m_mipLevelsPending = 0;
+        }
     }
 
     void StreamingImageAssetCreator::SetImageDescriptor(const RHI::ImageDescriptor& descriptor)

@@ -8,8 +8,7 @@ namespace VQ::RPI
 {
     void MaterialAssetCreator::Begin(const VQ::Data::AssetId& assetId, const VQ::Data::Asset<MaterialTypeAsset>& materialType)
     {
-        BeginCommon(assetId);
-        if (!ValidateIsReady())
+        if (!BeginCommon(assetId) || !ValidateIsReady())
         {
             return;
         }

@@ -17,12 +17,16 @@ namespace VQ::RPI
     void MaterialTypeAssetCreator::Begin(const VQ::Data::AssetId& assetId)
     {
         // A property left open by an earlier build is no part of this one, nor is the material SRG layout cached
-        // from that build's shaders (begun again before its End, the earlier type is let go with them).
+        // from that build's shaders (begun again after a failed build, the earlier type is let go with them; a
+        // Begin refused while a build goes on leaves them to it).
+        if (!BeginCommon(assetId))
+        {
+            return;
+        }
         m_wipMaterialProperty = MaterialPropertyDescriptor();
         m_wipMaterialPropertyPipeline = VQ::Name();
         m_materialPropertiesLayout = nullptr;
         m_materialShaderResourceGroupLayout = nullptr;
-        BeginCommon(assetId);
         if (ValidateIsReady())
         {
             m_asset->m_materialPropertiesLayout = VQStd::intrusive_ptr<MaterialPropertiesLayout>(new MaterialPropertiesLayout());

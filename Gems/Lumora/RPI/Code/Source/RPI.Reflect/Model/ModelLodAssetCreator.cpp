@@ -9,9 +9,11 @@ namespace VQ::RPI
     void ModelLodAssetCreator::Begin(const Data::AssetId& assetId)
     {
         // A mesh left open by an earlier build belongs to the LOD that build leaves behind.
-        m_meshBegan = false;
-        m_currentMesh = ModelLodAsset::Mesh();
-        BeginCommon(assetId);
+        if (BeginCommon(assetId))
+        {
+            m_meshBegan = false;
+            m_currentMesh = ModelLodAsset::Mesh();
+        }
     }
 
     void ModelLodAssetCreator::SetLodIndexBuffer(const Data::Asset<BufferAsset>& bufferAsset)

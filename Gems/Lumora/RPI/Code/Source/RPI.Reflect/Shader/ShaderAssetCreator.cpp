@@ -7,9 +7,11 @@ namespace VQ::RPI
     void ShaderAssetCreator::Begin(const VQ::Data::AssetId& assetId)
     {
         // An abandoned build's open supervariant and defaults belong to the asset it leaves behind.
-        m_currentSupervariant = nullptr;
-        m_defaultShaderOptionGroup.reset();
-        BeginCommon(assetId);
+        if (BeginCommon(assetId))
+        {
+            m_currentSupervariant = nullptr;
+            m_defaultShaderOptionGroup.reset();
+        }
     }
 
     void ShaderAssetCreator::SetName(const VQ::Name& name)
@@ -340,9 +342,12 @@ namespace VQ::RPI
     void ShaderAssetCreator::Clone(const VQ::Data::AssetId& assetId, const ShaderAsset& sourceShaderAsset,
         const VQStd::vector<ShaderSupervariant>& supervariants, const VQStd::vector<VQ::RHI::ShaderPlatformInterface*>& platformInterfaces)
     {
+        if (!BeginCommon(assetId))
+        {
+            return;
+        }
         m_currentSupervariant = nullptr;
         m_defaultShaderOptionGroup.reset();
-        BeginCommon(assetId);
         if (!ValidateIsReady())
         {
             return;

@@ -86,8 +86,7 @@ namespace VQ::RPI
     void ShaderVariantAssetCreator::Begin(
         const VQ::Data::AssetId& assetId, const ShaderVariantId& shaderVariantId, ShaderVariantStableId stableId, bool isFullyBaked)
     {
-        BeginCommon(assetId);
-        if (!ValidateIsReady())
+        if (!BeginCommon(assetId) || !ValidateIsReady())
         {
             return;
         }

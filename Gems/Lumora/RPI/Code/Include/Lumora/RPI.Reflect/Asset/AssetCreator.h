@@ -53,7 +53,9 @@ namespace VQ::RPI
         }
 
     protected:
-        void BeginCommon(const VQ::Data::AssetId& assetId);
+        //! False when refused: a build that is still going on (begun, no error counted) is kept, and the derived
+        //! Begin leaves its own state to it too.
+        bool BeginCommon(const VQ::Data::AssetId& assetId);
         bool EndCommon(VQ::Data::Asset<AssetDataT>& result);
         bool ValidateIsReady();
         bool ValidateIsAssetBuilt();
@@ -70,8 +72,15 @@ namespace VQ::RPI
     };
 
     template<class AssetDataT>
-    void AssetCreator<AssetDataT>::BeginCommon(const VQ::Data::AssetId& assetId)
+    bool AssetCreator<AssetDataT>::BeginCommon(const VQ::Data::AssetId& assetId)
     {
+        if (m_beginCalled && m_errorCount == 0)
+        {
+            // Starting over would throw away everything the build in progress has collected. A build that failed
+            // is another matter: its End refused before handing over, and a new Begin is the way out of it.
+            VQ_Assert(false, "Begin() was already called");
+            return false;
+        }
         VQ_Assert(!m_beginCalled, "Begin() was already called");
         VQ_Assert(!m_asset.GetData(), "Asset should be null at Begin()");
         m_errorCount = 0;
@@ -83,6 +92,7 @@ namespace VQ::RPI
         {
             ReportError("Failed to create %s", m_assetClassName);
         }
+        return true;
     }
 
     template<class AssetDataT>
