@@ -776,6 +776,35 @@ namespace
     }
 } // namespace
 
+namespace
+{
+    // An enumeration walks the handlers as a dispatch does, and its callback may do what a handler may.
+    TEST_F(EBusFixture, AnEnumerationSurvivesWhatItsCallbackDoes)
+    {
+        std::vector<std::string> log;
+        const auto runEach = [&log](auto* handler)
+        {
+            handler->Run(log);
+            return true;
+        };
+        {
+            SCOPED_TRACE("a single address");
+            VqTest::RunCallbackMatrix(BusNodeCalls<CallbackHandler>(
+                [&] { ActionBus::EnumerateHandlers([&](ActionEvents* handler) { return runEach(handler); }); },
+                [] { EXPECT_TRUE(ActionBus::HasHandlers()); }));
+            EXPECT_FALSE(ActionBus::HasHandlers());
+        }
+        {
+            SCOPED_TRACE("ordered addresses");
+            VqTest::RunCallbackMatrix(BusNodeCalls<CallbackIdHandler<OrderedIdBus>>(
+                [&] { OrderedIdBus::EnumerateHandlers([&](OrderedIdEvents* handler) { return runEach(handler); }); },
+                [] { EXPECT_GT(OrderedIdBus::GetTotalNumOfEventHandlers(), 0u); }));
+            EXPECT_FALSE(OrderedIdBus::HasHandlers());
+        }
+        EXPECT_TRUE(m_trace.Asserts().empty()) << (m_trace.Asserts().empty() ? std::string() : m_trace.Asserts().front());
+    }
+} // namespace
+
 #include <Tests/Support/LifecycleMatrix.h>
 
 namespace
