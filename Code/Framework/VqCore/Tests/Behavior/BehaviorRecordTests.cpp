@@ -5,7 +5,9 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <memory>
+#include <stdexcept>
 
 using namespace VqBehaviorTest;
 using VQ::Internal::BehaviorMethodImpl;
@@ -405,4 +407,53 @@ TEST(BehaviorRecords, UnwrapperUserDataDeletesWithItsOwnFunction)
     third = std::move(second);
     EXPECT_EQ(s_deleted, 1);
     EXPECT_EQ(*static_cast<int*>(third.m_data), 1);
+}
+
+namespace
+{
+    void ConstructWidgetOrThrow(Widget*, int)
+    {
+        throw std::runtime_error("no room");
+    }
+} // namespace
+
+// A constructor, cloner or mover that throws (an allocation of its own that failed) leaves nothing behind: the
+// storage made for the new object is released, and the exception reaches the caller; a move keeps its source.
+TEST_F(BehaviorRecordTest, AConstructionThatThrowsReleasesTheStorageMadeForIt)
+{
+    m_class->m_defaultConstructor = [](void*, void*) { throw std::runtime_error("no room"); };
+    m_class->m_cloner = [](void*, const void*, void*) { throw std::runtime_error("no room"); };
+    m_class->m_mover = [](void*, void*, void*) { throw std::runtime_error("no room"); };
+    m_class->m_constructors.push_back(new BehaviorMethodImpl(&ConstructWidgetOrThrow, &m_context, "Widget::Constructor"));
+    Widget source(5);
+    const VQ::BehaviorObject sourceObject(&source, Widget::RTTI_Type());
+    int value = 9;
+    VQ::BehaviorArgument intArgument;
+    intArgument.m_value = &value;
+    intArgument.m_typeId = VQ::VqTypeInfo<int>::Uuid();
+    const struct
+    {
+        const char* m_what;
+        std::function<void()> m_run;
+    } cases[] = {
+        { "Create", [&] { m_class->Create(); } },
+        { "CreateWithScope", [&] { m_class->CreateWithScope(); } },
+        { "CreateWithScope with arguments",
+          [&]
+          {
+              VQ::BehaviorArgument arguments[] = { intArgument };
+              m_class->CreateWithScope(VQStd::span<VQ::BehaviorArgument>(arguments));
+          } },
+        { "Clone", [&] { m_class->Clone(sourceObject); } },
+        { "Move", [&] { m_class->Move(VQ::BehaviorObject(sourceObject)); } },
+    };
+    for (const auto& c : cases)
+    {
+        StorageCount::s_allocated = StorageCount::s_released = 0;
+        EXPECT_THROW(c.m_run(), std::runtime_error) << c.m_what;
+        EXPECT_EQ(StorageCount::s_allocated, 1) << c.m_what;
+        EXPECT_EQ(StorageCount::s_released, 1) << c.m_what << ": the storage made for the object was lost";
+    }
+    EXPECT_EQ(source.m_value, 5);
+    EXPECT_EQ(Widget::s_destroyed, 0);
 }

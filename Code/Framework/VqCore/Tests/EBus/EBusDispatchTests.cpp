@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <functional>
 #include <memory>
+#include <stdexcept>
 #include <type_traits>
 
 namespace
@@ -775,6 +776,35 @@ namespace
     }
 } // namespace
 
+namespace
+{
+    // An enumeration walks the handlers as a dispatch does, and its callback may do what a handler may.
+    TEST_F(EBusFixture, AnEnumerationSurvivesWhatItsCallbackDoes)
+    {
+        std::vector<std::string> log;
+        const auto runEach = [&log](auto* handler)
+        {
+            handler->Run(log);
+            return true;
+        };
+        {
+            SCOPED_TRACE("a single address");
+            VqTest::RunCallbackMatrix(BusNodeCalls<CallbackHandler>(
+                [&] { ActionBus::EnumerateHandlers([&](ActionEvents* handler) { return runEach(handler); }); },
+                [] { EXPECT_TRUE(ActionBus::HasHandlers()); }));
+            EXPECT_FALSE(ActionBus::HasHandlers());
+        }
+        {
+            SCOPED_TRACE("ordered addresses");
+            VqTest::RunCallbackMatrix(BusNodeCalls<CallbackIdHandler<OrderedIdBus>>(
+                [&] { OrderedIdBus::EnumerateHandlers([&](OrderedIdEvents* handler) { return runEach(handler); }); },
+                [] { EXPECT_GT(OrderedIdBus::GetTotalNumOfEventHandlers(), 0u); }));
+            EXPECT_FALSE(OrderedIdBus::HasHandlers());
+        }
+        EXPECT_TRUE(m_trace.Asserts().empty()) << (m_trace.Asserts().empty() ? std::string() : m_trace.Asserts().front());
+    }
+} // namespace
+
 #include <Tests/Support/LifecycleMatrix.h>
 
 namespace
@@ -841,5 +871,26 @@ namespace
         EXPECT_EQ(log, (std::vector<std::string>{ "handler" })) << "a destroyed router is still routed to";
         handler.BusDisconnect();
         EXPECT_TRUE(m_trace.Asserts().empty());
+    }
+} // namespace
+
+namespace
+{
+    // A queued call that throws reaches the code that runs the queue; the calls queued after it are not lost with
+    // it, they run at the next run.
+    TEST_F(EBusFixture, AQueuedCallThatThrowsKeepsTheCallsAfterIt)
+    {
+        Summer summer;
+        summer.BusConnect();
+        QueuedBus::QueueBroadcast(&QueuedEvents::Add, 1);
+        QueuedBus::QueueFunction([] { throw std::runtime_error("no room"); });
+        QueuedBus::QueueBroadcast(&QueuedEvents::Add, 2);
+        QueuedBus::QueueBroadcast(&QueuedEvents::Add, 3);
+        EXPECT_THROW(QueuedBus::ExecuteQueuedEvents(), std::runtime_error);
+        EXPECT_EQ(summer.m_values, (std::vector<int>{ 1 }));
+        QueuedBus::QueueBroadcast(&QueuedEvents::Add, 4); // queued after the failed run: after its calls
+        QueuedBus::ExecuteQueuedEvents();
+        EXPECT_EQ(summer.m_values, (std::vector<int>{ 1, 2, 3, 4 }));
+        summer.BusDisconnect();
     }
 } // namespace

@@ -11,6 +11,7 @@
 #include <atomic>
 #include <memory>
 #include <mutex>
+#include <stdexcept>
 #include <thread>
 #include <vector>
 
@@ -533,5 +534,38 @@ namespace
         EXPECT_FALSE(ran);
         const std::vector<std::string> asserts = trace.Asserts();
         EXPECT_EQ(std::count(asserts.begin(), asserts.end(), std::string("A job without a job context cannot run")), 3);
+    }
+} // namespace
+
+namespace
+{
+    // Without workers a job runs on the thread that starts or assists it: work that throws reaches that code, and
+    // the manager is left whole, runs the next job and ends as usual.
+    TEST(Job, WorkThatThrowsWithoutWorkersLeavesTheManagerWhole)
+    {
+        Deadline deadline;
+        VqTest::RecordingTrace trace;
+        const struct
+        {
+            const char* m_what;
+            void (*m_run)(VQ::Job&);
+        } cases[] = {
+            { "assisted", [](VQ::Job& job) { job.StartAndAssistUntilComplete(); } },
+            { "started", [](VQ::Job& job) { job.Start(); } },
+        };
+        for (const auto& c : cases)
+        {
+            std::atomic<int> runs{ 0 };
+            {
+                ManagerWithContext jobs(0);
+                VQ::JobFunction thrower([]() { throw std::runtime_error("no room"); }, false, &jobs.m_context);
+                EXPECT_THROW(c.m_run(thrower), std::runtime_error) << c.m_what;
+                EXPECT_EQ(jobs.m_manager.GetCurrentJob(), nullptr) << c.m_what;
+                VQ::JobFunction after([&runs]() { runs.fetch_add(1); }, false, &jobs.m_context);
+                after.StartAndAssistUntilComplete();
+                EXPECT_EQ(runs.load(), 1) << c.m_what;
+            }
+            EXPECT_TRUE(trace.Asserts().empty()) << c.m_what << ": " << (trace.Asserts().empty() ? "" : trace.Asserts().front());
+        }
     }
 } // namespace

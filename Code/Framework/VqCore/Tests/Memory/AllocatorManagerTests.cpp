@@ -1154,3 +1154,39 @@ namespace
         EXPECT_EQ(summaries[1].rfind("Printed 1 allocations in ", 0), 0u);
     }
 } // namespace
+
+namespace
+{
+    // A breakpoint is reported through the trace, and whatever is told of it may allocate: an allocation of the size
+    // the breakpoint watches for, made by the report's listener, is reported once, not again from inside its own
+    // report without end.
+    TEST(AllocatorManager, AnAllocationMadeWhileABreakpointIsReportedIsNotReportedFromInside)
+    {
+        VqTest::RecordingTrace trace;
+        VqTest::Deadline deadline("an allocation inside a breakpoint's report", std::chrono::seconds(60));
+        Manager().SetTrackingForAllocator("PoolAllocator", Mode::RECORD_STACK_IF_NO_FILE_LINE);
+        {
+            VQ::PoolAllocator pool;
+            ASSERT_TRUE(pool.IsProfilingActive());
+            VQ::AllocatorManager::MemoryBreak bySize;
+            bySize.byteSize = 24;
+            int inner = 0;
+            trace.m_onReport = [&](const VqTest::RecordingTrace::Report& report)
+            {
+                if (report.m_kind == "assert" && inner < 1000)
+                {
+                    ++inner;
+                    pool.deallocate(pool.allocate(24, 8), 24, 8);
+                }
+            };
+            Manager().SetMemoryBreak(3, bySize);
+            pool.deallocate(pool.allocate(24, 8), 24, 8);
+            Manager().ResetMemoryBreak(3);
+            trace.m_onReport = nullptr;
+            // The outer allocation and its release are reported; the listener's own allocations are not.
+            EXPECT_EQ(inner, 2) << "reports made from inside a report";
+            EXPECT_EQ(trace.Asserts().size(), 2u);
+        }
+        Manager().RemoveTrackingForAllocator("PoolAllocator");
+    }
+} // namespace

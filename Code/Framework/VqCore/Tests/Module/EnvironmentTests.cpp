@@ -13,6 +13,7 @@
 #include <functional>
 #include <cstring>
 #include <memory>
+#include <stdexcept>
 #include <string>
 #include <thread>
 #include <unordered_map>
@@ -606,5 +607,59 @@ namespace
         }
         EXPECT_EQ(VQ::Internal::GetVariable(VQ::Internal::EnvironmentVariableNameToId(ReachingValue::Name)).m_result,
             EnvironmentVariableResult::NotFound);
+    }
+} // namespace
+
+namespace
+{
+    // A value whose constructor throws (an allocation that fails, say) leaves no trace: the
+    // environment's lock is free for other threads, and a later creation builds the value.
+    struct ThrowingValue
+    {
+        explicit ThrowingValue(int value)
+            : m_value(value)
+        {
+            if (s_throw)
+            {
+                throw std::runtime_error("no room");
+            }
+        }
+        int m_value;
+        static inline bool s_throw = false;
+    };
+
+    TEST(EnvironmentFailure, AConstructorThatThrowsLeavesTheEnvironmentUsable)
+    {
+        const char* name = "ThrowingEnvironmentValue";
+        VqTest::Deadline deadline("creations after a throwing constructor", std::chrono::seconds(30));
+        // Held by this thread, so a construction that throws below finds the holder made, not built.
+        const VQ::EnvironmentVariable<ThrowingValue> unbuilt = VQ::Environment::CreateVariableEx<ThrowingValue>(
+            VQ::Internal::EnvironmentVariableNameToId(name), false, true, 0);
+        for (const bool heldElsewhere : { false, true })
+        {
+            SCOPED_TRACE(heldElsewhere ? "the holder is held by another handle" : "the holder is new");
+            const u32 id = VQ::Internal::EnvironmentVariableNameToId(heldElsewhere ? name : "ThrowingEnvironmentValueNew");
+            ThrowingValue::s_throw = true;
+            EXPECT_THROW(VQ::Environment::CreateVariable<ThrowingValue>(id, 1), std::runtime_error);
+            ThrowingValue::s_throw = false;
+
+            bool lockFree = false;
+            VQ::EnvironmentVariable<ThrowingValue> built;
+            std::thread other(
+                [&]
+                {
+                    std::recursive_mutex& lock = VQ::Environment::GetInstance()->GetLock();
+                    lockFree = lock.try_lock();
+                    if (lockFree)
+                    {
+                        lock.unlock();
+                        built = VQ::Environment::CreateVariable<ThrowingValue>(id, 2);
+                    }
+                });
+            other.join();
+            ASSERT_TRUE(lockFree) << "the environment's lock stayed with the thread whose construction threw";
+            ASSERT_TRUE(built.IsConstructed());
+            EXPECT_EQ(built->m_value, 2);
+        }
     }
 } // namespace

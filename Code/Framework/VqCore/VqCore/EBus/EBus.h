@@ -24,6 +24,7 @@
 #include <atomic>
 #include <deque>
 #include <functional>
+#include <iterator>
 #include <map>
 #include <mutex>
 #include <type_traits>
@@ -776,7 +777,25 @@ namespace VQ
             {
                 if (calls.front())
                 {
-                    calls.front()();
+                    try
+                    {
+                        calls.front()();
+                    }
+                    catch (...)
+                    {
+                        // The calls after the one that threw are not lost with it: unless the queue was dropped
+                        // meanwhile, they wait for the next run, ahead of the calls queued during this one.
+                        calls.pop_front();
+                        {
+                            std::lock_guard lock(context->m_queue.m_mutex);
+                            if (context->m_queue.m_accepting && context->m_queue.m_drops.load(std::memory_order_acquire) == drops)
+                            {
+                                context->m_queue.m_calls.insert(context->m_queue.m_calls.begin(), std::make_move_iterator(calls.begin()),
+                                    std::make_move_iterator(calls.end()));
+                            }
+                        }
+                        throw;
+                    }
                 }
                 else
                 {

@@ -437,10 +437,20 @@ namespace VQ
 
     void AllocatorManager::DebugBreak(void* address, const Debug::AllocationInfo& info)
     {
-        if (m_activeBreaks == 0)
+        // A breakpoint is told to the trace, and what the trace tells may allocate: an allocation the breakpoint
+        // matches, made while its report is being made, would report again from inside without end.
+        static thread_local bool s_reporting = false;
+        if (m_activeBreaks == 0 || s_reporting)
         {
             return;
         }
+        struct Reporting
+        {
+            Reporting() { s_reporting = true; }
+            ~Reporting() { s_reporting = false; }
+            Reporting(const Reporting&) = delete;
+            Reporting& operator=(const Reporting&) = delete;
+        } reporting;
         const char* const overlapMessage = "User triggered breakpoint - address overlap [%p,%p] with [%p,%p]";
         char* const start = static_cast<char*>(address);
         char* const end = start + info.m_byteSize;

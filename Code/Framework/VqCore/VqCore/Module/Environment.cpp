@@ -400,6 +400,13 @@ namespace VQ
             m_mutex.unlock();
         }
 
+        void EnvironmentVariableHolderBase::AbandonConstruction()
+        {
+            m_mutex.lock();
+            m_constructingThread = std::thread::id();
+            m_mutex.unlock();
+        }
+
         void EnvironmentVariableHolderBase::UnregisterAndDestroy(
             DestructFunction destruct, bool moduleRelease, std::recursive_mutex* environmentLock)
         {

@@ -118,10 +118,13 @@ namespace VQ
 
             //! Whether the caller is to build the value: false when it is built, or being built by the calling
             //! thread (code the value's constructor runs reaches its own variable). Another thread's building is
-            //! waited for. Called without m_mutex; a true answer must be followed by EndConstruction.
+            //! waited for. Called without m_mutex; a true answer must be followed by EndConstruction,
+            //! or by AbandonConstruction when the constructor threw.
             bool BeginConstruction();
             //! Marks the value built by this module.
             void EndConstruction();
+            //! Leaves the value unbuilt and free for the next creation to build.
+            void AbandonConstruction();
 
             //! Called with m_mutex held, and with 'environmentLock' (when given) taken before it;
             //! releases both, the environment's lock as soon as the holder has left the table.
@@ -368,14 +371,26 @@ namespace VQ
                 // The use is taken before the value is built: a handle that code in its constructor takes and
                 // drops again would otherwise be the last one and free the holder under it.
                 variable = EnvironmentVariable<T>(holder);
-                if (holder != nullptr && constructIfMissing && holder->BeginConstruction())
-                {
-                    holder->ConstructUnmarked(std::forward<Args>(args)...);
-                    holder->EndConstruction();
-                }
+                // The lock handed out with a new holder is given back on every way out: a
+                // constructor that throws must not leave the environment locked to this thread.
+                std::unique_lock<std::recursive_mutex> handedOut;
                 if (addedLock != nullptr)
                 {
-                    addedLock->unlock();
+                    handedOut = std::unique_lock<std::recursive_mutex>(*addedLock, std::adopt_lock);
+                }
+                if (holder != nullptr && constructIfMissing && holder->BeginConstruction())
+                {
+                    try
+                    {
+                        holder->ConstructUnmarked(std::forward<Args>(args)...);
+                    }
+                    catch (...)
+                    {
+                        // Another creation may build it later; none must wait for this one.
+                        holder->AbandonConstruction();
+                        throw;
+                    }
+                    holder->EndConstruction();
                 }
             }
             FinishVariableLookUp(outcome, result, id, name, typeName);

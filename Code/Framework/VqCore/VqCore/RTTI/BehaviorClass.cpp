@@ -127,7 +127,17 @@ namespace VQ
         {
             return BehaviorObject();
         }
-        return Create(Allocate());
+        void* address = Allocate();
+        try
+        {
+            return Create(address);
+        }
+        catch (...)
+        {
+            // A constructor that throws made no object: the storage made for it would be lost.
+            Deallocate(address);
+            throw;
+        }
     }
 
     BehaviorObject BehaviorClass::Create(void* address) const
@@ -167,7 +177,15 @@ namespace VQ
         void* address = Allocate();
         if (address)
         {
-            m_cloner(address, object.m_address, m_userData);
+            try
+            {
+                m_cloner(address, object.m_address, m_userData);
+            }
+            catch (...)
+            {
+                Deallocate(address);
+                throw;
+            }
         }
         BehaviorObject result(address, m_typeId);
         result.m_rttiHelper = m_rttiHelper;
@@ -186,7 +204,16 @@ namespace VQ
             // Nowhere to move to: destroying the source now would lose the object.
             return BehaviorObject();
         }
-        m_mover(address, object.m_address, m_userData);
+        try
+        {
+            m_mover(address, object.m_address, m_userData);
+        }
+        catch (...)
+        {
+            // The source is left as it was, as when there is nowhere to move to.
+            Deallocate(address);
+            throw;
+        }
         Destroy(object);
         BehaviorObject result(address, m_typeId);
         result.m_rttiHelper = m_rttiHelper;
@@ -261,7 +288,20 @@ namespace VQ
         ArgumentList callArguments;
         for (BehaviorMethod* constructor : m_constructors)
         {
-            if (constructor->IsCallable(makeList(callArguments), nullptr) && constructor->Call(makeList(callArguments), nullptr))
+            bool constructed = false;
+            try
+            {
+                constructed = constructor->IsCallable(makeList(callArguments), nullptr) && constructor->Call(makeList(callArguments), nullptr);
+            }
+            catch (...)
+            {
+                if (ownsStorage)
+                {
+                    Deallocate(address);
+                }
+                throw;
+            }
+            if (constructed)
             {
                 if (ownsStorage)
                 {

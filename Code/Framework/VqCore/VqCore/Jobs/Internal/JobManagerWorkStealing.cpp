@@ -366,33 +366,51 @@ namespace VQ::Internal
         SynchronousLoopFrame frame{ this, m_synchronousLoopFrames };
         m_synchronousLoopFrames = &frame;
         m_synchronousLoops.fetch_add(1, std::memory_order_acq_rel);
-        while (!m_quitRequest.load(std::memory_order_acquire))
+        const auto leave = [&]
         {
-            Job* job = PopGlobalJob();
-            if (job == nullptr)
+            m_synchronousLoopFrames = frame.m_outer;
+            const bool managerAlive = *alive;
+            if (managerAlive)
             {
-                break;
+                // The last touch of the manager: a destructor on another thread goes on once this is down.
+                m_synchronousLoops.fetch_sub(1, std::memory_order_acq_rel);
             }
-            info->m_currentJob = job;
-            if (!Process(job, alive))
+            RestoreThreadInfo(saved, savedIsOwn, managerAlive);
+        };
+        try
+        {
+            while (!m_quitRequest.load(std::memory_order_acquire))
             {
-                // The record went with the manager; the thread's own slot outlives both.
-                break;
-            }
-            info->m_currentJob = nullptr;
-            if (IsWaitOver(suspendedJob, notifyFlag))
-            {
-                break;
+                Job* job = PopGlobalJob();
+                if (job == nullptr)
+                {
+                    break;
+                }
+                info->m_currentJob = job;
+                if (!Process(job, alive))
+                {
+                    // The record went with the manager; the thread's own slot outlives both.
+                    break;
+                }
+                info->m_currentJob = nullptr;
+                if (IsWaitOver(suspendedJob, notifyFlag))
+                {
+                    break;
+                }
             }
         }
-        m_synchronousLoopFrames = frame.m_outer;
-        const bool managerAlive = *alive;
-        if (managerAlive)
+        catch (...)
         {
-            // The last touch of the manager: a destructor on another thread goes on once this is down.
-            m_synchronousLoops.fetch_sub(1, std::memory_order_acq_rel);
+            // A job that threw leaves the loop as a finished one does, and the exception goes on to the code that
+            // started or assisted it: left behind, this thread's frame would point into a stack that is gone.
+            if (*alive)
+            {
+                info->m_currentJob = nullptr;
+            }
+            leave();
+            throw;
         }
-        RestoreThreadInfo(saved, savedIsOwn, managerAlive);
+        leave();
     }
 
     void JobManagerWorkStealing::ProcessJobsAssist(ThreadInfo* info, Job* suspendedJob, std::atomic<bool>* notifyFlag)
@@ -401,7 +419,20 @@ namespace VQ::Internal
         const bool savedIsOwn = saved != nullptr && saved->m_owningManager == this;
         const std::shared_ptr<bool> alive = m_alive;
         m_currentThreadInfo = info;
-        ProcessJobsInternal(info, suspendedJob, notifyFlag);
+        try
+        {
+            ProcessJobsInternal(info, suspendedJob, notifyFlag);
+        }
+        catch (...)
+        {
+            // A job this thread ran threw: the thread leaves the loop as it would after the job.
+            if (*alive)
+            {
+                info->m_currentJob = nullptr;
+            }
+            RestoreThreadInfo(saved, savedIsOwn, *alive);
+            throw;
+        }
         RestoreThreadInfo(saved, savedIsOwn, *alive);
     }
 
