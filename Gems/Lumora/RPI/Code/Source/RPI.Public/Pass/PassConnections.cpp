@@ -855,16 +855,17 @@ namespace VQ::RPI
 
     namespace
     {
-        //! (target, connected pass) of every connection made at run time to another pass, once per pair.
+        //! (target, connected pass) of every connection made at run time to another pass, once per pair. Never
+        //! destroyed: a pass held by a static object may go after this file's statics.
         std::vector<std::pair<const Pass*, Pass*>>& RunTimeLinks()
         {
-            static std::vector<std::pair<const Pass*, Pass*>> links;
-            return links;
+            static auto* links = new std::vector<std::pair<const Pass*, Pass*>>();
+            return *links;
         }
         std::mutex& RunTimeLinksMutex()
         {
-            static std::mutex mutex;
-            return mutex;
+            static auto* mutex = new std::mutex();
+            return *mutex;
         }
     } // namespace
 
