@@ -306,6 +306,20 @@ namespace RpiTest
         EXPECT_EQ(m_consumer->GetPassState(), PassState::Queued);
     }
 
+    // A pass reset before it leaves has no live bindings, but its sibling is still connected to the one it kept.
+    TEST_F(PassConnectionTest, APassResetBeforeItLeavesIsCutFromThePassesConnectedToIt)
+    {
+        BuildTree();
+        ASSERT_EQ(AttachmentOf(*m_consumer, "In"), AttachmentOf(*m_producer, "Out"));
+        m_producer->Reset();
+        ASSERT_EQ(m_producer->GetAttachmentBindingCount(), 0u);
+        m_parent->RemoveChild(Ptr<Pass>(m_producer.get()));
+        m_producer = nullptr;
+        EXPECT_EQ(m_consumer->FindAttachmentBinding(VQ::Name("In"))->m_connectedBinding, nullptr);
+        EXPECT_EQ(m_consumer->GetQueueState(), PassQueueState::QueuedForBuildAndInitialization);
+        m_consumer->UpdateConnectedBindings();
+    }
+
     // A connection made at run time to a pass of another tree is beyond the reach of that tree's removals: the pass
     // that goes must not leave the connected one pointing into its freed bindings, whichever of the two goes first.
     TEST_F(PassConnectionTest, AConnectionIntoAnotherTreeEndsWithEitherPass)

@@ -79,6 +79,16 @@ namespace VQ::RPI
         {
             return std::any_of(m_bindings.begin(), m_bindings.end(), [binding](const auto& held) { return held.get() == binding; });
         }
+        //! Every object of the list, live or kept for reuse: a binding of another pass connected before a clear still
+        //! points at a kept one.
+        template<class Function>
+        void ForEachHeld(Function&& function) const
+        {
+            for (const auto& held : m_bindings)
+            {
+                function(*held);
+            }
+        }
         PassAttachmentBinding& operator[](size_t index) { return *m_bindings[index]; }
         const PassAttachmentBinding& operator[](size_t index) const { return *m_bindings[index]; }
 
