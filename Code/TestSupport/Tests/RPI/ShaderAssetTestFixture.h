@@ -190,6 +190,8 @@ namespace RpiTest
             // Counts a 16-bit thread count cannot hold, for the readers that must refuse them.
             compute[VQ::Name("numthreads_wide")] = { VQStd::any(8), VQStd::any(65537) };
             compute[VQ::Name("numthreads_negative")] = { VQStd::any(-1) };
+            // A group of no threads, which no dispatch can be divided into.
+            compute[VQ::Name("numthreads_zero")] = { VQStd::any(8), VQStd::any(0) };
             return maps;
         }
 

@@ -111,6 +111,21 @@ namespace
         }
     }
 
+    // A group of 0 threads fits 16 bits but is no group: the number of groups of a dispatch is its threads divided by it.
+    TEST_F(PipelineUtilsTest, AThreadCountOfZeroIsRefused)
+    {
+        const VQ::Data::Asset<ShaderAsset> shader = ShaderAt("shaders/compute.vqshader");
+        VQ::RHI::DispatchDirect dispatch;
+        const NumThreadsOutcome outcome = GetComputeShaderNumThreads(shader, VQ::Name("numthreads_zero"), &dispatch.m_threadsPerGroupX,
+            &dispatch.m_threadsPerGroupY, nullptr);
+        ASSERT_FALSE(outcome.IsSuccess());
+        EXPECT_EQ(outcome.GetError(),
+            VQStd::string::format("Was expecting argument '1' in attribute 'numthreads_zero' to be at least 1 from shader asset '%s'",
+                shader.GetHint().c_str()));
+        EXPECT_EQ(dispatch.m_threadsPerGroupX, 8u);
+        EXPECT_EQ(dispatch.m_threadsPerGroupY, 1u) << "the refused count is not written";
+    }
+
     TEST_F(PipelineUtilsTest, ADepthOrStencilAspectHasItsOwnViewFormat)
     {
         using VQ::RHI::Format;

@@ -306,6 +306,58 @@ namespace RpiTest
         EXPECT_EQ(m_consumer->GetPassState(), PassState::Queued);
     }
 
+    // A pass reset before it leaves has no live bindings, but its sibling is still connected to the one it kept.
+    TEST_F(PassConnectionTest, APassResetBeforeItLeavesIsCutFromThePassesConnectedToIt)
+    {
+        BuildTree();
+        ASSERT_EQ(AttachmentOf(*m_consumer, "In"), AttachmentOf(*m_producer, "Out"));
+        m_producer->Reset();
+        ASSERT_EQ(m_producer->GetAttachmentBindingCount(), 0u);
+        m_parent->RemoveChild(Ptr<Pass>(m_producer.get()));
+        m_producer = nullptr;
+        EXPECT_EQ(m_consumer->FindAttachmentBinding(VQ::Name("In"))->m_connectedBinding, nullptr);
+        EXPECT_EQ(m_consumer->GetQueueState(), PassQueueState::QueuedForBuildAndInitialization);
+        m_consumer->UpdateConnectedBindings();
+    }
+
+    // A connection made at run time to a pass of another tree is beyond the reach of that tree's removals: the pass
+    // that goes must not leave the connected one pointing into its freed bindings, whichever of the two goes first.
+    TEST_F(PassConnectionTest, AConnectionIntoAnotherTreeEndsWithEitherPass)
+    {
+        for (const bool targetGoesFirst : { true, false })
+        {
+            SCOPED_TRACE(targetGoesFirst ? "the target goes first" : "the connected pass goes first");
+            BuildTree();
+            Ptr<TestRootPass> otherRoot = TestRootPass::Create("OtherRoot");
+            Ptr<TestPass> elsewhere = TestPass::Create(MakeDescriptor("Elsewhere", m_consumerTemplate));
+            otherRoot->AddChild(Ptr<Pass>(elsewhere.get()));
+            BuildAndInitialize(*otherRoot);
+            m_consumer->ChangeConnection(VQ::Name("In"), elsewhere.get(), VQ::Name("Out"));
+            const PassAttachmentBinding* target = elsewhere->FindAttachmentBinding(VQ::Name("Out"));
+            ASSERT_EQ(m_consumer->FindAttachmentBinding(VQ::Name("In"))->m_connectedBinding, target);
+            ASSERT_EQ(AttachmentOf(*m_consumer, "In"), AttachmentOf(*elsewhere, "Out"));
+            if (targetGoesFirst)
+            {
+                otherRoot->RemoveChild(Ptr<Pass>(elsewhere.get()));
+                elsewhere = nullptr;
+                EXPECT_EQ(m_consumer->FindAttachmentBinding(VQ::Name("In"))->m_connectedBinding, nullptr);
+                EXPECT_EQ(m_consumer->GetQueueState(), PassQueueState::QueuedForBuildAndInitialization);
+                m_consumer->UpdateConnectedBindings();
+                m_root->Reset();
+                BuildAndInitialize(*m_root);
+                EXPECT_EQ(AttachmentOf(*m_consumer, "In"), AttachmentOf(*m_producer, "Out")) << "the kept connection again";
+            }
+            else
+            {
+                m_root = nullptr;
+                m_parent = nullptr;
+                m_consumer = nullptr;
+                otherRoot->RemoveChild(Ptr<Pass>(elsewhere.get()));
+                elsewhere = nullptr;
+            }
+        }
+    }
+
     // The producer is made from its template alone: a change of its connections has no request to come from, and
     // must survive a rebuild all the same.
     TEST_F(PassConnectionTest, AChangedConnectionOfAPassMadeWithoutARequestSurvivesARebuild)

@@ -201,6 +201,12 @@ namespace VQ::RPI
                     "Was expecting argument '%zu' in attribute '%s' to fit an unsigned 16-bit count from shader asset '%s'", index,
                     attributeName.GetCStr(), hint));
             }
+            // A group of no threads is no group: a dispatch's number of groups is its threads divided by this.
+            if (*value == 0)
+            {
+                return NumThreadsOutcome::Failure(VQStd::string::format(
+                    "Was expecting argument '%zu' in attribute '%s' to be at least 1 from shader asset '%s'", index, attributeName.GetCStr(), hint));
+            }
             *counts[index] = static_cast<uint16_t>(*value);
         }
         return NumThreadsOutcome::Success();

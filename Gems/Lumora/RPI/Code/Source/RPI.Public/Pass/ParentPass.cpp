@@ -69,14 +69,11 @@ namespace VQ::RPI
             std::unordered_set<const PassAttachmentBinding*> goneBindings;
             for (const Ptr<Pass>& leaving : gone)
             {
+                // The kept objects too: a pass reset before it left has no live bindings, and those connected to it
+                // still point at what it kept.
                 ForEachPassBelow(*leaving,
                     [&goneBindings](Pass& pass)
-                    {
-                        for (uint32_t index = 0; index < pass.GetAttachmentBindingCount(); ++index)
-                        {
-                            goneBindings.insert(&pass.GetAttachmentBinding(index));
-                        }
-                    });
+                    { pass.GetAttachmentBindings().ForEachHeld([&goneBindings](const PassAttachmentBinding& binding) { goneBindings.insert(&binding); }); });
             }
             if (goneBindings.empty())
             {

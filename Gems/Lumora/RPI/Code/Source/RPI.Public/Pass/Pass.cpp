@@ -136,6 +136,7 @@ namespace VQ::RPI
 
     Pass::~Pass()
     {
+        CutRunTimeConnectionsInto(*this);
         if (PassSystemInterface* passSystem = PassSystemToLeave())
         {
             passSystem->UnregisterPass(this);

@@ -24,7 +24,11 @@
 
 #include <VqCore/Debug/Report.h>
 
+#include <algorithm>
 #include <limits>
+#include <mutex>
+#include <utility>
+#include <vector>
 
 namespace VQ::RPI
 {
@@ -849,6 +853,57 @@ namespace VQ::RPI
         ConnectSlot(localSlot, *pass, attachmentName);
     }
 
+    namespace
+    {
+        //! (target, connected pass) of every connection made at run time to another pass, once per pair. Never
+        //! destroyed: a pass held by a static object may go after this file's statics.
+        std::vector<std::pair<const Pass*, Pass*>>& RunTimeLinks()
+        {
+            static auto* links = new std::vector<std::pair<const Pass*, Pass*>>();
+            return *links;
+        }
+        std::mutex& RunTimeLinksMutex()
+        {
+            static auto* mutex = new std::mutex();
+            return *mutex;
+        }
+    } // namespace
+
+    void Pass::CutRunTimeConnectionsInto(Pass& leaving)
+    {
+        std::vector<Pass*> connected;
+        {
+            std::lock_guard lock(RunTimeLinksMutex());
+            auto& links = RunTimeLinks();
+            for (const auto& [target, from] : links)
+            {
+                if (target == &leaving && from != &leaving)
+                {
+                    connected.push_back(from);
+                }
+            }
+            std::erase_if(links, [&leaving](const auto& link) { return link.first == &leaving || link.second == &leaving; });
+        }
+        for (Pass* pass : connected)
+        {
+            bool cut = false;
+            for (PassAttachmentBinding& binding : pass->m_bindings)
+            {
+                if (binding.m_connectedBinding && leaving.m_bindings.Holds(binding.m_connectedBinding))
+                {
+                    binding.m_connectedBinding = nullptr;
+                    cut = true;
+                }
+            }
+            // A pass going with a tree taken down is not built again; one being reset or built connects anew anyway.
+            const PassState state = pass->GetPassState();
+            if (cut && !IsTreeBeingTakenDown() && state != PassState::Resetting && state != PassState::Reset && state != PassState::Building)
+            {
+                pass->QueueForBuildAndInitialization();
+            }
+        }
+    }
+
     void Pass::ConnectSlot(const VQ::Name& localSlot, Pass& pass, const VQ::Name& attachmentName)
     {
         PassAttachmentBinding* localBinding = FindAttachmentBinding(localSlot);
@@ -859,6 +914,16 @@ namespace VQ::RPI
         if (PassAttachmentBinding* targetBinding = pass.FindAttachmentBinding(attachmentName))
         {
             localBinding->m_connectedBinding = targetBinding;
+            if (&pass != this)
+            {
+                std::lock_guard lock(RunTimeLinksMutex());
+                auto& links = RunTimeLinks();
+                const std::pair<const Pass*, Pass*> link(&pass, this);
+                if (std::find(links.begin(), links.end(), link) == links.end())
+                {
+                    links.push_back(link);
+                }
+            }
             localBinding->UpdateConnection(false);
         }
         else if (m_state != PassState::Building)

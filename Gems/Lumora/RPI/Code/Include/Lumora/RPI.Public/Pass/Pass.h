@@ -433,6 +433,10 @@ namespace VQ::RPI
         bool NamesOnlyValues(const PassAttachmentBinding& binding) const;
         //! Points the slot at the pass's binding now, or queues a rebuild when the pass has none yet; records nothing.
         void ConnectSlot(const VQ::Name& localSlot, Pass& pass, const VQ::Name& attachmentName);
+        //! A pass connected to another at run time may be in another tree, or end up there, where no removal from
+        //! this one reaches it: the passes still connected to one that goes are cut from it here, and queued for a
+        //! build; the links the pass made itself are forgotten.
+        static void CutRunTimeConnectionsInto(Pass& leaving);
         //! Joins the path again after a change above the pass, and the paths of the ancestors that changed with it.
         void JoinPath() const;
         //! Whether the path still reads as the parent's joined with the name, so that it need not be joined again.

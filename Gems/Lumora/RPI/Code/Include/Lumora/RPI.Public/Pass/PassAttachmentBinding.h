@@ -15,6 +15,7 @@
 
 #include <VqCore/std/containers.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <memory>
 
@@ -73,6 +74,21 @@ namespace VQ::RPI
 
         size_t size() const { return m_size; }
         bool empty() const { return m_size == 0; }
+        //! Whether the binding is one of the list's objects, live or kept for reuse.
+        bool Holds(const PassAttachmentBinding* binding) const
+        {
+            return std::any_of(m_bindings.begin(), m_bindings.end(), [binding](const auto& held) { return held.get() == binding; });
+        }
+        //! Every object of the list, live or kept for reuse: a binding of another pass connected before a clear still
+        //! points at a kept one.
+        template<class Function>
+        void ForEachHeld(Function&& function) const
+        {
+            for (const auto& held : m_bindings)
+            {
+                function(*held);
+            }
+        }
         PassAttachmentBinding& operator[](size_t index) { return *m_bindings[index]; }
         const PassAttachmentBinding& operator[](size_t index) const { return *m_bindings[index]; }
 
