@@ -329,3 +329,71 @@ namespace VqTest
         flag.BusDisconnect();
     }
 } // namespace VqTest
+
+namespace VqTest
+{
+    //! The new model announces its reset before the component holds it: a listener of that announcement may
+    //! stop or destroy the component as well.
+    TEST_F(EditorEntityModelComponentTest, AListenerOfTheNewModelsResetMayDeactivateOrDestroyTheComponent)
+    {
+        struct Listener : VqToolsFramework::EditorEntityInfoNotificationBus::Handler
+        {
+            void OnEntityInfoResetEnd() override
+            {
+                std::vector<std::string> calls;
+                calls.swap(m_calls);
+                for (const std::string& call : calls)
+                {
+                    if (call == "destroy")
+                    {
+                        delete m_component;
+                        m_component = nullptr;
+                    }
+                    else
+                    {
+                        call == "activate" ? m_component->Activate() : m_component->Deactivate();
+                    }
+                }
+            }
+            EditorEntityModelComponent* m_component = nullptr;
+            std::vector<std::string> m_calls;
+        };
+        struct Case
+        {
+            const char* m_name;
+            std::vector<std::string> m_calls;
+            bool m_active;
+        };
+        const Case cases[] = {
+            { "deactivate", { "deactivate" }, false },
+            { "deactivate, activate", { "deactivate", "activate" }, true },
+            { "activate", { "activate" }, true },
+            { "destroy", { "destroy" }, false },
+        };
+        AddAll({ { 1, 0 }, { 2, 1 } });
+        for (const Case& c : cases)
+        {
+            SCOPED_TRACE(c.m_name);
+            auto* component = new EditorEntityModelComponent();
+            Listener listener;
+            listener.m_component = component;
+            listener.m_calls = c.m_calls;
+            listener.BusConnect();
+            component->Activate();
+            listener.BusDisconnect();
+            EXPECT_TRUE(listener.m_calls.empty()) << "the new model announced its reset";
+            EXPECT_EQ(RootAnswers(), c.m_active);
+            if (listener.m_component)
+            {
+                EXPECT_EQ(component->GetModel() != nullptr, c.m_active);
+                if (c.m_active)
+                {
+                    EXPECT_EQ(ChildrenOf(VQ::EntityId()), Ids({ 1 }));
+                    EXPECT_EQ(ChildrenOf(1), Ids({ 2 }));
+                }
+                delete component;
+            }
+            EXPECT_FALSE(RootAnswers());
+        }
+    }
+} // namespace VqTest

@@ -13,12 +13,15 @@ namespace VqToolsFramework::Components
         constexpr VQ::u32 EditorEntityContextService = 0x28D93A43;
     } // namespace
 
-    //! The model being filled in by Activate outlives a deactivation or destruction of the component
-    //! that a listener of its announcements asks for: it is destroyed once its batch has returned.
+    //! The model being built and filled in by Activate outlives a deactivation or destruction of the
+    //! component that a listener of its announcements asks for: it is destroyed once its batch has returned.
+    //! Its constructor announces a reset before the component holds it, so a deactivation then is
+    //! remembered rather than carried out.
     struct EditorEntityModelComponent::Rebuild
     {
         std::unique_ptr<EditorEntityModel> m_retired;
         bool m_componentDestroyed = false;
+        bool m_deactivated = false;
     };
 
     EditorEntityModelComponent::~EditorEntityModelComponent()
@@ -98,17 +101,31 @@ namespace VqToolsFramework::Components
         {
             return;
         }
-        if (m_rebuild && m_rebuild->m_retired)
+        if (m_rebuild)
         {
-            // Deactivated and activated again while the new model was still being filled: it goes on.
-            m_entityModel = std::move(m_rebuild->m_retired);
+            // Deactivated and activated again while the new model was still being built or filled: it goes on.
+            if (m_rebuild->m_retired)
+            {
+                m_entityModel = std::move(m_rebuild->m_retired);
+            }
+            m_rebuild->m_deactivated = false;
             return;
         }
-        m_entityModel = std::make_unique<EditorEntityModel>();
-        // The editor entity context may hold a level already (the component was deactivated and activated
-        // while it was open): nothing announces those entities again, so the model takes them in now.
         Rebuild rebuild;
         m_rebuild = &rebuild;
+        auto built = std::make_unique<EditorEntityModel>();
+        if (rebuild.m_componentDestroyed)
+        {
+            return;
+        }
+        if (rebuild.m_deactivated)
+        {
+            m_rebuild = nullptr;
+            return;
+        }
+        m_entityModel = std::move(built);
+        // The editor entity context may hold a level already (the component was deactivated and activated
+        // while it was open): nothing announces those entities again, so the model takes them in now.
         EditorEntityModel* model = m_entityModel.get();
         model->AddRegisteredEditorEntities();
         if (!rebuild.m_componentDestroyed)
@@ -119,9 +136,13 @@ namespace VqToolsFramework::Components
 
     void EditorEntityModelComponent::Deactivate()
     {
-        if (m_rebuild && m_entityModel)
+        if (m_rebuild)
         {
-            m_rebuild->m_retired = std::move(m_entityModel);
+            if (m_entityModel)
+            {
+                m_rebuild->m_retired = std::move(m_entityModel);
+            }
+            m_rebuild->m_deactivated = true;
             return;
         }
         m_entityModel.reset();

@@ -36,7 +36,7 @@ namespace VqToolsFramework::Components
         struct Rebuild;
 
         std::unique_ptr<EditorEntityModel> m_entityModel;
-        //! Set while Activate adds the existing entities to a new model, whose listeners may deactivate or destroy this component.
+        //! Set while Activate builds a new model and adds the existing entities to it; the model's listeners may deactivate or destroy this component.
         Rebuild* m_rebuild = nullptr;
     };
 } // namespace VqToolsFramework::Components

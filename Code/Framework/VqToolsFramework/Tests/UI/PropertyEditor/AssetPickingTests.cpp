@@ -887,3 +887,34 @@ namespace
         EXPECT_EQ(m_control->GetSelectedAssetID(), World::RockMesh) << "the picked source still gives its mesh";
     }
 } // namespace
+namespace
+{
+    //! An edited object whose folder hook has the inspector rebuild its rows, the asking control among them.
+    struct RebuildingFolderOwner
+    {
+        VQ_TYPE_INFO(RebuildingFolderOwner, "{0D0D0D0D-1E1E-4F2F-8A3A-4B4B4B4B4B4B}")
+        void StartIn(VQStd::string& folder)
+        {
+            folder = "Project/plants";
+            m_control->reset();
+        }
+        std::unique_ptr<PropertyAssetCtrl>* m_control = nullptr;
+    };
+
+    TEST_F(AssetEntryPickingTest, TheControlMayGoWhileItsFolderHookRuns)
+    {
+        RebuildingFolderOwner owner;
+        owner.m_control = &m_control;
+        VQ::AttributeMemberFunction<void (RebuildingFolderOwner::*)(VQStd::string&)> startIn(&RebuildingFolderOwner::StartIn);
+        m_control->SetEditNotifyTarget(&owner);
+        m_control->SetHideProductFilesInAssetPicker(true);
+        m_control->SetDefaultDirectoryCallback(static_cast<PropertyAssetCtrl::DefaultDirectoryCallbackType*>(
+            startIn.RTTI_AddressOf(PropertyAssetCtrl::DefaultDirectoryCallbackType::TYPEINFO_Uuid())));
+        m_browser.m_pick = m_browser.Entry("rock.fbx", EntryType::Source);
+        auto* browse = m_control->GetBrowseEdit()->findChild<QPushButton*>();
+        ASSERT_NE(browse, nullptr);
+        QTest::mouseClick(browse, Qt::LeftButton);
+        EXPECT_EQ(m_control, nullptr);
+        EXPECT_EQ(m_browser.m_picks, 0) << "no picker for a control that is gone";
+    }
+} // namespace

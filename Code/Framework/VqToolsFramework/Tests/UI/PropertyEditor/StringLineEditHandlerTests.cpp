@@ -410,3 +410,31 @@ namespace StringLineEditHandlerTests
         EXPECT_EQ(changes, (std::vector<std::pair<std::string, int>>{ { "hello!", 0 }, { "hello!", 1 } }));
     }
 } // namespace StringLineEditHandlerTests
+
+namespace StringLineEditHandlerTests
+{
+    //! Only focus the user gives the field (Tab, a click) selects its text: the focus coming back with the window
+    //! or after a popup keeps the cursor where the user left it, or the next key would replace the whole text.
+    TEST_F(StringLineEditHandlerTest, FocusReturningWithTheWindowKeepsTheCursorWhereItWas)
+    {
+        VQStd::string text = "abcdef";
+        m_control->setValue(text);
+        Show();
+        QLineEdit* lineEdit = m_control->GetLineEdit();
+        QTest::mouseClick(lineEdit, Qt::LeftButton, {}, QPoint(4, 9));
+        QApplication::processEvents();
+        ASSERT_TRUE(lineEdit->hasFocus());
+        QTest::keyClick(lineEdit, Qt::Key_End);
+        ASSERT_FALSE(lineEdit->hasSelectedText());
+
+        QWidget other;
+        other.resize(100, 40);
+        ASSERT_TRUE(VqTest::ShowActive(other)) << "the user turns to another window";
+        ASSERT_FALSE(lineEdit->hasFocus());
+        ASSERT_TRUE(VqTest::ShowActive(*m_control)) << "and back";
+        QApplication::processEvents();
+        ASSERT_TRUE(lineEdit->hasFocus());
+        QTest::keyClicks(lineEdit, "g");
+        EXPECT_EQ(lineEdit->text(), "abcdefg");
+    }
+} // namespace StringLineEditHandlerTests

@@ -5,6 +5,7 @@
 #include <Editor/EditorTestHost.h>
 #include <Editor/HostileNames.h>
 
+#include <QApplication>
 #include <QLabel>
 #include <QPushButton>
 #include <QRegularExpression>
@@ -139,5 +140,31 @@ namespace
         EXPECT_EQ(trace.Asserts(), (std::vector<std::string>{"There must be a parent.", "There must be a parent."}));
         EXPECT_EQ(orphanSave.GetResult(), SaveChangesDialog::Cancel);
         EXPECT_FALSE(orphanOverwrite.GetResult());
+    }
+} // namespace
+
+namespace
+{
+    //! The user's keys go to whatever has the focus once the prompt is up, not to the dialog object.
+    TEST_F(PromptDialogsTest, ReturnOnAFreshlyShownPromptTakesTheSafeChoice)
+    {
+        auto pressReturnWhereTheFocusIs = [](QDialog& d)
+        {
+            EXPECT_TRUE(QTest::qWaitForWindowActive(&d));
+            // As the application delivers a key: to the focus widget, else to the active window.
+            QWidget* focused = QApplication::focusWidget();
+            QTest::keyClick(focused ? focused : &d, Qt::Key_Return);
+            if (d.isVisible())
+            {
+                d.reject(); // the key did nothing: end the run so the test can report it
+            }
+        };
+        SaveChangesDialog save(&m_owner);
+        EXPECT_EQ(RunAndAct(save, pressReturnWhereTheFocusIs), QDialog::Accepted);
+        EXPECT_EQ(save.GetResult(), SaveChangesDialog::Save) << "Return chooses Save, never Continue without saving";
+
+        OverwritePromptDialog overwrite(&m_owner);
+        RunAndAct(overwrite, pressReturnWhereTheFocusIs);
+        EXPECT_FALSE(overwrite.GetResult()) << "Return never overwrites";
     }
 } // namespace

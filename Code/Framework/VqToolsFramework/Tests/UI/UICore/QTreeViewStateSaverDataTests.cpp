@@ -382,3 +382,36 @@ namespace
         EXPECT_FALSE(state.m_applyingSnapshot);
     }
 } // namespace
+namespace
+{
+    //! A row selected across its columns is one selected row: the texts of its other columns name no row.
+    TEST_F(TreeViewStateTest, ARowSelectedAcrossItsColumnsRestoresThatRowAlone)
+    {
+        QStandardItemModel model;
+        model.appendRow({ new QStandardItem("Folder"), new QStandardItem("Texture") });
+        model.appendRow({ new QStandardItem("Stones"), new QStandardItem("Folder") });
+        QTreeView view;
+        view.setModel(&model);
+        view.setSelectionBehavior(QAbstractItemView::SelectRows);
+        view.resize(300, 100);
+        view.show();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(&view));
+        VqToolsFramework::QTreeViewStateSaverData state;
+        QObject::connect(view.selectionModel(), &QItemSelectionModel::selectionChanged,
+            [&state](const QItemSelection& selected, const QItemSelection& deselected) { state.SelectionChanged(selected, deselected); });
+        QTest::mouseClick(view.viewport(), Qt::LeftButton, {}, view.visualRect(model.index(1, 0)).center());
+
+        view.setModel(nullptr);
+        view.setModel(&model);
+        state.ApplySnapshot(&view);
+        QStringList restored;
+        for (const QModelIndex& index : view.selectionModel()->selectedIndexes())
+        {
+            if (index.column() == 0)
+            {
+                restored << index.data().toString();
+            }
+        }
+        EXPECT_EQ(restored, QStringList{ "Stones" }) << "the row named like the type column of the selected one stays unselected";
+    }
+} // namespace

@@ -279,10 +279,17 @@ namespace VqToolsFramework
         AssetSelectionModel selection = GetAssetSelectionModel();
         // The dialog shows what is selected here, not the default that stands in for it.
         selection.SetSelectedAssetId(m_selectedAssetID);
+        // The folder hook is the edited object's code, which may have the inspector rebuild its rows, this control
+        // among them; so may whatever runs while the picker is open.
+        const QPointer<PropertyAssetCtrl> self(this);
         if (m_defaultDirectoryCallback)
         {
             VQStd::string folder;
             m_defaultDirectoryCallback->Invoke(m_editNotifyTarget, folder);
+            if (!self)
+            {
+                return;
+            }
             selection.SetDefaultDirectory(folder);
         }
         if (m_hideProductFilesInAssetPicker)
@@ -294,8 +301,6 @@ namespace VqToolsFramework
             display->AddFilter(notProducts);
             selection.SetDisplayFilter(display);
         }
-        // Likewise while the picker runs.
-        const QPointer<PropertyAssetCtrl> self(this);
         PickAssetSelectionFromDialog(selection, parentWidget());
         if (!self || !selection.IsValid())
         {

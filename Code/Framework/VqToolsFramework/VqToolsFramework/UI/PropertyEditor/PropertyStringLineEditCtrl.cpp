@@ -14,6 +14,7 @@
 #include <QTimer>
 
 #include <string_view>
+#include <utility>
 
 namespace VqToolsFramework
 {
@@ -43,10 +44,21 @@ namespace VqToolsFramework
 
     bool PropertyStringLineEditCtrl::eventFilter(QObject* watched, QEvent* event)
     {
+        // Only focus the user gives the field selects its text: focus that comes back with the window or after a
+        // popup (the field's own context menu) must leave the cursor where it was, or the next key replaces it all.
+        if (watched == m_lineEdit && event->type() == QEvent::FocusOut)
+        {
+            const Qt::FocusReason reason = static_cast<QFocusEvent*>(event)->reason();
+            m_focusAway = reason == Qt::ActiveWindowFocusReason || reason == Qt::PopupFocusReason;
+        }
         if (watched == m_lineEdit && event->type() == QEvent::FocusIn)
         {
-            // After the line edit has placed its cursor for the click or key that brought the focus.
-            QTimer::singleShot(0, m_lineEdit, [lineEdit = m_lineEdit]() { lineEdit->selectAll(); });
+            const bool comesBack = std::exchange(m_focusAway, false);
+            if (!comesBack)
+            {
+                // After the line edit has placed its cursor for the click or key that brought the focus.
+                QTimer::singleShot(0, m_lineEdit, [lineEdit = m_lineEdit]() { lineEdit->selectAll(); });
+            }
         }
         return QWidget::eventFilter(watched, event);
     }

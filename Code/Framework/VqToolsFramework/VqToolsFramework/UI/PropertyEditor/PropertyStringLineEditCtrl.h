@@ -46,6 +46,8 @@ namespace VqToolsFramework
 
     private:
         VqQtComponents::StyledLineEdit* m_lineEdit = nullptr;
+        //! The field lost the focus to another window or a popup: when it comes back, the user did not give it anew.
+        bool m_focusAway = false;
     };
 
     class StringPropertyLineEditHandler

@@ -312,8 +312,14 @@ namespace VqToolsFramework
         {
             return;
         }
+        // A selection lists every cell it covers; a row is named by its first column, as the capture names it. The
+        // path of another cell ends in that column's text (a type, a size) and would name some other row, or none.
         for (const QModelIndex& index : selected.indexes())
         {
+            if (index.column() != 0)
+            {
+                continue;
+            }
             VQStd::string path = PathOf(index);
             if (!path.empty())
             {
@@ -322,7 +328,10 @@ namespace VqToolsFramework
         }
         for (const QModelIndex& index : deselected.indexes())
         {
-            EraseFirst(m_selectedElements, PathOf(index));
+            if (index.column() == 0)
+            {
+                EraseFirst(m_selectedElements, PathOf(index));
+            }
         }
     }
 
