@@ -17,6 +17,7 @@
 #include <VqCore/RTTI/BehaviorContext.h>
 #include <VqCore/RTTI/BehaviorContextUtilities.h>
 #include <VqCore/RTTI/BehaviorEBusBuilder.h>
+#include <VqCore/Serialization/Json/JsonDeepCopy.h>
 #include <VqCore/Serialization/Json/JsonSerialization.h>
 #include <VqCore/Serialization/SerializeContext.h>
 
@@ -659,12 +660,20 @@ namespace VqToolsFramework::Prefab
         {
             return;
         }
+        if (!updatedDom.IsObject())
+        {
+            // Put in the template's place, it would be copied into every template that nests it.
+            VQ_Error("Prefab", false, "Prefab template '%s' was not updated: the new document is not an object.",
+                found->get().GetFilePath().c_str());
+            return;
+        }
         PrefabDom& templateDom = found->get().GetPrefabDom();
         if (VQ::JsonSerialization::Compare(templateDom, updatedDom) == JsonSerializerCompareResult::Equal)
         {
             return;
         }
-        templateDom.CopyFrom(updatedDom, templateDom.GetAllocator());
+        // Constant strings too: the template outlives the caller's document and whatever its strings point at.
+        VQ::JsonDeepCopy(templateDom, updatedDom, templateDom.GetAllocator());
         SetTemplateDirtyFlag(templateId, true);
         PropagateTemplateChanges(templateId);
     }
