@@ -225,4 +225,22 @@ namespace
             EXPECT_FALSE(m_system.FindTemplate(m_a)->get().IsDirty());
         }
     }
+
+    // A circle on one route up from the changed template stops that route where it enters the circle; the other
+    // routes are rewritten all the same, or templates that nest the change as plainly as ever keep its old state.
+    TEST_F(TemplatePropagationTest, ACircleOnOneRouteLeavesTheOtherRoutesRewritten)
+    {
+        const TemplateId d = m_system.AddTemplate(VQ::IO::Path("d.prefab"), Document("d.prefab"));
+        m_system.CreateLink(m_b, m_a, "InB", std::nullopt);
+        m_system.CreateLink(m_c, m_a, "InC", std::nullopt);
+        m_system.CreateLink(d, m_c, "CInD", std::nullopt);
+        m_system.CreateLink(m_c, d, "DInC", std::nullopt);
+        m_trace.Clear();
+
+        const VqTest::Deadline deadline("propagation beside a circle", std::chrono::seconds(10));
+        m_system.UpdatePrefabTemplate(m_a, WithSize(5));
+        EXPECT_EQ(SizeIn(m_b, { "InB" }), 5) << "a route without a circle was not rewritten";
+        EXPECT_EQ(SizeIn(m_c, { "InC" }), 5) << "where the circle is entered, the change arrives once";
+        EXPECT_EQ(m_trace.Errors().size(), 1u) << ::testing::PrintToString(m_trace.Errors());
+    }
 } // namespace

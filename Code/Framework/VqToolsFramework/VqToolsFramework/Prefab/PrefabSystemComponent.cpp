@@ -685,7 +685,7 @@ namespace VqToolsFramework::Prefab
             return;
         }
         auto nestingLinks = m_templateToLinkIdsMap.find(templateId);
-        if (nestingLinks != m_templateToLinkIdsMap.end() && NestingAboveIsCircular(templateId))
+        if (nestingLinks != m_templateToLinkIdsMap.end() && NestedInItself(templateId))
         {
             // Every pass through the circle would nest it one level deeper, without end.
             VQ_Error("Prefab", false, "Prefab template '%s' is nested in a circle of templates that nest themselves; its change is not carried into them.",
@@ -693,9 +693,13 @@ namespace VqToolsFramework::Prefab
         }
         else if (nestingLinks != m_templateToLinkIdsMap.end())
         {
+            // A circle further up stops the walk where it enters the circle; the templates on other routes are
+            // still rewritten.
+            const bool outer = std::exchange(m_circleAboveChange, NestingAboveIsCircular(templateId));
             LinkIdBatchQueue queue;
             queue.emplace(nestingLinks->second.begin(), nestingLinks->second.end());
             UpdateLinkedInstances(queue);
+            m_circleAboveChange = outer;
         }
         // Only the changed template's own live instances: nested ones are
         // instances of their own templates and are queued with those.
@@ -746,6 +750,40 @@ namespace VqToolsFramework::Prefab
             }
             onRoute[next] = true;
             route.emplace_back(next, nestingTemplates(next));
+        }
+        return false;
+    }
+
+    bool PrefabSystemComponent::NestedInItself(TemplateId templateId) const
+    {
+        VQStd::unordered_set<TemplateId> seen;
+        VQStd::vector<TemplateId> pending{ templateId };
+        while (!pending.empty())
+        {
+            const TemplateId current = pending.back();
+            pending.pop_back();
+            const auto links = m_templateToLinkIdsMap.find(current);
+            if (links == m_templateToLinkIdsMap.end())
+            {
+                continue;
+            }
+            for (LinkId linkId : links->second)
+            {
+                const auto link = m_linkIdMap.find(linkId);
+                if (link == m_linkIdMap.end())
+                {
+                    continue;
+                }
+                const TemplateId target = link->second.GetTargetTemplateId();
+                if (target == templateId)
+                {
+                    return true;
+                }
+                if (seen.insert(target).second)
+                {
+                    pending.push_back(target);
+                }
+            }
         }
         return false;
     }
@@ -824,6 +862,18 @@ namespace VqToolsFramework::Prefab
         const auto& bucket = buckets[targetTemplateId];
         if (!bucket.first.empty() || !bucket.second)
         {
+            return;
+        }
+        if (m_circleAboveChange && NestedInItself(targetTemplateId))
+        {
+            // Rewritten once, as every template nesting the change is; carried on, it would go round for ever.
+            if (awaiting.insert(targetTemplateId).second)
+            {
+                TemplateReference target = FindTemplate(targetTemplateId);
+                VQ_Error("Prefab", false,
+                    "Prefab template '%s' is nested in a circle of templates that nest themselves; its change is not carried into them.",
+                    target ? target->get().GetFilePath().c_str() : "");
+            }
             return;
         }
         auto nestingLinks = m_templateToLinkIdsMap.find(targetTemplateId);
