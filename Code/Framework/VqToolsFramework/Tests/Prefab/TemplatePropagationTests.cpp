@@ -194,4 +194,53 @@ namespace
         EXPECT_EXIT(run({ { m_b, m_a }, { m_a, m_b } }), testing::ExitedWithCode(0), "") << "exit code 3: not reported";
         EXPECT_EXIT(run({ { m_b, m_a }, { m_c, m_b }, { m_b, m_c } }), testing::ExitedWithCode(0), "") << "exit code 3: not reported";
     }
+
+    // The template outlives the document it was given: a string that document only pointed at (one its maker
+    // kept) must be copied, or the template and every template nesting it read the maker's memory after it is gone.
+    TEST_F(TemplatePropagationTest, AnUpdatedDocumentsStringsBecomeTheTemplatesOwn)
+    {
+        m_system.CreateLink(m_b, m_a, "InB", std::nullopt);
+        std::string name = "Lamp";
+        PrefabDom updated = WithSize(1);
+        updated["Entities"]["E"].AddMember("Name", rapidjson::StringRef(name.c_str(), name.size()), updated.GetAllocator());
+        m_system.UpdatePrefabTemplate(m_a, updated);
+        name.assign("XXXX");
+        EXPECT_STREQ(m_system.FindTemplateDom(m_a)["Entities"]["E"]["Name"].GetString(), "Lamp");
+        EXPECT_STREQ(m_system.FindTemplateDom(m_b)["Instances"]["InB"]["Entities"]["E"]["Name"].GetString(), "Lamp");
+    }
+
+    // A template is an object; anything else put in its place would be copied into every template nesting it.
+    TEST_F(TemplatePropagationTest, ADocumentThatIsNoObjectIsRefused)
+    {
+        m_system.CreateLink(m_b, m_a, "InB", std::nullopt);
+        for (const char* text : { "null", "[]", "5", R"("a.prefab")" })
+        {
+            SCOPED_TRACE(text);
+            m_trace.Clear();
+            m_system.UpdatePrefabTemplate(m_a, ParsePrefabDom(text));
+            EXPECT_EQ(m_trace.Errors().size(), 1u);
+            EXPECT_TRUE(m_trace.Asserts().empty()) << m_trace.Asserts().front();
+            EXPECT_EQ(SizeIn(m_a, {}), 1);
+            EXPECT_EQ(SizeIn(m_b, { "InB" }), 1);
+            EXPECT_FALSE(m_system.FindTemplate(m_a)->get().IsDirty());
+        }
+    }
+
+    // A circle on one route up from the changed template stops that route where it enters the circle; the other
+    // routes are rewritten all the same, or templates that nest the change as plainly as ever keep its old state.
+    TEST_F(TemplatePropagationTest, ACircleOnOneRouteLeavesTheOtherRoutesRewritten)
+    {
+        const TemplateId d = m_system.AddTemplate(VQ::IO::Path("d.prefab"), Document("d.prefab"));
+        m_system.CreateLink(m_b, m_a, "InB", std::nullopt);
+        m_system.CreateLink(m_c, m_a, "InC", std::nullopt);
+        m_system.CreateLink(d, m_c, "CInD", std::nullopt);
+        m_system.CreateLink(m_c, d, "DInC", std::nullopt);
+        m_trace.Clear();
+
+        const VqTest::Deadline deadline("propagation beside a circle", std::chrono::seconds(10));
+        m_system.UpdatePrefabTemplate(m_a, WithSize(5));
+        EXPECT_EQ(SizeIn(m_b, { "InB" }), 5) << "a route without a circle was not rewritten";
+        EXPECT_EQ(SizeIn(m_c, { "InC" }), 5) << "where the circle is entered, the change arrives once";
+        EXPECT_EQ(m_trace.Errors().size(), 1u) << ::testing::PrintToString(m_trace.Errors());
+    }
 } // namespace

@@ -177,4 +177,24 @@ namespace
             EXPECT_EQ(bus->m_events.count(event), 1u) << event;
         }
     }
+
+    // The scene is found by its name, which another may take once this one's scene is gone: deactivating then
+    // reports that its scene went, and leaves the other's in place.
+    TEST_F(ToolsConfigurationSystemComponentTest, DeactivationLeavesAnEditorSceneMadeByAnotherSinceAlone)
+    {
+        EditorContextStandIn editor(true);
+        VQStd::shared_ptr<Scene> main = *m_scenes.CreateScene(Scene::MainSceneName);
+        m_configuration.Activate();
+        ASSERT_NE(m_scenes.GetScene(Scene::EditorMainSceneName), nullptr);
+        ASSERT_TRUE(m_scenes.RemoveScene(Scene::EditorMainSceneName));
+        VQStd::shared_ptr<Scene> another = *m_scenes.CreateScene(Scene::EditorMainSceneName);
+
+        m_configuration.Deactivate();
+        EXPECT_EQ(m_scenes.GetScene(Scene::EditorMainSceneName), another);
+        EXPECT_EQ(m_trace.Asserts(), std::vector<std::string>{ "Unable to remove the main editor scene." });
+        another.reset();
+        m_scenes.RemoveScene(Scene::EditorMainSceneName);
+        main.reset();
+        m_scenes.RemoveScene(Scene::MainSceneName);
+    }
 } // namespace

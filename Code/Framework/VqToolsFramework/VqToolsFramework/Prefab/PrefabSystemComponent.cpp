@@ -17,6 +17,7 @@
 #include <VqCore/RTTI/BehaviorContext.h>
 #include <VqCore/RTTI/BehaviorContextUtilities.h>
 #include <VqCore/RTTI/BehaviorEBusBuilder.h>
+#include <VqCore/Serialization/Json/JsonDeepCopy.h>
 #include <VqCore/Serialization/Json/JsonSerialization.h>
 #include <VqCore/Serialization/SerializeContext.h>
 
@@ -659,12 +660,20 @@ namespace VqToolsFramework::Prefab
         {
             return;
         }
+        if (!updatedDom.IsObject())
+        {
+            // Put in the template's place, it would be copied into every template that nests it.
+            VQ_Error("Prefab", false, "Prefab template '%s' was not updated: the new document is not an object.",
+                found->get().GetFilePath().c_str());
+            return;
+        }
         PrefabDom& templateDom = found->get().GetPrefabDom();
         if (VQ::JsonSerialization::Compare(templateDom, updatedDom) == JsonSerializerCompareResult::Equal)
         {
             return;
         }
-        templateDom.CopyFrom(updatedDom, templateDom.GetAllocator());
+        // Constant strings too: the template outlives the caller's document and whatever its strings point at.
+        VQ::JsonDeepCopy(templateDom, updatedDom, templateDom.GetAllocator());
         SetTemplateDirtyFlag(templateId, true);
         PropagateTemplateChanges(templateId);
     }
@@ -676,7 +685,7 @@ namespace VqToolsFramework::Prefab
             return;
         }
         auto nestingLinks = m_templateToLinkIdsMap.find(templateId);
-        if (nestingLinks != m_templateToLinkIdsMap.end() && NestingAboveIsCircular(templateId))
+        if (nestingLinks != m_templateToLinkIdsMap.end() && NestedInItself(templateId))
         {
             // Every pass through the circle would nest it one level deeper, without end.
             VQ_Error("Prefab", false, "Prefab template '%s' is nested in a circle of templates that nest themselves; its change is not carried into them.",
@@ -684,9 +693,13 @@ namespace VqToolsFramework::Prefab
         }
         else if (nestingLinks != m_templateToLinkIdsMap.end())
         {
+            // A circle further up stops the walk where it enters the circle; the templates on other routes are
+            // still rewritten.
+            const bool outer = std::exchange(m_circleAboveChange, NestingAboveIsCircular(templateId));
             LinkIdBatchQueue queue;
             queue.emplace(nestingLinks->second.begin(), nestingLinks->second.end());
             UpdateLinkedInstances(queue);
+            m_circleAboveChange = outer;
         }
         // Only the changed template's own live instances: nested ones are
         // instances of their own templates and are queued with those.
@@ -737,6 +750,40 @@ namespace VqToolsFramework::Prefab
             }
             onRoute[next] = true;
             route.emplace_back(next, nestingTemplates(next));
+        }
+        return false;
+    }
+
+    bool PrefabSystemComponent::NestedInItself(TemplateId templateId) const
+    {
+        VQStd::unordered_set<TemplateId> seen;
+        VQStd::vector<TemplateId> pending{ templateId };
+        while (!pending.empty())
+        {
+            const TemplateId current = pending.back();
+            pending.pop_back();
+            const auto links = m_templateToLinkIdsMap.find(current);
+            if (links == m_templateToLinkIdsMap.end())
+            {
+                continue;
+            }
+            for (LinkId linkId : links->second)
+            {
+                const auto link = m_linkIdMap.find(linkId);
+                if (link == m_linkIdMap.end())
+                {
+                    continue;
+                }
+                const TemplateId target = link->second.GetTargetTemplateId();
+                if (target == templateId)
+                {
+                    return true;
+                }
+                if (seen.insert(target).second)
+                {
+                    pending.push_back(target);
+                }
+            }
         }
         return false;
     }
@@ -815,6 +862,18 @@ namespace VqToolsFramework::Prefab
         const auto& bucket = buckets[targetTemplateId];
         if (!bucket.first.empty() || !bucket.second)
         {
+            return;
+        }
+        if (m_circleAboveChange && NestedInItself(targetTemplateId))
+        {
+            // Rewritten once, as every template nesting the change is; carried on, it would go round for ever.
+            if (awaiting.insert(targetTemplateId).second)
+            {
+                TemplateReference target = FindTemplate(targetTemplateId);
+                VQ_Error("Prefab", false,
+                    "Prefab template '%s' is nested in a circle of templates that nest themselves; its change is not carried into them.",
+                    target ? target->get().GetFilePath().c_str() : "");
+            }
             return;
         }
         auto nestingLinks = m_templateToLinkIdsMap.find(targetTemplateId);

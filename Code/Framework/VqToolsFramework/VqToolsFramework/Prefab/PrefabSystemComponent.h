@@ -133,6 +133,10 @@ namespace VqToolsFramework::Prefab
         void UpdateLinkedInstances(LinkIdBatchQueue& queue);
         //! Whether some template that nests this one, directly or further up, nests itself.
         bool NestingAboveIsCircular(TemplateId templateId) const;
+        //! Whether the template is nested, through other templates or directly, in itself.
+        bool NestedInItself(TemplateId templateId) const;
+        //! Set while a change walks up nesting that has a circle somewhere above it.
+        bool m_circleAboveChange = false;
         void BucketLinkIdsByTargetTemplateId(LinkIdBatch& batch, TargetTemplateIdToLinkIdMap& buckets);
         //! Templates whose nesting links wait in the queue as a batch that has not started yet.
         using TemplatesAwaitingPropagation = VQStd::unordered_set<TemplateId>;

@@ -112,6 +112,7 @@ namespace VqToolsFramework
             return;
         }
         m_createdEditorScene = true;
+        m_editorScene = *created;
         VqFramework::EntityContext* editorContext = nullptr;
         EditorEntityContextRequestBus::BroadcastResult(editorContext, &EditorEntityContextRequests::GetEditorEntityContext);
         if (editorContext && !(*created)->SetSubsystem(editorContext))
@@ -129,7 +130,14 @@ namespace VqToolsFramework
             return;
         }
         VqFramework::ISceneSystem* sceneSystem = VQ::Interface<VqFramework::ISceneSystem>::Get();
-        if (sceneSystem && !sceneSystem->RemoveScene(VqFramework::Scene::EditorMainSceneName))
+        if (!sceneSystem)
+        {
+            return;
+        }
+        // Its own scene removed and another of the name made since, that other one is left where it is.
+        const VQStd::shared_ptr<VqFramework::Scene> made = std::exchange(m_editorScene, {}).lock();
+        const bool stillThere = made && sceneSystem->GetScene(VqFramework::Scene::EditorMainSceneName) == made;
+        if (!stillThere || !sceneSystem->RemoveScene(VqFramework::Scene::EditorMainSceneName))
         {
             VQ_Assert(false, "Unable to remove the main editor scene.");
         }

@@ -4,13 +4,19 @@
 // application's scene "Main" and stores that context in it; on deactivation it
 // removes the scene again. It orders itself after the framework's configuration,
 // the scene system and the editor entity context through its dependent services,
-// and keeps no state (the scene system owns the scene, found again by name).
+// and remembers which scene it made (the scene system owns it).
 // Scripts get the editor settings bus, which an editor host answers.
 //
 // Failures are assertions; the component stays active without an editor scene.
 
 #include <VqCore/Component/Component.h>
 #include <VqCore/Component/ComponentDescriptor.h>
+#include <VqCore/std/containers.h>
+
+namespace VqFramework
+{
+    class Scene;
+}
 
 namespace VqToolsFramework
 {
@@ -33,5 +39,7 @@ namespace VqToolsFramework
     private:
         //! Whether the active component made the editor scene; only such a scene is taken away again.
         bool m_createdEditorScene = false;
+        //! The scene it made: the name alone may by then be another's scene.
+        VQStd::weak_ptr<VqFramework::Scene> m_editorScene;
     };
 } // namespace VqToolsFramework

@@ -16,6 +16,7 @@
 #include <QCoreApplication>
 #include <QDialogButtonBox>
 #include <QLineEdit>
+#include <QMessageBox>
 #include <QPushButton>
 #include <QTest>
 #include <QToolButton>
@@ -565,5 +566,62 @@ namespace
         EXPECT_FALSE(m_panel->GetEntityDataPatchAddress(nullptr, address));
         EXPECT_FALSE(m_panel->QueryInstanceDataNodeReadOnlyStatus(Field("radius"))) << "no slice holds the entity";
         EXPECT_STREQ(m_panel->GetAppropriateIndicator(Field("radius")), "");
+    }
+
+    // Removing an element or clearing a list is a whole edit, sealed as it is made, and no widget finishes it
+    // later: the prefab propagation its write paused must go on again, or no instance of the level gets its
+    // template's changes until the inspector happens to be rebuilt.
+    TEST_F(EntityPropertyEditorEditsTest, RemovingAnElementOrClearingAListLetsPropagationGoOn)
+    {
+        struct Case
+        {
+            const char* m_what;
+            std::function<QToolButton*(PropertyRowWidget& table)> m_button;
+            bool m_asks; //!< whether the editor asks the user first
+        };
+        const Case cases[] = {
+            { "an element removed", [](PropertyRowWidget& table)
+                { return table.GetChildrenRows().empty() ? nullptr : table.GetChildrenRows().front()->GetRemoveElementButton(); }, false },
+            { "the list cleared", [](PropertyRowWidget& table) { return table.GetClearButton(); }, true },
+        };
+        for (const Case& c : cases)
+        {
+            SCOPED_TRACE(c.m_what);
+            for (DialComponent* dial : m_dials)
+            {
+                dial->m_table = { { 1, 2.0f }, { 3, 4.0f } };
+            }
+            m_panel->UpdateContents();
+            m_panel->show();
+            QCoreApplication::processEvents();
+            PropertyRowWidget* table = nullptr;
+            for (PropertyRowWidget* row : m_panel->GetComponentEditors().at(0)->GetReflectedPropertyEditor()->GetWidgetsInDisplayOrder())
+            {
+                table = row->label() == "Table" ? row : table;
+            }
+            ASSERT_NE(table, nullptr);
+            if (!table->IsExpanded())
+            {
+                QTest::mouseClick(table->GetExpander(), Qt::LeftButton); // as a person opens the list to reach its rows
+                QCoreApplication::processEvents();
+            }
+            QToolButton* button = c.m_button(*table);
+            ASSERT_NE(button, nullptr);
+            ASSERT_TRUE(button->isVisible() && button->isEnabled());
+            m_services.m_pauseCalls.clear();
+
+            if (c.m_asks)
+            {
+                VqTest::AnswerNextPrompt(
+                    [](QWidget* prompt) { static_cast<QMessageBox*>(prompt)->button(QMessageBox::Yes)->click(); });
+            }
+            QTest::mouseClick(button, Qt::LeftButton);
+            QCoreApplication::processEvents();
+            EXPECT_LT(m_dials[0]->m_table.size(), 2u) << "the click changed nothing";
+            ASSERT_FALSE(m_services.m_pauseCalls.empty());
+            EXPECT_TRUE(m_services.m_pauseCalls.front()) << "the write paused nothing";
+            EXPECT_FALSE(m_services.m_pauseCalls.back()) << ::testing::PrintToString(m_services.m_pauseCalls);
+        }
+        EXPECT_TRUE(m_trace.Asserts().empty()) << ::testing::PrintToString(m_trace.Asserts());
     }
 } // namespace

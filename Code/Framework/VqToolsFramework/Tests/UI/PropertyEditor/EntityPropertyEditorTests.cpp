@@ -2666,6 +2666,52 @@ namespace
         ExpectNothingMovedOnceTheFadeIsOver(shown);
     }
 
+    // The overlay draws the row a menu or a move is about until the move is made; the inspector switch deletes
+    // that row with its editor, and the overlay, painted meanwhile, must not draw from it.
+    TEST_F(EntityPropertyEditorDragDropTest, AnInspectorSwitchUnderARowsMenuOrItsFadeLeavesTheOverlayNoRowToDraw)
+    {
+        const VqTest::ScopedFreedMemoryPoison poison;
+        for (const bool duringTheMenu : { true, false })
+        {
+            SCOPED_TRACE(duringTheMenu ? "while the menu is open" : "while the moved row fades");
+            m_panels.clear();
+            m_app.m_entities.clear();
+            const TwoPlaylists shown = ShowTheFirstOfTwoPlaylists();
+            EntityPropertyEditor& panel = *shown.panel;
+            ASSERT_EQ(shown.rows.size(), 3u);
+            EntityPropertyEditorOverlay* overlay = Overlay(panel);
+            ASSERT_NE(overlay, nullptr);
+            const auto switchAndPaint = [this, &panel, overlay]()
+            {
+                m_console->PerformCommand("ed_enableDPEInspector false");
+                QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+                EXPECT_EQ(panel.GetReorderRowWidget(), nullptr) << "the overlay still draws a deleted row";
+                overlay->repaint();
+            };
+            if (duringTheMenu)
+            {
+                bool answered = false;
+                VqTest::AnswerNextPopup(
+                    [&](QWidget* popup)
+                    {
+                        answered = true;
+                        ASSERT_EQ(panel.GetReorderState(), EntityPropertyEditor::ReorderState::HighlightingDropTarget);
+                        switchAndPaint();
+                        popup->close();
+                    });
+                panel.RequestPropertyContextMenu(shown.rows[2]->GetNode(), QPoint(10, 10));
+                ASSERT_TRUE(answered);
+            }
+            else
+            {
+                ChooseFromRowMenu(panel, shown.rows[2], QStringLiteral("Move [2] Up"));
+                ASSERT_EQ(panel.GetReorderState(), EntityPropertyEditor::ReorderState::FadingMoveIndicator);
+                switchAndPaint();
+            }
+            ExpectNothingMovedOnceTheFadeIsOver(shown);
+        }
+    }
+
     TEST_F(EntityPropertyEditorDragDropTest, HoveringTheMoveEntriesPreviewsWhereTheRowWouldGo)
     {
         MakeEntity(1, { new PlaylistComponent() });
@@ -2862,4 +2908,3 @@ namespace
         EXPECT_EQ(m_composition.m_added.size(), 1u);
     }
 } // namespace
-

@@ -36,6 +36,7 @@
 #include <QCursor>
 #include <QIcon>
 #include <QPixmap>
+#include <QPointer>
 #include <QStringList>
 #include <QWidget>
 
@@ -336,8 +337,8 @@ namespace VqToolsFramework
         // Reordering property rows of ordered containers, and the overlay that paints its feedback.
         void UpdateOverlay();
         ReorderState GetReorderState() const { return m_reorderState; }
-        ComponentEditor* GetEditorForCurrentReorderRowWidget() const { return m_reorderRowWidgetEditor; }
-        PropertyRowWidget* GetReorderRowWidget() const { return m_reorderRowWidget; }
+        ComponentEditor* GetEditorForCurrentReorderRowWidget() const;
+        PropertyRowWidget* GetReorderRowWidget() const;
         PropertyRowWidget* GetReorderDropTarget() const { return m_reorderDropTarget; }
         int GetReorderDropArea() const { return m_reorderDropArea; }
         QPixmap GetReorderRowWidgetImage() const { return m_reorderRowWidgetImage; }
@@ -549,8 +550,10 @@ namespace VqToolsFramework
         bool m_isSendingPropertyChange = false;
         EntityPropertyEditorOverlay* m_overlay = nullptr;
         ReorderState m_reorderState = ReorderState::Inactive;
-        ComponentEditor* m_reorderRowWidgetEditor = nullptr;
-        PropertyRowWidget* m_reorderRowWidget = nullptr;
+        // Guarded: a menu's event loop or a move's fade may outlive them (the inspector switch deletes every
+        // editor with its rows), while the overlay goes on drawing the row.
+        QPointer<ComponentEditor> m_reorderRowWidgetEditor;
+        QPointer<PropertyRowWidget> m_reorderRowWidget;
         PropertyRowWidget* m_reorderDropTarget = nullptr;
         int m_reorderDropArea = 0;
         QPixmap m_reorderRowWidgetImage;

@@ -217,6 +217,16 @@ namespace VqToolsFramework
         }
     }
 
+    ComponentEditor* EntityPropertyEditor::GetEditorForCurrentReorderRowWidget() const
+    {
+        return m_reorderRowWidgetEditor.data();
+    }
+
+    PropertyRowWidget* EntityPropertyEditor::GetReorderRowWidget() const
+    {
+        return m_reorderRowWidget.data();
+    }
+
     void EntityPropertyEditor::SetRowWidgetHighlighted(PropertyRowWidget* rowWidget)
     {
         m_reorderRowWidget = rowWidget;
