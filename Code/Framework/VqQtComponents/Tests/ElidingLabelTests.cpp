@@ -276,6 +276,22 @@ namespace
         EXPECT_EQ(image.pixelColor(2, 10), QColor(Qt::white)) << "no highlight before the match";
     }
 
+    // Each match was measured from the start of the text, the ones past the label's edge too: a paint cost
+    // the square of the text's length, 2.7 s for ten thousand letters and a one-letter filter, 11 s for twenty.
+    TEST_F(ElidingLabelTest, ALongTextWithManyMatchesPaintsQuickly)
+    {
+        ElidingLabel label(QString(20000, QLatin1Char('a')));
+        label.setStyleSheet(QStringLiteral("QLabel { background: white; color: white; }"));
+        label.resize(200, 20);
+        label.setFilter(QStringLiteral("A"));
+        QElapsedTimer clock;
+        clock.start();
+        const QImage image = label.grab().toImage();
+        EXPECT_LT(clock.elapsed(), 1000);
+        const int lastColumn = label.contentsRect().right() - 1;
+        EXPECT_EQ(image.pixelColor(lastColumn, 10), QColor(QStringLiteral("#707070"))) << "matches up to the edge are highlighted";
+    }
+
     TEST_F(ElidingLabelTest, AShownLabelRepaintsItsHighlightWhenTheFilterChanges)
     {
         // The property editor hands every label the filter as the user types it: each new filter is painted

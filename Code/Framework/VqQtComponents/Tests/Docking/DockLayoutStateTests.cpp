@@ -11,6 +11,7 @@
 #include <QDataStream>
 #include <QEvent>
 #include <QLabel>
+#include <QPointer>
 
 #include <gtest/gtest.h>
 
@@ -516,5 +517,36 @@ namespace
             EXPECT_TRUE(floatingWindows.isEmpty()) << c.what;
             EXPECT_TRUE(tabContainers.isEmpty()) << c.what;
         }
+    }
+} // namespace
+
+namespace
+{
+    // Taking a floating window apart moves its docks back one by one, and each move tells the host that the dock
+    // was hidden: a host that destroys another dock then (a panel that closes its companion) left the restore
+    // moving a freed dock, and the editor crashed in QWidget::setParent.
+    TEST_F(DockLayoutStateTest, AHostDestroyingADockWhileTheRestoreMovesAnotherLeavesAWholeLayout)
+    {
+        VqTest::ScopedFreedMemoryPoison poison;
+        docking->makeDockWidgetFloating(docks["Console"], QRect(200, 150, 260, 180));
+        settle();
+        QDockWidget* floating = floatingOf(docks["Console"]);
+        ASSERT_NE(floating, nullptr);
+        auto* inner = qobject_cast<QMainWindow*>(floating->widget());
+        docks["Inspector"]->setParent(inner);
+        inner->addDockWidget(Qt::LeftDockWidgetArea, docks["Inspector"]);
+        settle();
+        const QString floatingName = floating->objectName();
+        const QByteArray state = docking->saveState();
+
+        QObject host;
+        QPointer<QDockWidget> companion = docks.take("Inspector");
+        QObject::connect(docks["Console"], &QDockWidget::visibilityChanged, &host, [&companion](bool) { delete companion.data(); });
+        EXPECT_TRUE(docking->restoreState(state));
+        settle();
+        EXPECT_TRUE(companion.isNull());
+        QDockWidget* rebuilt = floatingOf(docks["Console"]);
+        ASSERT_NE(rebuilt, nullptr);
+        EXPECT_EQ(rebuilt->objectName(), floatingName);
     }
 } // namespace

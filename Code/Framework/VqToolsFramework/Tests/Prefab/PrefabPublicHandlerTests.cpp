@@ -209,6 +209,32 @@ namespace
         EXPECT_TRUE(m_trace.HasAssert("Could not fetch entity alias for entity with id '999' during prefab creation."));
     }
 
+    // The patches are searched as JSON text, where a quote, a backslash or a control character of an alias is
+    // written escaped: an alias holding one (a prefab file may name its entities so) was never found, and the
+    // moved entity's overrides went on naming an entity the new prefab does not have.
+    TEST_F(PrefabPublicHandlerTest, AliasesWithCharactersJsonEscapesAreRewrittenToo)
+    {
+        for (const char* oldAlias : { "Old \"1\"", "Old\\1", "Old\t1", "Old\x01" "1/~" })
+        {
+            const VQStd::string alias(oldAlias);
+            SCOPED_TRACE(alias.c_str());
+            PrefabDom patches(rapidjson::kArrayType);
+            VQStd::string path;
+            PrefabDomUtils::AppendPointerToken(path, "Entities");
+            PrefabDomUtils::AppendPointerToken(path, alias);
+            path += "/Name";
+            PrefabDomValue patch(rapidjson::kObjectType);
+            patch.AddMember("path", PrefabDomValue(path.c_str(), static_cast<rapidjson::SizeType>(path.size()), patches.GetAllocator()),
+                patches.GetAllocator());
+            patch.AddMember("value", PrefabDomValue(alias.c_str(), static_cast<rapidjson::SizeType>(alias.size()), patches.GetAllocator()),
+                patches.GetAllocator());
+            patches.PushBack(patch, patches.GetAllocator());
+            VQStd::unordered_map<VQ::EntityId, VQStd::string> oldAliases{ { VQ::EntityId(11), alias } };
+            PrefabPublicHandler::UpdateLinkPatchesWithNewEntityAliases(patches, oldAliases, *m_a);
+            EXPECT_EQ(WriteJson(patches), R"([{"path":"/Entities/E/Name","value":"E"}])");
+        }
+    }
+
     TEST_F(PrefabPublicHandlerTest, ANewEntityEntersItsParentsChildOrderAfterTheLastSelectedSibling)
     {
         const char* const dom = R"({"ContainerEntity":{"Id":"P","Components":{"S":{"$type":"{6EA1E03D-68B2-466D-97F7-83998C8C27F0} EditorEntitySortComponent",

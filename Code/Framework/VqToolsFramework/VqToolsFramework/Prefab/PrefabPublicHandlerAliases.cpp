@@ -28,6 +28,17 @@ namespace VqToolsFramework::Prefab
             return VQStd::string(text.data(), text.size());
         }
 
+        //! The text as it stands between the quotes of a string in JSON written by the DOM's writer: the texts are
+        //! searched in that JSON, where a quote, a backslash or a control character is written escaped.
+        VQStd::string JsonStringContent(const VQStd::string& text)
+        {
+            rapidjson::StringBuffer buffer;
+            rapidjson::Writer<rapidjson::StringBuffer> writer(buffer);
+            writer.String(text.c_str(), static_cast<rapidjson::SizeType>(text.size()));
+            // Without the quotes the writer put around it.
+            return VQStd::string(buffer.GetString() + 1, buffer.GetSize() - 2);
+        }
+
         bool IsSortComponent(const PrefabDomValue& component)
         {
             auto type = component.FindMember("$type");
@@ -82,13 +93,16 @@ namespace VqToolsFramework::Prefab
     {
         const VQStd::string oldText = AliasText(oldAlias);
         const VQStd::string newText = AliasText(newAlias);
-        VQ::StringFunc::Replace(stringToReplace, ("\"" + oldText + "\"").c_str(), ("\"" + newText + "\"").c_str(), true);
+        VQ::StringFunc::Replace(stringToReplace, ("\"" + JsonStringContent(oldText) + "\"").c_str(),
+            ("\"" + JsonStringContent(newText) + "\"").c_str(), true);
         // A pointer step is the whole token between slashes (or up to the string's end), written escaped:
         // "/Wheel" must not rewrite the start of "/WheelCap".
         VQStd::string oldStep;
         PrefabDomUtils::AppendPointerToken(oldStep, oldText);
+        oldStep = JsonStringContent(oldStep);
         VQStd::string newStep;
         PrefabDomUtils::AppendPointerToken(newStep, newText);
+        newStep = JsonStringContent(newStep);
         VQStd::string rewritten;
         rewritten.reserve(stringToReplace.size());
         std::size_t done = 0;

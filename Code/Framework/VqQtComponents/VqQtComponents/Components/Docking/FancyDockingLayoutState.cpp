@@ -12,6 +12,7 @@
 
 #include <QDataStream>
 #include <QDockWidget>
+#include <QPointer>
 #include <QRegularExpression>
 #include <QSet>
 
@@ -63,6 +64,19 @@ namespace VqQtComponents
         {
             const QVariant value = dock->property("AutoSaveLayout");
             return !value.isValid() || value.isNull() || !value.canConvert<bool>() || value.toBool();
+        }
+
+        //! The docks as pointers that learn of their destruction: moving one dock tells the host that it was hidden,
+        //! and the host may destroy other docks of the list then.
+        QList<QPointer<QDockWidget>> guarded(const QList<QDockWidget*>& docks)
+        {
+            QList<QPointer<QDockWidget>> result;
+            result.reserve(docks.size());
+            for (QDockWidget* dock : docks)
+            {
+                result.append(dock);
+            }
+            return result;
         }
 
         QList<QDockWidget*> docksMatching(QMainWindow* mainWindow, const QString& prefix)
@@ -237,8 +251,13 @@ namespace VqQtComponents
                 continue;
             }
             inner->removeEventFilter(this);
-            for (QDockWidget* dock : directDockWidgets(inner))
+            // Each move hides the dock, and a host that hears it may destroy another of the listed ones.
+            for (const QPointer<QDockWidget>& dock : guarded(directDockWidgets(inner)))
             {
+                if (!dock)
+                {
+                    continue;
+                }
                 dock->setParent(m_mainWindow);
                 if (!m_mainWindow->restoreDockWidget(dock))
                 {
@@ -300,8 +319,12 @@ namespace VqQtComponents
                 geometry = remembered.second;
             }
             QMainWindow* inner = createFloatingMainWindow(entry.key(), geometry, skipOverdraw);
-            for (QDockWidget* dock : found)
+            for (const QPointer<QDockWidget>& dock : guarded(found))
             {
+                if (!dock)
+                {
+                    continue;
+                }
                 dock->setParent(inner);
                 inner->addDockWidget(Qt::LeftDockWidgetArea, dock);
             }

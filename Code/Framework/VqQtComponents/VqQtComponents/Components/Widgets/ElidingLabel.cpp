@@ -344,12 +344,16 @@ namespace VqQtComponents
             {
                 const int position = match.capturedStart();
                 const int x = rect.left() + metrics.horizontalAdvance(text.left(position));
-                const int width = metrics.horizontalAdvance(text.mid(position, m_filterString.size()));
-                if (x < rect.right())
+                if (x >= rect.right())
                 {
-                    painter.fillRect(QRect(QPoint(x, rect.top()), QPoint(x + qMin(width, rect.right() - x) - 1, rect.bottom())),
-                                     m_filterHighlightColor);
+                    // Every later match starts further right and is clipped away as well. Measuring each
+                    // of them anew from the start made a paint cost the square of the text's length: a
+                    // ten-thousand-letter text with a one-letter filter froze the label for seconds.
+                    break;
                 }
+                const int width = metrics.horizontalAdvance(text.mid(position, m_filterString.size()));
+                painter.fillRect(QRect(QPoint(x, rect.top()), QPoint(x + qMin(width, rect.right() - x) - 1, rect.bottom())),
+                                 m_filterHighlightColor);
                 from = position + 1;
                 if (from > text.size())
                 {

@@ -18,6 +18,7 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -243,4 +244,36 @@ namespace
         VqTest::RunLifecycleMatrix(calls);
     }
 
+} // namespace
+
+namespace
+{
+    // The entry being picked is deleted from inside its own callback, by the replacement of its record and by
+    // the menu registered again: each pick still runs once and the menu keeps one entry.
+    TEST_F(CustomMenusComponentTest, AnEntryReplacedFromItsOwnCallbackKeepsWorking)
+    {
+        m_menus.Activate();
+        QMainWindow window;
+        QMenu* file = window.menuBar()->addMenu(QStringLiteral("File"));
+        Register(FileMenu, file);
+        int runs = 0;
+        std::function<void(VQ::Crc32)> again;
+        again = [&](VQ::Crc32)
+        {
+            ++runs;
+            CustomMenusMessagesBus::Broadcast(&CustomMenusMessages::AddMenuAction, VQ::Crc32(FileMenu), VQ::Crc32(ExportAction),
+                QStringLiteral("Export"), VQ::Crc32(ExportHotkey), again);
+            Register(FileMenu, file);
+        };
+        CustomMenusMessagesBus::Broadcast(&CustomMenusMessages::AddMenuAction, VQ::Crc32(FileMenu), VQ::Crc32(ExportAction),
+            QStringLiteral("Export"), VQ::Crc32(ExportHotkey), again);
+        ASSERT_TRUE(VqTest::ShowActive(window));
+        Pick(*file, QStringLiteral("Export"));
+        QTest::keyClick(&window, Qt::Key_E, Qt::ControlModifier);
+        Pick(*file, QStringLiteral("Export"));
+        EXPECT_EQ(runs, 3);
+        EXPECT_EQ(Texts(*file), QStringList{ QStringLiteral("Export") });
+        delete file;
+        Add(FileMenu, ImportAction, "Import"); // a destroyed menu is no longer written to
+    }
 } // namespace
