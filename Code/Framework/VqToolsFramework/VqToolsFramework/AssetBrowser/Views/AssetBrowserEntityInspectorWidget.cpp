@@ -22,6 +22,7 @@
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QMainWindow>
+#include <QPointer>
 #include <QPushButton>
 #include <QSplitter>
 #include <QStackedLayout>
@@ -171,7 +172,13 @@ namespace VqToolsFramework::AssetBrowser
             connect(m_sceneSettingsTab, &QPushButton::clicked, this,
                 [this]()
                 {
+                    // The owner of the settings may close the panel while it answers.
+                    const QPointer<AssetBrowserEntityInspectorWidget> alive(this);
                     AssetBrowserPreviewRequestBus::Broadcast(&AssetBrowserPreviewRequest::ShowSceneSettingsFor, m_shownEntry);
+                    if (!alive)
+                    {
+                        return;
+                    }
                     m_contentStack->setCurrentIndex(1);
                     m_sceneSettingsTab->setChecked(true);
                     m_detailsTab->setChecked(false);
