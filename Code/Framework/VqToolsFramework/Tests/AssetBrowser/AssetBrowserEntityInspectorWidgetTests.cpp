@@ -579,4 +579,22 @@ namespace
         EXPECT_TRUE(panel.isNull());
         EXPECT_EQ(settings.m_shownFor.size(), 1u);
     }
+
+    TEST_F(InspectorTest, AnotherEntryPreviewedWhileSceneSettingsAreAskedForKeepsItsDetails)
+    {
+        ActingSceneSettings settings;
+        AssetBrowserEntityInspectorWidget panel;
+        panel.resize(400, 600);
+        panel.show();
+        panel.PreviewAsset(Source(Model));
+        QPushButton* scene = Button(panel, "FBX Settings");
+        QPushButton* details = Button(panel, "Details");
+        ASSERT_NE(scene, nullptr);
+        auto* content = panel.findChild<QStackedWidget*>();
+        settings.m_act = [&panel, this]() { panel.PreviewAsset(Product(Model, 0)); };
+        QTest::mouseClick(scene, Qt::LeftButton);
+        EXPECT_FALSE(scene->isVisible()) << "products have no scene settings";
+        EXPECT_EQ(content->currentIndex(), 0) << "the product's details stay in front, with no tab to reach them by";
+        EXPECT_TRUE(details->isChecked());
+    }
 } // namespace

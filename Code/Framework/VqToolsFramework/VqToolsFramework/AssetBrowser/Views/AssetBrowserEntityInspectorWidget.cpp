@@ -172,10 +172,14 @@ namespace VqToolsFramework::AssetBrowser
             connect(m_sceneSettingsTab, &QPushButton::clicked, this,
                 [this]()
                 {
-                    // The owner of the settings may close the panel while it answers.
+                    // The owner of the settings may close the panel while it answers, or preview or clear another
+                    // entry: the settings then belong to an entry no longer shown, and a product's hidden tabs would
+                    // leave no way back to its details.
                     const QPointer<AssetBrowserEntityInspectorWidget> alive(this);
-                    AssetBrowserPreviewRequestBus::Broadcast(&AssetBrowserPreviewRequest::ShowSceneSettingsFor, m_shownEntry);
-                    if (!alive)
+                    const AssetBrowserEntry* const asked = m_shownEntry;
+                    AssetBrowserPreviewRequestBus::Broadcast(&AssetBrowserPreviewRequest::ShowSceneSettingsFor, asked);
+                    if (!alive || m_shownEntry != asked || m_pageStack->currentWidget() != m_detailsPage ||
+                        m_sceneSettingsTab->isHidden())
                     {
                         return;
                     }
