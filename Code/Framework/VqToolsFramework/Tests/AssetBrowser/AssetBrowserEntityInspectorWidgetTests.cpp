@@ -38,6 +38,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <functional>
 #include <filesystem>
 #include <fstream>
 #include <map>
@@ -546,3 +547,54 @@ namespace
 } // namespace
 
 #include "AssetBrowserEntityInspectorWidgetTests.moc"
+
+namespace
+{
+    //! A scene-settings owner that acts on the panel while it is asked to show an entry's settings.
+    class ActingSceneSettings : public SceneSettings
+    {
+    public:
+        void ShowSceneSettingsFor(const AssetBrowserEntry* entry) override
+        {
+            SceneSettings::ShowSceneSettingsFor(entry);
+            if (m_act)
+            {
+                m_act();
+            }
+        }
+        std::function<void()> m_act;
+    };
+
+    TEST_F(InspectorTest, ThePanelMayCloseWhileItsSceneSettingsAreAskedFor)
+    {
+        ActingSceneSettings settings;
+        QPointer<AssetBrowserEntityInspectorWidget> panel = new AssetBrowserEntityInspectorWidget();
+        panel->resize(400, 600);
+        panel->show();
+        panel->PreviewAsset(Source(Model));
+        QPushButton* scene = Button(*panel, "FBX Settings");
+        ASSERT_NE(scene, nullptr);
+        settings.m_act = [&panel]() { delete panel.data(); };
+        QTest::mouseClick(scene, Qt::LeftButton);
+        EXPECT_TRUE(panel.isNull());
+        EXPECT_EQ(settings.m_shownFor.size(), 1u);
+    }
+
+    TEST_F(InspectorTest, AnotherEntryPreviewedWhileSceneSettingsAreAskedForKeepsItsDetails)
+    {
+        ActingSceneSettings settings;
+        AssetBrowserEntityInspectorWidget panel;
+        panel.resize(400, 600);
+        panel.show();
+        panel.PreviewAsset(Source(Model));
+        QPushButton* scene = Button(panel, "FBX Settings");
+        QPushButton* details = Button(panel, "Details");
+        ASSERT_NE(scene, nullptr);
+        auto* content = panel.findChild<QStackedWidget*>();
+        settings.m_act = [&panel, this]() { panel.PreviewAsset(Product(Model, 0)); };
+        QTest::mouseClick(scene, Qt::LeftButton);
+        EXPECT_FALSE(scene->isVisible()) << "products have no scene settings";
+        EXPECT_EQ(content->currentIndex(), 0) << "the product's details stay in front, with no tab to reach them by";
+        EXPECT_TRUE(details->isChecked());
+    }
+} // namespace

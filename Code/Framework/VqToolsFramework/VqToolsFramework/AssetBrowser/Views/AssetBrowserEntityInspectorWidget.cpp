@@ -22,6 +22,7 @@
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QMainWindow>
+#include <QPointer>
 #include <QPushButton>
 #include <QSplitter>
 #include <QStackedLayout>
@@ -171,7 +172,17 @@ namespace VqToolsFramework::AssetBrowser
             connect(m_sceneSettingsTab, &QPushButton::clicked, this,
                 [this]()
                 {
-                    AssetBrowserPreviewRequestBus::Broadcast(&AssetBrowserPreviewRequest::ShowSceneSettingsFor, m_shownEntry);
+                    // The owner of the settings may close the panel while it answers, or preview or clear another
+                    // entry: the settings then belong to an entry no longer shown, and a product's hidden tabs would
+                    // leave no way back to its details.
+                    const QPointer<AssetBrowserEntityInspectorWidget> alive(this);
+                    const AssetBrowserEntry* const asked = m_shownEntry;
+                    AssetBrowserPreviewRequestBus::Broadcast(&AssetBrowserPreviewRequest::ShowSceneSettingsFor, asked);
+                    if (!alive || m_shownEntry != asked || m_pageStack->currentWidget() != m_detailsPage ||
+                        m_sceneSettingsTab->isHidden())
+                    {
+                        return;
+                    }
                     m_contentStack->setCurrentIndex(1);
                     m_sceneSettingsTab->setChecked(true);
                     m_detailsTab->setChecked(false);
