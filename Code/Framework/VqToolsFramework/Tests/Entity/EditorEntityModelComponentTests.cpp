@@ -17,6 +17,7 @@
 #include <VqCore/RTTI/BehaviorMethodImpl.h>
 
 #include <algorithm>
+#include <functional>
 
 namespace VqTest
 {
@@ -39,6 +40,68 @@ namespace VqTest
         bool RootAnswers()
         {
             return VqToolsFramework::EditorEntityInfoRequestBus::HasHandlers(VQ::EntityId());
+        }
+
+        //! Calls a listener of the model's notices runs on the component at its first notice: "activate",
+        //! "deactivate" or "destroy", and whether the component answers afterwards.
+        struct NoticeCalls
+        {
+            const char* m_name;
+            std::vector<std::string> m_calls;
+            bool m_active;
+        };
+        //! The listener's part that runs the calls, once; the notice it answers is its own.
+        struct NoticeCallsListener : VqToolsFramework::EditorEntityInfoNotificationBus::Handler
+        {
+            void RunCalls()
+            {
+                std::vector<std::string> calls;
+                calls.swap(m_calls);
+                for (const std::string& call : calls)
+                {
+                    if (call == "destroy")
+                    {
+                        delete m_component;
+                        m_component = nullptr;
+                    }
+                    else
+                    {
+                        call == "activate" ? m_component->Activate() : m_component->Deactivate();
+                    }
+                }
+            }
+            EditorEntityModelComponent* m_component = nullptr;
+            std::vector<std::string> m_calls;
+        };
+        //! Activates a new component per case with the listener on the bus; an active one must show the tree the
+        //! check expects.
+        template<class Listener>
+        void ActivateWithNoticeCalls(const std::vector<NoticeCalls>& cases, const char* announced,
+            const std::function<void()>& expectTree)
+        {
+            for (const NoticeCalls& c : cases)
+            {
+                SCOPED_TRACE(c.m_name);
+                auto* component = new EditorEntityModelComponent();
+                Listener listener;
+                listener.m_component = component;
+                listener.m_calls = c.m_calls;
+                listener.BusConnect();
+                component->Activate();
+                listener.BusDisconnect();
+                EXPECT_TRUE(listener.m_calls.empty()) << announced;
+                EXPECT_EQ(RootAnswers(), c.m_active);
+                if (listener.m_component)
+                {
+                    EXPECT_EQ(component->GetModel() != nullptr, c.m_active);
+                    if (c.m_active)
+                    {
+                        expectTree();
+                    }
+                    delete component;
+                }
+                EXPECT_FALSE(RootAnswers());
+            }
         }
         static VqToolsFramework::EntityIdList Sorted(VqToolsFramework::EntityIdList ids)
         {
@@ -164,66 +227,25 @@ namespace VqTest
 
     TEST_F(EditorEntityModelComponentTest, AListenerOfTheRebuildMayDeactivateOrDestroyTheComponent)
     {
-        struct Listener : VqToolsFramework::EditorEntityInfoNotificationBus::Handler
+        struct Listener : NoticeCallsListener
         {
-            void OnEntityInfoUpdatedAddChildEnd(VQ::EntityId, VQ::EntityId) override
-            {
-                std::vector<std::string> calls;
-                calls.swap(m_calls); // the first announcement only
-                for (const std::string& call : calls)
-                {
-                    if (call == "destroy")
-                    {
-                        delete m_component;
-                        m_component = nullptr;
-                    }
-                    else
-                    {
-                        call == "activate" ? m_component->Activate() : m_component->Deactivate();
-                    }
-                }
-            }
-            EditorEntityModelComponent* m_component = nullptr;
-            std::vector<std::string> m_calls;
-        };
-        struct Case
-        {
-            const char* m_name;
-            std::vector<std::string> m_calls;
-            bool m_active;
-        };
-        const Case cases[] = {
-            { "deactivate", { "deactivate" }, false },
-            { "deactivate, activate", { "deactivate", "activate" }, true },
-            { "activate", { "activate" }, true },
-            { "destroy", { "destroy" }, false },
-            { "deactivate, destroy", { "deactivate", "destroy" }, false },
+            void OnEntityInfoUpdatedAddChildEnd(VQ::EntityId, VQ::EntityId) override { RunCalls(); }
         };
         AddAll({ { 1, 0 }, { 2, 1 }, { 3, 0 } });
-        for (const Case& c : cases)
-        {
-            SCOPED_TRACE(c.m_name);
-            auto* component = new EditorEntityModelComponent();
-            Listener listener;
-            listener.m_component = component;
-            listener.m_calls = c.m_calls;
-            listener.BusConnect();
-            component->Activate();
-            listener.BusDisconnect();
-            EXPECT_TRUE(listener.m_calls.empty()) << "the rebuild announced the level";
-            EXPECT_EQ(RootAnswers(), c.m_active);
-            if (listener.m_component)
+        ActivateWithNoticeCalls<Listener>(
             {
-                EXPECT_EQ(component->GetModel() != nullptr, c.m_active);
-                if (c.m_active)
-                {
-                    EXPECT_EQ(Sorted(ChildrenOf(VQ::EntityId())), Ids({ 1, 3 }));
-                    EXPECT_EQ(ChildrenOf(1), Ids({ 2 }));
-                }
-                delete component;
-            }
-            EXPECT_FALSE(RootAnswers());
-        }
+                { "deactivate", { "deactivate" }, false },
+                { "deactivate, activate", { "deactivate", "activate" }, true },
+                { "activate", { "activate" }, true },
+                { "destroy", { "destroy" }, false },
+                { "deactivate, destroy", { "deactivate", "destroy" }, false },
+            },
+            "the rebuild announced the level",
+            [this]
+            {
+                EXPECT_EQ(Sorted(ChildrenOf(VQ::EntityId())), Ids({ 1, 3 }));
+                EXPECT_EQ(ChildrenOf(1), Ids({ 2 }));
+            });
     }
 
     TEST(EditorEntityModelComponentServices, OneComponentExcludesASecondAndNeedsTheEditorEntityContext)
@@ -336,64 +358,23 @@ namespace VqTest
     //! stop or destroy the component as well.
     TEST_F(EditorEntityModelComponentTest, AListenerOfTheNewModelsResetMayDeactivateOrDestroyTheComponent)
     {
-        struct Listener : VqToolsFramework::EditorEntityInfoNotificationBus::Handler
+        struct Listener : NoticeCallsListener
         {
-            void OnEntityInfoResetEnd() override
-            {
-                std::vector<std::string> calls;
-                calls.swap(m_calls);
-                for (const std::string& call : calls)
-                {
-                    if (call == "destroy")
-                    {
-                        delete m_component;
-                        m_component = nullptr;
-                    }
-                    else
-                    {
-                        call == "activate" ? m_component->Activate() : m_component->Deactivate();
-                    }
-                }
-            }
-            EditorEntityModelComponent* m_component = nullptr;
-            std::vector<std::string> m_calls;
-        };
-        struct Case
-        {
-            const char* m_name;
-            std::vector<std::string> m_calls;
-            bool m_active;
-        };
-        const Case cases[] = {
-            { "deactivate", { "deactivate" }, false },
-            { "deactivate, activate", { "deactivate", "activate" }, true },
-            { "activate", { "activate" }, true },
-            { "destroy", { "destroy" }, false },
+            void OnEntityInfoResetEnd() override { RunCalls(); }
         };
         AddAll({ { 1, 0 }, { 2, 1 } });
-        for (const Case& c : cases)
-        {
-            SCOPED_TRACE(c.m_name);
-            auto* component = new EditorEntityModelComponent();
-            Listener listener;
-            listener.m_component = component;
-            listener.m_calls = c.m_calls;
-            listener.BusConnect();
-            component->Activate();
-            listener.BusDisconnect();
-            EXPECT_TRUE(listener.m_calls.empty()) << "the new model announced its reset";
-            EXPECT_EQ(RootAnswers(), c.m_active);
-            if (listener.m_component)
+        ActivateWithNoticeCalls<Listener>(
             {
-                EXPECT_EQ(component->GetModel() != nullptr, c.m_active);
-                if (c.m_active)
-                {
-                    EXPECT_EQ(ChildrenOf(VQ::EntityId()), Ids({ 1 }));
-                    EXPECT_EQ(ChildrenOf(1), Ids({ 2 }));
-                }
-                delete component;
-            }
-            EXPECT_FALSE(RootAnswers());
-        }
+                { "deactivate", { "deactivate" }, false },
+                { "deactivate, activate", { "deactivate", "activate" }, true },
+                { "activate", { "activate" }, true },
+                { "destroy", { "destroy" }, false },
+            },
+            "the new model announced its reset",
+            [this]
+            {
+                EXPECT_EQ(ChildrenOf(VQ::EntityId()), Ids({ 1 }));
+                EXPECT_EQ(ChildrenOf(1), Ids({ 2 }));
+            });
     }
 } // namespace VqTest
