@@ -144,6 +144,20 @@ namespace
         }
     }
 
+    // A buffer that is reused keeps old characters after the terminator; a hint that
+    // points among them must not make them part of the number.
+    TEST(StringFuncEncoding, GroupDigitsIgnoresAHintPastTheText)
+    {
+        char buffer[32];
+        memset(buffer, '#', sizeof(buffer));
+        strcpy(buffer, "1234567.89");
+        buffer[2] = '\0';
+        const std::string stale(buffer + 3, buffer + 11);
+        EXPECT_EQ(SF::NumberFormatting::GroupDigits(buffer, sizeof(buffer), 7, ',', '.', 3, -1), 2);
+        EXPECT_STREQ(buffer, "12");
+        EXPECT_EQ(std::string(buffer + 3, buffer + 11), stale);
+    }
+
     TEST(StringFuncEncoding, GroupDigitsReportsBrokenPreconditions)
     {
         VqTest::RecordingTrace capture;

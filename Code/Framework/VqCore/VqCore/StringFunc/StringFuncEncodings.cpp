@@ -294,10 +294,13 @@ namespace VQ::StringFunc
 
             std::size_t integerEnd = 0;
             std::size_t textLength = 0;
-            if (decimalPosHint > 0 && decimalPosHint < bufferSize - 1 && buffer[decimalPosHint] == decimalSeparator)
+            // A hint past the terminator points at whatever a reused buffer held before: trusting it
+            // would group stale characters and report a length beyond the text.
+            if (decimalPosHint > 0 && decimalPosHint < bufferSize - 1 && decimalPosHint < bufferedLength
+                && buffer[decimalPosHint] == decimalSeparator)
             {
                 integerEnd = decimalPosHint;
-                textLength = decimalPosHint + strnlen(buffer + decimalPosHint, bufferSize - decimalPosHint);
+                textLength = bufferedLength;
             }
             else
             {
