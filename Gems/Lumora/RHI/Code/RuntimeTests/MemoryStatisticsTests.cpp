@@ -441,3 +441,30 @@ namespace
         }
     }
 } // namespace
+
+namespace
+{
+    // The document points at the names of the pools it was written from; loading it back into those same pools
+    // must not free the names before they are read. Names of many lengths, so that the memory of one of them is
+    // taken again by what the load allocates on its way.
+    TEST_F(MemoryStatisticsTest, ACaptureLoadsBackIntoThePoolsItWasWrittenFrom)
+    {
+        for (std::size_t length = 1; length <= 300; length += 7)
+        {
+            const std::string poolName = "pool-" + std::string(length, 'p');
+            const std::string bufferName = "buffer-" + std::string(length, 'b');
+            VQStd::vector<MemoryStatistics::Pool> pools{ MakePool(poolName.c_str(), 100, 0) };
+            pools[0].m_buffers.push_back({ VQ::Name(bufferName), 2, 48 });
+            rapidjson::Document doc;
+            WritePoolsToJson(pools, doc);
+            VQStd::vector<MemoryStatistics::Heap> heaps;
+            const auto loaded = LoadPoolsFromJson(pools, heaps, doc, "capture.json");
+            ASSERT_TRUE(loaded.IsSuccess()) << loaded.GetError().c_str();
+            ASSERT_EQ(pools.size(), 1u);
+            EXPECT_EQ(pools[0].m_name.GetStringView(), poolName) << length;
+            ASSERT_EQ(pools[0].m_buffers.size(), 1u);
+            EXPECT_EQ(pools[0].m_buffers[0].m_name.GetStringView(), bufferName) << length;
+        }
+        EXPECT_TRUE(m_trace.Errors().empty());
+    }
+} // namespace

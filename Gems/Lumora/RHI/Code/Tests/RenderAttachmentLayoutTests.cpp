@@ -165,6 +165,20 @@ namespace
                     b.AddSubpass()->ShadingRateAttachment(Format::R8_UINT, VQ::Name("Colour"));
                 },
                 "Incompatible format for attachment Colour. Expected 19. Actual 47" },
+            { "a colour target named as the depth-stencil of its own subpass",
+                [](Builder& b)
+                {
+                    b.AddSubpass()->RenderTargetAttachment(Format::R8G8B8A8_UNORM, VQ::Name("Colour"))->DepthStencilAttachment(
+                        VQ::Name("Colour"), {}, ScopeAttachmentAccess::ReadWrite, ScopeAttachmentStage::LateFragmentTest);
+                },
+                "Attachment Colour of format R8G8B8A8_UNORM cannot be a depth-stencil attachment" },
+            { "a depth attachment named as a later render target",
+                [](Builder& b)
+                {
+                    b.AddSubpass()->DepthStencilAttachment(Format::D32_FLOAT, VQ::Name("Depth"));
+                    b.AddSubpass()->RenderTargetAttachment(VQ::Name("Depth"));
+                },
+                "Attachment Depth of format D32_FLOAT cannot be a render target" },
             { "one attachment more than the layout holds",
                 [](Builder& b)
                 {

@@ -232,6 +232,22 @@ namespace VQ::RHI
                 return true;
             }
 
+            //! False, after a report, when an attachment already named is used the other way: an entry without a
+            //! format takes the recorded one, so a colour image would be bound as depth-stencil, or a depth image
+            //! drawn into as colour, with nothing else to catch it.
+            bool FitsUse(const VQ::Name& name, uint32_t index, bool asDepthStencil) const
+            {
+                const Format format = FormatOf(index);
+                const bool isDepthStencil = CheckBitsAny(GetImageAspectFlags(format), ImageAspectFlags::DepthStencil);
+                if (format == Format::Unknown || isDepthStencil == asDepthStencil)
+                {
+                    return true;
+                }
+                VQ_Assert(false, "Attachment %s of format %s cannot be %s", name.GetCStr(), ToString(format),
+                    asDepthStencil ? "a depth-stencil attachment" : "a render target");
+                return false;
+            }
+
             //! The resolve index of an entry; false, after a report, for a resolve target without a usable format.
             bool Resolve(const SubpassBuilder::RenderAttachmentEntry& entry, uint32_t& resolveIndex)
             {
@@ -340,6 +356,10 @@ namespace VQ::RHI
                         return ResultCode::InvalidArgument;
                     }
                 }
+                else if (!table.FitsUse(entry.m_name, index, false))
+                {
+                    return ResultCode::InvalidArgument;
+                }
                 uint32_t resolveIndex = InvalidRenderAttachmentIndex;
                 if (!table.Resolve(entry, resolveIndex))
                 {
@@ -362,7 +382,7 @@ namespace VQ::RHI
                     return ResultCode::InvalidArgument;
                 }
                 uint32_t index = table.Find(depthStencil.m_name);
-                if (index != InvalidRenderAttachmentIndex && !table.MatchesFormat(depthStencil, index))
+                if (index != InvalidRenderAttachmentIndex && (!table.MatchesFormat(depthStencil, index) || !table.FitsUse(depthStencil.m_name, index, true)))
                 {
                     return ResultCode::InvalidArgument;
                 }

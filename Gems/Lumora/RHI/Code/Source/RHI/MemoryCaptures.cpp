@@ -192,8 +192,27 @@ namespace VQ::RHI
         doc.AddMember("MemoryDataVersionRevision", rapidjson::Value(MemoryDataVersionRevision), allocator);
     }
 
+    namespace
+    {
+        VQ::Outcome<void, VQStd::string> ReadPools(VQStd::vector<MemoryStatistics::Pool>& pools,
+            VQStd::vector<MemoryStatistics::Heap>& heaps, const rapidjson::Document& doc, const VQStd::string& fileName);
+    } // namespace
+
     VQ::Outcome<void, VQStd::string> LoadPoolsFromJson(VQStd::vector<MemoryStatistics::Pool>& pools,
         VQStd::vector<MemoryStatistics::Heap>& heaps, rapidjson::Document& doc, const VQStd::string& fileName)
+    {
+        // A written document points at the names of the pools it was written from: loaded back into those pools,
+        // emptying them first would free the names it is still to read. They are replaced once it has been read.
+        VQStd::vector<MemoryStatistics::Pool> loaded;
+        auto outcome = ReadPools(loaded, heaps, doc, fileName);
+        pools = std::move(loaded);
+        return outcome;
+    }
+
+    namespace
+    {
+    VQ::Outcome<void, VQStd::string> ReadPools(VQStd::vector<MemoryStatistics::Pool>& pools,
+        VQStd::vector<MemoryStatistics::Heap>& heaps, const rapidjson::Document& doc, const VQStd::string& fileName)
     {
         heaps.clear();
         heaps.resize(2);
@@ -304,6 +323,7 @@ namespace VQ::RHI
         }
         return VQ::Outcome<void, VQStd::string>::Success();
     }
+    } // namespace
 
     void DumpPoolInfoToJson()
     {
