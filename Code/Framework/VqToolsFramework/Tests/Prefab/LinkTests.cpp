@@ -217,6 +217,25 @@ namespace
         EXPECT_EQ(m_system.CreateUniqueLinkId(), linkId + 1);
     }
 
+    // A document loaded twice, or linked again by a caller, must not give one nested instance two links.
+    TEST_F(PrefabLinkTest, AddLinkRefusesANestedInstanceThatAnotherLinkHolds)
+    {
+        const LinkId first = m_system.CreateLink(m_target, m_source, "A", std::nullopt);
+        ASSERT_NE(first, InvalidLinkId);
+        const std::string before = TargetJson();
+        PrefabDomValue& instances = m_system.FindTemplateDom(m_target)["Instances"];
+        auto member = instances.FindMember("A");
+        ASSERT_NE(member, instances.MemberEnd());
+        const LinkId next = m_system.CreateUniqueLinkId();
+        EXPECT_EQ(m_system.AddLink(m_source, m_target, member), InvalidLinkId);
+        EXPECT_EQ(m_trace.Errors().back(), "Prefab: Instance 'A' of 'Prefabs/car.prefab' is already linked by link id '0'");
+        EXPECT_FALSE(m_system.FindLink(next + 1).has_value());
+        EXPECT_EQ(m_system.FindTemplate(m_target)->get().GetLinks().size(), 1u);
+        EXPECT_EQ(TargetJson(), before);
+        EXPECT_TRUE(m_system.RemoveLink(first));
+        EXPECT_TRUE(m_trace.Asserts().empty());
+    }
+
     TEST_F(PrefabLinkTest, RemovingLinksAndSourcesTakesNestedInstancesOut)
     {
         const LinkId first = m_system.CreateLink(m_target, m_source, "A", std::nullopt);

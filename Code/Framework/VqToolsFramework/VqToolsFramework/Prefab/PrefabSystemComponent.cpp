@@ -280,6 +280,23 @@ namespace VqToolsFramework::Prefab
         return found->second;
     }
 
+    bool PrefabSystemComponent::InstanceAlreadyLinked(const Template& target, const InstanceAlias& instanceAlias) const
+    {
+        for (const LinkId existing : target.GetLinks())
+        {
+            // Two links would share the one nested instance of the alias: removing either takes it from the other,
+            // which could then never be removed, and every later propagation would fail to update it.
+            const auto other = m_linkIdMap.find(existing);
+            if (other != m_linkIdMap.end() && other->second.GetInstanceName() == instanceAlias)
+            {
+                VQ_Error("Prefab", false, "Instance '%s' of '%s' is already linked by link id '%llu'", instanceAlias.c_str(),
+                    target.GetFilePath().c_str(), IdForPrint(existing));
+                return true;
+            }
+        }
+        return false;
+    }
+
     LinkId PrefabSystemComponent::AddLink(
         TemplateId sourceTemplateId, TemplateId targetTemplateId, PrefabDomValue::MemberIterator& instanceIterator, InstanceOptionalReference instance)
     {
@@ -290,6 +307,11 @@ namespace VqToolsFramework::Prefab
             VQ_Error("Prefab", false,
                 "PrefabSystemComponent::AddLink - Can't find both source Template '%llu' and target Template '%llu' in Prefab System Component.",
                 IdForPrint(sourceTemplateId), IdForPrint(targetTemplateId));
+            return InvalidLinkId;
+        }
+        if (InstanceAlreadyLinked(targetTemplate->get(),
+                InstanceAlias(instanceIterator->name.GetString(), instanceIterator->name.GetStringLength())))
+        {
             return InvalidLinkId;
         }
         const LinkId newLinkId = CreateUniqueLinkId();
@@ -412,17 +434,9 @@ namespace VqToolsFramework::Prefab
             return InvalidLinkId;
         }
         Template& target = targetTemplate->get();
-        for (const LinkId existing : target.GetLinks())
+        if (InstanceAlreadyLinked(target, instanceAlias))
         {
-            // Two links would share the one nested instance of the alias: removing either takes it from the other,
-            // which could then never be removed, and every later propagation would fail to update it.
-            const auto other = m_linkIdMap.find(existing);
-            if (other != m_linkIdMap.end() && other->second.GetInstanceName() == instanceAlias)
-            {
-                VQ_Error("Prefab", false, "Instance '%s' of '%s' is already linked by link id '%llu'", instanceAlias.c_str(),
-                    target.GetFilePath().c_str(), IdForPrint(existing));
-                return InvalidLinkId;
-            }
+            return InvalidLinkId;
         }
         const LinkId newLinkId = linkId != InvalidLinkId ? linkId : CreateUniqueLinkId();
         if (!target.AddLink(newLinkId))

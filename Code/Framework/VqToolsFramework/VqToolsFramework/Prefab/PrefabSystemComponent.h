@@ -113,6 +113,8 @@ namespace VqToolsFramework::Prefab
         //! Sets the link's ends and patches from the nested-instance member and
         //! writes the source into the target; the result of that update.
         bool ConnectTemplates(Link& link, TemplateId sourceTemplateId, TemplateId targetTemplateId, PrefabDomValue::MemberIterator& instanceIterator);
+        // Reports and answers true when another link of the target already holds the nested instance of the alias.
+        bool InstanceAlreadyLinked(const Template& target, const InstanceAlias& instanceAlias) const;
         bool RemoveLinkIdFromTemplateToLinkIdsMap(const LinkId& linkId);
         bool RemoveLinkIdFromTemplateToLinkIdsMap(const LinkId& linkId, const Link& link);
         bool RemoveLinkFromTargetTemplate(const LinkId& linkId);
