@@ -78,6 +78,30 @@ namespace
         return parameters;
     }
 
+    //! Starts an application on the registry text without modules, names the build target when one is given, points
+    //! the user folder (where the core metrics go) at the path, ticks it and ends it.
+    void TickMetricsApplication(const std::string& registryText, const std::string& userPath, int ticks, const char* buildTarget = nullptr)
+    {
+        VQ::ComponentApplicationSettings settings;
+        settings.m_registryText = registryText;
+        VQ::ComponentApplication application(settings);
+        VQ::ComponentApplication::StartupParameters parameters;
+        parameters.m_withSettingsRegistry = false;
+        parameters.m_withDynamicModules = false;
+        ASSERT_NE(application.Create(VQ::ComponentApplication::Descriptor(), parameters), nullptr);
+        if (buildTarget)
+        {
+            application.GetSettingsRegistry()->Set("/ZENO/Settings/BuildTargetName", buildTarget);
+        }
+        // The start fills in the runtime folders; the logger reads the user folder at the first tick.
+        application.GetSettingsRegistry()->Set("/ZENO/Runtime/FilePaths/SourceProjectUserPath", userPath);
+        for (int tick = 0; tick < ticks; ++tick)
+        {
+            application.Tick();
+        }
+        application.Destroy();
+    }
+
     class ComponentApplicationTest : public ::testing::Test
     {
     protected:
@@ -936,22 +960,7 @@ namespace
             VqTest::TempFolder user;
             const std::string registryText = std::string(R"({ "ZENO": { "Metrics": { "Core": { "CreateLogger": true, "Active": true, "RecordRateMicroseconds": 0 } },)") +
                 (named ? R"("Settings": { "BuildTargetName": "Tool" },)" : "") + R"("Runtime": {} } })";
-            VQ::ComponentApplicationSettings settings;
-            settings.m_registryText = registryText;
-            {
-                VQ::ComponentApplication application(settings);
-                VQ::ComponentApplication::StartupParameters parameters;
-                parameters.m_withSettingsRegistry = false;
-                parameters.m_withDynamicModules = false;
-                ASSERT_NE(application.Create(VQ::ComponentApplication::Descriptor(), parameters), nullptr);
-                // The start fills in the runtime folders; the logger reads the user folder at the first tick.
-                application.GetSettingsRegistry()->Set("/ZENO/Runtime/FilePaths/SourceProjectUserPath", user.Path().string());
-                for (int tick = 0; tick < 3; ++tick)
-                {
-                    application.Tick();
-                }
-                application.Destroy();
-            }
+            TickMetricsApplication(registryText, user.Path().string(), 3);
             std::vector<std::filesystem::path> files;
             if (std::filesystem::exists(user.Path() / "Metrics"))
             {
@@ -1010,22 +1019,9 @@ namespace
     TEST_F(ComponentApplicationTest, EveryRecordedFrameTimeIsATickToTickInterval)
     {
         VqTest::TempFolder user;
-        VQ::ComponentApplicationSettings settings;
-        settings.m_registryText = R"({ "ZENO": { "Metrics": { "Core": { "CreateLogger": true, "Active": true, "RecordRateMicroseconds": 0 } },
-            "Settings": { "BuildTargetName": "Tool" } } })";
-        {
-            VQ::ComponentApplication application(settings);
-            VQ::ComponentApplication::StartupParameters parameters;
-            parameters.m_withSettingsRegistry = false;
-            parameters.m_withDynamicModules = false;
-            ASSERT_NE(application.Create(VQ::ComponentApplication::Descriptor(), parameters), nullptr);
-            application.GetSettingsRegistry()->Set("/ZENO/Runtime/FilePaths/SourceProjectUserPath", user.Path().string());
-            for (int tick = 0; tick < 3; ++tick)
-            {
-                application.Tick();
-            }
-            application.Destroy();
-        }
+        TickMetricsApplication(R"({ "ZENO": { "Metrics": { "Core": { "CreateLogger": true, "Active": true, "RecordRateMicroseconds": 0 } },
+            "Settings": { "BuildTargetName": "Tool" } } })",
+            user.Path().string(), 3);
         ASSERT_TRUE(std::filesystem::exists(user.Path() / "Metrics"));
         std::string text;
         for (const auto& entry : std::filesystem::directory_iterator(user.Path() / "Metrics"))
@@ -1066,19 +1062,7 @@ namespace
             VqTest::TempFolder outer;
             const std::filesystem::path user = outer.Path() / "project" / "user";
             std::filesystem::create_directories(user);
-            VQ::ComponentApplicationSettings settings;
-            settings.m_registryText = R"({ "ZENO": { "Metrics": { "Core": { "CreateLogger": true } } } })";
-            {
-                VQ::ComponentApplication application(settings);
-                VQ::ComponentApplication::StartupParameters parameters;
-                parameters.m_withSettingsRegistry = false;
-                parameters.m_withDynamicModules = false;
-                ASSERT_NE(application.Create(VQ::ComponentApplication::Descriptor(), parameters), nullptr);
-                application.GetSettingsRegistry()->Set("/ZENO/Settings/BuildTargetName", target);
-                application.GetSettingsRegistry()->Set("/ZENO/Runtime/FilePaths/SourceProjectUserPath", user.string());
-                application.Tick();
-                application.Destroy();
-            }
+            TickMetricsApplication(R"({ "ZENO": { "Metrics": { "Core": { "CreateLogger": true } } } })", user.string(), 1, target);
             std::vector<std::string> files;
             for (const auto& entry : std::filesystem::recursive_directory_iterator(outer.Path()))
             {
@@ -1101,23 +1085,9 @@ namespace
         {
             SCOPED_TRACE(rate);
             VqTest::TempFolder user;
-            VQ::ComponentApplicationSettings settings;
             const std::string registryText = std::string(R"({ "ZENO": { "Metrics": { "Core": { "CreateLogger": true, "Active": true, "RecordRateMicroseconds": )") + rate +
                 R"( } }, "Settings": { "BuildTargetName": "Tool" } } })";
-            settings.m_registryText = registryText;
-            {
-                VQ::ComponentApplication application(settings);
-                VQ::ComponentApplication::StartupParameters parameters;
-                parameters.m_withSettingsRegistry = false;
-                parameters.m_withDynamicModules = false;
-                ASSERT_NE(application.Create(VQ::ComponentApplication::Descriptor(), parameters), nullptr);
-                application.GetSettingsRegistry()->Set("/ZENO/Runtime/FilePaths/SourceProjectUserPath", user.Path().string());
-                for (int tick = 0; tick < 3; ++tick)
-                {
-                    application.Tick();
-                }
-                application.Destroy();
-            }
+            TickMetricsApplication(registryText, user.Path().string(), 3);
             ASSERT_TRUE(std::filesystem::exists(user.Path() / "Metrics"));
             std::size_t files = 0;
             for (const auto& entry : std::filesystem::directory_iterator(user.Path() / "Metrics"))
