@@ -442,4 +442,22 @@ namespace
         asset = {};
         VQ::Data::AssetManager::Instance().DispatchEvents();
     }
+
+    // Started twice, the holder keeps only the second handler; let go twice, the second time finds nothing.
+    TEST_F(CustomAssetTypeComponentTest, AHeldHandlerEmplacedAgainOrResetTwiceKeepsOneHandlerOrNone)
+    {
+        VQ::Data::HeldAssetHandler<GenericAssetHandler<XmlSchemaAsset>> held;
+        held.Emplace("XML Schema", "XmlSchema", "xmlschema", VQ::Uuid(), &m_context).Register();
+        const auto* first = held.Find();
+        held.Emplace("XML Schema", "XmlSchema", "xmlschema", VQ::Uuid(), &m_context).Register();
+        ASSERT_NE(held.Find(), nullptr);
+        EXPECT_NE(held.Find(), first);
+        EXPECT_EQ(VQ::Data::AssetManager::Instance().GetHandler(XmlSchemaAsset::RTTI_Type()), held.Find());
+        held.Reset();
+        held.Reset();
+        EXPECT_EQ(held.Find(), nullptr);
+        EXPECT_EQ(VQ::Data::AssetManager::Instance().GetHandler(XmlSchemaAsset::RTTI_Type()), nullptr);
+        EXPECT_FALSE(VQ::AssetTypeInfoBus::HasHandlers(XmlSchemaAsset::RTTI_Type()));
+        EXPECT_TRUE(m_trace.Asserts().empty()) << m_trace.Asserts().front();
+    }
 } // namespace
