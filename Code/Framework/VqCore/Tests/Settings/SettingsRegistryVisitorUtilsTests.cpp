@@ -149,5 +149,26 @@ namespace
             EXPECT_TRUE(m_registry.Remove(key)) << paths[i];
         }
         EXPECT_TRUE(trace.Asserts().empty()) << trace.Asserts().front();
+
+        // A derived visitor that threw out of one walk starts the next one at its own path.
+        struct ThrowsOnce : VisitorUtils::FieldVisitor
+        {
+            using FieldVisitor::Visit;
+            Registry::VisitResponse Visit(const Registry::VisitArgs& args) override
+            {
+                if (m_throw)
+                {
+                    m_throw = false;
+                    throw std::runtime_error("copy failed");
+                }
+                m_names.emplace_back(args.m_fieldName);
+                return Registry::VisitResponse::Continue;
+            }
+            bool m_throw = true;
+            std::vector<std::string> m_names;
+        } visitor;
+        EXPECT_THROW(m_registry.Visit(visitor, "/list"), std::runtime_error);
+        EXPECT_TRUE(m_registry.Visit(visitor, "/map"));
+        EXPECT_EQ(visitor.m_names, (std::vector<std::string>{ "x", "y" }));
     }
 } // namespace
