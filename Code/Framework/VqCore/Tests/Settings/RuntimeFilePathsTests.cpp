@@ -9,6 +9,7 @@
 
 #include <cstdlib>
 #include <filesystem>
+#include <functional>
 #include <fstream>
 #include <optional>
 #include <string>
@@ -184,6 +185,27 @@ namespace
         MergeUtils::MergeSettingsToRegistry_AddRuntimeFilePaths(m_registry);
         EXPECT_EQ(Get("/ZENO/Runtime/FilePaths/ProjectBuildPath"), "<absent>");
         EXPECT_EQ(Get("/ZENO/Runtime/FilePaths/ProjectConfigurationBinPath"), "<absent>");
+
+        // A setting that is gone, or is no text, names no build folder: the keys of an earlier run go with it.
+        struct Case
+        {
+            const char* m_name;
+            std::function<void()> m_change;
+        };
+        const Case cases[] = {
+            { "removed", [this] { m_registry.Remove("/Vantor/Project/Settings/Build/project_build_path"); } },
+            { "no text", [this] { m_registry.Set("/Vantor/Project/Settings/Build/project_build_path", VQ::s64(3)); } },
+        };
+        for (const Case& c : cases)
+        {
+            m_registry.Set("/Vantor/Project/Settings/Build/project_build_path", "build");
+            MergeUtils::MergeSettingsToRegistry_AddRuntimeFilePaths(m_registry);
+            ASSERT_EQ(Get("/ZENO/Runtime/FilePaths/ProjectBuildPath"), m_root + "/proj/build") << c.m_name;
+            c.m_change();
+            MergeUtils::MergeSettingsToRegistry_AddRuntimeFilePaths(m_registry);
+            EXPECT_EQ(Get("/ZENO/Runtime/FilePaths/ProjectBuildPath"), "<absent>") << c.m_name;
+            EXPECT_EQ(Get("/ZENO/Runtime/FilePaths/ProjectConfigurationBinPath"), "<absent>") << c.m_name;
+        }
     }
 
     // The application runs the merge again when the project path changes: the new project's manifest

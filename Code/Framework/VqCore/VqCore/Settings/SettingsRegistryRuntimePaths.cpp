@@ -335,12 +335,14 @@ namespace VQ::SettingsRegistryMergeUtils
             SetPath(registry, Key(FilePathsKey, "DevWriteStorage"), writeStorage.NormalizedCopy());
         }
 
-        // The build folder; both keys are recomputed on every run.
+        // The build folder; both keys are recomputed on every run. They go first whatever the setting holds:
+        // a setting removed since the last run, or one that is no text, names no build folder, and the keys
+        // left from that run would still point at the former one.
+        registry.Remove(Key(FilePathsKey, "ProjectBuildPath"));
+        registry.Remove(Key(FilePathsKey, "ProjectConfigurationBinPath"));
         VQStd::string buildPath;
         if (registry.Get(buildPath, "/Vantor/Project/Settings/Build/project_build_path"))
         {
-            registry.Remove(Key(FilePathsKey, "ProjectBuildPath"));
-            registry.Remove(Key(FilePathsKey, "ProjectConfigurationBinPath"));
             const IO::FixedMaxPath buildFolder = (projectRoot / VQStd::string_view(buildPath)).NormalizedCopy();
             if (IO::SystemFile::Exists(buildFolder.c_str()))
             {
