@@ -208,6 +208,26 @@ namespace
         }
     }
 
+    // A rerun whose asset platform name is empty writes no platform cache folder: the one of the former name
+    // must not stay behind as if it were still that platform's cache.
+    TEST_F(RuntimeFilePaths, AnEmptyAssetPlatformLeavesNoFormerPlatformCache)
+    {
+        std::filesystem::create_directories(m_root + "/proj");
+        m_registry.Set("/Vantor/VqCore/Bootstrap/project_path", VQStd::string_view(m_root + "/proj"));
+        m_registry.Set("/Vantor/VqCore/Bootstrap/linux_assets", "pc");
+        MergeUtils::MergeSettingsToRegistry_AddRuntimeFilePaths(m_registry);
+        const std::string cache = Get("/ZENO/Runtime/FilePaths/CacheProjectRootFolder");
+        ASSERT_EQ(Get("/ZENO/Runtime/FilePaths/CacheRootFolder"), cache + "/pc");
+
+        m_registry.Set("/Vantor/VqCore/Bootstrap/linux_assets", "");
+        MergeUtils::MergeSettingsToRegistry_AddRuntimeFilePaths(m_registry);
+        EXPECT_EQ(Get("/ZENO/Runtime/FilePaths/CacheRootFolder"), "<absent>");
+
+        m_registry.Remove("/Vantor/VqCore/Bootstrap/linux_assets");
+        MergeUtils::MergeSettingsToRegistry_AddRuntimeFilePaths(m_registry);
+        EXPECT_EQ(Get("/ZENO/Runtime/FilePaths/CacheRootFolder"), cache + "/linux");
+    }
+
     // The application runs the merge again when the project path changes: the new project's manifest
     // replaces the former one instead of being merged on top of it.
     TEST_F(RuntimeFilePaths, AChangedProjectDoesNotInheritTheFormerProjectsManifest)

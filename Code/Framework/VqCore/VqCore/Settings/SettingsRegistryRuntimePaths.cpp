@@ -318,6 +318,11 @@ namespace VQ::SettingsRegistryMergeUtils
             {
                 SetPath(registry, Key(FilePathsKey, "CacheRootFolder"), cacheFolder / VQStd::string_view(assetPlatform));
             }
+            else
+            {
+                // No platform, no platform cache: the folder of a former run's platform would pass for it.
+                registry.Remove(Key(FilePathsKey, "CacheRootFolder"));
+            }
         }
 
         // The log folder and the developer write storage.
