@@ -104,11 +104,30 @@ namespace
         EXPECT_TRUE(trace.HasAssert("Compressor already started!"));
         EXPECT_TRUE(zlib.IsCompressorStarted());
 
-        ZLib::Header bogus = 0xFFFF;
-        zlib.StartDecompressor(&bogus);
-        // zlib takes both bytes before it checks them, so a bad header shows as a data error.
-        ASSERT_EQ(trace.Warnings().size(), 1u);
-        EXPECT_EQ(trace.Warnings()[0].rfind("IO: ZLib inflate returned a data error", 0), 0u);
+        // zlib takes both bytes of a header before it checks them: a bad one must still be reported as such, not
+        // pass with the warning that calls a data error at the end of the input normal.
+        const ZLib::Header bogusHeaders[] = { 0xFFFF, 0x9C79 /* method 9 */, 0x0278 /* check bits wrong */ };
+        for (ZLib::Header bogus : bogusHeaders)
+        {
+            trace.Clear();
+            zlib.StartDecompressor(&bogus);
+            EXPECT_TRUE(trace.HasAssert("If you provided a valid header it should have been processed!")) << bogus;
+            EXPECT_TRUE(trace.Warnings().empty()) << bogus << ": " << trace.Warnings().front();
+            trace.Clear();
+            zlib.ResetDecompressor(&bogus);
+            EXPECT_TRUE(trace.HasAssert("If you provided a valid header it should have been processed!")) << bogus;
+            EXPECT_TRUE(trace.Warnings().empty()) << bogus;
+            zlib.StopDecompressor();
+        }
+        // A valid header, one that asks for a dictionary included, is taken without a word.
+        for (ZLib::Header valid : { ZLib::Header(0x9C78), ZLib::Header(0xBB78) })
+        {
+            trace.Clear();
+            zlib.StartDecompressor(&valid);
+            EXPECT_TRUE(trace.Reports().empty()) << valid;
+            zlib.StopDecompressor();
+        }
+        zlib.StartDecompressor();
         zlib.StopDecompressor();
         zlib.StopDecompressor();
         EXPECT_TRUE(trace.HasAssert("Decompressor not started!"));

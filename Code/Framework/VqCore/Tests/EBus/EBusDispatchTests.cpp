@@ -1,8 +1,11 @@
 #include "EBusTestFixture.h"
 
+#include <Tests/Support/Deadline.h>
+
 #include <algorithm>
 #include <functional>
 #include <memory>
+#include <mutex>
 #include <stdexcept>
 #include <type_traits>
 
@@ -413,6 +416,58 @@ namespace
         EXPECT_EQ(reentrant, (std::vector<bool>{ false, true }));
         EXPECT_FALSE(ReentrantBus::IsInDispatch());
         handler.BusDisconnect();
+    }
+
+    // A bus locked by a plain mutex: the thread inside a dispatch already holds the lock, and taking it again
+    // for a nested dispatch or a connection from a handler would wait for itself for ever.
+    struct PlainLockedEvents : VQ::EBusTraits
+    {
+        using MutexType = std::mutex;
+        virtual ~PlainLockedEvents() = default;
+        virtual void Run(int depth, std::vector<std::string>& log) = 0;
+    };
+    using PlainLockedBus = VQ::EBus<PlainLockedEvents>;
+    struct PlainLockedHandler : PlainLockedBus::Handler
+    {
+        explicit PlainLockedHandler(std::string name)
+            : m_name(std::move(name))
+        {
+        }
+        void Run(int depth, std::vector<std::string>& log) override
+        {
+            log.push_back(m_name + std::to_string(depth));
+            if (depth > 0)
+            {
+                if (m_joining)
+                {
+                    m_joining->BusConnect();
+                }
+                PlainLockedBus::Broadcast(&PlainLockedEvents::Run, depth - 1, log);
+                PlainLockedBus::EnumerateHandlers([](PlainLockedEvents*) { return true; });
+                if (m_joining)
+                {
+                    m_joining->BusDisconnect();
+                }
+            }
+        }
+        std::string m_name;
+        PlainLockedHandler* m_joining = nullptr;
+    };
+
+    TEST_F(EBusFixture, PlainLockAllowsDispatchAndConnectionFromInsideAHandler)
+    {
+        const VqTest::Deadline deadline("a nested dispatch on a bus with a plain mutex");
+        PlainLockedHandler first("a");
+        PlainLockedHandler late("b");
+        first.m_joining = &late;
+        first.BusConnect();
+        std::vector<std::string> log;
+        PlainLockedBus::Broadcast(&PlainLockedEvents::Run, 1, log);
+        EXPECT_EQ(log, (std::vector<std::string>{ "a1", "a0", "b0" }));
+        EXPECT_FALSE(late.BusIsConnected());
+        EXPECT_FALSE(PlainLockedBus::IsInDispatch());
+        first.BusDisconnect();
+        EXPECT_TRUE(m_trace.Asserts().empty()) << m_trace.Asserts().front();
     }
 
     // Queued calls.

@@ -92,6 +92,31 @@ namespace
         EXPECT_TRUE(std::isnan(degenerate.GetDirection().GetX()));
     }
 
+    TEST(LineSegment, RaysOfVeryLongAndVeryShortSegmentsHaveAUnitDirection)
+    {
+        // The squared lengths of these segments lie past the float range or below its smallest normal value.
+        struct Case
+        {
+            Vector3 m_start;
+            Vector3 m_end;
+            Vector3 m_direction;
+        };
+        const Case cases[] = {
+            { Vector3(-1e20f, 0.0f, 0.0f), Vector3(1e20f, 0.0f, 0.0f), Vector3(1.0f, 0.0f, 0.0f) },
+            { Vector3(0.0f), Vector3(3e19f, -4e19f, 0.0f), Vector3(0.6f, -0.8f, 0.0f) },
+            { Vector3(0.0f, 0.0f, 1e38f), Vector3(0.0f, 0.0f, -2e38f), Vector3(0.0f, 0.0f, -1.0f) },
+            { Vector3(0.0f), Vector3(1e-25f, 0.0f, 0.0f), Vector3(1.0f, 0.0f, 0.0f) },
+            { Vector3(0.0f), Vector3(3e-30f, 4e-30f, 0.0f), Vector3(0.6f, 0.8f, 0.0f) },
+            { Vector3(0.0f), Vector3(0.0f, -1e-40f, 0.0f), Vector3(0.0f, -1.0f, 0.0f) },
+        };
+        for (const Case& c : cases)
+        {
+            const Ray ray = Ray::CreateFromLineSegment(LineSegment(c.m_start, c.m_end));
+            EXPECT_TRUE(ray.GetDirection().IsClose(c.m_direction, 1e-6f))
+                << ray.GetDirection().GetX() << " " << ray.GetDirection().GetY() << " " << ray.GetDirection().GetZ();
+        }
+    }
+
     TEST(SimpleLcgRandom, FollowsThe48BitRecurrence)
     {
         // Reference recurrence written out independently of the class.

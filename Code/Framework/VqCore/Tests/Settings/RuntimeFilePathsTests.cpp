@@ -9,6 +9,7 @@
 
 #include <cstdlib>
 #include <filesystem>
+#include <functional>
 #include <fstream>
 #include <optional>
 #include <string>
@@ -184,6 +185,47 @@ namespace
         MergeUtils::MergeSettingsToRegistry_AddRuntimeFilePaths(m_registry);
         EXPECT_EQ(Get("/ZENO/Runtime/FilePaths/ProjectBuildPath"), "<absent>");
         EXPECT_EQ(Get("/ZENO/Runtime/FilePaths/ProjectConfigurationBinPath"), "<absent>");
+
+        // A setting that is gone, or is no text, names no build folder: the keys of an earlier run go with it.
+        struct Case
+        {
+            const char* m_name;
+            std::function<void()> m_change;
+        };
+        const Case cases[] = {
+            { "removed", [this] { m_registry.Remove("/Vantor/Project/Settings/Build/project_build_path"); } },
+            { "no text", [this] { m_registry.Set("/Vantor/Project/Settings/Build/project_build_path", VQ::s64(3)); } },
+        };
+        for (const Case& c : cases)
+        {
+            m_registry.Set("/Vantor/Project/Settings/Build/project_build_path", "build");
+            MergeUtils::MergeSettingsToRegistry_AddRuntimeFilePaths(m_registry);
+            ASSERT_EQ(Get("/ZENO/Runtime/FilePaths/ProjectBuildPath"), m_root + "/proj/build") << c.m_name;
+            c.m_change();
+            MergeUtils::MergeSettingsToRegistry_AddRuntimeFilePaths(m_registry);
+            EXPECT_EQ(Get("/ZENO/Runtime/FilePaths/ProjectBuildPath"), "<absent>") << c.m_name;
+            EXPECT_EQ(Get("/ZENO/Runtime/FilePaths/ProjectConfigurationBinPath"), "<absent>") << c.m_name;
+        }
+    }
+
+    // A rerun whose asset platform name is empty writes no platform cache folder: the one of the former name
+    // must not stay behind as if it were still that platform's cache.
+    TEST_F(RuntimeFilePaths, AnEmptyAssetPlatformLeavesNoFormerPlatformCache)
+    {
+        std::filesystem::create_directories(m_root + "/proj");
+        m_registry.Set("/Vantor/VqCore/Bootstrap/project_path", VQStd::string_view(m_root + "/proj"));
+        m_registry.Set("/Vantor/VqCore/Bootstrap/linux_assets", "pc");
+        MergeUtils::MergeSettingsToRegistry_AddRuntimeFilePaths(m_registry);
+        const std::string cache = Get("/ZENO/Runtime/FilePaths/CacheProjectRootFolder");
+        ASSERT_EQ(Get("/ZENO/Runtime/FilePaths/CacheRootFolder"), cache + "/pc");
+
+        m_registry.Set("/Vantor/VqCore/Bootstrap/linux_assets", "");
+        MergeUtils::MergeSettingsToRegistry_AddRuntimeFilePaths(m_registry);
+        EXPECT_EQ(Get("/ZENO/Runtime/FilePaths/CacheRootFolder"), "<absent>");
+
+        m_registry.Remove("/Vantor/VqCore/Bootstrap/linux_assets");
+        MergeUtils::MergeSettingsToRegistry_AddRuntimeFilePaths(m_registry);
+        EXPECT_EQ(Get("/ZENO/Runtime/FilePaths/CacheRootFolder"), cache + "/linux");
     }
 
     // The application runs the merge again when the project path changes: the new project's manifest

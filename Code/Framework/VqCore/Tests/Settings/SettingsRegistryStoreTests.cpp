@@ -15,6 +15,7 @@
 #include <chrono>
 #include <functional>
 #include <limits>
+#include <stdexcept>
 #include <string>
 #include <thread>
 #include <utility>
@@ -704,6 +705,34 @@ namespace
         EXPECT_TRUE(m_registry.Set("/pair/extra", VQ::s64{3}));
 
         JsonFloatProbe::s_hook = nullptr;
+        m_registry.SetContext(static_cast<VQ::SerializeContext*>(nullptr));
+        m_registry.SetContext(static_cast<VQ::JsonRegistrationContext*>(nullptr));
+        registration.EnableRemoveReflection();
+        registration.Serializer<JsonFloatProbe>()->HandlesTypeId(VQ::VqTypeInfo<float>::Uuid());
+        registration.DisableRemoveReflection();
+    }
+
+    // A serializer that throws out of an object load leaves the load as the visitors do: the registry must not
+    // go on counting it, or every later write is refused as one made from inside the load.
+    TEST_F(SettingsRegistryStore, AnObjectLoadLeftByAnExceptionLeavesTheRegistryWritable)
+    {
+        VqTest::RecordingTrace trace;
+        VQ::SerializeContext serializeContext;
+        serializeContext.Class<ProbedPair>()->Field("first", &ProbedPair::m_first)->Field("second", &ProbedPair::m_second);
+        VQ::JsonRegistrationContext registration;
+        registration.Serializer<JsonFloatProbe>()->HandlesTypeId(VQ::VqTypeInfo<float>::Uuid());
+        m_registry.SetContext(&serializeContext);
+        m_registry.SetContext(&registration);
+        ASSERT_TRUE(m_registry.MergeSettings(R"({"pair": {"first": 1.0, "second": 2.0}})", Registry::Format::JsonMergePatch));
+
+        JsonFloatProbe::s_hook = [] { throw std::runtime_error("load failed"); };
+        ProbedPair pair;
+        EXPECT_THROW(m_registry.GetObject(pair, "/pair"), std::runtime_error);
+        JsonFloatProbe::s_hook = nullptr;
+        EXPECT_TRUE(m_registry.Set("/pair/extra", VQ::s64{3}));
+        EXPECT_TRUE(m_registry.Remove("/pair/extra"));
+        EXPECT_TRUE(trace.Asserts().empty()) << ::testing::PrintToString(trace.Asserts());
+
         m_registry.SetContext(static_cast<VQ::SerializeContext*>(nullptr));
         m_registry.SetContext(static_cast<VQ::JsonRegistrationContext*>(nullptr));
         registration.EnableRemoveReflection();

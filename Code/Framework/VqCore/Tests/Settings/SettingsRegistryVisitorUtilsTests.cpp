@@ -5,6 +5,8 @@
 
 #include <gtest/gtest.h>
 
+#include <iterator>
+#include <stdexcept>
 #include <string>
 #include <vector>
 
@@ -126,5 +128,47 @@ namespace
         EXPECT_TRUE(m_registry.Visit(collector, "/" + longKey));
         EXPECT_TRUE(m_registry.Visit(collector, "/list"));
         EXPECT_EQ(collector.m_fields, (std::vector<std::string>{"0:3", "1:3", "0:3", "1:7", "2:6"}));
+    }
+
+    // A callback may throw (a field it copies, a container it grows): the visit it ends must not leave the
+    // registry counting a visit that is over, or every later write is refused as one from inside a visit.
+    TEST_F(SettingsRegistryFieldVisit, ACallbackThatThrowsLeavesTheRegistryWritable)
+    {
+        VqTest::RecordingTrace trace;
+        using Visit = bool (*)(Registry&, const VisitorUtils::VisitorCallback&, VQStd::string_view);
+        const Visit visits[] = { &VisitorUtils::VisitArray, &VisitorUtils::VisitObject, &VisitorUtils::VisitField };
+        const char* const paths[] = { "/list", "/map", "/map" };
+        for (std::size_t i = 0; i < std::size(visits); ++i)
+        {
+            EXPECT_THROW(visits[i](m_registry, [](const Registry::VisitArgs&) -> Registry::VisitResponse { throw std::runtime_error("copy failed"); },
+                paths[i]), std::runtime_error) << paths[i];
+            const std::string key = "/written" + std::to_string(i);
+            EXPECT_TRUE(m_registry.Set(key, VQ::s64(7))) << paths[i];
+            VQ::s64 value = 0;
+            EXPECT_TRUE(m_registry.Get(value, key) && value == 7) << paths[i];
+            EXPECT_TRUE(m_registry.Remove(key)) << paths[i];
+        }
+        EXPECT_TRUE(trace.Asserts().empty()) << trace.Asserts().front();
+
+        // A derived visitor that threw out of one walk starts the next one at its own path.
+        struct ThrowsOnce : VisitorUtils::FieldVisitor
+        {
+            using FieldVisitor::Visit;
+            Registry::VisitResponse Visit(const Registry::VisitArgs& args) override
+            {
+                if (m_throw)
+                {
+                    m_throw = false;
+                    throw std::runtime_error("copy failed");
+                }
+                m_names.emplace_back(args.m_fieldName);
+                return Registry::VisitResponse::Continue;
+            }
+            bool m_throw = true;
+            std::vector<std::string> m_names;
+        } visitor;
+        EXPECT_THROW(m_registry.Visit(visitor, "/list"), std::runtime_error);
+        EXPECT_TRUE(m_registry.Visit(visitor, "/map"));
+        EXPECT_EQ(visitor.m_names, (std::vector<std::string>{ "x", "y" }));
     }
 } // namespace

@@ -186,10 +186,22 @@ namespace VQ
 
     void ZLib::SetupDecompressHeader(Header header)
     {
+        VQ_Assert(m_strInflate != nullptr, "Decompressor not started!");
+        if (m_strInflate == nullptr)
+        {
+            return;
+        }
+        // zlib takes both bytes before it checks them, so the count of bytes taken does not tell a bad header
+        // from a good one: its answer does. Fed through Decompress, a bad header would pass with the warning
+        // that calls a data error at the end of the input normal.
         unsigned char scratch[4];
-        unsigned int scratchSize = sizeof(scratch);
-        const unsigned int consumed = Decompress(&header, sizeof(header), scratch, scratchSize);
-        VQ_Assert(consumed == sizeof(header), "If you provided a valid header it should have been processed!");
+        m_strInflate->next_in = reinterpret_cast<Bytef*>(&header);
+        m_strInflate->avail_in = sizeof(header);
+        m_strInflate->next_out = scratch;
+        m_strInflate->avail_out = sizeof(scratch);
+        const int result = inflate(m_strInflate, Z_NO_FLUSH);
+        const unsigned int consumed = static_cast<unsigned int>(sizeof(header)) - m_strInflate->avail_in;
+        VQ_Assert(result >= 0 && consumed == sizeof(header), "If you provided a valid header it should have been processed!");
     }
 
     unsigned int ZLib::Decompress(const void* indata, unsigned int inputSize, void* outdata, unsigned int& outputSize, FlushType flushType)

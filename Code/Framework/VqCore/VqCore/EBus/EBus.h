@@ -108,6 +108,8 @@ namespace VQ
         static constexpr bool HasId = AddressPolicy != EBusAddressPolicy::Single;
         static constexpr bool HasLock = !std::is_same_v<MutexType, NullMutex>;
         static constexpr bool IsSharedDispatch = std::is_same_v<MutexType, EBusSharedDispatchMutex>;
+        //! A lock its holder cannot take again: a thread inside a dispatch already holds it.
+        static constexpr bool IsPlainExclusiveLock = std::is_same_v<MutexType, std::mutex> || std::is_same_v<MutexType, std::timed_mutex>;
         static constexpr bool DispatchWithoutLock = Traits::DispatchWithoutLock;
         static constexpr bool QueueingEnabled = Traits::QueueingEnabled;
 
@@ -1252,6 +1254,15 @@ namespace VQ
                         return;
                     }
                 }
+                else if constexpr (IsPlainExclusiveLock)
+                {
+                    if (IsInDispatchThisThread(&context))
+                    {
+                        // This thread holds the lock for the dispatch it is in: taking it again would wait for
+                        // itself for ever. Held by us, it already keeps every other thread out.
+                        return;
+                    }
+                }
                 m_context.m_mutex.lock();
                 m_locked = true;
             }
@@ -1291,6 +1302,15 @@ namespace VQ
                 }
                 else
                 {
+                    if constexpr (IsPlainExclusiveLock)
+                    {
+                        if (IsInDispatchThisThread(&context))
+                        {
+                            // A dispatch from inside a handler: this thread holds the lock already, as the
+                            // recursive locks let it do.
+                            return;
+                        }
+                    }
                     m_context.m_mutex.lock();
                     m_locked = true;
                 }

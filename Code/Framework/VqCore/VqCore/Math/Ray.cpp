@@ -2,6 +2,8 @@
 
 #include <VqCore/Math/LineSegment.h>
 
+#include <algorithm>
+#include <cfloat>
 #include <cmath>
 
 namespace VQ
@@ -10,8 +12,21 @@ namespace VQ
     {
         // Each component divided by the length (not scaled by its reciprocal), so an
         // axis-aligned segment gives an exact unit axis.
-        const Vector3 d = segment.GetDifference();
-        const float length = std::sqrt((d.GetX() * d.GetX() + d.GetY() * d.GetY()) + d.GetZ() * d.GetZ());
+        Vector3 d = segment.GetDifference();
+        float squared = (d.GetX() * d.GetX() + d.GetY() * d.GetY()) + d.GetZ() * d.GetZ();
+        if (!(squared >= FLT_MIN && squared <= FLT_MAX))
+        {
+            // The squares of a very long or very short segment leave the float range, which would give a zero
+            // or infinite direction: the difference is brought to its largest component first. A zero-length
+            // (or NaN) segment still has no direction and gives NaN.
+            const float largest = std::max({ std::fabs(d.GetX()), std::fabs(d.GetY()), std::fabs(d.GetZ()) });
+            if (largest > 0.0f && largest <= FLT_MAX)
+            {
+                d = Vector3(d.GetX() / largest, d.GetY() / largest, d.GetZ() / largest);
+                squared = (d.GetX() * d.GetX() + d.GetY() * d.GetY()) + d.GetZ() * d.GetZ();
+            }
+        }
+        const float length = std::sqrt(squared);
         return Ray(segment.GetStart(), Vector3(d.GetX() / length, d.GetY() / length, d.GetZ() / length));
     }
 } // namespace VQ

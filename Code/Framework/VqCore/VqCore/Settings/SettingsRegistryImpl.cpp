@@ -4,6 +4,7 @@
 #include <VqCore/Settings/Internal/SettingsText.h>
 #include <VqCore/Settings/Internal/SettingsKeyAliases.h>
 
+#include <atomic>
 #include <charconv>
 #include <limits>
 
@@ -12,6 +13,24 @@ namespace VQ
     namespace
     {
         constexpr const char* InMemoryMergePath = "<in-memory>";
+
+        //! Counts a visit for its whole length, also when a visitor or serializer run inside it throws: a count
+        //! left behind would refuse every later write as one made from inside a visit.
+        class VisitDepthScope
+        {
+        public:
+            explicit VisitDepthScope(std::atomic<s32>& depth)
+                : m_depth(depth)
+            {
+                ++m_depth;
+            }
+            ~VisitDepthScope() { --m_depth; }
+            VisitDepthScope(const VisitDepthScope&) = delete;
+            VisitDepthScope& operator=(const VisitDepthScope&) = delete;
+
+        private:
+            std::atomic<s32>& m_depth;
+        };
     } // namespace
 
     // Visitor defaults
@@ -203,9 +222,8 @@ namespace VQ
         }
         // The load reads the stored value in place and runs serializers and event handlers meanwhile: it counts as a
         // visit, so that their writes are refused instead of moving the members being read.
-        ++m_visitDepth;
+        const VisitDepthScope visiting(m_visitDepth);
         const JsonSerializationResult::ResultCode loaded = JsonSerialization::Load(result, resultTypeId, *value, m_deserializerSettings);
-        --m_visitDepth;
         return loaded.GetProcessing() != JsonSerializationResult::Processing::Halted;
     }
 
@@ -372,7 +390,7 @@ namespace VQ
     auto SettingsRegistryImpl::VisitValue(Visitor& visitor, const rapidjson::Value& value, VQStd::string& keyPath,
                                           VQStd::string_view fieldName) const -> VisitResponse
     {
-        ++m_visitDepth;
+        const VisitDepthScope visiting(m_visitDepth);
         const SettingsType type = GetTypeOf(value);
         const VisitArgs args{keyPath, fieldName, type, *this};
         VisitResponse result = VisitResponse::Continue;
@@ -457,7 +475,6 @@ namespace VQ
             break;
         }
         }
-        --m_visitDepth;
         return result;
     }
 

@@ -318,6 +318,11 @@ namespace VQ::SettingsRegistryMergeUtils
             {
                 SetPath(registry, Key(FilePathsKey, "CacheRootFolder"), cacheFolder / VQStd::string_view(assetPlatform));
             }
+            else
+            {
+                // No platform, no platform cache: the folder of a former run's platform would pass for it.
+                registry.Remove(Key(FilePathsKey, "CacheRootFolder"));
+            }
         }
 
         // The log folder and the developer write storage.
@@ -335,12 +340,14 @@ namespace VQ::SettingsRegistryMergeUtils
             SetPath(registry, Key(FilePathsKey, "DevWriteStorage"), writeStorage.NormalizedCopy());
         }
 
-        // The build folder; both keys are recomputed on every run.
+        // The build folder; both keys are recomputed on every run. They go first whatever the setting holds:
+        // a setting removed since the last run, or one that is no text, names no build folder, and the keys
+        // left from that run would still point at the former one.
+        registry.Remove(Key(FilePathsKey, "ProjectBuildPath"));
+        registry.Remove(Key(FilePathsKey, "ProjectConfigurationBinPath"));
         VQStd::string buildPath;
         if (registry.Get(buildPath, "/Vantor/Project/Settings/Build/project_build_path"))
         {
-            registry.Remove(Key(FilePathsKey, "ProjectBuildPath"));
-            registry.Remove(Key(FilePathsKey, "ProjectConfigurationBinPath"));
             const IO::FixedMaxPath buildFolder = (projectRoot / VQStd::string_view(buildPath)).NormalizedCopy();
             if (IO::SystemFile::Exists(buildFolder.c_str()))
             {

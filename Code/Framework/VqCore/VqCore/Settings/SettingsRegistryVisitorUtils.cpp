@@ -10,7 +10,18 @@ namespace VQ::SettingsRegistryVisitorUtils
     {
         const auto reportField = [this, &visitArgs]
         {
-            if (Visit(visitArgs) == VisitResponse::Done)
+            VisitResponse response = VisitResponse::Continue;
+            try
+            {
+                response = Visit(visitArgs);
+            }
+            catch (...)
+            {
+                // The walk is left without its End as well: the next visit must start at its own path.
+                m_rootPath.reset();
+                throw;
+            }
+            if (response == VisitResponse::Done)
             {
                 // The walk stops here and never ends the container: the next visit starts afresh.
                 m_rootPath.reset();
