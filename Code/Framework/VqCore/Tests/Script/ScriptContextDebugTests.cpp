@@ -526,6 +526,34 @@ TEST_F(ScriptContextDebugTest, AFailedScriptOrASuspendedCoroutineLeavesNoLevelsO
     EXPECT_EQ(level, 0);
 }
 
+// An error the script catches itself unwinds frames that send no return event: they stayed counted, the call
+// stack showed them above the frame stopped at (with its line), and a loop of caught errors grew it without end.
+TEST_F(ScriptContextDebugTest, ErrorsTheScriptCatchesLeaveNoFramesBehind)
+{
+    m_debug->SetRecordCallstack(true);
+    const char* const scripts[] = {
+        "local function bad() error('x') end\nfor i = 1, 3 do pcall(bad) end\ndone = 1\n",
+        "local function bad() error('x') end\nfor i = 1, 3 do coroutine.resume(coroutine.create(bad)) end\ndone = 1\n",
+        "local function bad() local t = nil; return t.x end\nfor i = 1, 3 do pcall(function() pcall(bad) bad() end) end\ndone = 1\n",
+    };
+    for (const char* script : scripts)
+    {
+        int level = -100;
+        std::string trace;
+        OnBreak([&](const Debugger::Breakpoint&) {
+            level = m_debug->GetCurrentStackLevel();
+            char buffer[4096];
+            m_debug->StackTrace(buffer, sizeof(buffer));
+            trace = buffer;
+        });
+        Break("caught.lua", 3);
+        ASSERT_TRUE(m_context.Execute(script, "caught.lua")) << script << " -> " << m_errors.First();
+        EXPECT_EQ(level, 0) << script;
+        EXPECT_EQ(trace, "[main] caught.lua (3) : [ScriptStart]()\n[C++] Code tracing not enabled!\n") << script;
+        EXPECT_TRUE(m_debug->GetCallstack().empty()) << script;
+    }
+}
+
 TEST_F(ScriptContextDebugTest, NumbersOfEveryMagnitudeAreShownWhole)
 {
     for (const double number : { -1e300, 1.7976931348623157e308, 123456.5, -0.25, 1e-9, 0.1234567, -5e-324, 123456789.123 })

@@ -43,15 +43,13 @@ namespace VQ
 
         constexpr int DebugHookMask = LUA_MASKCALL | LUA_MASKRET | LUA_MASKLINE;
 
-        //! A coroutine takes its hook from the thread that makes it: one made before debugging began has none.
-        //! The native call about to resume it (resume, whose first argument it is, or the function wrap made,
-        //! which holds it as its first upvalue) gives it the debugger's hook before it runs. A thread with a
-        //! hook of its own (a sandbox's) keeps it.
-        void HookThreadAboutToRun(lua_State* l, lua_Debug* ar)
+        //! The coroutine a native call works on (resume and close, whose first argument it is, or the function
+        //! wrap made, which holds it as its first upvalue), or null.
+        lua_State* ThreadOfNativeCall(lua_State* l, lua_Debug* ar)
         {
             if (std::strcmp(ar->what, "C") != 0 || !lua_checkstack(l, 2))
             {
-                return;
+                return nullptr;
             }
             lua_State* thread = nullptr;
             if (lua_getlocal(l, ar, 1))
@@ -68,10 +66,27 @@ namespace VQ
                 }
                 lua_pop(l, 1);
             }
-            if (thread && thread != l && lua_gethook(thread) == nullptr)
+            return thread != l ? thread : nullptr;
+        }
+
+        //! A coroutine takes its hook from the thread that makes it: one made before debugging began has none.
+        //! The native call about to resume it gives it the debugger's hook before it runs. A thread with a hook
+        //! of its own (a sandbox's) keeps it.
+        void HookThreadAboutToRun(lua_State* l, lua_Debug* ar)
+        {
+            lua_State* thread = ThreadOfNativeCall(l, ar);
+            if (thread && lua_gethook(thread) == nullptr)
             {
                 lua_sethook(thread, &LuaDebugHook, DebugHookMask, 0);
             }
+        }
+
+        //! A coroutine that ended in an error, or was closed, has none of its frames left, and none of them
+        //! sent a return event.
+        bool HasNoFrames(lua_State* thread)
+        {
+            lua_Debug frame;
+            return lua_status(thread) > LUA_YIELD || (lua_status(thread) == LUA_OK && lua_getstack(thread, 0, &frame) == 0);
         }
 
         //! Indexes argument 1 with argument 2; run protected, since metamethods may raise.
@@ -416,6 +431,11 @@ namespace VQ
         lua_getinfo(l, "Sunl", ar);
         if (ar->event == LUA_HOOKCALL)
         {
+            if (m_threadFrames.count(l) != 0)
+            {
+                lua_Debug caller;
+                CloseUnwoundFrames(l, lua_getstack(l, 1, &caller) ? caller.i_ci : nullptr);
+            }
             if (m_isRecordCallstack)
             {
                 CallstackLine line;
@@ -446,32 +466,34 @@ namespace VQ
                 }
                 m_callstack.push_back(std::move(line));
                 m_callstackThreads.push_back(l);
+                m_callstackFrames.push_back(ar->i_ci);
             }
-            ++m_threadFrames[l];
             ++m_currentStackLevel;
+            m_threadFrames[l].push_back(ar->i_ci);
             HookThreadAboutToRun(l, ar);
             return;
         }
         if (ar->event == LUA_HOOKRET)
         {
+            if (lua_State* thread = ThreadOfNativeCall(l, ar); thread && m_threadFrames.count(thread) != 0 && HasNoFrames(thread))
+            {
+                CloseUnwoundFrames(thread, nullptr);
+                m_threadFrames.erase(thread);
+            }
             const auto frames = m_threadFrames.find(l);
             if (frames == m_threadFrames.end())
             {
                 return; // a frame of a coroutine an earlier run left suspended, forgotten when that run ended
             }
-            if (--frames->second == 0)
+            const bool counted = std::find(frames->second.begin(), frames->second.end(), ar->i_ci) != frames->second.end();
+            CloseUnwoundFrames(l, ar->i_ci);
+            if (counted)
             {
-                m_threadFrames.erase(frames);
+                CloseFrame(m_threadFrames[l], l);
             }
-            if (const std::ptrdiff_t entry = NewestEntryOf(l); m_isRecordCallstack && entry >= 0)
+            if (m_threadFrames[l].empty())
             {
-                delete[] m_callstack[static_cast<std::size_t>(entry)].m_nativeCallstack;
-                m_callstack.erase(m_callstack.begin() + entry);
-                m_callstackThreads.erase(m_callstackThreads.begin() + entry);
-            }
-            if (m_currentStackLevel-- == 0)
-            {
-                m_stepStackLevel = -1;
+                m_threadFrames.erase(l);
             }
             return;
         }
@@ -586,6 +608,7 @@ namespace VQ
         }
         m_callstack.push_back(std::move(line));
         m_callstackThreads.push_back(nullptr);
+        m_callstackFrames.push_back(nullptr);
     }
 
     void ScriptContextDebug::PopCallstack()
@@ -597,6 +620,7 @@ namespace VQ
         delete[] m_callstack.back().m_nativeCallstack;
         m_callstack.pop_back();
         m_callstackThreads.pop_back();
+        m_callstackFrames.pop_back();
     }
 
     void ScriptContextDebug::ClearCallstack()
@@ -607,6 +631,7 @@ namespace VQ
         }
         m_callstack.clear();
         m_callstackThreads.clear();
+        m_callstackFrames.clear();
     }
 
     std::ptrdiff_t ScriptContextDebug::NewestEntryOf(const lua_State* thread) const
@@ -621,6 +646,38 @@ namespace VQ
         return -1;
     }
 
+    void ScriptContextDebug::CloseFrame(VQStd::vector<const void*>& frames, const lua_State* thread)
+    {
+        const void* frame = frames.back();
+        frames.pop_back();
+        if (const std::ptrdiff_t entry = NewestEntryOf(thread); entry >= 0 && m_callstackFrames[static_cast<std::size_t>(entry)] == frame)
+        {
+            delete[] m_callstack[static_cast<std::size_t>(entry)].m_nativeCallstack;
+            m_callstack.erase(m_callstack.begin() + entry);
+            m_callstackThreads.erase(m_callstackThreads.begin() + entry);
+            m_callstackFrames.erase(m_callstackFrames.begin() + entry);
+        }
+        if (m_currentStackLevel-- == 0)
+        {
+            m_stepStackLevel = -1;
+        }
+    }
+
+    void ScriptContextDebug::CloseUnwoundFrames(const lua_State* thread, const void* live)
+    {
+        const auto found = m_threadFrames.find(thread);
+        if (found == m_threadFrames.end())
+        {
+            return;
+        }
+        VQStd::vector<const void*>& frames = found->second;
+        const bool open = live && std::find(frames.begin(), frames.end(), live) != frames.end();
+        while (!frames.empty() && (!open || frames.back() != live))
+        {
+            CloseFrame(frames, thread);
+        }
+    }
+
     void ScriptContextDebug::UnwindAfterError(int stackLevel, std::size_t callstackSize)
     {
         while (m_callstack.size() > callstackSize)
@@ -628,6 +685,15 @@ namespace VQ
             delete[] m_callstack.back().m_nativeCallstack;
             m_callstack.pop_back();
             m_callstackThreads.pop_back();
+            m_callstackFrames.pop_back();
+        }
+        // The frames of the failed call were the newest of the context's own thread.
+        if (const auto main = m_threadFrames.find(m_context.NativeContext()); main != m_threadFrames.end())
+        {
+            for (int excess = m_currentStackLevel - stackLevel; excess > 0 && !main->second.empty(); --excess)
+            {
+                main->second.pop_back();
+            }
         }
         if (m_currentStackLevel > stackLevel)
         {

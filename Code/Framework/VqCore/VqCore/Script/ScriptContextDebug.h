@@ -159,6 +159,12 @@ namespace VQ
         bool PopIntoFrameLocal(lua_State* l, int index);
         //! The newest entry of the call stack that the thread pushed, or none.
         std::ptrdiff_t NewestEntryOf(const lua_State* thread) const;
+        //! Closes the frames of the thread that lie inside `live`, the frame an event comes from or returns to:
+        //! an error caught inside the script (pcall) unwinds frames without return events. With `live` not
+        //! open on the thread, every frame counted on it lies inside.
+        void CloseUnwoundFrames(const lua_State* thread, const void* live);
+        //! Closes the innermost open frame of the thread, with its call-stack entry.
+        void CloseFrame(VQStd::vector<const void*>& frames, const lua_State* thread);
 
         lua_Debug* m_luaDebug = nullptr;
         //! The Lua thread whose frame m_luaDebug describes: a coroutine's frames lie on its own stack.
@@ -174,9 +180,12 @@ namespace VQ
         //! The Lua thread that pushed each entry of the call stack (null for code entries): a coroutine that
         //! yields keeps its entries while the thread that resumed it goes on calling and returning.
         VQStd::vector<const lua_State*> m_callstackThreads;
-        //! The frames each Lua thread has open. A run that ends with a coroutine suspended forgets its frames,
-        //! so that their returns, when a later run resumes it, take nothing from the frames counted since.
-        std::unordered_map<const lua_State*, int> m_threadFrames;
+        //! The frames each Lua thread has open, innermost last, each known by the call record Lua keeps for it. A
+        //! run that ends with a coroutine suspended forgets its frames, so that their returns, when a later run
+        //! resumes it, take nothing from the frames counted since.
+        std::unordered_map<const lua_State*, VQStd::vector<const void*>> m_threadFrames;
+        //! The frame of each entry of the call stack (null for code entries).
+        VQStd::vector<const void*> m_callstackFrames;
         bool m_isRecordCallstack = false;
         std::atomic<bool> m_isRecordNativeFrames{ false };
         ScriptContext& m_context;

@@ -857,6 +857,44 @@ namespace
                                          m_temp.Path("drop2/c.pak") + "'");
     }
 
+    // A link to a pack is that pack under another name. Refreshed as a pack of its own it was indexed under the
+    // link's name, which no close of the pack removes: the pack and its link then conflicted with that stale entry
+    // at every later refresh, and neither could be refreshed open again.
+    TEST_F(ArchiveTests, ALinkToAnOpenPackIsThatPackAndLeavesNoClaimsBehind)
+    {
+        std::error_code error;
+        std::filesystem::create_symlink(m_temp.Path("packs/a.pak"), m_temp.Path("packs/link.pak"), error);
+        ASSERT_FALSE(error) << error.message();
+        VqTest::RecordingTrace trace;
+        m_archive.RefreshPacks(m_temp.Path("packs/*.pak").c_str());
+        EXPECT_TRUE(m_archive.ClosePack(m_temp.Path("packs/a.pak").c_str()));
+        m_archive.RefreshPacks(m_temp.Path("packs/*.pak").c_str());
+        m_archive.RefreshPacks(m_temp.Path("packs/*.pak").c_str());
+        EXPECT_EQ(trace.Errors(), std::vector<std::string>{});
+        VQStd::vector<VQ::IO::FixedMaxPath> opened;
+        m_archive.GetOpenedPacks(opened);
+        std::vector<std::string> names;
+        for (const VQ::IO::FixedMaxPath& path : opened)
+        {
+            names.emplace_back(path.Filename().Native());
+        }
+        EXPECT_EQ(names, (std::vector<std::string>{ "a.pak", "b.pak", "c.pak" })) << "a refreshed pack comes first";
+        EXPECT_TRUE(m_archive.IsFileExist(m_temp.Path("packs/models/robot.xml").c_str(), VQ::IO::eFileLocation_InPak));
+
+        // Two names of one new file in one refresh: the first opens it, the second is that open pack.
+        m_temp.Write("drop/x.pak", BuildZip({ { "x.txt", "x" } }));
+        std::filesystem::create_symlink(m_temp.Path("drop/x.pak"), m_temp.Path("drop/y.pak"), error);
+        ASSERT_FALSE(error) << error.message();
+        m_archive.RefreshPacks(m_temp.Path("drop/*.pak").c_str());
+        EXPECT_EQ(trace.Errors(), std::vector<std::string>{});
+        opened.clear();
+        m_archive.GetOpenedPacks(opened);
+        EXPECT_EQ(opened.size(), 4u);
+        EXPECT_TRUE(m_archive.ClosePack(m_temp.Path("drop/y.pak").c_str()));
+        m_archive.RefreshPacks(m_temp.Path("drop/*.pak").c_str());
+        EXPECT_EQ(trace.Errors(), std::vector<std::string>{}) << "the close took the pack's claims with it";
+    }
+
     TEST_F(ArchiveTests, APatchThatGoesHandsItsFilesBackToItsBase)
     {
         // The patch took over the base's files in the index; once it is closed, or fails to open after it

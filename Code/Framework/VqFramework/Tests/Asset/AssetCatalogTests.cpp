@@ -206,10 +206,26 @@ namespace
             AssetCatalog catalog(false);
             VQ::Data::AssetInfo registered = ProductInfo("registered.model", 1);
             catalog.RegisterAsset(registered.m_assetId, registered);
+            RecordingCatalogEvents events;
             EXPECT_FALSE(catalog.LoadCatalog(File(c.m_name).c_str())) << c.m_name;
             EXPECT_EQ(catalog.GetAssetPathById(registered.m_assetId), "registered.model") << c.m_name;
+            // Nothing of a file that did not load is kept or announced: the half file gave its first product, and
+            // every listener heard of a loaded catalog.
+            EXPECT_EQ(catalog.GetRegisteredAssetPaths(), VQStd::vector<VQStd::string>{ "registered.model" }) << c.m_name;
+            VqFramework::AssetCatalogEventBus::ExecuteQueuedEvents();
+            EXPECT_EQ(events.m_events, std::vector<std::string>{}) << c.m_name;
             EXPECT_TRUE(catalog.LoadCatalog(path.c_str())) << "the next good file loads: " << c.m_name;
             EXPECT_EQ(catalog.GetAssetPathById(fromFile.m_assetId), "file.model") << c.m_name;
+            EXPECT_EQ(catalog.GetAssetPathById(registered.m_assetId), "registered.model") << "registered before the first load: " << c.m_name;
+
+            // Loaded once, a file that does not load leaves the loaded catalog as it was.
+            const VQStd::vector<VQStd::string> before = catalog.GetRegisteredAssetPaths();
+            VqFramework::AssetCatalogEventBus::ExecuteQueuedEvents();
+            events.m_events.clear();
+            EXPECT_FALSE(catalog.LoadCatalog(File(c.m_name).c_str())) << c.m_name;
+            EXPECT_EQ(catalog.GetRegisteredAssetPaths(), before) << c.m_name;
+            VqFramework::AssetCatalogEventBus::ExecuteQueuedEvents();
+            EXPECT_EQ(events.m_events, std::vector<std::string>{}) << c.m_name;
         }
     }
 

@@ -14,6 +14,7 @@
 #include <algorithm>
 #include <atomic>
 #include <chrono>
+#include <filesystem>
 #include <fstream>
 #include <functional>
 #include <memory>
@@ -402,6 +403,22 @@ namespace ProcessWatcherTests
         cat->GetCommunicator()->ReadIntoProcessOutput(output);
         EXPECT_EQ(Text(output.outputResult), "abc");
         EXPECT_TRUE(cat->WaitForProcessToExit(30));
+    }
+
+    // Whether a program starts must not hang on a file beside its working folder: a file named like the folder, a
+    // blank and the program refused the launch, with no reason given and the launch result left unset.
+    TEST(ProcessWatcher, AFileNamedLikeTheWorkingFolderAndTheProgramRefusesNoLaunch)
+    {
+        VqTest::SettingsTempFolder temp;
+        std::filesystem::create_directories(temp.Path("work"));
+        temp.Write("work pwd", "");
+        ProcessLaunchInfo pwd = Launch({ "pwd" });
+        pwd.m_workingDirectory = temp.Path("work").c_str();
+        pwd.m_launchResult = VqFramework::ProcessLauncher::PLR_MissingFile;
+        ProcessOutput output;
+        ASSERT_TRUE(ProcessWatcher::LaunchProcessAndRetrieveOutput(pwd, VqFramework::COMMUNICATOR_TYPE_STDINOUT, output));
+        EXPECT_EQ(Text(output.outputResult), temp.Path("work") + "\n");
+        EXPECT_EQ(pwd.m_launchResult, VqFramework::ProcessLauncher::PLR_Success);
     }
 
     //! A shell script as a child whose standard streams are piped to this process.

@@ -90,10 +90,18 @@ namespace VQ::IO
                 });
         }
         std::sort(found.begin(), found.end(), LessIgnoringCase);
+        // A pack is open when its file is, under whatever name: a link to an open pack indexed under the link's
+        // name would keep claims that no close of the pack removes, and refuse the pack at every later refresh.
+        const auto isOpen = [this](const FixedMaxPath& path, const VQStd::vector<FixedMaxPath>& open)
+        {
+            const FixedMaxPath identity = PackIdentity(path);
+            return std::any_of(open.begin(), open.end(),
+                [&](const FixedMaxPath& pack) { return pack.Compare(path) == 0 || pack.Compare(identity) == 0; });
+        };
         VQStd::vector<FixedMaxPath> newPacks;
         for (const FixedMaxPath& path : found)
         {
-            if (std::none_of(openPaths.begin(), openPaths.end(), [&path](const FixedMaxPath& open) { return open.Compare(path) == 0; }))
+            if (!isOpen(path, openPaths))
             {
                 newPacks.push_back(path);
             }
@@ -111,6 +119,16 @@ namespace VQ::IO
         std::size_t skipped = 0;
         for (const FixedMaxPath& pakPath : newPacks)
         {
+            if (opened > 0)
+            {
+                // Another name of a pack this refresh has just opened is that pack, not a new one.
+                openPaths.clear();
+                GetOpenedPacks(openPaths);
+                if (isOpen(pakPath, openPaths))
+                {
+                    continue;
+                }
+            }
             const FixedMaxPath bindRoot(pakPath.ParentPath());
             NestedArchivePtr nestedArchive = OpenArchive(pakPath, bindRoot.Native(), INestedArchive::AcceptFullPaths | INestedArchive::OpenExistingReadOnly);
             if (!nestedArchive)

@@ -450,7 +450,6 @@ namespace VqFramework
     bool AssetCatalog::InitializeCatalog(const char* catalogRegistryFile)
     {
         bool loaded = false;
-        bool whole = false;
         {
             std::lock_guard<std::recursive_mutex> lock(m_registryMutex);
             VQStd::string cacheRoot;
@@ -476,30 +475,31 @@ namespace VqFramework
             }
             if (!bytes.empty())
             {
-                VQStd::shared_ptr<AssetRegistry> registeredBeforeLoad;
-                if (!m_initialized)
-                {
-                    registeredBeforeLoad = VQStd::shared_ptr<AssetRegistry>(m_registry.release());
-                    m_registry = VQStd::make_unique<AssetRegistry>();
-                }
+                // Loaded aside and put in place whole: a file that stops half-way (cut short, not a catalog) left
+                // the entries read before the failure in the registry, and was announced as loaded to every
+                // listener while the load answered false.
+                VQStd::unique_ptr<AssetRegistry> loadedRegistry =
+                    m_initialized ? VQStd::make_unique<AssetRegistry>(*m_registry) : VQStd::make_unique<AssetRegistry>();
                 VQ::IO::MemoryStream stream(bytes.data(), bytes.size());
                 const VQ::ObjectStream::FilterDescriptor noAssetLoading([](const VQ::Data::AssetFilterInfo&) { return false; });
-                // Entries read before a failure stay in the registry, but the catalog did not load.
-                whole = VQ::Utils::LoadObjectFromStreamInPlace(
-                    stream, serializeContext, VQ::VqTypeInfo<AssetRegistry>::Uuid(), m_registry.get(), noAssetLoading);
-                if (Verbose())
+                loaded = VQ::Utils::LoadObjectFromStreamInPlace(
+                    stream, serializeContext, VQ::VqTypeInfo<AssetRegistry>::Uuid(), loadedRegistry.get(), noAssetLoading);
+                if (loaded)
                 {
-                    VQ_Printf(s_window, "Loaded registry containing %u assets.\n", static_cast<unsigned>(m_registry->m_assetIdToInfo.size()));
+                    if (Verbose())
+                    {
+                        VQ_Printf(s_window, "Loaded registry containing %u assets.\n", static_cast<unsigned>(loadedRegistry->m_assetIdToInfo.size()));
+                    }
+                    if (!m_initialized)
+                    {
+                        // What was registered before the first load wins over the file.
+                        loadedRegistry->AddRegistry(VQStd::shared_ptr<AssetRegistry>(m_registry.release()));
+                        m_initialized = true;
+                    }
+                    m_registry = std::move(loadedRegistry);
                 }
-                if (!m_initialized)
-                {
-                    // What was registered before the first load wins over the file.
-                    m_registry->AddRegistry(registeredBeforeLoad);
-                    m_initialized = true;
-                }
-                loaded = true;
             }
-            else
+            if (!loaded)
             {
                 static std::atomic<bool> s_reported{ false };
                 if (!s_reported.exchange(true))
@@ -513,7 +513,7 @@ namespace VqFramework
             AssetCatalogEventBus::QueueFunction([path = VQStd::string(catalogRegistryFile)]()
                 { AssetCatalogEventBus::Broadcast(&AssetCatalogEvents::OnCatalogLoaded, path.c_str()); });
         }
-        return loaded && whole;
+        return loaded;
     }
 
     void AssetCatalog::ClearCatalog()

@@ -3,7 +3,6 @@
 #include <VqFramework/Process/ProcessDescriptors_Linux.h>
 
 #include <VqCore/Debug/Report.h>
-#include <VqCore/IO/SystemFile.h>
 #include <VqCore/std/parallel/thread.h>
 
 #include <atomic>
@@ -285,14 +284,6 @@ namespace VqFramework::ProcessLauncher
         if (arguments.empty())
         {
             VQ_Assert(false, "No program to launch: the executable and the parameters are empty");
-            return false;
-        }
-
-        VQStd::string workingProgram = processLaunchInfo.m_workingDirectory;
-        workingProgram.push_back(' ');
-        workingProgram.append(arguments[0].data(), arguments[0].size());
-        if (VQ::IO::SystemFile::Exists(workingProgram.c_str()))
-        {
             return false;
         }
 

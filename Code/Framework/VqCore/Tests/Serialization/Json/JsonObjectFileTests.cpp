@@ -135,6 +135,8 @@ namespace ObjectFileTests
             { "4", "Not a valid JsonSerialization file" },
             { "[1, 2]", "Not a valid JsonSerialization file" },
             { R"({"Type":"JsonSerialization"})", "File should contain ClassName" },
+            { R"({"Type":"JsonSerialization\u0000ZIP","ClassName":"Triple","ClassData":{"a":9}})", "Not a valid JsonSerialization file" },
+            { R"({"Type":"JsonSerialization","ClassName":"Triple\u0000Holder","ClassData":{"a":9}})", "File should contain ClassName" },
             { R"({"Type":"JsonSerialization","ClassName":"Triple","ClassData":3})", "ClassData should be an object or array" },
             { R"({"Type":"JsonSerialization","ClassName":"Holder","ClassData":{}})", "Try to load class Triple from class Holder data" },
             { R"({"Type":"JsonSerialization","ClassName":"Triple","ClassData":{"a":1,"extra":2}})",
@@ -192,6 +194,8 @@ namespace ObjectFileTests
         } cases[] = {
             { R"({"Type":"jsonserialization","ClassName":"Nowhere","ClassData":{}})", "Can't find serialize context for class Nowhere" },
             { R"({"Type":"JsonSerialization"})", "File should contain ClassName" },
+            { R"({"Type":"JsonSerialization\u0000ZIP","ClassName":"Triple","ClassData":{"a":9}})", "Not a valid JsonSerialization file" },
+            { R"({"Type":"JsonSerialization","ClassName":"Triple\u0000Holder","ClassData":{"a":9}})", "File should contain ClassName" },
             { R"({"Type":"JsonSerialization","ClassName":"Triple","ClassData":{"a":1,"extra":2}})",
               "Skipping field as there's no matching variable in the target. '/extra' \n" },
         };

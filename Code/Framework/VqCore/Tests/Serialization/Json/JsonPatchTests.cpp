@@ -217,6 +217,60 @@ namespace JsonPatchTests
         EXPECT_EQ("", recorder.m_reports[2].m_path);
     }
 
+    TEST(JsonMergePatch, AReporterThatGrowsTheTargetLosesNoPartOfTheNestedPatch)
+    {
+        // Each report adds a member at the root, which moves the root's members while a nested member is patched.
+        rapidjson::Document target = Parse(R"({"a":{"k":0}})");
+        const rapidjson::Document patch = Parse(R"({"a":{"x":1,"y":2,"z":{"w":3}},"b":4})");
+        int added = 0;
+        VQ::JsonApplyPatchSettings settings{[&](VQStd::string_view, ResultCode code, VQStd::string_view)
+            {
+                const std::string name = "m" + std::to_string(added++);
+                target.AddMember(rapidjson::Value(name.c_str(), target.GetAllocator()), rapidjson::Value(added), target.GetAllocator());
+                return code;
+            }};
+        EXPECT_EQ(Outcomes::Success, VQ::JsonMerger::ApplyMergePatch(target, target.GetAllocator(), patch, settings).GetOutcome());
+        const rapidjson::Value& a = target["a"];
+        EXPECT_EQ("{\"k\":0,\"x\":1,\"y\":2,\"z\":{\"w\":3}}", Text(a));
+        EXPECT_EQ(4, target["b"].GetInt());
+        EXPECT_EQ(static_cast<rapidjson::SizeType>(2 + added), target.MemberCount());
+    }
+
+    TEST(JsonMergePatch, APatchThatIsTheTargetOrInsideItAppliesAsACopy)
+    {
+        struct Case { const char* target; const char* patchPath; const char* result; };
+        const Case cases[] = {
+            {R"({"a":{"b":1},"c":2})", "", R"({"a":{"b":1},"c":2})"},
+            {R"({"a":{"a":{"b":1}}})", "/a", R"({"a":{"a":{"b":1},"b":1}})"},
+        };
+        for (const Case& c : cases)
+        {
+            rapidjson::Document target = Parse(c.target);
+            const rapidjson::Value* patch = rapidjson::Pointer(c.patchPath).Get(target);
+            ASSERT_NE(nullptr, patch);
+            Recorder recorder;
+            VQ::JsonApplyPatchSettings settings{recorder.Callback()};
+            VQ::JsonMerger::ApplyMergePatch(target, target.GetAllocator(), *patch, settings);
+            EXPECT_EQ(c.result, Text(target)) << c.patchPath;
+        }
+    }
+
+    TEST(JsonMergePatch, AReporterThatReplacesTheTargetStillLeavesAnObject)
+    {
+        rapidjson::Document target = Parse(R"({"a":1})");
+        const rapidjson::Document patch = Parse(R"({"b":2,"c":3})");
+        VQ::JsonApplyPatchSettings settings{[&](VQStd::string_view, ResultCode code, VQStd::string_view path)
+            {
+                if (path == "/b")
+                {
+                    target.SetArray();
+                }
+                return code;
+            }};
+        VQ::JsonMerger::ApplyMergePatch(target, target.GetAllocator(), patch, settings);
+        EXPECT_EQ(R"({"c":3})", Text(target));
+    }
+
     struct PatchCase
     {
         const char* target;

@@ -97,6 +97,36 @@ namespace VQ
             const size_t tokens = path.GetTokenCount();
             return tokens <= JsonMerger::MaxNestingDepth && JsonMerger::IsNestingWithin(value, JsonMerger::MaxNestingDepth - tokens);
         }
+
+        //! Whether the value is the document or one of the values it holds.
+        bool HoldsValue(const rapidjson::Value& document, const rapidjson::Value& value)
+        {
+            std::vector<const rapidjson::Value*> pending{&document};
+            while (!pending.empty())
+            {
+                const rapidjson::Value* current = pending.back();
+                pending.pop_back();
+                if (current == &value)
+                {
+                    return true;
+                }
+                if (current->IsObject())
+                {
+                    for (auto it = current->MemberBegin(); it != current->MemberEnd(); ++it)
+                    {
+                        pending.push_back(&it->value);
+                    }
+                }
+                else if (current->IsArray())
+                {
+                    for (auto it = current->Begin(); it != current->End(); ++it)
+                    {
+                        pending.push_back(&*it);
+                    }
+                }
+            }
+            return false;
+        }
     } // namespace
 
     bool JsonMerger::IsNestingWithin(const rapidjson::Value& value, size_t maxDepth)
@@ -490,6 +520,14 @@ namespace VQ
             return RefuseDeepNesting(settings);
         }
         StackedString path(StackedString::Format::JsonPointer);
+        // A member is patched aside while its nested patch runs: a patch that is the target, or a part of it,
+        // would be read from the very place that was emptied.
+        if (HoldsValue(target, patch))
+        {
+            rapidjson::Document copy;
+            JsonDeepCopy(copy, patch, copy.GetAllocator());
+            return ApplyMergePatchInternal(target, allocator, copy, settings, path);
+        }
         return ApplyMergePatchInternal(target, allocator, patch, settings, path);
     }
 
@@ -513,6 +551,11 @@ namespace VQ
             }
             for (auto it = patch.MemberBegin(); it != patch.MemberEnd(); ++it)
             {
+                // The issue callback is outside code and may have changed the target since the last step.
+                if (!target.IsObject())
+                {
+                    target.SetObject();
+                }
                 const VQStd::string_view name(it->name.GetString(), it->name.GetStringLength());
                 auto member = FindMember(target, name);
                 const bool present = member != target.MemberEnd();
@@ -530,7 +573,24 @@ namespace VQ
                     ScopedStackedString scope(path, name);
                     if (present)
                     {
-                        result.Combine(ApplyMergePatchInternal(member->value, allocator, it->value, settings, path));
+                        // Patched aside and put back by name: a member added to the target by the issue callback
+                        // moves the target's members, and the rest of the nested patch went into the old place.
+                        rapidjson::Value child(std::move(member->value));
+                        result.Combine(ApplyMergePatchInternal(child, allocator, it->value, settings, path));
+                        if (!target.IsObject())
+                        {
+                            target.SetObject();
+                        }
+                        auto again = FindMember(target, name);
+                        if (again != target.MemberEnd())
+                        {
+                            again->value = std::move(child);
+                        }
+                        else
+                        {
+                            rapidjson::Value key = JsonDeepCopy(it->name, allocator);
+                            target.AddMember(key, child, allocator);
+                        }
                     }
                     else
                     {

@@ -9,6 +9,7 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <cstring>
 #include <strings.h>
 
 namespace VQ::JsonSerializationUtils
@@ -55,6 +56,13 @@ namespace VQ::JsonSerializationUtils
             return LoadOutcome::Success();
         }
 
+        // JSON strings may hold zero bytes, which the C string compare stops at: "JsonSerialization" followed by
+        // a zero byte and anything else is another text.
+        bool HoldsZeroByte(const rapidjson::Value& text)
+        {
+            return std::memchr(text.GetString(), '\0', text.GetStringLength()) != nullptr;
+        }
+
         LoadOutcome CheckHeader(const rapidjson::Document& document)
         {
             // Member iterators exist only on objects: a text that holds a number or an array is refused before any is taken.
@@ -63,12 +71,12 @@ namespace VQ::JsonSerializationUtils
                 return LoadOutcome::Failure("Not a valid JsonSerialization file");
             }
             const auto type = document.FindMember("Type");
-            if (type == document.MemberEnd() || !type->value.IsString() || strcasecmp(type->value.GetString(), "JsonSerialization") != 0)
+            if (type == document.MemberEnd() || !type->value.IsString() || HoldsZeroByte(type->value) || strcasecmp(type->value.GetString(), "JsonSerialization") != 0)
             {
                 return LoadOutcome::Failure("Not a valid JsonSerialization file");
             }
             const auto className = document.FindMember("ClassName");
-            if (className == document.MemberEnd() || !className->value.IsString())
+            if (className == document.MemberEnd() || !className->value.IsString() || HoldsZeroByte(className->value))
             {
                 return LoadOutcome::Failure("File should contain ClassName");
             }
