@@ -378,6 +378,41 @@ namespace RpiTest
         held = nullptr;
     }
 
+    // A pass leaves whatever pass system runs when it goes, which need not be the one it joined: one made while none
+    // ran, or kept past a Shutdown, must neither hide a pass the system is leaking nor be reported as leaked by it.
+    TEST(PassSystemLifeTest, OnlyThePassesOfItsOwnLifeCountAsLiveOrLeaked)
+    {
+        VqTest::Rhi::TestRhiEnvironment rhi;
+        VqTest::RecordingTrace trace;
+        const std::vector<std::string> oneLeaked{ "Pass leaking has occurred! There are 1 passes that have not been deleted.\n" };
+        Ptr<ParentPass> madeBeforeAnySystem = ParentPass::Create(PassDescriptor(VQ::Name("Early")));
+        PassSystem passSystem;
+        passSystem.Init();
+        madeBeforeAnySystem = nullptr;
+        EXPECT_EQ(passSystem.GetLivePassCount(), 2u) << "the root and the passes without pipeline";
+        Ptr<Pass> keptPastShutdown = passSystem.CreatePassFromClass(VQ::Name("ParentPass"), VQ::Name("Kept"));
+        passSystem.Shutdown();
+        EXPECT_EQ(trace.Asserts(), oneLeaked);
+
+        // The same system started again, and then another one: the kept pass belongs to neither.
+        trace.Clear();
+        passSystem.Init();
+        EXPECT_EQ(passSystem.GetLivePassCount(), 2u);
+        keptPastShutdown = nullptr;
+        EXPECT_EQ(passSystem.GetLivePassCount(), 2u);
+        Ptr<Pass> keptAgain = passSystem.CreatePassFromClass(VQ::Name("ParentPass"), VQ::Name("KeptAgain"));
+        passSystem.Shutdown();
+        EXPECT_EQ(trace.Asserts(), oneLeaked);
+
+        trace.Clear();
+        PassSystem another;
+        another.Init();
+        keptAgain = nullptr;
+        EXPECT_EQ(another.GetLivePassCount(), 2u);
+        another.Shutdown();
+        EXPECT_EQ(trace.Asserts(), std::vector<std::string>{});
+    }
+
     TEST(PassSystemLifeTest, APipelineStillAddedAtShutdownIsNotFramedAfterTheNextInit)
     {
         VqTest::Rhi::TestRhiEnvironment rhi;
