@@ -72,6 +72,19 @@ namespace RpiTest
                 }
             }
 
+            void FrameEndInternal() override
+            {
+                TestPass::FrameEndInternal();
+                if (m_onFrameEnd)
+                {
+                    m_onFrameEnd();
+                }
+            }
+
+        public:
+            //! Run when the pass ends its frame.
+            std::function<void()> m_onFrameEnd;
+
         private:
             std::function<void()> m_onFrameBegin;
         };
@@ -411,6 +424,51 @@ namespace RpiTest
         EXPECT_EQ(another.GetLivePassCount(), 2u);
         another.Shutdown();
         EXPECT_EQ(trace.Asserts(), std::vector<std::string>{});
+    }
+
+    // The frame holds the passes it walks: shut down from inside it, the system lets them go once the frame is done
+    // with them, and its Shutdown reports them as still held then.
+    TEST(PassSystemLifeTest, AShutdownFromInsideAFrameLetsTheFrameFinishWithThePassesItWalks)
+    {
+        VqTest::Rhi::TestRhiEnvironment rhi;
+        VqTest::RecordingTrace trace;
+        for (const bool inFrameEnd : { false, true })
+        {
+            SCOPED_TRACE(inFrameEnd ? "frame end" : "frame begin");
+            trace.Clear();
+            PassSystem passSystem;
+            passSystem.Init();
+            int shutdowns = 0;
+            const auto shutDown = [&passSystem, &shutdowns]
+            {
+                ++shutdowns;
+                passSystem.Shutdown();
+            };
+            Ptr<FrameHookPass> hook = FrameHookPass::Create("Hook", inFrameEnd ? std::function<void()>() : shutDown);
+            if (inFrameEnd)
+            {
+                hook->m_onFrameEnd = shutDown;
+            }
+            passSystem.AddPassWithoutPipeline(Ptr<Pass>(hook.get()));
+            passSystem.ProcessQueuedChanges();
+            hook = nullptr;
+            NullFrameGraphBuilder builder;
+            passSystem.FrameUpdate(builder);
+            passSystem.FrameEnd();
+            EXPECT_EQ(shutdowns, 1);
+            EXPECT_EQ(passSystem.GetRootPass(), nullptr);
+            EXPECT_EQ(PassSystemInterface::Get(), nullptr);
+            EXPECT_EQ(trace.Asserts(),
+                std::vector<std::string>{ "Pass leaking has occurred! There are 2 passes that have not been deleted.\n" })
+                << "the pipeline-less parent and its pass, both in their frame";
+
+            trace.Clear();
+            passSystem.Init();
+            passSystem.FrameUpdate(builder);
+            passSystem.FrameEnd();
+            passSystem.Shutdown();
+            EXPECT_EQ(trace.Asserts(), std::vector<std::string>{});
+        }
     }
 
     TEST(PassSystemLifeTest, APipelineStillAddedAtShutdownIsNotFramedAfterTheNextInit)

@@ -147,7 +147,8 @@ namespace VQ::RPI
         params.m_viewportState = VQ::RHI::Viewport(0.0f, 0.0f, 0.0f, 0.0f, 0.0f, 1.0f);
 
         ForEachPipelineStillAdded(m_pipelines, [&params](RenderPipeline& pipeline) { pipeline.PassSystemFrameBegin(params); });
-        if (const Ptr<ParentPass>& passesWithoutPipeline = m_passesWithoutPipeline.m_rootPass)
+        // Held by the frame: a pass that shuts the system down in its frame begin releases the tree under the walk.
+        if (const Ptr<ParentPass> passesWithoutPipeline = m_passesWithoutPipeline.m_rootPass)
         {
             passesWithoutPipeline->UpdateConnectedBindings();
             passesWithoutPipeline->FrameBegin(params);
@@ -159,7 +160,7 @@ namespace VQ::RPI
         VQ_PROFILE_SCOPE(RPI, "PassSystem::FrameEnd");
         m_state = PassSystemState::FrameEnd;
         ForEachPipelineStillAdded(m_pipelines, [](RenderPipeline& pipeline) { pipeline.PassSystemFrameEnd(); });
-        if (const Ptr<ParentPass>& passesWithoutPipeline = m_passesWithoutPipeline.m_rootPass)
+        if (const Ptr<ParentPass> passesWithoutPipeline = m_passesWithoutPipeline.m_rootPass)
         {
             passesWithoutPipeline->FrameEnd();
         }
