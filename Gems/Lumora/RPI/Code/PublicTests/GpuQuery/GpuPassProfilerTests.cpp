@@ -274,3 +274,30 @@ namespace RpiTest
         EXPECT_FALSE(later->IsTimestampQueryEnabled());
     }
 } // namespace RpiTest
+
+namespace RpiTest
+{
+    // The pass system's root is null before its Init, after its Shutdown and for a system whose Init was refused:
+    // a profiler handed that root has nothing to measure.
+    TEST_F(GpuPassProfilerTest, ATreeWithoutARootHasNoEntriesAndMeasuresNothing)
+    {
+        const Ptr<ParentPass> none;
+        m_profiler.CreatePassEntriesDatabase(Root());
+        EXPECT_TRUE(m_profiler.CreatePassEntriesDatabase(none).empty());
+        // The times the last tree showed stay: C moves on from its 8 microseconds towards its new 18.
+        m_c->m_timestamp = TimestampResult(10000, 28000, VQ::RHI::HardwareQueueClass::Graphics);
+        EXPECT_EQ(m_profiler.CreatePassEntriesDatabase(Root()).at(m_c->GetPathName()).m_interpolatedTimeInNanoseconds, 10000u);
+        for (const bool enabled : { false, true })
+        {
+            m_profiler.m_gpuTimeMeasurementEnabled = enabled;
+            EXPECT_EQ(m_profiler.MeasureGpuTimeInNanoseconds(none), 0u) << enabled;
+        }
+        // The profiler goes on with a tree once there is one.
+        m_b->m_timestamp = TimestampResult(150000, 170000, VQ::RHI::HardwareQueueClass::Graphics);
+        m_c->m_timestamp = TimestampResult(100000, 110000, VQ::RHI::HardwareQueueClass::Graphics);
+        EXPECT_EQ(m_profiler.MeasureGpuTimeInNanoseconds(Root()), 70000u);
+        EXPECT_EQ(m_profiler.CreatePassEntriesDatabase(Root()).size(), 4u);
+        EXPECT_TRUE(m_trace.Asserts().empty());
+        EXPECT_TRUE(m_trace.Errors().empty());
+    }
+} // namespace RpiTest

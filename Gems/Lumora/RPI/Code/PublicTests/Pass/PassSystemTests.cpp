@@ -72,6 +72,19 @@ namespace RpiTest
                 }
             }
 
+            void FrameEndInternal() override
+            {
+                TestPass::FrameEndInternal();
+                if (m_onFrameEnd)
+                {
+                    m_onFrameEnd();
+                }
+            }
+
+        public:
+            //! Run when the pass ends its frame.
+            std::function<void()> m_onFrameEnd;
+
         private:
             std::function<void()> m_onFrameBegin;
         };
@@ -376,6 +389,86 @@ namespace RpiTest
         EXPECT_EQ(PassSystemInterface::Get(), nullptr);
         EXPECT_EQ(passSystem.GetRootPass(), nullptr);
         held = nullptr;
+    }
+
+    // A pass leaves whatever pass system runs when it goes, which need not be the one it joined: one made while none
+    // ran, or kept past a Shutdown, must neither hide a pass the system is leaking nor be reported as leaked by it.
+    TEST(PassSystemLifeTest, OnlyThePassesOfItsOwnLifeCountAsLiveOrLeaked)
+    {
+        VqTest::Rhi::TestRhiEnvironment rhi;
+        VqTest::RecordingTrace trace;
+        const std::vector<std::string> oneLeaked{ "Pass leaking has occurred! There are 1 passes that have not been deleted.\n" };
+        Ptr<ParentPass> madeBeforeAnySystem = ParentPass::Create(PassDescriptor(VQ::Name("Early")));
+        PassSystem passSystem;
+        passSystem.Init();
+        madeBeforeAnySystem = nullptr;
+        EXPECT_EQ(passSystem.GetLivePassCount(), 2u) << "the root and the passes without pipeline";
+        Ptr<Pass> keptPastShutdown = passSystem.CreatePassFromClass(VQ::Name("ParentPass"), VQ::Name("Kept"));
+        passSystem.Shutdown();
+        EXPECT_EQ(trace.Asserts(), oneLeaked);
+
+        // The same system started again, and then another one: the kept pass belongs to neither.
+        trace.Clear();
+        passSystem.Init();
+        EXPECT_EQ(passSystem.GetLivePassCount(), 2u);
+        keptPastShutdown = nullptr;
+        EXPECT_EQ(passSystem.GetLivePassCount(), 2u);
+        Ptr<Pass> keptAgain = passSystem.CreatePassFromClass(VQ::Name("ParentPass"), VQ::Name("KeptAgain"));
+        passSystem.Shutdown();
+        EXPECT_EQ(trace.Asserts(), oneLeaked);
+
+        trace.Clear();
+        PassSystem another;
+        another.Init();
+        keptAgain = nullptr;
+        EXPECT_EQ(another.GetLivePassCount(), 2u);
+        another.Shutdown();
+        EXPECT_EQ(trace.Asserts(), std::vector<std::string>{});
+    }
+
+    // The frame holds the passes it walks: shut down from inside it, the system lets them go once the frame is done
+    // with them, and its Shutdown reports them as still held then.
+    TEST(PassSystemLifeTest, AShutdownFromInsideAFrameLetsTheFrameFinishWithThePassesItWalks)
+    {
+        VqTest::Rhi::TestRhiEnvironment rhi;
+        VqTest::RecordingTrace trace;
+        for (const bool inFrameEnd : { false, true })
+        {
+            SCOPED_TRACE(inFrameEnd ? "frame end" : "frame begin");
+            trace.Clear();
+            PassSystem passSystem;
+            passSystem.Init();
+            int shutdowns = 0;
+            const auto shutDown = [&passSystem, &shutdowns]
+            {
+                ++shutdowns;
+                passSystem.Shutdown();
+            };
+            Ptr<FrameHookPass> hook = FrameHookPass::Create("Hook", inFrameEnd ? std::function<void()>() : shutDown);
+            if (inFrameEnd)
+            {
+                hook->m_onFrameEnd = shutDown;
+            }
+            passSystem.AddPassWithoutPipeline(Ptr<Pass>(hook.get()));
+            passSystem.ProcessQueuedChanges();
+            hook = nullptr;
+            NullFrameGraphBuilder builder;
+            passSystem.FrameUpdate(builder);
+            passSystem.FrameEnd();
+            EXPECT_EQ(shutdowns, 1);
+            EXPECT_EQ(passSystem.GetRootPass(), nullptr);
+            EXPECT_EQ(PassSystemInterface::Get(), nullptr);
+            EXPECT_EQ(trace.Asserts(),
+                std::vector<std::string>{ "Pass leaking has occurred! There are 2 passes that have not been deleted.\n" })
+                << "the pipeline-less parent and its pass, both in their frame";
+
+            trace.Clear();
+            passSystem.Init();
+            passSystem.FrameUpdate(builder);
+            passSystem.FrameEnd();
+            passSystem.Shutdown();
+            EXPECT_EQ(trace.Asserts(), std::vector<std::string>{});
+        }
     }
 
     TEST(PassSystemLifeTest, APipelineStillAddedAtShutdownIsNotFramedAfterTheNextInit)

@@ -39,6 +39,12 @@ namespace VQ::RPI
     GpuPassProfiler::PassEntryDatabase GpuPassProfiler::CreatePassEntriesDatabase(Ptr<ParentPass> root)
     {
         PassEntryDatabase database;
+        // The pass system has no root before its Init and after its Shutdown: there is no tree to list, and the times
+        // the last tree showed stay for the next one.
+        if (!root)
+        {
+            return database;
+        }
         database[root->GetPathName()] = PassEntry(root.get(), nullptr);
 
         const std::function<void(const Pass*, PassEntry*)> visit = [&](const Pass* pass, PassEntry* parentEntry)
@@ -135,6 +141,11 @@ namespace VQ::RPI
 
     uint64_t GpuPassProfiler::MeasureGpuTimeInNanoseconds(const Ptr<ParentPass>& root)
     {
+        // No tree (a pass system not started, or shut down): no queries to switch and nothing measured.
+        if (!root)
+        {
+            return 0;
+        }
         if (!m_gpuTimeMeasurementEnabled)
         {
             if (root->IsTimestampQueryEnabled())

@@ -147,7 +147,8 @@ namespace VQ::RPI
         params.m_viewportState = VQ::RHI::Viewport(0.0f, 0.0f, 0.0f, 0.0f, 0.0f, 1.0f);
 
         ForEachPipelineStillAdded(m_pipelines, [&params](RenderPipeline& pipeline) { pipeline.PassSystemFrameBegin(params); });
-        if (const Ptr<ParentPass>& passesWithoutPipeline = m_passesWithoutPipeline.m_rootPass)
+        // Held by the frame: a pass that shuts the system down in its frame begin releases the tree under the walk.
+        if (const Ptr<ParentPass> passesWithoutPipeline = m_passesWithoutPipeline.m_rootPass)
         {
             passesWithoutPipeline->UpdateConnectedBindings();
             passesWithoutPipeline->FrameBegin(params);
@@ -159,7 +160,7 @@ namespace VQ::RPI
         VQ_PROFILE_SCOPE(RPI, "PassSystem::FrameEnd");
         m_state = PassSystemState::FrameEnd;
         ForEachPipelineStillAdded(m_pipelines, [](RenderPipeline& pipeline) { pipeline.PassSystemFrameEnd(); });
-        if (const Ptr<ParentPass>& passesWithoutPipeline = m_passesWithoutPipeline.m_rootPass)
+        if (const Ptr<ParentPass> passesWithoutPipeline = m_passesWithoutPipeline.m_rootPass)
         {
             passesWithoutPipeline->FrameEnd();
         }
@@ -185,6 +186,9 @@ namespace VQ::RPI
         // framed by the next Init's first frame. Their roots left the hierarchy with the root pass anyway.
         m_pipelines.clear();
         VQ_Assert(m_livePassCount == 0, "Pass leaking has occurred! There are %d passes that have not been deleted.\n", m_livePassCount);
+        // Reported once: the passes still held belong to no later life of this system.
+        m_registeredPasses.clear();
+        m_livePassCount = 0;
         m_factory.Shutdown();
         m_library.Shutdown();
         VQ::Interface<PassSystemInterface>::Unregister(this);
@@ -421,12 +425,22 @@ namespace VQ::RPI
 
     void PassSystem::RegisterPass(Pass* pass)
     {
+        if (!pass || !m_registeredPasses.insert(pass).second)
+        {
+            return;
+        }
         ++m_livePassCount;
         m_library.AddPass(pass);
     }
 
     void PassSystem::UnregisterPass(Pass* pass)
     {
+        // A pass leaves the system that runs when it goes: one made while none ran, or kept from before a Shutdown,
+        // never joined this life of it, and counted off it would hide a pass that is leaking.
+        if (!pass || m_registeredPasses.erase(pass) == 0)
+        {
+            return;
+        }
         m_library.RemovePassFromLibrary(pass);
         --m_livePassCount;
     }

@@ -58,6 +58,7 @@ namespace VQ::RPI
         //! One entry per pass of the tree under (and including) the root. Its interpolated time moves from
         //! the one its path had in the last database made here towards its duration, with weight 0.2; a
         //! path new to the profiler starts at its duration. A path seen twice is an assertion; the later pass's entry replaces the earlier one. Children stay unlinked.
+        //! Empty for a null root, which leaves the times of the last database as they were.
         PassEntryDatabase CreatePassEntriesDatabase(Ptr<ParentPass> root);
 
         //! Moves every entry's interpolated time towards its measured duration by the weight.
@@ -71,7 +72,7 @@ namespace VQ::RPI
         uint64_t CalculateTotalGpuPassTime(const VQStd::vector<PassEntry*>& entries);
 
         //! The GPU time the measured passes of the tree span, switching the tree's timestamp queries on
-        //! or off to follow m_gpuTimeMeasurementEnabled. 0 while disabled and until results arrive.
+        //! or off to follow m_gpuTimeMeasurementEnabled. 0 while disabled, until results arrive and for a null root.
         uint64_t MeasureGpuTimeInNanoseconds(const Ptr<ParentPass>& root);
 
         bool m_gpuTimeMeasurementEnabled = false;

@@ -134,6 +134,8 @@ namespace VQ::RPI
         PassFactory m_factory;
         Ptr<ParentPass> m_rootPass;
         VQ::Name m_targetedPassDebuggingName;
+        //! The passes that registered since the last Init and have not gone; m_livePassCount counts them.
+        VQStd::unordered_set<const Pass*> m_registeredPasses;
         uint32_t m_livePassCount = 0;
         VQ::Event<> m_templateLoadEvent;
         PassSystemState m_state = PassSystemState::Uninitialized;
