@@ -1,5 +1,6 @@
 #include "EntryTreeTestWorld.h"
 
+#include <Common/PoisonFreedMemory.h>
 #include <Common/RecordingTrace.h>
 #include <Editor/EditorTestHost.h>
 
@@ -282,5 +283,63 @@ namespace
         EntryCache::DestroyInstance();
         EXPECT_EQ(trace.Asserts(), std::vector<std::string>{ "You can only call DestroyInstance if you have called CreateInstance." });
         EXPECT_EQ(SourceAssetBrowserEntry::GetSourceByUuid(VQ::Uuid::CreateRandom()), nullptr) << "no cache, no entry";
+    }
+} // namespace
+namespace
+{
+    TEST_F(AssetBrowserEntryTest, AVisitorMayRemoveWhatItWalks)
+    {
+        const VqTest::ScopedFreedMemoryPoison poison;
+        struct Case
+        {
+            const char* m_what;
+            bool m_down;
+            const char* m_removeAt; //!< the entry whose visit removes
+            std::function<void(VqTest::EntryTreeWorld&)> m_remove;
+            std::vector<std::string> m_visited;
+        };
+        const auto removeSiblings = [](VqTest::EntryTreeWorld& world)
+        {
+            for (VQ::s64 file : { 11, 12, 13 })
+            {
+                world.m_root->RemoveFile(file);
+            }
+        };
+        const auto removeAll = [](VqTest::EntryTreeWorld& world) { world.m_root->RemoveChildren(); };
+        const std::vector<Case> cases = {
+            { "down, the later siblings", true, "b", removeSiblings, { "a", "b", "mesh.fbx" } },
+            { "down, the whole tree", true, "b", removeAll, { "a", "b" } },
+            { "up, the entry and its ancestors", false, "b", removeAll, { "mesh.fbx", "b" } },
+        };
+        for (const Case& c : cases)
+        {
+            SCOPED_TRACE(c.m_what);
+            m_world.m_root->RemoveChildren();
+            BuildProject();
+            m_world.File(12, 1, "a/one.png");
+            m_world.File(13, 1, "a/two.png");
+            const AssetBrowserEntry* a = Find("a");
+            const AssetBrowserEntry* mesh = Find("mesh.fbx");
+            ASSERT_TRUE(a && mesh);
+            std::vector<std::string> visited;
+            const auto visitor = [&](const AssetBrowserEntry* entry)
+            {
+                visited.push_back(entry->GetName().c_str());
+                if (entry->GetName() == c.m_removeAt)
+                {
+                    c.m_remove(m_world);
+                }
+                return true;
+            };
+            if (c.m_down)
+            {
+                a->VisitDown(visitor);
+            }
+            else
+            {
+                mesh->VisitUp(visitor);
+            }
+            EXPECT_EQ(visited, c.m_visited) << "entries removed by the visitor were visited after it";
+        }
     }
 } // namespace
