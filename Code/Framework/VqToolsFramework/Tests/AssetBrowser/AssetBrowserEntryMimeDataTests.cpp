@@ -145,9 +145,7 @@ namespace
         EXPECT_TRUE(mime.data(AssetBrowserEntry::GetMimeType()).isEmpty());
         EXPECT_EQ(mime.urls().size(), 1);
     }
-} // namespace
-namespace
-{
+
     TEST_F(EntryMimeDataTest, ACallbackMayRemoveTheEntriesStillToCome)
     {
         // A drop handler's reaction may change the tree while the dropped entries are handed out one by one.

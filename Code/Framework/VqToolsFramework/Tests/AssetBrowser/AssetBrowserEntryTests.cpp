@@ -284,9 +284,7 @@ namespace
         EXPECT_EQ(trace.Asserts(), std::vector<std::string>{ "You can only call DestroyInstance if you have called CreateInstance." });
         EXPECT_EQ(SourceAssetBrowserEntry::GetSourceByUuid(VQ::Uuid::CreateRandom()), nullptr) << "no cache, no entry";
     }
-} // namespace
-namespace
-{
+
     TEST_F(AssetBrowserEntryTest, AVisitorMayRemoveWhatItWalks)
     {
         const VqTest::ScopedFreedMemoryPoison poison;

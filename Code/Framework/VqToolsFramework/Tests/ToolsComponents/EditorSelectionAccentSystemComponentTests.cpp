@@ -299,9 +299,7 @@ namespace
         EXPECT_EQ(Tick(), std::vector<std::string>{ "50 Selected" });
         EXPECT_EQ(Tick(), (std::vector<std::string>{ "50 None", "4 Selected" })) << "the change the refresh caused waits for no further one";
     }
-} // namespace
-namespace
-{
+
     //! An editor object that destroys the accenting component when it is given one accent.
     class DestroyingEntity : public ComponentEntityEditorRequestBus::Handler
     {
