@@ -340,4 +340,24 @@ namespace
             EXPECT_EQ(visited, c.m_visited) << "entries removed by the visitor were visited after it";
         }
     }
+
+    TEST_F(AssetBrowserEntryTest, AnEntryGoingKeepsTheSlotsThatNameAnotherEntry)
+    {
+        // A file deleted and made again has a new record; the old record's removal may come after the new one.
+        BuildProject();
+        m_world.File(20, 1, "a/tex.png");
+        m_world.Source(20, 7, VQ::Uuid::CreateString("{6A3E1B2C-0D4F-4A5B-8C6D-7E8F90A1B2C3}"));
+        EntryCache* cache = EntryCache::GetInstance();
+        ASSERT_TRUE(cache);
+        const AssetBrowserEntry* remade = cache->m_fileIdMap[20];
+        ASSERT_TRUE(remade);
+        m_world.m_root->RemoveFile(11);
+        const auto byPath = cache->m_pathToFileIdMap.find("/project/assets/a/tex.png");
+        ASSERT_NE(byPath, cache->m_pathToFileIdMap.end()) << "the path of the file made again was forgotten with the old record";
+        EXPECT_EQ(byPath->second, 20);
+        EXPECT_EQ(cache->m_fileIdMap.count(11), 0u);
+        ASSERT_EQ(cache->m_fileIdMap.count(20), 1u);
+        EXPECT_EQ(cache->m_fileIdMap[20], remade);
+        EXPECT_EQ(SourceAssetBrowserEntry::GetSourceByUuid(VQ::Uuid::CreateString("{6A3E1B2C-0D4F-4A5B-8C6D-7E8F90A1B2C3}")), remade);
+    }
 } // namespace
