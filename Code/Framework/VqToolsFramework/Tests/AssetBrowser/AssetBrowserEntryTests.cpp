@@ -8,6 +8,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <string>
 
@@ -359,5 +360,17 @@ namespace
         ASSERT_EQ(cache->m_fileIdMap.count(20), 1u);
         EXPECT_EQ(cache->m_fileIdMap[20], remade);
         EXPECT_EQ(SourceAssetBrowserEntry::GetSourceByUuid(VQ::Uuid::CreateString("{6A3E1B2C-0D4F-4A5B-8C6D-7E8F90A1B2C3}")), remade);
+    }
+
+    TEST_F(AssetBrowserEntryTest, AParentRemovedWhileAnAdditionIsAnnouncedTakesTheNewChildAlong)
+    {
+        const VqTest::ScopedFreedMemoryPoison poison;
+        auto* root = m_world.m_root.get();
+        FolderAssetBrowserEntry* top = root->CreateFolder("top", root, false);
+        VqTest::ModelRecorder recorder;
+        recorder.m_onBeginAdd = [root, top](AssetBrowserEntry*) { root->RemoveChild(top); };
+        EXPECT_EQ(root->CreateFolder("child", top, false), nullptr) << "the folder was to join a parent that is gone";
+        EXPECT_EQ(root->GetChildCount(), 0);
+        EXPECT_EQ(std::count(recorder.m_log.begin(), recorder.m_log.end(), "EndAdd top 0"), 0) << ::testing::PrintToString(recorder.m_log);
     }
 } // namespace

@@ -220,8 +220,18 @@ namespace VqToolsFramework::AssetBrowser
         }
         child->m_parentAssetEntry = this;
         UpdateChildPaths(child);
-        // The model reads the new row from the child count, so the child is appended in between.
-        AssetBrowserModelRequestBus::Broadcast(&AssetBrowserModelRequests::BeginAddEntry, this);
+        // The model reads the new row from the child count, so the child is appended in between. A listener of the
+        // announcement may remove this entry: the child, handed over to join it, then goes too.
+        {
+            const VQ::DestroyedWhileCalling parentWatch = WatchForDestruction();
+            AssetBrowserModelRequestBus::Broadcast(&AssetBrowserModelRequests::BeginAddEntry, this);
+            if (parentWatch.Destroyed())
+            {
+                child->m_parentAssetEntry = nullptr;
+                delete child;
+                return;
+            }
+        }
         child->m_row = GetChildCount();
         m_children.push_back(child);
         FileChild(child);
