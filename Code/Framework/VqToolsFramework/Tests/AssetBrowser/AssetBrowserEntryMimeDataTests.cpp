@@ -145,4 +145,20 @@ namespace
         EXPECT_TRUE(mime.data(AssetBrowserEntry::GetMimeType()).isEmpty());
         EXPECT_EQ(mime.urls().size(), 1);
     }
+
+    TEST_F(EntryMimeDataTest, ACallbackMayRemoveTheEntriesStillToCome)
+    {
+        // A drop handler's reaction may change the tree while the dropped entries are handed out one by one.
+        m_world.Product(kGuid, 0x2f, "pc/dir/a.png.other");
+        QMimeData mime;
+        Utils::ToMimeData(&mime, { m_folder, m_source, m_product });
+        std::vector<std::string> handed;
+        AssetBrowserEntry::ForEachEntryInMimeData<ProductAssetBrowserEntry>(&mime,
+            [&](const ProductAssetBrowserEntry* product)
+            {
+                handed.push_back(product->GetName().c_str());
+                m_world.m_root->RemoveChildren();
+            });
+        EXPECT_EQ(handed.size(), 1u) << "products removed by the first call were handed out after it: " << ::testing::PrintToString(handed);
+    }
 } // namespace

@@ -1,5 +1,6 @@
 #include "EntryTreeTestWorld.h"
 
+#include <Common/PoisonFreedMemory.h>
 #include <Common/RecordingTrace.h>
 #include <Editor/EditorTestHost.h>
 
@@ -7,6 +8,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <string>
 
@@ -282,5 +284,93 @@ namespace
         EntryCache::DestroyInstance();
         EXPECT_EQ(trace.Asserts(), std::vector<std::string>{ "You can only call DestroyInstance if you have called CreateInstance." });
         EXPECT_EQ(SourceAssetBrowserEntry::GetSourceByUuid(VQ::Uuid::CreateRandom()), nullptr) << "no cache, no entry";
+    }
+
+    TEST_F(AssetBrowserEntryTest, AVisitorMayRemoveWhatItWalks)
+    {
+        const VqTest::ScopedFreedMemoryPoison poison;
+        struct Case
+        {
+            const char* m_what;
+            bool m_down;
+            const char* m_removeAt; //!< the entry whose visit removes
+            std::function<void(VqTest::EntryTreeWorld&)> m_remove;
+            std::vector<std::string> m_visited;
+        };
+        const auto removeSiblings = [](VqTest::EntryTreeWorld& world)
+        {
+            for (VQ::s64 file : { 11, 12, 13 })
+            {
+                world.m_root->RemoveFile(file);
+            }
+        };
+        const auto removeAll = [](VqTest::EntryTreeWorld& world) { world.m_root->RemoveChildren(); };
+        const std::vector<Case> cases = {
+            { "down, the later siblings", true, "b", removeSiblings, { "a", "b", "mesh.fbx" } },
+            { "down, the whole tree", true, "b", removeAll, { "a", "b" } },
+            { "up, the entry and its ancestors", false, "b", removeAll, { "mesh.fbx", "b" } },
+        };
+        for (const Case& c : cases)
+        {
+            SCOPED_TRACE(c.m_what);
+            m_world.m_root->RemoveChildren();
+            BuildProject();
+            m_world.File(12, 1, "a/one.png");
+            m_world.File(13, 1, "a/two.png");
+            const AssetBrowserEntry* a = Find("a");
+            const AssetBrowserEntry* mesh = Find("mesh.fbx");
+            ASSERT_TRUE(a && mesh);
+            std::vector<std::string> visited;
+            const auto visitor = [&](const AssetBrowserEntry* entry)
+            {
+                visited.push_back(entry->GetName().c_str());
+                if (entry->GetName() == c.m_removeAt)
+                {
+                    c.m_remove(m_world);
+                }
+                return true;
+            };
+            if (c.m_down)
+            {
+                a->VisitDown(visitor);
+            }
+            else
+            {
+                mesh->VisitUp(visitor);
+            }
+            EXPECT_EQ(visited, c.m_visited) << "entries removed by the visitor were visited after it";
+        }
+    }
+
+    TEST_F(AssetBrowserEntryTest, AnEntryGoingKeepsTheSlotsThatNameAnotherEntry)
+    {
+        // A file deleted and made again has a new record; the old record's removal may come after the new one.
+        BuildProject();
+        m_world.File(20, 1, "a/tex.png");
+        m_world.Source(20, 7, VQ::Uuid::CreateString("{6A3E1B2C-0D4F-4A5B-8C6D-7E8F90A1B2C3}"));
+        EntryCache* cache = EntryCache::GetInstance();
+        ASSERT_TRUE(cache);
+        const AssetBrowserEntry* remade = cache->m_fileIdMap[20];
+        ASSERT_TRUE(remade);
+        m_world.m_root->RemoveFile(11);
+        const auto byPath = cache->m_pathToFileIdMap.find("/project/assets/a/tex.png");
+        ASSERT_NE(byPath, cache->m_pathToFileIdMap.end()) << "the path of the file made again was forgotten with the old record";
+        EXPECT_EQ(byPath->second, 20);
+        EXPECT_EQ(cache->m_fileIdMap.count(11), 0u);
+        ASSERT_EQ(cache->m_fileIdMap.count(20), 1u);
+        EXPECT_EQ(cache->m_fileIdMap[20], remade);
+        EXPECT_EQ(SourceAssetBrowserEntry::GetSourceByUuid(VQ::Uuid::CreateString("{6A3E1B2C-0D4F-4A5B-8C6D-7E8F90A1B2C3}")), remade);
+    }
+
+    TEST_F(AssetBrowserEntryTest, AParentRemovedWhileAnAdditionIsAnnouncedTakesTheNewChildAlong)
+    {
+        const VqTest::ScopedFreedMemoryPoison poison;
+        auto* root = m_world.m_root.get();
+        FolderAssetBrowserEntry* top = root->CreateFolder("top", root, false);
+        VqTest::ModelRecorder recorder;
+        recorder.m_onBeginAdd = [root, top](AssetBrowserEntry*) { root->RemoveChild(top); };
+        EXPECT_EQ(root->CreateFolder("child", top, false), nullptr) << "the folder was to join a parent that is gone";
+        EXPECT_EQ(root->GetChildCount(), 0);
+        EXPECT_EQ(std::count(recorder.m_log.begin(), recorder.m_log.end(), "EndAdd top 0"), 0) << ::testing::PrintToString(recorder.m_log);
     }
 } // namespace

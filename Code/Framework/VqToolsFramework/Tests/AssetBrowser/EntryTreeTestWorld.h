@@ -32,7 +32,14 @@ namespace VqTest
             AssetBrowserModelRequestBus::Handler::BusDisconnect();
             AssetBrowserModelNotificationBus::Handler::BusDisconnect();
         }
-        void BeginAddEntry(Entry* parent) override { Log("BeginAdd", parent, parent->GetChildCount()); }
+        void BeginAddEntry(Entry* parent) override
+        {
+            Log("BeginAdd", parent, parent->GetChildCount());
+            if (m_onBeginAdd)
+            {
+                std::exchange(m_onBeginAdd, nullptr)(parent);
+            }
+        }
         void EndAddEntry(Entry* parent) override { Log("EndAdd", parent, parent->GetChildCount()); }
         void BeginRemoveEntry(Entry* entry) override
         {
@@ -47,6 +54,8 @@ namespace VqTest
         void EntryRemoved(const Entry* entry) override { Log("Removed", entry, entry->row()); }
 
         std::vector<std::string> m_log;
+        //! Runs inside the next addition announcement, before the child joins its parent.
+        std::function<void(Entry*)> m_onBeginAdd;
         //! Runs inside each removal announcement, while the entry is still attached.
         std::function<void(Entry*)> m_onBeginRemove;
 

@@ -299,4 +299,85 @@ namespace
         EXPECT_EQ(Tick(), std::vector<std::string>{ "50 Selected" });
         EXPECT_EQ(Tick(), (std::vector<std::string>{ "50 None", "4 Selected" })) << "the change the refresh caused waits for no further one";
     }
+
+    //! An editor object that destroys the accenting component when it is given one accent.
+    class DestroyingEntity : public ComponentEntityEditorRequestBus::Handler
+    {
+    public:
+        DestroyingEntity(VQ::u64 id, ComponentEntityAccentType trigger, std::function<void()> destroy)
+            : m_trigger(trigger)
+            , m_destroy(std::move(destroy))
+        {
+            BusConnect(VQ::EntityId(id));
+        }
+        ~DestroyingEntity() override { BusDisconnect(); }
+        void SetAccent(ComponentEntityAccentType accent) override
+        {
+            if (accent == m_trigger && m_destroy)
+            {
+                std::exchange(m_destroy, nullptr)();
+            }
+        }
+        ComponentEntityAccentType m_trigger;
+        std::function<void()> m_destroy;
+    };
+
+    TEST_F(SelectionAccentTest, AnEditorObjectMayDestroyTheComponentWhileItHearsItsAccent)
+    {
+        const VqTest::ScopedFreedMemoryPoison poison;
+        struct Case
+        {
+            const char* m_what;
+            ComponentEntityAccentType m_trigger;
+            bool m_forced;
+        };
+        for (const Case& c : { Case{ "queued, selected", ComponentEntityAccentType::Selected, false },
+                 Case{ "queued, parent selected", ComponentEntityAccentType::ParentSelected, false },
+                 Case{ "queued, hovered", ComponentEntityAccentType::Hover, false },
+                 Case{ "queued, cleared", ComponentEntityAccentType::None, false },
+                 Case{ "forced, selected", ComponentEntityAccentType::Selected, true },
+                 Case{ "forced, cleared", ComponentEntityAccentType::None, true } })
+        {
+            SCOPED_TRACE(c.m_what);
+            m_component = std::make_unique<EditorSelectionAccentSystemComponent>();
+            m_component->Activate();
+            // 60 is a child of 1 here: it hears ParentSelected when 1 is selected.
+            std::size_t sentBeforeDestruction = 0;
+            DestroyingEntity destroying(60, c.m_trigger,
+                [this, &sentBeforeDestruction]()
+                {
+                    sentBeforeDestruction = m_accents.size();
+                    m_component.reset();
+                });
+            AccentedEntity parent{ 70, m_accents, { VQ::EntityId(60), VQ::EntityId(2) } };
+            if (c.m_trigger == ComponentEntityAccentType::None)
+            {
+                // 60 is accented first, so the next pass clears it.
+                m_tools.m_highlighted = { VQ::EntityId(60) };
+                Select({ 4 });
+                Tick();
+                m_tools.m_highlighted.clear();
+            }
+            m_tools.m_highlighted = c.m_trigger == ComponentEntityAccentType::Hover ? EntityIdList{ VQ::EntityId(60), VQ::EntityId(4) } : EntityIdList{};
+            const std::vector<VQ::u64> selection = c.m_trigger == ComponentEntityAccentType::Selected ? std::vector<VQ::u64>{ 60, 4 }
+                                                                                                     : std::vector<VQ::u64>{ 70, 4 };
+            if (c.m_forced)
+            {
+                m_tools.m_selected.clear();
+                for (VQ::u64 id : selection)
+                {
+                    m_tools.m_selected.push_back(VQ::EntityId(id));
+                }
+                EditorSelectionAccentingRequestBus::Broadcast(&EditorSelectionAccentingRequests::ForceSelectionAccentRefresh);
+            }
+            else
+            {
+                Select(selection);
+                Tick();
+            }
+            EXPECT_FALSE(m_component) << "the editor object destroyed it";
+            EXPECT_EQ(m_accents.size(), sentBeforeDestruction) << "the pass went on in a destroyed component: " << ::testing::PrintToString(m_accents);
+            EXPECT_TRUE(Tick().empty()) << "nothing of the destroyed component runs later";
+        }
+    }
 } // namespace

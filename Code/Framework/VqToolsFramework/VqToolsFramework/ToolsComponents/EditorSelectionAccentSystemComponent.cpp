@@ -63,8 +63,10 @@ namespace VqToolsFramework::Components
 
     void EditorSelectionAccentSystemComponent::ForceSelectionAccentRefresh()
     {
-        InvalidateAccents();
-        RecalculateAndApplyAccents();
+        if (InvalidateAccents())
+        {
+            RecalculateAndApplyAccents();
+        }
     }
 
     void EditorSelectionAccentSystemComponent::QueueAccentRefresh()
@@ -98,41 +100,60 @@ namespace VqToolsFramework::Components
                     // No longer queued before it runs: a change that an accent handler makes meanwhile queues the
                     // next refresh instead of being taken for part of this one, which read the lists before it.
                     component->m_accentRefreshQueued = false;
-                    component->InvalidateAccents();
-                    component->RecalculateAndApplyAccents();
+                    if (component->InvalidateAccents())
+                    {
+                        component->RecalculateAndApplyAccents();
+                    }
                 }
             });
     }
 
-    void EditorSelectionAccentSystemComponent::InvalidateAccents()
+    bool EditorSelectionAccentSystemComponent::SendAccent(const VQ::EntityId& id, ComponentEntityAccentType accent)
+    {
+        // The entity's editor object may destroy this component while it hears: nothing of it is touched afterwards.
+        const std::weak_ptr<char> alive = m_lifetime;
+        ComponentEntityEditorRequestBus::Event(id, &ComponentEntityEditorRequests::SetAccent, accent);
+        return !alive.expired();
+    }
+
+    bool EditorSelectionAccentSystemComponent::InvalidateAccents()
     {
         // Taken out first: an entity's editor object may ask for a refresh while it hears, which refills the set.
         VQStd::unordered_set<VQ::EntityId> accented;
         accented.swap(m_accentedEntities);
         for (const VQ::EntityId& id : accented)
         {
-            ComponentEntityEditorRequestBus::Event(id, &ComponentEntityEditorRequests::SetAccent, ComponentEntityAccentType::None);
+            if (!SendAccent(id, ComponentEntityAccentType::None))
+            {
+                return false;
+            }
         }
+        return true;
     }
 
-    void EditorSelectionAccentSystemComponent::RecalculateAndApplyAccents()
+    bool EditorSelectionAccentSystemComponent::RecalculateAndApplyAccents()
     {
         EntityIdList selected;
         ToolsApplicationRequestBus::BroadcastResult(selected, &ToolsApplicationRequests::GetSelectedEntities);
         const VQStd::unordered_set<VQ::EntityId> selectedSet(selected.begin(), selected.end());
         for (const VQ::EntityId& id : selected)
         {
-            ComponentEntityEditorRequestBus::Event(id, &ComponentEntityEditorRequests::SetAccent, ComponentEntityAccentType::Selected);
             m_accentedEntities.insert(id);
+            if (!SendAccent(id, ComponentEntityAccentType::Selected))
+            {
+                return false;
+            }
             VQStd::vector<VQ::EntityId> descendants;
             VQ::TransformBus::EventResult(descendants, id, &VQ::TransformInterface::GetAllDescendants);
             for (const VQ::EntityId& descendant : descendants)
             {
                 if (selectedSet.count(descendant) == 0)
                 {
-                    ComponentEntityEditorRequestBus::Event(
-                        descendant, &ComponentEntityEditorRequests::SetAccent, ComponentEntityAccentType::ParentSelected);
                     m_accentedEntities.insert(descendant);
+                    if (!SendAccent(descendant, ComponentEntityAccentType::ParentSelected))
+                    {
+                        return false;
+                    }
                 }
             }
         }
@@ -140,8 +161,12 @@ namespace VqToolsFramework::Components
         ToolsApplicationRequestBus::BroadcastResult(highlighted, &ToolsApplicationRequests::GetHighlightedEntities);
         for (const VQ::EntityId& id : highlighted)
         {
-            ComponentEntityEditorRequestBus::Event(id, &ComponentEntityEditorRequests::SetAccent, ComponentEntityAccentType::Hover);
             m_accentedEntities.insert(id);
+            if (!SendAccent(id, ComponentEntityAccentType::Hover))
+            {
+                return false;
+            }
         }
+        return true;
     }
 } // namespace VqToolsFramework::Components

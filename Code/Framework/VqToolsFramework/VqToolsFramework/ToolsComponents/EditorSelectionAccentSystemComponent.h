@@ -58,12 +58,16 @@ namespace VqToolsFramework::Components
 
     private:
         void QueueAccentRefresh();
-        void InvalidateAccents();
-        void RecalculateAndApplyAccents();
+        //! Both return false when an entity's editor object destroyed the component while it heard its accent.
+        bool InvalidateAccents();
+        bool RecalculateAndApplyAccents();
+        bool SendAccent(const VQ::EntityId& id, ComponentEntityAccentType accent);
 
         VQStd::unordered_set<VQ::EntityId> m_accentedEntities;
         bool m_accentRefreshQueued = false;
         //! A queued refresh checks it, so that one queued before destruction or deactivation does nothing.
         std::shared_ptr<EditorSelectionAccentSystemComponent*> m_self = std::make_shared<EditorSelectionAccentSystemComponent*>(this);
+        //! Expires with the component alone (not with a deactivation): a pass checks it after every accent it sends.
+        std::shared_ptr<char> m_lifetime = std::make_shared<char>();
     };
 } // namespace VqToolsFramework::Components

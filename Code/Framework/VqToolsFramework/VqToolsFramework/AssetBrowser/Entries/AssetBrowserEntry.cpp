@@ -220,8 +220,18 @@ namespace VqToolsFramework::AssetBrowser
         }
         child->m_parentAssetEntry = this;
         UpdateChildPaths(child);
-        // The model reads the new row from the child count, so the child is appended in between.
-        AssetBrowserModelRequestBus::Broadcast(&AssetBrowserModelRequests::BeginAddEntry, this);
+        // The model reads the new row from the child count, so the child is appended in between. A listener of the
+        // announcement may remove this entry: the child, handed over to join it, then goes too.
+        {
+            const VQ::DestroyedWhileCalling parentWatch = WatchForDestruction();
+            AssetBrowserModelRequestBus::Broadcast(&AssetBrowserModelRequests::BeginAddEntry, this);
+            if (parentWatch.Destroyed())
+            {
+                child->m_parentAssetEntry = nullptr;
+                delete child;
+                return;
+            }
+        }
         child->m_row = GetChildCount();
         m_children.push_back(child);
         FileChild(child);
@@ -437,25 +447,41 @@ namespace VqToolsFramework::AssetBrowser
         {
             return;
         }
-        for (const AssetBrowserEntry* entry = this; entry && entry->GetEntryType() != AssetEntryType::Root;
-             entry = entry->m_parentAssetEntry)
+        // The visitor may remove the entry it is given, and its ancestors with it: the parent is taken before the
+        // call, and the walk ends where the entries it would go on with are gone.
+        QPointer<const AssetBrowserEntry> entry(this);
+        while (entry && entry->GetEntryType() != AssetEntryType::Root)
         {
-            if (!visitor(entry))
+            const QPointer<const AssetBrowserEntry> parent(entry->m_parentAssetEntry);
+            if (!visitor(entry) || !entry)
             {
                 return;
             }
+            entry = parent;
         }
     }
 
     void AssetBrowserEntry::VisitDown(const EntryVisitor& visitor) const
     {
-        if (!visitor || !visitor(this))
+        if (!visitor)
         {
             return;
         }
-        for (const AssetBrowserEntry* child : m_children)
+        // The visitor may change the tree it walks, remove this entry or any other among them. The walk goes on over
+        // the children this entry had when it was visited, passing over those gone meanwhile; children added during
+        // the walk are not visited.
+        const QPointer<const AssetBrowserEntry> self(this);
+        if (!visitor(this) || !self)
         {
-            child->VisitDown(visitor);
+            return;
+        }
+        VQStd::vector<QPointer<const AssetBrowserEntry>> children(m_children.begin(), m_children.end());
+        for (const QPointer<const AssetBrowserEntry>& child : children)
+        {
+            if (child)
+            {
+                child->VisitDown(visitor);
+            }
         }
     }
 

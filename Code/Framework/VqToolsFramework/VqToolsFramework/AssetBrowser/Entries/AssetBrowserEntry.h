@@ -19,6 +19,7 @@
 
 #include <QCollator>
 #include <QObject>
+#include <QPointer>
 #include <QString>
 #include <QVariant>
 
@@ -181,13 +182,23 @@ namespace VqToolsFramework::AssetBrowser
             {
                 return;
             }
-            for (const AssetBrowserEntry* entry : entries)
+            // The callback may change the tree (a drop handler's reaction): an entry it removes is not handed out.
+            VQStd::vector<QPointer<const AssetBrowserEntry>> decoded(entries.begin(), entries.end());
+            for (const QPointer<const AssetBrowserEntry>& entry : decoded)
             {
-                VQStd::vector<const T*> found;
-                entry->GetChildrenRecursively<T>(found);
-                for (const T* each : found)
+                if (!entry)
                 {
-                    callback(each);
+                    continue;
+                }
+                VQStd::vector<const T*> found;
+                entry->template GetChildrenRecursively<T>(found);
+                VQStd::vector<QPointer<const AssetBrowserEntry>> guarded(found.begin(), found.end());
+                for (const QPointer<const AssetBrowserEntry>& each : guarded)
+                {
+                    if (each)
+                    {
+                        callback(static_cast<const T*>(each.data()));
+                    }
                 }
             }
         }

@@ -9,7 +9,12 @@ namespace VqToolsFramework::AssetBrowser
     {
         if (EntryCache* cache = EntryCache::GetInstance())
         {
-            cache->m_productAssetIdMap.erase(m_assetId);
+            // As for a source: the slot goes only while it names this product.
+            const auto found = cache->m_productAssetIdMap.find(m_assetId);
+            if (found != cache->m_productAssetIdMap.end() && found->second == this)
+            {
+                cache->m_productAssetIdMap.erase(found);
+            }
         }
     }
 

@@ -535,7 +535,11 @@ namespace VqToolsFramework::AssetBrowser
             parent->RemoveChild(entry);
         }
         VQ::StringFunc::Path::Normalize(fullPath);
-        cache->m_pathToFileIdMap.erase(fullPath);
+        // The path may name a newer record of a file made again there by now; that one keeps it.
+        if (const auto byPath = cache->m_pathToFileIdMap.find(fullPath); byPath != cache->m_pathToFileIdMap.end() && byPath->second == fileId)
+        {
+            cache->m_pathToFileIdMap.erase(byPath);
+        }
         return true;
     }
 

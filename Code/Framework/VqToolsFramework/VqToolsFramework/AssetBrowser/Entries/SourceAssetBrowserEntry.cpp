@@ -12,12 +12,30 @@ namespace VqToolsFramework::AssetBrowser
     {
         if (EntryCache* cache = EntryCache::GetInstance())
         {
-            cache->m_fileIdMap.erase(m_fileId);
-            cache->m_pathToFileIdMap.erase(VQStd::string(m_fullPath.NormalizedCopy().c_str()));
+            // Only the slots that still name this entry go: a file made again at the same path has a record of its
+            // own, whose entry may have taken the path before this one's removal came.
+            const auto byId = cache->m_fileIdMap.find(m_fileId);
+            if (byId != cache->m_fileIdMap.end() && byId->second == this)
+            {
+                cache->m_fileIdMap.erase(byId);
+            }
+            const auto byPath = cache->m_pathToFileIdMap.find(VQStd::string(m_fullPath.NormalizedCopy().c_str()));
+            if (byPath != cache->m_pathToFileIdMap.end() && byPath->second == m_fileId)
+            {
+                cache->m_pathToFileIdMap.erase(byPath);
+            }
             if (m_sourceId != -1)
             {
-                cache->m_sourceUuidMap.erase(m_sourceUuid);
-                cache->m_sourceIdMap.erase(m_sourceId);
+                const auto byUuid = cache->m_sourceUuidMap.find(m_sourceUuid);
+                if (byUuid != cache->m_sourceUuidMap.end() && byUuid->second == this)
+                {
+                    cache->m_sourceUuidMap.erase(byUuid);
+                }
+                const auto bySourceId = cache->m_sourceIdMap.find(m_sourceId);
+                if (bySourceId != cache->m_sourceIdMap.end() && bySourceId->second == this)
+                {
+                    cache->m_sourceIdMap.erase(bySourceId);
+                }
             }
         }
         m_sourceControlThumbnailKey.reset();
