@@ -934,3 +934,22 @@ namespace
         }
     }
 } // namespace
+
+namespace
+{
+    // Installing the bar already in place must keep it: the widget would go on with a deleted one.
+    TEST_F(TabWidgetTest, InstallingTheBarAlreadyInPlaceKeepsIt)
+    {
+        TabWidget tabs;
+        auto* custom = new TabBar(&tabs);
+        tabs.setCustomTabBar(custom);
+        const QPointer<TabBar> bar(custom);
+        tabs.setCustomTabBar(custom);
+        ASSERT_FALSE(bar.isNull());
+        EXPECT_EQ(tabs.tabBar(), custom);
+        makeTabs(tabs, { "one", "two" });
+        EXPECT_EQ(bar->count(), 2);
+        tabs.setCurrentIndex(1);
+        EXPECT_EQ(bar->currentIndex(), 1);
+    }
+} // namespace
