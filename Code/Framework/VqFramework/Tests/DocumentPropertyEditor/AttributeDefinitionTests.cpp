@@ -324,6 +324,26 @@ namespace
         EXPECT_EQ(Nodes::UIElement::Handler.LegacyAttributeToDomValue({}, &raw).GetString(), "ComboBox");
     }
 
+    // A handler not yet registered answers with its number, held by the system's table only until the handler
+    // registers under that id; the answer given before must not go with it.
+    TEST(AttributeDefinition, ANamedCrcAnswerOutlivesTheFallbackItWasGiven)
+    {
+        VqTest::ScopedFreedMemoryPoison poison;
+        PropertyEditorSystem system;
+        const VQ::Crc32 crc("latehandler", 11, false);
+        VQ::AttributeData<VQ::Crc32> attribute(crc);
+        const Value early = Nodes::UIElement::Handler.LegacyAttributeToDomValue({}, &attribute);
+        ASSERT_TRUE(early.IsString());
+        const std::string expected = std::to_string(static_cast<VQ::u32>(crc));
+        ASSERT_EQ(std::string(early.GetString()), expected);
+
+        NodeMetadata late;
+        late.m_name = VQ::Name(std::string_view("LateHandler"));
+        system.RegisterNode(std::move(late));
+        EXPECT_EQ(Nodes::UIElement::Handler.LegacyAttributeToDomValue({}, &attribute).GetString(), "LateHandler");
+        EXPECT_EQ(std::string(early.GetString()), expected);
+    }
+
     TEST(CallbackAttributeDefinition, InvokesEveryFormACallbackTakes)
     {
         const CallbackAttributeDefinition<int(int)> twice("Twice");
