@@ -4,6 +4,10 @@
 
 #include "EntityActionFixture.h"
 
+#include <Common/PoisonFreedMemory.h>
+
+#include <utility>
+
 namespace VqTest::EntityActions
 {
     using ComponentList = VQ::Entity::ComponentArrayType;
@@ -241,5 +245,52 @@ namespace VqTest::EntityActions
         const auto placedInfo = m_actions.GetPendingComponentInfo(placed);
         EXPECT_EQ(placedInfo.m_warningTexts, VQStd::vector<VQStd::string>{ "value 4" });
         EXPECT_TRUE(placedInfo.m_unprovidedServices.empty() && placedInfo.m_providingPendingComponents.empty());
+    }
+
+    //! Removes the given components when it hears that the first of them was removed, as an inspector that tidies up
+    //! after a removal may.
+    class RemovesOnRemoval : public VqToolsFramework::EntityCompositionNotificationBus::Handler
+    {
+    public:
+        RemovesOnRemoval(VqToolsFramework::Components::EditorEntityActionComponent& actions, VQ::ComponentId trigger, ComponentList victims)
+            : m_actions(actions)
+            , m_trigger(trigger)
+            , m_victims(std::move(victims))
+        {
+            BusConnect();
+        }
+        ~RemovesOnRemoval() override { BusDisconnect(); }
+        void OnEntityComponentRemoved(const VQ::EntityId&, const VQ::ComponentId& id) override
+        {
+            if (id == m_trigger && !m_victims.empty())
+            {
+                const ComponentList victims = std::exchange(m_victims, {});
+                m_actions.RemoveComponents(victims);
+            }
+        }
+
+    private:
+        VqToolsFramework::Components::EditorEntityActionComponent& m_actions;
+        VQ::ComponentId m_trigger;
+        ComponentList m_victims;
+    };
+
+    // A listener of a removal may remove components itself, later ones of the same call among them: those are gone
+    // by the time the call comes to them, and are neither touched nor destroyed a second time.
+    TEST_F(EntityActionRemoveTest, AListenerMayRemoveComponentsTheCallHasStillToRemove)
+    {
+        VqTest::ScopedFreedMemoryPoison poison;
+        auto* first = new CountedProvidesA();
+        auto* second = new ProvidesB();
+        VQ::Entity& entity = EntityWith(7, { first, second });
+        RemovesOnRemoval listener(m_actions, first->GetId(), ComponentList{ second });
+        Destroyed() = 0;
+        VQ::Component* const removed[] = { first, second };
+        auto outcome = m_actions.RemoveComponents(removed);
+        ASSERT_TRUE(outcome);
+        EXPECT_EQ(Destroyed(), 1);
+        EXPECT_TRUE(Own(entity).empty());
+        EXPECT_TRUE(Pending(entity).empty());
+        EXPECT_EQ(entity.GetState(), VQ::Entity::State::Active);
     }
 } // namespace VqTest::EntityActions
