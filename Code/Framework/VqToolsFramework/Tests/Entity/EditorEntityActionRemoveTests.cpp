@@ -247,20 +247,24 @@ namespace VqTest::EntityActions
         EXPECT_TRUE(placedInfo.m_unprovidedServices.empty() && placedInfo.m_providingPendingComponents.empty());
     }
 
-    //! Removes the given components when it hears that the first of them was removed, as an inspector that tidies up
-    //! after a removal may.
-    class RemovesOnRemoval : public VqToolsFramework::EntityCompositionNotificationBus::Handler
+    //! Removes the given components when it hears that the trigger was removed or disabled, as an inspector that
+    //! tidies up after a change may.
+    class RemovesOnChange : public VqToolsFramework::EntityCompositionNotificationBus::Handler
     {
     public:
-        RemovesOnRemoval(VqToolsFramework::Components::EditorEntityActionComponent& actions, VQ::ComponentId trigger, ComponentList victims)
+        RemovesOnChange(VqToolsFramework::Components::EditorEntityActionComponent& actions, VQ::ComponentId trigger, ComponentList victims)
             : m_actions(actions)
             , m_trigger(trigger)
             , m_victims(std::move(victims))
         {
             BusConnect();
         }
-        ~RemovesOnRemoval() override { BusDisconnect(); }
-        void OnEntityComponentRemoved(const VQ::EntityId&, const VQ::ComponentId& id) override
+        ~RemovesOnChange() override { BusDisconnect(); }
+        void OnEntityComponentRemoved(const VQ::EntityId&, const VQ::ComponentId& id) override { RemoveFor(id); }
+        void OnEntityComponentDisabled(const VQ::EntityId&, const VQ::ComponentId& id) override { RemoveFor(id); }
+
+    private:
+        void RemoveFor(VQ::ComponentId id)
         {
             if (id == m_trigger && !m_victims.empty())
             {
@@ -268,29 +272,38 @@ namespace VqTest::EntityActions
                 m_actions.RemoveComponents(victims);
             }
         }
-
-    private:
         VqToolsFramework::Components::EditorEntityActionComponent& m_actions;
         VQ::ComponentId m_trigger;
         ComponentList m_victims;
     };
 
-    // A listener of a removal may remove components itself, later ones of the same call among them: those are gone
-    // by the time the call comes to them, and are neither touched nor destroyed a second time.
+    // A listener of a removal or of a disabling may remove components itself, later ones of the same call among
+    // them: those are gone by the time the call comes to them, and are neither touched nor destroyed a second time.
     TEST_F(EntityActionRemoveTest, AListenerMayRemoveComponentsTheCallHasStillToRemove)
     {
         VqTest::ScopedFreedMemoryPoison poison;
-        auto* first = new CountedProvidesA();
-        auto* second = new ProvidesB();
-        VQ::Entity& entity = EntityWith(7, { first, second });
-        RemovesOnRemoval listener(m_actions, first->GetId(), ComponentList{ second });
-        Destroyed() = 0;
-        VQ::Component* const removed[] = { first, second };
-        auto outcome = m_actions.RemoveComponents(removed);
-        ASSERT_TRUE(outcome);
-        EXPECT_EQ(Destroyed(), 1);
-        EXPECT_TRUE(Own(entity).empty());
-        EXPECT_TRUE(Pending(entity).empty());
-        EXPECT_EQ(entity.GetState(), VQ::Entity::State::Active);
+        for (const bool disabling : { false, true })
+        {
+            SCOPED_TRACE(disabling ? "disabling" : "removing");
+            auto* first = new CountedProvidesA();
+            auto* second = new ProvidesB();
+            VQ::Entity& entity = EntityWith(disabling ? 8 : 7, { first, second });
+            RemovesOnChange listener(m_actions, first->GetId(), ComponentList{ second });
+            Destroyed() = 0;
+            VQ::Component* const changed[] = { first, second };
+            if (disabling)
+            {
+                m_actions.DisableComponents(changed);
+                EXPECT_EQ(Disabled(entity), ComponentList{ first });
+            }
+            else
+            {
+                ASSERT_TRUE(m_actions.RemoveComponents(changed));
+                EXPECT_EQ(Destroyed(), 1);
+            }
+            EXPECT_TRUE(Own(entity).empty());
+            EXPECT_TRUE(Pending(entity).empty());
+            EXPECT_EQ(entity.GetState(), VQ::Entity::State::Active);
+        }
     }
 } // namespace VqTest::EntityActions
