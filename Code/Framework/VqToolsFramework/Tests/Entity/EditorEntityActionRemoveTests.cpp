@@ -183,6 +183,35 @@ namespace VqTest::EntityActions
         EXPECT_EQ(m_trace.Asserts(), std::vector<std::string>{ "Component being removed was not on the entity, pending, or disabled lists." });
     }
 
+    // A component that names the entity but that none of its places holds is the caller's: listed pending or
+    // disabled, it would have two owners.
+    TEST_F(EntityActionRemoveTest, EnablingOrDisablingAComponentNoPlaceHoldsLeavesItTheCallers)
+    {
+        VQ::Entity& entity = EntityWith(14, { new ProvidesB() });
+        for (const bool enabling : { true, false })
+        {
+            SCOPED_TRACE(enabling ? "enabling" : "disabling");
+            m_trace.Clear();
+            auto stray = std::make_unique<ProvidesA>();
+            stray->SetEntity(&entity);
+            VQ::Component* const moved[] = { stray.get() };
+            if (enabling)
+            {
+                m_actions.EnableComponents(moved);
+            }
+            else
+            {
+                m_actions.DisableComponents(moved);
+            }
+            EXPECT_EQ(m_trace.Asserts(), std::vector<std::string>{ "Component being removed was not on the entity, pending, or disabled lists." });
+            EXPECT_TRUE(Pending(entity).empty());
+            EXPECT_TRUE(Disabled(entity).empty());
+            EXPECT_EQ(Own(entity).size(), 1u);
+            EXPECT_EQ(entity.GetState(), VQ::Entity::State::Active);
+            stray->SetEntity(nullptr);
+        }
+    }
+
     TEST_F(EntityActionRemoveTest, DisablingOnAnEntityWithoutADisabledListLeavesTheComponentInPlace)
     {
         auto bare = std::make_unique<VQ::Entity>(VQ::EntityId(12), "Bare");
