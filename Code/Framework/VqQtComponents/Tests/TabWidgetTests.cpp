@@ -934,3 +934,41 @@ namespace
         }
     }
 } // namespace
+
+namespace
+{
+    // Installing the bar already in place must keep it: the widget would go on with a deleted one.
+    TEST_F(TabWidgetTest, InstallingTheBarAlreadyInPlaceKeepsIt)
+    {
+        TabWidget tabs;
+        auto* custom = new TabBar(&tabs);
+        tabs.setCustomTabBar(custom);
+        const QPointer<TabBar> bar(custom);
+        tabs.setCustomTabBar(custom);
+        ASSERT_FALSE(bar.isNull());
+        EXPECT_EQ(tabs.tabBar(), custom);
+        makeTabs(tabs, { "one", "two" });
+        EXPECT_EQ(bar->count(), 2);
+        tabs.setCurrentIndex(1);
+        EXPECT_EQ(bar->currentIndex(), 1);
+    }
+
+    // A tool bar deleted by whoever made it leaves the widget without one, not with a pointer to it.
+    TEST_F(TabWidgetTest, AnActionToolBarDeletedByItsMakerIsForgotten)
+    {
+        VqTest::ScopedFreedMemoryPoison poison;
+        TabWidget tabs;
+        auto* bar = new VqQtComponents::TabWidgetActionToolBar();
+        tabs.setActionToolBar(bar);
+        ASSERT_EQ(tabs.actionToolBar(), bar);
+        delete bar;
+        EXPECT_EQ(tabs.actionToolBar(), nullptr);
+        EXPECT_FALSE(tabs.isActionToolBarVisible());
+        tabs.addAction(new QAction("after", &tabs));
+        tabs.setActionToolBarVisible(true);
+        ASSERT_NE(tabs.actionToolBar(), nullptr);
+        EXPECT_EQ(tabs.actionToolBar()->buttons().size(), 1);
+        tabs.setActionToolBar(new VqQtComponents::TabWidgetActionToolBar());
+        EXPECT_EQ(tabs.actionToolBar()->buttons().size(), 1);
+    }
+} // namespace

@@ -12,8 +12,10 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <memory>
 #include <string>
+#include <thread>
 #include <vector>
 
 namespace
@@ -322,6 +324,58 @@ namespace
         EXPECT_EQ(Nodes::UIElement::Handler.LegacyAttributeToDomValue({}, attribute.get()).GetString(), "ComboBox");
         VQ::AttributeData<VQ::u32> raw(static_cast<VQ::u32>(VQ::Crc32("combobox", 8, false)));
         EXPECT_EQ(Nodes::UIElement::Handler.LegacyAttributeToDomValue({}, &raw).GetString(), "ComboBox");
+    }
+
+    // A handler not yet registered answers with its number, held by the system's table only until the handler
+    // registers under that id; the answer given before must not go with it.
+    TEST(AttributeDefinition, ANamedCrcAnswerOutlivesTheFallbackItWasGiven)
+    {
+        VqTest::ScopedFreedMemoryPoison poison;
+        PropertyEditorSystem system;
+        const VQ::Crc32 crc("latehandler", 11, false);
+        VQ::AttributeData<VQ::Crc32> attribute(crc);
+        const Value early = Nodes::UIElement::Handler.LegacyAttributeToDomValue({}, &attribute);
+        ASSERT_TRUE(early.IsString());
+        const std::string expected = std::to_string(static_cast<VQ::u32>(crc));
+        ASSERT_EQ(std::string(early.GetString()), expected);
+
+        NodeMetadata late;
+        late.m_name = VQ::Name(std::string_view("LateHandler"));
+        system.RegisterNode(std::move(late));
+        EXPECT_EQ(Nodes::UIElement::Handler.LegacyAttributeToDomValue({}, &attribute).GetString(), "LateHandler");
+        EXPECT_EQ(std::string(early.GetString()), expected);
+    }
+
+    // Definitions are used from any thread: ids that no handler registered are named on the way, and threads
+    // naming them at once must each get their own number back.
+    TEST(AttributeDefinition, ThreadsTurningUnknownHandlerIdsIntoNamesAtOnceGetTheirOwn)
+    {
+        PropertyEditorSystem system;
+        constexpr VQ::u32 PerThread = 50000;
+        std::atomic<int> wrong{ 0 };
+        auto name = [&wrong](VQ::u32 first)
+        {
+            for (VQ::u32 id = first; id < first + PerThread; ++id)
+            {
+                VQ::AttributeData<VQ::Crc32> attribute{ VQ::Crc32(id) };
+                const Value text = Nodes::UIElement::Handler.LegacyAttributeToDomValue({}, &attribute);
+                if (!text.IsString() || std::string(text.GetString()) != std::to_string(id))
+                {
+                    ++wrong;
+                }
+            }
+        };
+        std::vector<std::thread> others;
+        for (VQ::u32 first : { 1000000u, 2000000u, 3000000u })
+        {
+            others.emplace_back(name, first);
+        }
+        name(5000000u);
+        for (std::thread& other : others)
+        {
+            other.join();
+        }
+        EXPECT_EQ(wrong.load(), 0);
     }
 
     TEST(CallbackAttributeDefinition, InvokesEveryFormACallbackTakes)

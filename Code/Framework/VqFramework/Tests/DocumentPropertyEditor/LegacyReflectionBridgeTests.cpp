@@ -181,6 +181,51 @@ namespace
         EXPECT_EQ(visitor.m_attributes["/values/speed"].at("Min").GetInt64(), 3) << "the provided element's attributes reach the value";
     }
 
+    template<int Kind>
+    struct GroupedUi
+    {
+        VQ_TYPE_INFO(GroupedUi, Kind == 0 ? "{51C0E6A2-3B7D-4E10-8C21-0D9A1B2C3D31}" : "{51C0E6A2-3B7D-4E10-8C21-0D9A1B2C3D32}")
+        bool m_on = true;
+        int m_c = 3;
+        int m_d = 4;
+    };
+
+    // A UI element declared inside a group is shown there, right after the group's header or after the field it
+    // follows; a group switched by a field is no different.
+    TEST_F(LegacyReflectionBridge, UiElementsInsideAGroupFollowTheirFieldThere)
+    {
+        VQ::SerializeContext& serialize = m_application.Serialize();
+        auto walk = [&]<int Kind>(std::integral_constant<int, Kind>)
+        {
+            using Holder = GroupedUi<Kind>;
+            serialize.Class<Holder>()->Field("on", &Holder::m_on)->Field("c", &Holder::m_c)->Field("d", &Holder::m_d);
+            m_edit->Class<Holder>("Holder", "")
+                ->ClassElement(GroupId, "G")
+                ->ClassElement(UiElementId, "AtTop")
+                ->DataElement(0, &Holder::m_on, "On", "")
+                ->DataElement(0, &Holder::m_c, "C", "")
+                ->ClassElement(UiElementId, "AfterC")
+                ->DataElement(0, &Holder::m_d, "D", "");
+            if (Kind == 1)
+            {
+                // Switched by its first field, which the header then stands for.
+                const VQ::Serialize::ClassData* holder = serialize.FindClassData(VQ::VqTypeInfo<Holder>::Uuid());
+                holder->m_editData->m_elements.front().m_serializeClassElement = const_cast<VQ::Serialize::ClassElement*>(&holder->m_elements[0]);
+            }
+            Holder holder;
+            RecordingVisitor visitor;
+            VisitLegacyInMemoryInstance(&visitor, &holder, VQ::VqTypeInfo<Holder>::Uuid(), &serialize);
+            return visitor.m_lines;
+        };
+        EXPECT_EQ(walk(std::integral_constant<int, 0>()),
+            (Strings{ "begin  Holder", "begin  G", "begin  Holder", "end ", "bool /on On = 1", "int /c C = 3", "begin  Holder", "end ",
+                "int /d D = 4", "end ", "end " }));
+        EXPECT_EQ(walk(std::integral_constant<int, 1>()),
+            (Strings{ "begin  Holder", "begin  G", "begin  Holder", "end ", "int /c C = 3", "begin  Holder", "end ", "int /d D = 4", "end ",
+                "end " }))
+            << "switched by a field";
+    }
+
     TEST_F(LegacyReflectionBridge, WithoutAnEditContextNothingIsVisited)
     {
         VqTest::RecordingTrace trace;

@@ -138,8 +138,9 @@ namespace VQ::DocumentPropertyEditor
                     VQ_Assert(false, "Attempted to retrieve a CRC32 value without PropertyEditorSystem");
                 }
             }
-            // The system's name table keeps the interned text alive, so the string may refer to it.
-            return Dom::Value(VQStd::string_view(name.GetStringView()), false);
+            // The text is copied: the system's table lets a name go when a later registration takes its id (the
+            // number given for an id not yet registered, first of all), and a string referring to it would dangle.
+            return Dom::Value(VQStd::string_view(name.GetStringView()), true);
         }
 
         bool ReadSerializedEnumConstant(Attribute* attribute, u64& value, VQStd::string& description)

@@ -187,22 +187,27 @@ namespace VQ::DocumentPropertyEditor
 
     Name PropertyEditorSystem::LookupNameFromId(Crc32 crc) const
     {
-        if (const auto found = m_crcToName.find(crc); found != m_crcToName.end())
         {
-            return found->second;
+            std::shared_lock lock(m_crcToNameMutex);
+            if (const auto found = m_crcToName.find(crc); found != m_crcToName.end())
+            {
+                return found->second;
+            }
         }
         VQ_Warning("DPE", !DPEDebugEnabled(), "No name found for CRC, falling back to CRC value: %u", static_cast<u32>(crc));
         char text[16];
         std::snprintf(text, sizeof(text), "%u", static_cast<u32>(crc));
         const Name name{ std::string_view(text) };
-        m_crcToName[crc] = name;
-        return name;
+        std::unique_lock lock(m_crcToNameMutex);
+        // Another thread may have filed the id meanwhile, a registration included: what it filed stays.
+        return m_crcToName.try_emplace(crc, name).first->second;
     }
 
     void PropertyEditorSystem::AddNameToCrcTable(Name name) const
     {
         const std::string_view text = name.GetStringView();
         const Crc32 crc = text.empty() ? Crc32() : Crc32(text.data(), text.size(), true);
+        std::unique_lock lock(m_crcToNameMutex);
         m_crcToName[crc] = name;
     }
 

@@ -2,9 +2,13 @@
 // The process-wide registry of the document property editor's schema. It
 // registers the built-in node schema when constructed and publishes itself as
 // the PropertyEditorSystemInterface; further node types and attributes may be
-// registered at any time. No lock: built and used on the editor's main thread.
+// registered at any time. No lock: built and used on the editor's main thread,
+// except the table of names by CRC, which attribute definitions read from any
+// thread and which a lookup of an unknown CRC adds to.
 
 #include <VqFramework/DocumentPropertyEditor/PropertyEditorSystemInterface.h>
+
+#include <shared_mutex>
 
 namespace VQ::DocumentPropertyEditor
 {
@@ -41,6 +45,7 @@ namespace VQ::DocumentPropertyEditor
         using AttributesByNode = VQStd::unordered_multimap<Name, const AttributeDefinitionInterface*, NameHasher>;
 
         // Node-based maps: registered metadata is pointed at by its children, so it must not move.
+        mutable std::shared_mutex m_crcToNameMutex;
         mutable VQStd::unordered_map<Crc32, Name> m_crcToName;
         VQStd::unordered_map<Name, NodeMetadata, NameHasher> m_nodeMetadata;
         VQStd::unordered_map<Name, AttributesByNode, NameHasher> m_attributeMetadata;

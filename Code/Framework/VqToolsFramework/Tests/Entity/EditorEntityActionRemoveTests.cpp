@@ -4,6 +4,10 @@
 
 #include "EntityActionFixture.h"
 
+#include <Common/PoisonFreedMemory.h>
+
+#include <utility>
+
 namespace VqTest::EntityActions
 {
     using ComponentList = VQ::Entity::ComponentArrayType;
@@ -179,6 +183,35 @@ namespace VqTest::EntityActions
         EXPECT_EQ(m_trace.Asserts(), std::vector<std::string>{ "Component being removed was not on the entity, pending, or disabled lists." });
     }
 
+    // A component that names the entity but that none of its places holds is the caller's: listed pending or
+    // disabled, it would have two owners.
+    TEST_F(EntityActionRemoveTest, EnablingOrDisablingAComponentNoPlaceHoldsLeavesItTheCallers)
+    {
+        VQ::Entity& entity = EntityWith(14, { new ProvidesB() });
+        for (const bool enabling : { true, false })
+        {
+            SCOPED_TRACE(enabling ? "enabling" : "disabling");
+            m_trace.Clear();
+            auto stray = std::make_unique<ProvidesA>();
+            stray->SetEntity(&entity);
+            VQ::Component* const moved[] = { stray.get() };
+            if (enabling)
+            {
+                m_actions.EnableComponents(moved);
+            }
+            else
+            {
+                m_actions.DisableComponents(moved);
+            }
+            EXPECT_EQ(m_trace.Asserts(), std::vector<std::string>{ "Component being removed was not on the entity, pending, or disabled lists." });
+            EXPECT_TRUE(Pending(entity).empty());
+            EXPECT_TRUE(Disabled(entity).empty());
+            EXPECT_EQ(Own(entity).size(), 1u);
+            EXPECT_EQ(entity.GetState(), VQ::Entity::State::Active);
+            stray->SetEntity(nullptr);
+        }
+    }
+
     TEST_F(EntityActionRemoveTest, DisablingOnAnEntityWithoutADisabledListLeavesTheComponentInPlace)
     {
         auto bare = std::make_unique<VQ::Entity>(VQ::EntityId(12), "Bare");
@@ -241,5 +274,65 @@ namespace VqTest::EntityActions
         const auto placedInfo = m_actions.GetPendingComponentInfo(placed);
         EXPECT_EQ(placedInfo.m_warningTexts, VQStd::vector<VQStd::string>{ "value 4" });
         EXPECT_TRUE(placedInfo.m_unprovidedServices.empty() && placedInfo.m_providingPendingComponents.empty());
+    }
+
+    //! Removes the given components when it hears that the trigger was removed or disabled, as an inspector that
+    //! tidies up after a change may.
+    class RemovesOnChange : public VqToolsFramework::EntityCompositionNotificationBus::Handler
+    {
+    public:
+        RemovesOnChange(VqToolsFramework::Components::EditorEntityActionComponent& actions, VQ::ComponentId trigger, ComponentList victims)
+            : m_actions(actions)
+            , m_trigger(trigger)
+            , m_victims(std::move(victims))
+        {
+            BusConnect();
+        }
+        ~RemovesOnChange() override { BusDisconnect(); }
+        void OnEntityComponentRemoved(const VQ::EntityId&, const VQ::ComponentId& id) override { RemoveFor(id); }
+        void OnEntityComponentDisabled(const VQ::EntityId&, const VQ::ComponentId& id) override { RemoveFor(id); }
+
+    private:
+        void RemoveFor(VQ::ComponentId id)
+        {
+            if (id == m_trigger && !m_victims.empty())
+            {
+                const ComponentList victims = std::exchange(m_victims, {});
+                m_actions.RemoveComponents(victims);
+            }
+        }
+        VqToolsFramework::Components::EditorEntityActionComponent& m_actions;
+        VQ::ComponentId m_trigger;
+        ComponentList m_victims;
+    };
+
+    // A listener of a removal or of a disabling may remove components itself, later ones of the same call among
+    // them: those are gone by the time the call comes to them, and are neither touched nor destroyed a second time.
+    TEST_F(EntityActionRemoveTest, AListenerMayRemoveComponentsTheCallHasStillToRemove)
+    {
+        VqTest::ScopedFreedMemoryPoison poison;
+        for (const bool disabling : { false, true })
+        {
+            SCOPED_TRACE(disabling ? "disabling" : "removing");
+            auto* first = new CountedProvidesA();
+            auto* second = new ProvidesB();
+            VQ::Entity& entity = EntityWith(disabling ? 8 : 7, { first, second });
+            RemovesOnChange listener(m_actions, first->GetId(), ComponentList{ second });
+            Destroyed() = 0;
+            VQ::Component* const changed[] = { first, second };
+            if (disabling)
+            {
+                m_actions.DisableComponents(changed);
+                EXPECT_EQ(Disabled(entity), ComponentList{ first });
+            }
+            else
+            {
+                ASSERT_TRUE(m_actions.RemoveComponents(changed));
+                EXPECT_EQ(Destroyed(), 1);
+            }
+            EXPECT_TRUE(Own(entity).empty());
+            EXPECT_TRUE(Pending(entity).empty());
+            EXPECT_EQ(entity.GetState(), VQ::Entity::State::Active);
+        }
     }
 } // namespace VqTest::EntityActions

@@ -473,3 +473,21 @@ namespace
         EXPECT_EQ(StoredParents(id), (std::map<std::string, std::string>{ { "A", "ContainerEntity" } }));
     }
 } // namespace
+
+namespace
+{
+    TEST_F(PrefabSystemScriptingTest, AnIdListedTwiceIsTakenOnce)
+    {
+        VqTest::ScopedFreedMemoryPoison poison;
+        const VQ::EntityId a = MakePlacedEntity("A", VQ::EntityId(), VQ::Vector3(1, 2, 3))->GetId();
+        const TemplateId id = Create({ a, a }, "Scripted/Twice.prefab");
+        ASSERT_NE(id, InvalidTemplateId);
+        EXPECT_EQ(m_system.FindTemplateDom(id)["Entities"].MemberCount(), 1u);
+        EXPECT_EQ(Where(a), "gone");
+        // The same path a second time is refused: the entity stays the test's, where it stood.
+        const VQ::EntityId b = MakePlacedEntity("B", VQ::EntityId(), VQ::Vector3(1, 2, 3))->GetId();
+        EXPECT_EQ(Create({ b, b }, "Scripted/Twice.prefab"), InvalidTemplateId);
+        EXPECT_EQ(Where(b), "no parent, local (1 2 3), world (1 2 3)");
+        DestroyIfLeft(b);
+    }
+} // namespace

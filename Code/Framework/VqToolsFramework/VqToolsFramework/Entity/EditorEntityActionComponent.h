@@ -75,5 +75,13 @@ namespace VqToolsFramework::Components
             void (EntityCompositionNotifications::*m_notification)(const VQ::EntityId&, const VQ::ComponentId&);
         };
         void MoveComponentsToList(std::span<VQ::Component* const> components, const MoveToList& move);
+        //! Destroys the removed components once no removal, enabling or disabling is under way any more.
+        void DestroyRemovedComponentsWhenOutermost();
+
+        //! Components removed while a removal, enabling or disabling is under way. A listener told of one change
+        //! may remove components that are still in the span of the call it was told from: they are kept until
+        //! the outermost call is through with its span, which finds them taken off their entity and passes them by.
+        VQ::Entity::ComponentArrayType m_removedComponents;
+        int m_compositionChangesUnderWay = 0;
     };
 } // namespace VqToolsFramework::Components

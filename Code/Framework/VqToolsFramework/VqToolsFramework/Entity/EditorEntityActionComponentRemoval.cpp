@@ -14,6 +14,7 @@
 #include <VqCore/Debug/Report.h>
 
 #include <algorithm>
+#include <utility>
 
 namespace VqToolsFramework::Components
 {
@@ -114,6 +115,7 @@ namespace VqToolsFramework::Components
     void EditorEntityActionComponent::MoveComponentsToList(std::span<VQ::Component* const> components, const MoveToList& move)
     {
         const OptionalUndoBatch batch(move.m_batchLabel, AreInstancesUpdated());
+        ++m_compositionChangesUnderWay;
         for (VQ::Component* component : components)
         {
             VQ::Entity* entity = component ? component->GetEntity() : nullptr;
@@ -148,6 +150,21 @@ namespace VqToolsFramework::Components
             EntityCompositionNotificationBus::Broadcast(move.m_notification, entity->GetId(), id);
             batch.MarkEntityDirty(entity->GetId());
         }
+        --m_compositionChangesUnderWay;
+        DestroyRemovedComponentsWhenOutermost();
+    }
+
+    void EditorEntityActionComponent::DestroyRemovedComponentsWhenOutermost()
+    {
+        if (m_compositionChangesUnderWay > 0)
+        {
+            return;
+        }
+        const VQ::Entity::ComponentArrayType removed = std::exchange(m_removedComponents, {});
+        for (VQ::Component* component : removed)
+        {
+            delete component;
+        }
     }
 
     EntityCompositionRequests::RemoveComponentsOutcome EditorEntityActionComponent::RemoveComponents(
@@ -165,7 +182,7 @@ namespace VqToolsFramework::Components
         EntityCompositionNotificationBus::Broadcast(&EntityCompositionNotifications::OnEntityCompositionAboutToChange, entityIds);
 
         VQStd::unordered_map<VQ::EntityId, RemoveComponentsResults> results;
-        VQ::Entity::ComponentArrayType toDestroy;
+        ++m_compositionChangesUnderWay;
         for (VQ::Component* component : componentsToRemove)
         {
             VQ::Entity* entity = component ? component->GetEntity() : nullptr;
@@ -178,17 +195,15 @@ namespace VqToolsFramework::Components
             const VQ::ComponentId id = component->GetId();
             if (RemoveComponentFromEntityAndContainers(entity, component))
             {
-                toDestroy.push_back(component);
+                m_removedComponents.push_back(component);
             }
             ScrubEntityResults scrubbed = ScrubEntity(entity);
             results.emplace(entity->GetId(), std::move(scrubbed));
             ReactivateAfterChange(*entity, wasActive);
             EntityCompositionNotificationBus::Broadcast(&EntityCompositionNotifications::OnEntityComponentRemoved, entity->GetId(), id);
         }
-        for (VQ::Component* component : toDestroy)
-        {
-            delete component;
-        }
+        --m_compositionChangesUnderWay;
+        DestroyRemovedComponentsWhenOutermost();
         EntityCompositionNotificationBus::Broadcast(&EntityCompositionNotifications::OnEntityCompositionChanged, entityIds);
         return results;
     }

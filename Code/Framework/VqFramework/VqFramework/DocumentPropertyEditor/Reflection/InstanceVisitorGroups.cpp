@@ -264,7 +264,12 @@ namespace VQ::Reflection::LegacyReflectionInternal
         {
             return;
         }
-        VQStd::string lastGroup;
+        // The groups are followed as CollectGroups makes them. Fields inside a group are walked below its header,
+        // whose path is empty, so a UI element after one of them is anchored where that walk puts the field; one
+        // after the field that switches the group (the header itself) goes with the group's top.
+        VQStd::string currentGroup;
+        int unnamedGroups = 0;
+        const char* groupToggle = nullptr;
         VQStd::string lastField;
         for (const Edit::ElementData& element : entry.m_classData->m_editData->m_elements)
         {
@@ -277,26 +282,42 @@ namespace VQ::Reflection::LegacyReflectionInternal
                 uiEntry.m_classData = entry.m_classData;
                 uiEntry.m_classElement = MakeSyntheticElement(&element);
                 uiEntry.m_editElement = &element;
-                VQStd::string anchor = entry.m_path;
-                if (!lastGroup.empty())
+                VQStd::string anchor;
+                if (currentGroup.empty())
                 {
-                    anchor = ChildPath(anchor, lastGroup.c_str());
+                    anchor = lastField.empty() ? entry.m_path : ChildPath(entry.m_path, lastField.c_str());
                 }
-                if (!lastField.empty())
+                else
                 {
-                    anchor = ChildPath(anchor, lastField.c_str());
+                    anchor = lastField.empty() ? ChildPath(entry.m_path, currentGroup.c_str()) : ChildPath(VQStd::string(), lastField.c_str());
                 }
                 entry.m_uiElements.emplace_back(std::move(anchor), std::move(uiEntry));
             }
             else if (id == GroupElementId)
             {
-                lastGroup = GroupText(element);
+                const char* text = GroupText(element);
+                if (text[0] != '\0')
+                {
+                    currentGroup = text;
+                    groupToggle = element.m_serializeClassElement ? element.m_serializeClassElement->m_name : nullptr;
+                }
+                else if (!currentGroup.empty())
+                {
+                    char name[32];
+                    std::snprintf(name, sizeof(name), "_GROUP[%d]", ++unnamedGroups);
+                    currentGroup = name;
+                    groupToggle = nullptr;
+                }
                 lastField.clear();
             }
             else if (element.m_serializeClassElement && element.m_serializeClassElement->m_name &&
                      element.m_serializeClassElement->m_name[0] != '\0')
             {
-                lastField = element.m_serializeClassElement->m_name;
+                const char* name = element.m_serializeClassElement->m_name;
+                if (!groupToggle || std::string_view(name) != groupToggle)
+                {
+                    lastField = name;
+                }
             }
         }
     }
@@ -353,7 +374,8 @@ namespace VQ::Reflection::LegacyReflectionInternal
         StackEntry* owner = nullptr;
         for (auto it = m_stack.rbegin(); it != m_stack.rend(); ++it)
         {
-            if (!it->m_classElement || (it->m_classElement->m_flags & UiElementFlag) == 0)
+            // A group's header belongs to the object it groups, also when a field switches the group and stands for it.
+            if (it->m_group.empty() && (!it->m_classElement || (it->m_classElement->m_flags & UiElementFlag) == 0))
             {
                 owner = &*it;
                 break;

@@ -61,6 +61,11 @@ namespace VqQtComponents
 
     void TabWidget::setCustomTabBar(TabBar* tabBar)
     {
+        // Qt deletes the bar it replaces: given the bar already in place, it would delete that and keep it.
+        if (!tabBar || tabBar == this->tabBar())
+        {
+            return;
+        }
         installTabBar(tabBar);
     }
 

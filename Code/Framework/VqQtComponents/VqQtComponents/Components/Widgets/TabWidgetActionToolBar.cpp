@@ -179,7 +179,7 @@ namespace VqQtComponents
             m_actionToolBar->hide();
             layout()->removeWidget(m_actionToolBar);
             m_actionToolBar->setParent(nullptr);
-            delete m_actionToolBar;
+            delete m_actionToolBar.data();
         }
         m_actionToolBar = actionToolBar;
         if (tabWidget)

@@ -61,6 +61,7 @@ namespace VqQtComponents
     private:
         QToolButton* m_overflowButton;
         QSpacerItem* m_overflowSpacer;
-        TabWidgetActionToolBar* m_actionToolBar = nullptr;
+        //! Whoever made the tool bar may delete it: the container then has none.
+        QPointer<TabWidgetActionToolBar> m_actionToolBar;
     };
 } // namespace VqQtComponents

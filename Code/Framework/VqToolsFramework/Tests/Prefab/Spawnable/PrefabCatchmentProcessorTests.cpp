@@ -259,3 +259,23 @@ namespace
         EXPECT_TRUE(failed.GetEntities().empty());
     }
 } // namespace
+
+namespace
+{
+    // A stack may name the processor twice: the document's entities are in the first product, and a second one
+    // under the same id and asset id would hold none and be written over it.
+    TEST_F(PrefabCatchmentProcessorTest, ADocumentCaughtAgainKeepsItsOneProduct)
+    {
+        Instance empty;
+        PrefabDom dom;
+        ASSERT_TRUE(PrefabDomUtils::StoreInstanceInPrefabDom(empty, dom));
+        auto context = ContextWith("Empty", dom);
+        PrefabCatchmentProcessor().Process(*context);
+        m_trace.Clear();
+        PrefabCatchmentProcessor().Process(*context);
+        ASSERT_EQ(context->GetProcessedObjects().size(), 1u);
+        EXPECT_EQ(SpawnableOf(context->GetProcessedObjects().front()).GetEntities().size(), 1u);
+        EXPECT_EQ(m_trace.Warnings(), std::vector<std::string>{
+            "Prefabs: Prefab 'Empty' has been made into the product 'Empty.spawnable' already; it is not made into another one." });
+    }
+} // namespace

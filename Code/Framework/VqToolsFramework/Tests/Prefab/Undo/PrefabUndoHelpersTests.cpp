@@ -164,3 +164,21 @@ namespace
         EXPECT_FALSE(m_system.FindTemplateDom(carTemplate)["Entities"].HasMember("Entity_Door"));
     }
 } // namespace
+
+namespace
+{
+    // A removal of a link that is not there removes nothing: undoing it must not make a link, nor a nested
+    // instance in the target template, out of the patches it was given.
+    TEST_F(PrefabUndoHelpersTest, UndoingTheRemovalOfALinkThatWasNotThereMakesNone)
+    {
+        PrefabUndoHelpers::RemoveLink(m_wheelId, m_templateId, "W", LinkId(4242), ParsePrefabDom("[]"), &m_batch);
+        const std::string before = WriteJson(m_system.FindTemplateDom(m_templateId));
+        m_batch.RunUndo();
+        EXPECT_FALSE(m_system.FindLink(LinkId(4242)));
+        EXPECT_EQ(WriteJson(m_system.FindTemplateDom(m_templateId)), before);
+        m_batch.RunRedo();
+        EXPECT_FALSE(m_system.FindLink(LinkId(4242)));
+        EXPECT_EQ(WriteJson(m_system.FindTemplateDom(m_templateId)), before);
+        EXPECT_FALSE(m_batch.GetChildren().back()->Changed());
+    }
+} // namespace

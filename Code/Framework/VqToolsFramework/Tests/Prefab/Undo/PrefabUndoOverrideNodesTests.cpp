@@ -272,6 +272,53 @@ namespace
         }
     }
 
+    // A record asked for the state it is in already leaves the link as it is: a second redo or undo, or the redo
+    // of a revert whose overrides are out of the link since its capture, must not take the link's own ones.
+    TEST_F(PrefabUndoOverrideNodesTest, AnUndoOrRedoRepeatedLeavesTheLinkAsOneDid)
+    {
+        ASSERT_NO_FATAL_FAILURE(NestWheel(R"([{"op":"replace","path":"/Entities/E1/Name","value":"big hub"},{"op":"replace","path":"/Entities/E2/Name","value":"chrome"}])"));
+        const std::string before = LinkPatches();
+        const VQ::Dom::Path path("/Entities/E1");
+        auto pushed = [this]
+        {
+            VqToolsFramework::Prefab::Link::OverrideTree tree;
+            tree.SetValue(VQ::Dom::Path("/Name"),
+                VqToolsFramework::Prefab::Link::PrefabOverrideMetadata(
+                    ParsePrefabDom(R"({"op":"replace","path":"/Entities/E1/Name","value":"pushed hub"})"), 100));
+            return tree;
+        };
+        {
+            PrefabUndoApplyOverrides apply("Apply Overrides");
+            apply.Capture(path, pushed(), m_linkId);
+            apply.Redo();
+            const std::string applied = LinkPatches();
+            apply.Redo();
+            EXPECT_EQ(LinkPatches(), applied) << "a second redo";
+            apply.Undo();
+            EXPECT_EQ(LinkPatches(), before) << "undo after two redos";
+            apply.Undo();
+            EXPECT_EQ(LinkPatches(), before) << "a second undo";
+            apply.Redo();
+            EXPECT_EQ(LinkPatches(), applied) << "redo after two undos";
+            apply.Undo();
+        }
+        ASSERT_EQ(LinkPatches(), before);
+        {
+            // The caller took the overrides under E1 out and put one of them back, as a push that keeps a removal does.
+            VqToolsFramework::Prefab::Link& link = m_system.FindLink(m_linkId)->get();
+            PrefabUndoRevertOverrides revert("Revert Overrides");
+            revert.Capture(path, link.RemoveOverrides(path), m_linkId);
+            link.AddOverrides(path, pushed());
+            const std::string kept = LinkPatches();
+            revert.Redo();
+            EXPECT_EQ(LinkPatches(), kept) << "a redo of the state the revert starts in";
+            revert.Undo();
+            revert.Undo();
+            revert.Redo();
+            EXPECT_EQ(LinkPatches(), kept) << "redo after two undos";
+        }
+    }
+
     // An empty alias path would name the nested instance itself, and all the link's overrides with it.
     TEST_F(PrefabUndoOverrideNodesTest, AnEntityWithoutAliasPathLeavesTheNestedInstanceAndItsOverridesWhole)
     {

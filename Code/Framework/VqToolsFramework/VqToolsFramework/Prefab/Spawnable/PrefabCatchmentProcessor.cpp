@@ -14,6 +14,8 @@
 #include <VqCore/Serialization/ObjectStreamUtils.h>
 #include <VqCore/Serialization/SerializeContext.h>
 
+#include <algorithm>
+
 namespace VqToolsFramework::Prefab::PrefabConversionUtils
 {
     void PrefabCatchmentProcessor::Process(PrefabProcessorContext& context)
@@ -31,6 +33,15 @@ namespace VqToolsFramework::Prefab::PrefabConversionUtils
         PrefabProcessorContext& context, PrefabDocument& prefab, VQ::DataStream::StreamType serializationFormat)
     {
         VQStd::string uniqueName = prefab.GetName() + "." + VqFramework::Spawnable::FileExtension;
+        // The document was caught already (a stack that names this processor twice): its entities are in that
+        // product, and a second one under the same id and asset id would hold none and be written over the first.
+        const PrefabProcessorContext::ProcessedObjectStoreContainer& products = context.GetProcessedObjects();
+        if (std::any_of(products.begin(), products.end(), [&uniqueName](const ProcessedObjectStore& product) { return product.GetId() == uniqueName; }))
+        {
+            VQ_Warning("Prefabs", false, "Prefab '%s' has been made into the product '%s' already; it is not made into another one.",
+                prefab.GetName().c_str(), uniqueName.c_str());
+            return;
+        }
 
         auto serializer = [serializationFormat](VQStd::vector<VQ::u8>& output, const ProcessedObjectStore& object) -> bool
         {

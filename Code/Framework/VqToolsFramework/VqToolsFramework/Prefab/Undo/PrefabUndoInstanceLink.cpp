@@ -18,11 +18,17 @@ namespace VqToolsFramework::Prefab
         m_linkId = linkId;
         m_linkPatches.Swap(linkPatches);
         m_linkStatus = linkId == InvalidLinkId ? LinkStatus::Add : LinkStatus::Remove;
+        // Removing a link that is not there removes nothing, and its undo would make one from the patches given.
+        if (m_linkStatus == LinkStatus::Remove && (!m_prefabSystemComponentInterface || !m_prefabSystemComponentInterface->FindLink(linkId)))
+        {
+            m_linkStatus = LinkStatus::None;
+            m_changed = false;
+        }
     }
 
     void PrefabUndoInstanceLink::Undo()
     {
-        if (IsForwardedOperation() || !m_prefabSystemComponentInterface)
+        if (IsForwardedOperation() || !m_prefabSystemComponentInterface || m_linkStatus == LinkStatus::None)
         {
             return;
         }
@@ -48,7 +54,7 @@ namespace VqToolsFramework::Prefab
 
     void PrefabUndoInstanceLink::Redo(InstanceOptionalConstReference instanceToExclude)
     {
-        if (IsForwardedOperation() || !m_prefabSystemComponentInterface)
+        if (IsForwardedOperation() || !m_prefabSystemComponentInterface || m_linkStatus == LinkStatus::None)
         {
             return;
         }

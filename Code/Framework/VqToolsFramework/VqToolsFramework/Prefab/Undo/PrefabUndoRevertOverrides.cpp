@@ -50,10 +50,11 @@ namespace VqToolsFramework::Prefab
     void PrefabUndoOverridesSubtree::PutSubtreeIntoLink()
     {
         LinkReference link = m_prefabSystemComponentInterface ? m_prefabSystemComponentInterface->FindLink(m_linkId) : std::nullopt;
-        if (!link)
+        if (!link || m_inLink)
         {
             return;
         }
+        m_inLink = true;
         // The link may hold overrides of its own there (an apply into the link below, which overrides other
         // properties of the same entity): the subtree joins them, winning where both override one place, and
         // they are kept apart to be all that is left when the subtree is taken out again. The record keeps its
@@ -69,10 +70,11 @@ namespace VqToolsFramework::Prefab
     void PrefabUndoOverridesSubtree::TakeSubtreeFromLink()
     {
         LinkReference link = m_prefabSystemComponentInterface ? m_prefabSystemComponentInterface->FindLink(m_linkId) : std::nullopt;
-        if (!link)
+        if (!link || !m_inLink)
         {
             return;
         }
+        m_inLink = false;
         // Undo and redo alternate: the link holds what the last put left there.
         link->get().RemoveOverrides(m_path);
         if (!m_replacedSubtree.IsEmpty())

@@ -40,6 +40,9 @@ namespace VqToolsFramework::Prefab
         LinkId m_linkId = InvalidLinkId;
         bool m_changed = true;
         bool m_captured = false;
+        //! Whether the record's subtree is in the link: an undo or redo asked for the state the record is in already
+        //! has nothing to do, and would otherwise take the link's own overrides or leave its own behind.
+        bool m_inLink = false;
     };
 
     class PrefabUndoRevertOverrides : public PrefabUndoOverridesSubtree
