@@ -14,6 +14,7 @@
 #include <VqNetworking/Utilities/UdpReaderThread.h>
 
 #include "Console/ConsoleFixture.h"
+#include "Common/PoisonFreedMemory.h"
 #include "ManualClock.h"
 #include <Tests/Support/FreePort.h>
 #include <Tests/Support/LifecycleMatrix.h>
@@ -300,6 +301,30 @@ namespace UdpNetworkInterfaceTests
             EXPECT_EQ(visited, row.m_visited) << row.m_name;
             EXPECT_EQ(set.GetConnectionCount(), row.m_left) << row.m_name;
         }
+    }
+
+    // The visitor may end the interface that owns the walked set (an application shutting the interface down as
+    // it goes over its connections): the walk ends there instead of reading the destroyed set.
+    TEST_F(UdpNetworkInterfaceTest, AWalkOverTheConnectionsEndsWhereItsVisitorDestroysTheInterface)
+    {
+        UdpSocket peers[3];
+        RecordingListener listener;
+        auto client = std::make_unique<UdpNetworkInterface>(
+            VQ::Name::FromStringLiteral("walker", nullptr), listener, TrustZone::ExternalClientToServer, m_reader, m_heartbeat);
+        for (UdpSocket& peer : peers)
+        {
+            ASSERT_TRUE(peer.Open(0, UdpSocket::CanAcceptConnections::True, TrustZone::ExternalClientToServer));
+            ASSERT_NE(client->Connect(Loopback(BoundPort(peer.GetSocketFd())), 0), InvalidConnectionId);
+        }
+        const VqTest::ScopedFreedMemoryPoison poison;
+        int visits = 0;
+        client->GetConnectionSet().ForEachConnection(
+            [&](IConnection&)
+            {
+                ++visits;
+                client.reset();
+            });
+        EXPECT_EQ(visits, 1);
     }
 
     //! Counts, whenever it is told of a disconnect, the connections a walk over m_set still finds.

@@ -43,7 +43,7 @@ namespace VqNetworking
 
     void TcpConnectionSet::ForEachConnection(const ConnectionVisitor& visitor)
     {
-        VisitRemainingConnections(m_connections, visitor);
+        VisitRemainingConnections(m_connections, visitor, m_destroyedWhileCalling);
     }
 
     ConnectionId TcpConnectionSet::GetNextConnectionId()

@@ -42,7 +42,7 @@ namespace VqNetworking
 
     void UdpConnectionSet::ForEachConnection(const ConnectionVisitor& visitor)
     {
-        VisitRemainingConnections(m_connectionsById, visitor);
+        VisitRemainingConnections(m_connectionsById, visitor, m_destroyedWhileCalling);
     }
 
     bool UdpConnectionSet::DeleteConnection(ConnectionId connectionId)
