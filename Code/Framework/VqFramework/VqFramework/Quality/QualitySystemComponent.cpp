@@ -14,6 +14,7 @@
 #include <VqCore/Serialization/SerializeContext.h>
 #include <VqCore/Settings/SettingsRegistry.h>
 #include <VqCore/Settings/SettingsRegistryVisitorUtils.h>
+#include <VqCore/Utils/DestroyedWhileCalling.h>
 
 #include <cstdio>
 
@@ -323,7 +324,31 @@ namespace VqFramework
             GroupsKey);
     }
 
+    QualitySystemComponent::~QualitySystemComponent()
+    {
+        VQ::DestroyedWhileCalling::MarkDestroyed(m_destroyedWhileApplying);
+    }
+
     void QualitySystemComponent::LoadDefaultQualityGroup(QualityLevel qualityLevel)
+    {
+        // The settings are console commands, and one may be a command that applies the quality settings: followed
+        // from inside, the application would start itself again, and perform that command again, without end.
+        if (m_applying)
+        {
+            VQ_Warning(Window, false, "The quality settings are being applied already; applying them again from inside is refused.");
+            return;
+        }
+        m_applying = true;
+        // A command may also end the quality system: nothing of it is touched after that.
+        const VQ::DestroyedWhileCalling watch(m_destroyedWhileApplying);
+        ApplyDefaultGroupAndDeviceRules(qualityLevel);
+        if (!watch.Destroyed())
+        {
+            m_applying = false;
+        }
+    }
+
+    void QualitySystemComponent::ApplyDefaultGroupAndDeviceRules(QualityLevel qualityLevel)
     {
         VQ::IConsole* console = VQ::Interface<VQ::IConsole>::Get();
         if (!m_defaultGroupName.empty())
