@@ -117,7 +117,7 @@ namespace
             const char* text;
         };
         for (const Case& c : { Case{ "neither json nor xml" }, Case{ "{\"values\": [" }, Case{ "<ObjectStream version=\"3\"><Class" },
-                 Case{ "{\"values\": [{\"$type\": \"NoSuchType\"}]}" } })
+                 Case{ "{\"values\": [{\"$type\": \"NoSuchType\"}]}" }, Case{ "[]" }, Case{ "5" }, Case{ "null" } })
         {
             m_trace.Clear();
             const std::string path = m_folder.Write("bad.assetinfo", c.text);

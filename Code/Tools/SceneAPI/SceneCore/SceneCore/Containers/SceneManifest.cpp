@@ -172,6 +172,12 @@ namespace VQ::SceneAPI::Containers
         {
             return LoadOutcome::Failure(document.GetError());
         }
+        // The serializer reads nothing from any other value and only warns: an empty manifest would then pass
+        // for the settings of a file that holds none.
+        if (!document.GetValue().IsObject())
+        {
+            return LoadOutcome::Failure("The JSON document is not an object, so it holds no Scene Manifest");
+        }
         VQ::JsonDeserializerSettings settings;
         settings.m_serializeContext = context;
         settings.m_registrationContext = registrationContext;
