@@ -22,6 +22,7 @@
 #include <VqCore/Time/TimeSystem.h>
 
 #include <algorithm>
+#include <atomic>
 #include <chrono>
 #include <limits>
 #include <memory>
@@ -324,6 +325,61 @@ namespace UdpNetworkInterfaceTests
                 ++visits;
                 client.reset();
             });
+        EXPECT_EQ(visits, 1);
+    }
+
+    // Walks on two threads overlap (the heartbeat thread walks a stalled interface's set) and end in any order:
+    // the first one to end leaves the other able to see its visitor destroy the interface.
+    TEST_F(UdpNetworkInterfaceTest, AWalkOverlappedByAnotherThreadsStillEndsWhereItsVisitorDestroysTheInterface)
+    {
+        UdpSocket peers[2];
+        RecordingListener listener;
+        auto client = std::make_unique<UdpNetworkInterface>(
+            VQ::Name::FromStringLiteral("walker", nullptr), listener, TrustZone::ExternalClientToServer, m_reader, m_heartbeat);
+        for (UdpSocket& peer : peers)
+        {
+            ASSERT_TRUE(peer.Open(0, UdpSocket::CanAcceptConnections::True, TrustZone::ExternalClientToServer));
+            ASSERT_NE(client->Connect(Loopback(BoundPort(peer.GetSocketFd())), 0), InvalidConnectionId);
+        }
+        std::atomic<int> stage{ 0 };
+        const auto waitFor = [&stage](int wanted)
+        {
+            const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(5);
+            while (stage < wanted && std::chrono::steady_clock::now() < deadline)
+            {
+                std::this_thread::yield();
+            }
+        };
+        IConnectionSet& set = client->GetConnectionSet();
+        std::thread other(
+            [&]
+            {
+                bool first = true;
+                set.ForEachConnection(
+                    [&](IConnection&)
+                    {
+                        if (std::exchange(first, false))
+                        {
+                            stage = 1;
+                            waitFor(2);
+                        }
+                    });
+            });
+        waitFor(1);
+        const VqTest::ScopedFreedMemoryPoison poison;
+        int visits = 0;
+        set.ForEachConnection(
+            [&](IConnection&)
+            {
+                ++visits;
+                stage = 2;
+                other.join(); // the other walk is over before this visitor destroys the interface
+                client.reset();
+            });
+        if (other.joinable())
+        {
+            other.join();
+        }
         EXPECT_EQ(visits, 1);
     }
 
