@@ -235,6 +235,9 @@ namespace
             { "Min", "0.5", "0.25", { "qsys_other=1", "qsys_count=0.25" } },
             { "Min", "1e-7", "0.5", { "qsys_count=1e-07", "qsys_other=1" } },
             { "Min", "true", "false", { "qsys_other=1", "qsys_count=false" } },
+            // A whole number after a fraction is compared with it as a number, not with the fraction read as an integer.
+            { "Min", "2.5", "2", { "qsys_other=1", "qsys_count=2" } },
+            { "Max", "2.5", "2", { "qsys_count=2.5", "qsys_other=1" } },
             { "2", "2", "5", { "qsys_count=2", "qsys_other=1" } },
             { "0x1", "2", "5", { "qsys_other=1", "qsys_count=5" } },
             { "first", "2", "5", { "qsys_other=1", "qsys_count=5" } },
