@@ -23,6 +23,8 @@
 
 #include <algorithm>
 
+#include <sys/stat.h>
+
 namespace VQ::SceneAPI::Containers
 {
     namespace
@@ -212,6 +214,14 @@ namespace VQ::SceneAPI::Containers
             return false;
         }
         const VQStd::string prefix = "Unable to save Scene Manifest to ( " + filePath + " ):\n";
+        // The name comes from the source asset's: what stands there may be no file, and a pipe would hold the save
+        // until a reader came, which may be never.
+        struct stat info;
+        if (::stat(filePath.c_str(), &info) == 0 && !S_ISREG(info.st_mode))
+        {
+            VQ_Error(Window, false, "%s%s is not a file.", prefix.c_str(), filePath.c_str());
+            return false;
+        }
         DocumentOutcome document = SaveToJsonDocument(context, nullptr);
         if (!document)
         {
