@@ -67,6 +67,33 @@ namespace SliceMetadataEntityTests
         EXPECT_TRUE(m_trace.Asserts().empty());
     }
 
+    // Slices the asset manager does not hold (made in memory by a tool, or with no manager at all) are named by
+    // their ids: the report of the asset the manager finds for them named the null id on every line.
+    TEST_F(SliceMetadataEntityTest, ACycleOfSlicesTheManagerDoesNotHoldNamesTheirIds)
+    {
+        const AssetId a(VQ::Uuid::CreateString("{AAAAAAAA-0000-4000-8000-000000000001}"), 0);
+        const AssetId b(VQ::Uuid::CreateString("{BBBBBBBB-0000-4000-8000-000000000001}"), 3);
+        const auto text = [](const AssetId& id) { return "[AssetId=" + std::string(id.ToString().c_str()) + " Type={00000000-0000-0000-0000-000000000000}]"; };
+        for (const bool withManager : { true, false })
+        {
+            if (!withManager)
+            {
+                VQ::Data::AssetManager::Destroy();
+            }
+            m_trace.Clear();
+            SliceComponent component;
+            component.PushInstantiateCycle(a);
+            component.PushInstantiateCycle(b);
+            EXPECT_TRUE(component.CheckContainsInstantiateCycle(a));
+            EXPECT_EQ(m_trace.Errors(), std::vector<std::string>{ "Slice: Cyclic Slice references detected!  Please see the hierarchy below:\n --> " +
+                                            text(a) + "\n     " + text(b) + "\n --> " + text(a) })
+                << (withManager ? "with a manager" : "without one");
+            component.PopInstantiateCycle(b);
+            component.PopInstantiateCycle(a);
+        }
+        VQ::Data::AssetManager::Create(VQ::Data::AssetManager::Descriptor());
+    }
+
     TEST_F(SliceMetadataEntityTest, UnpairedPopsAreAssertedAndStillPop)
     {
         const AssetId a = KnownSlice("{AAAAAAAA-0000-4000-8000-000000000000}");

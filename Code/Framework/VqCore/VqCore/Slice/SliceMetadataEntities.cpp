@@ -18,12 +18,19 @@ namespace VQ
 
     namespace
     {
+        //! The asset the manager holds under the id, with its type and hint; a slice it does not hold (one made in
+        //! memory by a tool, or any while there is no manager) by its id, which the empty asset found would not name.
         VQStd::string AssetText(const Data::AssetId& assetId)
         {
-            const Data::Asset<Data::AssetData> asset = Data::AssetManager::IsReady()
-                ? Data::AssetManager::Instance().FindAsset(assetId, Data::AssetLoadBehavior::QueueLoad)
-                : Data::Asset<Data::AssetData>();
-            return asset.ToString();
+            if (Data::AssetManager::IsReady())
+            {
+                const Data::Asset<Data::AssetData> asset = Data::AssetManager::Instance().FindAsset(assetId, Data::AssetLoadBehavior::QueueLoad);
+                if (asset.GetId() == assetId)
+                {
+                    return asset.ToString();
+                }
+            }
+            return Data::Asset<Data::AssetData>(assetId, Data::AssetType()).ToString();
         }
 
         SliceMetadataInfoComponent* MetadataInfoOf(const Entity& entity)

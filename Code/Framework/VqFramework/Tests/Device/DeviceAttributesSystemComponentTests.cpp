@@ -10,7 +10,11 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <atomic>
+#include <chrono>
 #include <string>
+#include <thread>
+#include <utility>
 #include <vector>
 
 namespace
@@ -187,6 +191,69 @@ namespace
             return true;
         });
         EXPECT_EQ(visits, 1) << "nothing of the component is visited once it is gone";
+        delete component;
+    }
+
+    // Visits only read the registry, so two threads may visit at once, and the visits end in any order: the first
+    // one to end leaves the other able to see its visitor replace the component (destroy it and register the same
+    // attributes with a new one, which may take the same memory) and end there.
+    TEST(DeviceAttributesSystemComponent, AVisitOverlappedByAnotherThreadsStillEndsWhereItsVisitorDestroysTheComponent)
+    {
+        auto* component = new DeviceAttributesSystemComponent();
+        std::vector<VQStd::shared_ptr<DeviceAttribute>> attributes;
+        for (const char* name : { "a", "b", "c" })
+        {
+            attributes.push_back(VQStd::make_shared<NamedAttribute>(name));
+            ASSERT_TRUE(component->RegisterDeviceAttribute(attributes.back()));
+        }
+        std::atomic<int> stage{ 0 };
+        const auto waitFor = [&stage](int wanted)
+        {
+            const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(5);
+            while (stage < wanted && std::chrono::steady_clock::now() < deadline)
+            {
+                std::this_thread::yield();
+            }
+        };
+        std::thread other(
+            [&]
+            {
+                bool first = true;
+                component->VisitDeviceAttributes(
+                    [&](DeviceAttribute&)
+                    {
+                        if (std::exchange(first, false))
+                        {
+                            stage = 1;
+                            waitFor(2);
+                        }
+                        return true;
+                    });
+            });
+        waitFor(1);
+        int visits = 0;
+        component->VisitDeviceAttributes(
+            [&](DeviceAttribute&)
+            {
+                if (++visits > 1)
+                {
+                    return true;
+                }
+                stage = 2;
+                other.join(); // the other visit is over before this visitor replaces the component
+                delete component;
+                component = new DeviceAttributesSystemComponent();
+                for (const VQStd::shared_ptr<DeviceAttribute>& attribute : attributes)
+                {
+                    component->RegisterDeviceAttribute(attribute);
+                }
+                return true;
+            });
+        if (other.joinable())
+        {
+            other.join();
+        }
+        EXPECT_EQ(visits, 1);
         delete component;
     }
 

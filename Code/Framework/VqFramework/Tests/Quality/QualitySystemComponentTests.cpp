@@ -11,6 +11,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <map>
 #include <string>
 
@@ -38,6 +39,25 @@ namespace
     }
 } // namespace
 
+namespace
+{
+    //! Applies the quality settings again from inside the application of its caller (a command that reloads the
+    //! quality settings), up to a few levels deep so that an unguarded recursion stays finite.
+    int g_reloadDepth = 0;
+    void qsys_reload(const VQ::ConsoleCommandContainer& arguments)
+    {
+        Record("qsys_reload", arguments);
+        if (g_reloadDepth < 3)
+        {
+            ++g_reloadDepth;
+            VqFramework::QualitySystemEventBus::Broadcast(
+                &VqFramework::QualitySystemEvents::LoadDefaultQualityGroup, VqFramework::QualityLevel::LevelFromDeviceRules);
+            --g_reloadDepth;
+        }
+    }
+} // namespace
+
+VQ_CONSOLEFREEFUNC(qsys_reload, VQ::ConsoleFunctorFlags::Null, "records, and applies the quality settings again");
 VQ_CONSOLEFREEFUNC(qsys_count, VQ::ConsoleFunctorFlags::Null, "records what the quality system performs");
 VQ_CONSOLEFREEFUNC(qsys_flag, VQ::ConsoleFunctorFlags::Null, "records what the quality system performs");
 VQ_CONSOLEFREEFUNC(qsys_other, VQ::ConsoleFunctorFlags::Null, "records what the quality system performs");
@@ -215,6 +235,9 @@ namespace
             { "Min", "0.5", "0.25", { "qsys_other=1", "qsys_count=0.25" } },
             { "Min", "1e-7", "0.5", { "qsys_count=1e-07", "qsys_other=1" } },
             { "Min", "true", "false", { "qsys_other=1", "qsys_count=false" } },
+            // A whole number after a fraction is compared with it as a number, not with the fraction read as an integer.
+            { "Min", "2.5", "2", { "qsys_other=1", "qsys_count=2" } },
+            { "Max", "2.5", "2", { "qsys_count=2.5", "qsys_other=1" } },
             { "2", "2", "5", { "qsys_count=2", "qsys_other=1" } },
             { "0x1", "2", "5", { "qsys_other=1", "qsys_count=5" } },
             { "first", "2", "5", { "qsys_other=1", "qsys_count=5" } },
@@ -228,6 +251,44 @@ namespace
             EXPECT_EQ(g_performed, c.m_expected) << c.m_resolution << " " << c.m_first << " " << c.m_second;
         }
         m_component.Deactivate();
+    }
+
+    // A setting may name a command that applies the quality settings again: inside an application that would
+    // start the same application again, which performs the same setting, without end.
+    TEST_F(QualitySystem, ASettingThatAppliesTheQualitySettingsAgainIsNotFollowedFromInside)
+    {
+        struct Case
+        {
+            const char* m_name;
+            const char* m_settings;
+        };
+        const Case cases[] = {
+            { "a device rule", R"({ "ZENO": { "Quality": { "Devices": {
+                "A": { "Rules": { "r": { "gpuVendor": "acme" } }, "Settings": { "qsys_reload": 1, "qsys_count": 2 } } } } } })" },
+            { "the default group", R"({ "ZENO": { "Quality": { "DefaultGroup": "q_main", "Groups": {
+                "q_main": { "Default": 0, "Levels": ["Low", "High"], "Settings": { "qsys_reload": [0, 1], "qsys_count": [1, 2] } } } } } })" },
+        };
+        for (const Case& c : cases)
+        {
+            m_registry->MergeSettings(R"({ "ZENO": { "Quality": { "Devices": null, "Groups": null, "DefaultGroup": null } } })",
+                VQ::SettingsRegistryInterface::Format::JsonMergePatch);
+            Merge(c.m_settings);
+            m_component.Activate();
+            g_performed.clear();
+            m_trace.Clear();
+            m_component.LoadDefaultQualityGroup(QualityLevel(1));
+            EXPECT_EQ(g_performed, (std::vector<std::string>{ "qsys_reload=1", "qsys_count=2" })) << c.m_name;
+            const std::vector<std::string> warnings = m_trace.Warnings();
+            EXPECT_NE(std::find(warnings.begin(), warnings.end(),
+                          "QualitySystemComponent: The quality settings are being applied already; applying them again from inside is refused."),
+                warnings.end())
+                << c.m_name;
+
+            g_performed.clear();
+            m_component.LoadDefaultQualityGroup(QualityLevel(1));
+            EXPECT_EQ(g_performed, (std::vector<std::string>{ "qsys_reload=1", "qsys_count=2" })) << c.m_name << ": the next application runs";
+            m_component.Deactivate();
+        }
     }
 
     TEST_F(QualitySystem, ResolutionTextsFollowTheConsolesEnumerationForm)

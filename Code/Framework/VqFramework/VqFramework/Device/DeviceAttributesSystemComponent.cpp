@@ -9,6 +9,7 @@
 #include <VqCore/Serialization/EditContext.h>
 #include <VqCore/Serialization/SerializeContext.h>
 
+#include <algorithm>
 #include <utility>
 #include <vector>
 
@@ -48,9 +49,12 @@ namespace VqFramework
 
     DeviceAttributesSystemComponent::~DeviceAttributesSystemComponent()
     {
-        if (m_destroyedWhileVisiting)
         {
-            *m_destroyedWhileVisiting = true;
+            std::scoped_lock lock(m_visitsMutex);
+            for (bool* destroyed : m_visitsUnderWay)
+            {
+                *destroyed = true;
+            }
         }
         if (Registry::Get() == this)
         {
@@ -110,8 +114,30 @@ namespace VqFramework
         // Walked over a copy, which also keeps each attribute alive through its visit: a visitor may register and
         // unregister attributes. One unregistered before its turn is passed over; new ones wait for the next visit.
         VQStd::vector<std::pair<VQStd::string, VQStd::shared_ptr<DeviceAttribute>>> attributes(m_deviceAttributes.begin(), m_deviceAttributes.end());
-        bool destroyed = false;
-        bool* const outer = std::exchange(m_destroyedWhileVisiting, &destroyed);
+        // Listed for the whole visit, also when the visitor throws, unless the component is gone: its destructor
+        // then sets the flag of every visit under way, those around this one included.
+        struct UnderWay
+        {
+            explicit UnderWay(const DeviceAttributesSystemComponent& component)
+                : m_component(component)
+            {
+                std::scoped_lock lock(m_component.m_visitsMutex);
+                m_component.m_visitsUnderWay.push_back(&m_destroyed);
+            }
+            ~UnderWay()
+            {
+                if (!m_destroyed)
+                {
+                    std::scoped_lock lock(m_component.m_visitsMutex);
+                    auto& visits = m_component.m_visitsUnderWay;
+                    visits.erase(std::find(visits.begin(), visits.end(), &m_destroyed));
+                }
+            }
+            UnderWay(const UnderWay&) = delete;
+            UnderWay& operator=(const UnderWay&) = delete;
+            const DeviceAttributesSystemComponent& m_component;
+            bool m_destroyed = false;
+        } underWay(*this);
         for (const auto& [name, attribute] : attributes)
         {
             const auto current = m_deviceAttributes.find(name);
@@ -120,20 +146,10 @@ namespace VqFramework
                 continue;
             }
             const bool goOn = visitor(*attribute);
-            if (destroyed)
+            if (underWay.m_destroyed || !goOn)
             {
-                // Nothing of the component is left to walk or to restore; the visits around this one end too.
-                if (outer)
-                {
-                    *outer = true;
-                }
                 return;
             }
-            if (!goOn)
-            {
-                break;
-            }
         }
-        m_destroyedWhileVisiting = outer;
     }
 } // namespace VqFramework

@@ -12,6 +12,9 @@
 #include <VqCore/std/containers.h>
 #include <VqCore/std/string/string.h>
 
+#include <mutex>
+#include <vector>
+
 namespace VqFramework
 {
     class DeviceAttributesSystemComponent
@@ -38,7 +41,9 @@ namespace VqFramework
 
     private:
         VQStd::unordered_map<VQStd::string, VQStd::shared_ptr<DeviceAttribute>> m_deviceAttributes;
-        //! The innermost running visit's flag, set when a visitor destroys the component.
-        mutable bool* m_destroyedWhileVisiting = nullptr;
+        //! A flag per visit under way, set when a visitor destroys the component. Visits only read, so threads may
+        //! visit at once and end in any order: each keeps its own entry, under the lock, rather than a chain.
+        mutable std::mutex m_visitsMutex;
+        mutable std::vector<bool*> m_visitsUnderWay;
     };
 } // namespace VqFramework

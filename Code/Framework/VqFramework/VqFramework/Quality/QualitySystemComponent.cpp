@@ -14,7 +14,9 @@
 #include <VqCore/Serialization/SerializeContext.h>
 #include <VqCore/Settings/SettingsRegistry.h>
 #include <VqCore/Settings/SettingsRegistryVisitorUtils.h>
+#include <VqCore/Utils/DestroyedWhileCalling.h>
 
+#include <charconv>
 #include <cstdio>
 
 namespace VqFramework
@@ -56,6 +58,24 @@ namespace VqFramework
                 position = end == VQStd::string_view::npos ? text.size() : end;
             }
             return words;
+        }
+
+        //! The first word is a number that is no whole number (as a fraction of an earlier group is written).
+        bool IsFractionText(const VQ::ConsoleCommandContainer& words, double& value)
+        {
+            if (words.empty())
+            {
+                return false;
+            }
+            const VQStd::string_view word = words.front();
+            VQ::s64 whole = 0;
+            const auto integer = std::from_chars(word.data(), word.data() + word.size(), whole);
+            if (integer.ec == std::errc() && integer.ptr == word.data() + word.size())
+            {
+                return false;
+            }
+            const auto real = std::from_chars(word.data(), word.data() + word.size(), value);
+            return real.ec == std::errc() && real.ptr == word.data() + word.size();
         }
     } // namespace
 
@@ -185,11 +205,25 @@ namespace VqFramework
                         {
                             if (compares)
                             {
-                                VQ::s64 earlier = 0;
-                                VQ::ConsoleTypeHelpers::StringSetToValue(earlier, Words(existing->second->m_value));
-                                if (keepsExisting(earlier, number))
+                                // An earlier group may have given the setting a fraction: read as an integer it
+                                // would lose it (2.5 would count as 0 or 2), so it is compared as a number.
+                                const VQ::ConsoleCommandContainer earlierWords = Words(existing->second->m_value);
+                                double earlierFraction = 0.0;
+                                if (IsFractionText(earlierWords, earlierFraction))
                                 {
-                                    return VisitResponse::Skip;
+                                    if (keepsExisting(earlierFraction, static_cast<double>(number)))
+                                    {
+                                        return VisitResponse::Skip;
+                                    }
+                                }
+                                else
+                                {
+                                    VQ::s64 earlier = 0;
+                                    VQ::ConsoleTypeHelpers::StringSetToValue(earlier, earlierWords);
+                                    if (keepsExisting(earlier, number))
+                                    {
+                                        return VisitResponse::Skip;
+                                    }
                                 }
                             }
                             char text[32];
@@ -323,7 +357,31 @@ namespace VqFramework
             GroupsKey);
     }
 
+    QualitySystemComponent::~QualitySystemComponent()
+    {
+        VQ::DestroyedWhileCalling::MarkDestroyed(m_destroyedWhileApplying);
+    }
+
     void QualitySystemComponent::LoadDefaultQualityGroup(QualityLevel qualityLevel)
+    {
+        // The settings are console commands, and one may be a command that applies the quality settings: followed
+        // from inside, the application would start itself again, and perform that command again, without end.
+        if (m_applying)
+        {
+            VQ_Warning(Window, false, "The quality settings are being applied already; applying them again from inside is refused.");
+            return;
+        }
+        m_applying = true;
+        // A command may also end the quality system: nothing of it is touched after that.
+        const VQ::DestroyedWhileCalling watch(m_destroyedWhileApplying);
+        ApplyDefaultGroupAndDeviceRules(qualityLevel);
+        if (!watch.Destroyed())
+        {
+            m_applying = false;
+        }
+    }
+
+    void QualitySystemComponent::ApplyDefaultGroupAndDeviceRules(QualityLevel qualityLevel)
     {
         VQ::IConsole* console = VQ::Interface<VQ::IConsole>::Get();
         if (!m_defaultGroupName.empty())

@@ -90,6 +90,8 @@ namespace VqFramework
         static void GetProvidedServices(VQ::ComponentDescriptor::DependencyArrayType& provided);
         static void GetIncompatibleServices(VQ::ComponentDescriptor::DependencyArrayType& incompatible);
 
+        ~QualitySystemComponent() override;
+
         void Activate() override;
         void Deactivate() override;
 
@@ -99,11 +101,15 @@ namespace VqFramework
 
     private:
         void RegisterCvars();
+        void ApplyDefaultGroupAndDeviceRules(QualityLevel qualityLevel);
         //! Does nothing without a settings registry or console; a missing
         //! attribute registrar lets no rule match.
         void EvaluateDeviceRules();
 
         VQStd::string m_defaultGroupName;
         std::vector<std::unique_ptr<QualityCVarGroup>> m_settingsGroupCVars;
+        //! Set while LoadDefaultQualityGroup performs its commands, one of which may ask for it again.
+        bool m_applying = false;
+        bool* m_destroyedWhileApplying = nullptr;
     };
 } // namespace VqFramework

@@ -204,6 +204,56 @@ namespace
         EXPECT_EQ(m_queue.GetItemCount(), 1u);
     }
 
+    // Handlers run with the queue unlocked, so two threads' updates overlap. The first one to end must not take
+    // from the other its knowledge of the queue's destruction: a handler of the later one that replaces the queue
+    // (destroys it and makes a new one, which may take the same memory) ends that update at once.
+    TEST_F(TimeoutQueueTest, AnUpdateOverlappedByAnotherThreadsStillSeesItsHandlerDestroyTheQueue)
+    {
+        auto queue = std::make_unique<TimeoutQueue>();
+        queue->RegisterItem(1, TimeMs{ 10 });
+        queue->RegisterItem(2, TimeMs{ 10 });
+        m_clock.SetMs(20);
+        std::atomic<int> stage{ 0 };
+        const auto waitFor = [&stage](int wanted)
+        {
+            const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(5);
+            while (stage < wanted && std::chrono::steady_clock::now() < deadline)
+            {
+                std::this_thread::yield();
+            }
+        };
+        TimeoutQueue* replaced = queue.get();
+        std::thread first(
+            [&]
+            {
+                replaced->UpdateTimeouts(
+                    [&](TimeoutQueue::TimeoutItem&)
+                    {
+                        stage = 1;
+                        waitFor(2);
+                        return TimeoutResult::Remove;
+                    },
+                    1);
+            });
+        waitFor(1);
+        queue->UpdateTimeouts(
+            [&](TimeoutQueue::TimeoutItem&)
+            {
+                stage = 2;
+                first.join(); // the first update is over before this handler replaces the queue
+                queue = std::make_unique<TimeoutQueue>();
+                queue->RegisterItem(10, TimeMs{ 1000 });
+                queue->RegisterItem(11, TimeMs{ 1000 });
+                return TimeoutResult::Remove;
+            },
+            1);
+        if (first.joinable())
+        {
+            first.join();
+        }
+        EXPECT_EQ(queue->GetItemCount(), 2u) << "the replaced queue's update went on in the new queue";
+    }
+
     TEST_F(TimeoutQueueTest, IdsThatWrapPassOverTimersStillRegistered)
     {
         // A connection's idle timer lives for the connection's life while packet timers come and go.

@@ -535,6 +535,30 @@ namespace TcpNetworkInterfaceTests
         EXPECT_EQ(set.GetConnectionCount(), 0u);
     }
 
+    // The visitor may end the interface that owns the walked set, and even open a new one in its place (an
+    // application restarting its interface as it goes over the connections): the walk ends there instead of reading
+    // the destroyed set, or going on over the connections of the new interface, which may take the same memory.
+    TEST_F(TcpNetworkInterfaceTest, AWalkOverTheConnectionsEndsWhereItsVisitorDestroysTheInterface)
+    {
+        TcpSocket raw;
+        ASSERT_NO_FATAL_FAILURE(ConnectClientTimesTo(raw, 3));
+        int visits = 0;
+        m_client->GetConnectionSet().ForEachConnection(
+            [&](IConnection&)
+            {
+                ++visits;
+                m_client.reset();
+                m_client = std::make_unique<TcpNetworkInterface>(VQ::Name::FromStringLiteral("tcpClient", nullptr), m_clientListener,
+                    TrustZone::ExternalClientToServer, m_listenThread);
+                for (int i = 0; i < 3; ++i)
+                {
+                    m_client->Connect(Loopback(m_port), 0);
+                }
+            });
+        EXPECT_EQ(visits, 1);
+        EXPECT_EQ(m_client->GetConnectionSet().GetConnectionCount(), 3u) << "the new interface keeps its connections";
+    }
+
     TEST_F(TcpNetworkInterfaceTest, AWalkWithAnEmptyVisitorIsReportedForEachConnectionAndThrowsNothing)
     {
         TcpSocket raw;

@@ -14,6 +14,7 @@
 #include <VqNetworking/Utilities/UdpReaderThread.h>
 
 #include "Console/ConsoleFixture.h"
+#include "Common/PoisonFreedMemory.h"
 #include "ManualClock.h"
 #include <Tests/Support/FreePort.h>
 #include <Tests/Support/LifecycleMatrix.h>
@@ -21,6 +22,7 @@
 #include <VqCore/Time/TimeSystem.h>
 
 #include <algorithm>
+#include <atomic>
 #include <chrono>
 #include <limits>
 #include <memory>
@@ -300,6 +302,85 @@ namespace UdpNetworkInterfaceTests
             EXPECT_EQ(visited, row.m_visited) << row.m_name;
             EXPECT_EQ(set.GetConnectionCount(), row.m_left) << row.m_name;
         }
+    }
+
+    // The visitor may end the interface that owns the walked set (an application shutting the interface down as
+    // it goes over its connections): the walk ends there instead of reading the destroyed set.
+    TEST_F(UdpNetworkInterfaceTest, AWalkOverTheConnectionsEndsWhereItsVisitorDestroysTheInterface)
+    {
+        UdpSocket peers[3];
+        RecordingListener listener;
+        auto client = std::make_unique<UdpNetworkInterface>(
+            VQ::Name::FromStringLiteral("walker", nullptr), listener, TrustZone::ExternalClientToServer, m_reader, m_heartbeat);
+        for (UdpSocket& peer : peers)
+        {
+            ASSERT_TRUE(peer.Open(0, UdpSocket::CanAcceptConnections::True, TrustZone::ExternalClientToServer));
+            ASSERT_NE(client->Connect(Loopback(BoundPort(peer.GetSocketFd())), 0), InvalidConnectionId);
+        }
+        const VqTest::ScopedFreedMemoryPoison poison;
+        int visits = 0;
+        client->GetConnectionSet().ForEachConnection(
+            [&](IConnection&)
+            {
+                ++visits;
+                client.reset();
+            });
+        EXPECT_EQ(visits, 1);
+    }
+
+    // Walks on two threads overlap (the heartbeat thread walks a stalled interface's set) and end in any order:
+    // the first one to end leaves the other able to see its visitor destroy the interface.
+    TEST_F(UdpNetworkInterfaceTest, AWalkOverlappedByAnotherThreadsStillEndsWhereItsVisitorDestroysTheInterface)
+    {
+        UdpSocket peers[2];
+        RecordingListener listener;
+        auto client = std::make_unique<UdpNetworkInterface>(
+            VQ::Name::FromStringLiteral("walker", nullptr), listener, TrustZone::ExternalClientToServer, m_reader, m_heartbeat);
+        for (UdpSocket& peer : peers)
+        {
+            ASSERT_TRUE(peer.Open(0, UdpSocket::CanAcceptConnections::True, TrustZone::ExternalClientToServer));
+            ASSERT_NE(client->Connect(Loopback(BoundPort(peer.GetSocketFd())), 0), InvalidConnectionId);
+        }
+        std::atomic<int> stage{ 0 };
+        const auto waitFor = [&stage](int wanted)
+        {
+            const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(5);
+            while (stage < wanted && std::chrono::steady_clock::now() < deadline)
+            {
+                std::this_thread::yield();
+            }
+        };
+        IConnectionSet& set = client->GetConnectionSet();
+        std::thread other(
+            [&]
+            {
+                bool first = true;
+                set.ForEachConnection(
+                    [&](IConnection&)
+                    {
+                        if (std::exchange(first, false))
+                        {
+                            stage = 1;
+                            waitFor(2);
+                        }
+                    });
+            });
+        waitFor(1);
+        const VqTest::ScopedFreedMemoryPoison poison;
+        int visits = 0;
+        set.ForEachConnection(
+            [&](IConnection&)
+            {
+                ++visits;
+                stage = 2;
+                other.join(); // the other walk is over before this visitor destroys the interface
+                client.reset();
+            });
+        if (other.joinable())
+        {
+            other.join();
+        }
+        EXPECT_EQ(visits, 1);
     }
 
     //! Counts, whenever it is told of a disconnect, the connections a walk over m_set still finds.

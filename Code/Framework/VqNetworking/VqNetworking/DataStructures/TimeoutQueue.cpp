@@ -2,7 +2,6 @@
 #include <VqNetworking/Utilities/NetworkLog.h>
 
 #include <VqCore/Interface/Interface.h>
-#include <VqCore/Utils/DestroyedWhileCalling.h>
 
 #include <algorithm>
 #include <limits>
@@ -20,7 +19,13 @@ namespace VqNetworking
         }
     } // namespace
 
-    TimeoutQueue::~TimeoutQueue() { VQ::DestroyedWhileCalling::MarkDestroyed(m_destroyedWhileHandling); }
+    TimeoutQueue::~TimeoutQueue()
+    {
+        for (bool* destroyed : m_updatesUnderWay)
+        {
+            *destroyed = true;
+        }
+    }
 
     TimeoutId TimeoutQueue::RegisterItem(VQ::u64 userData, VQ::TimeMs timeoutMs)
     {
@@ -64,7 +69,26 @@ namespace VqNetworking
     void TimeoutQueue::UpdateTimeouts(const TimeoutHandler& handler, VQ::s32 maxTimeouts)
     {
         std::unique_lock lock(m_timeoutItemMutex);
-        const VQ::DestroyedWhileCalling watch(m_destroyedWhileHandling);
+        // Listed from here to the end of the call, also when a handler throws, unless the queue is gone.
+        struct UnderWay
+        {
+            explicit UnderWay(TimeoutQueue& queue)
+                : m_queue(queue)
+            {
+                m_queue.m_updatesUnderWay.push_back(&m_destroyed);
+            }
+            ~UnderWay()
+            {
+                if (!m_destroyed)
+                {
+                    std::scoped_lock relock(m_queue.m_timeoutItemMutex);
+                    auto& list = m_queue.m_updatesUnderWay;
+                    list.erase(std::find(list.begin(), list.end(), &m_destroyed));
+                }
+            }
+            TimeoutQueue& m_queue;
+            bool m_destroyed = false;
+        } underWay(*this);
         const VQ::TimeMs now = Now();
         VQ::u32 limit = std::min<VQ::u32>(static_cast<VQ::u32>(maxTimeouts), 0x7FFFFFFFu);
         limit = std::max<VQ::u32>(limit, 1);
@@ -97,7 +121,7 @@ namespace VqNetworking
             // owner finds timers while holding it, so holding both here would invert that order.
             lock.unlock();
             const TimeoutResult result = handler(copy);
-            if (watch.Destroyed())
+            if (underWay.m_destroyed)
             {
                 lock.release(); // unlocked before the handler, and gone with the queue
                 return;

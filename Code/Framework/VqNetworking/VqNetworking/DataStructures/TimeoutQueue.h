@@ -71,6 +71,8 @@ namespace VqNetworking
         std::map<TimeoutId, TimeoutItem> m_timeoutItemMap;
         std::vector<TimeoutQueueItem> m_timeoutItemQueue; //!< min-heap on the expiry time
         mutable std::recursive_mutex m_timeoutItemMutex;
-        bool* m_destroyedWhileHandling = nullptr;
+        //! One flag per update under way, set by the destructor. Updates on several threads overlap while their
+        //! handlers run unlocked and end in any order, so each keeps its own entry rather than a chain.
+        std::vector<bool*> m_updatesUnderWay;
     };
 } // namespace VqNetworking

@@ -17,6 +17,7 @@ namespace VqNetworking
     TcpConnectionSet::~TcpConnectionSet()
     {
         VQ::DestroyedWhileCalling::MarkDestroyed(m_destroyedWhileCalling);
+        m_walks.MarkDestroyed();
         Clear();
     }
 
@@ -43,7 +44,7 @@ namespace VqNetworking
 
     void TcpConnectionSet::ForEachConnection(const ConnectionVisitor& visitor)
     {
-        VisitRemainingConnections(m_connections, visitor);
+        VisitRemainingConnections(m_connections, visitor, m_walks);
     }
 
     ConnectionId TcpConnectionSet::GetNextConnectionId()

@@ -4,6 +4,7 @@
 // InvalidConnectionId and ids in use.
 
 #include <VqNetworking/ConnectionLayer/IConnectionSet.h>
+#include <VqNetworking/ConnectionLayer/VisitRemaining.h>
 
 #include <functional>
 #include <map>
@@ -52,5 +53,6 @@ namespace VqNetworking
         int m_deferDepth = 0;
         std::vector<std::unique_ptr<TcpConnection>> m_deferredDeletes;
         bool* m_destroyedWhileCalling = nullptr;
+        ConnectionWalks m_walks;
     };
 } // namespace VqNetworking

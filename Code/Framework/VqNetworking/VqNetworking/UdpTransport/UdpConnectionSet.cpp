@@ -16,6 +16,7 @@ namespace VqNetworking
     UdpConnectionSet::~UdpConnectionSet()
     {
         VQ::DestroyedWhileCalling::MarkDestroyed(m_destroyedWhileCalling);
+        m_walks.MarkDestroyed();
         Clear();
     }
 
@@ -42,7 +43,7 @@ namespace VqNetworking
 
     void UdpConnectionSet::ForEachConnection(const ConnectionVisitor& visitor)
     {
-        VisitRemainingConnections(m_connectionsById, visitor);
+        VisitRemainingConnections(m_connectionsById, visitor, m_walks);
     }
 
     bool UdpConnectionSet::DeleteConnection(ConnectionId connectionId)

@@ -4,6 +4,7 @@
 // ids still in use.
 
 #include <VqNetworking/ConnectionLayer/IConnectionSet.h>
+#include <VqNetworking/ConnectionLayer/VisitRemaining.h>
 #include <VqNetworking/Utilities/IpAddress.h>
 
 #include <map>
@@ -48,5 +49,6 @@ namespace VqNetworking
         int m_deferDepth = 0;
         std::vector<std::unique_ptr<UdpConnection>> m_deferredDeletes;
         bool* m_destroyedWhileCalling = nullptr;
+        ConnectionWalks m_walks;
     };
 } // namespace VqNetworking

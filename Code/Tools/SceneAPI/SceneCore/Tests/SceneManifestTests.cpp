@@ -11,9 +11,12 @@
 #include <rapidjson/stringbuffer.h>
 #include <rapidjson/writer.h>
 
+#include <fcntl.h>
 #include <fstream>
 #include <memory>
 #include <sstream>
+#include <sys/stat.h>
+#include <unistd.h>
 
 namespace
 {
@@ -117,7 +120,7 @@ namespace
             const char* text;
         };
         for (const Case& c : { Case{ "neither json nor xml" }, Case{ "{\"values\": [" }, Case{ "<ObjectStream version=\"3\"><Class" },
-                 Case{ "{\"values\": [{\"$type\": \"NoSuchType\"}]}" } })
+                 Case{ "{\"values\": [{\"$type\": \"NoSuchType\"}]}" }, Case{ "[]" }, Case{ "5" }, Case{ "null" } })
         {
             m_trace.Clear();
             const std::string path = m_folder.Write("bad.assetinfo", c.text);
@@ -180,6 +183,20 @@ namespace
         EXPECT_FALSE(manifest.SaveToFile(""));
         EXPECT_EQ(m_trace.Errors(), (std::vector<std::string>{ "SceneManifest: Unable to load Scene Manifest: no file path was provided.",
                                         "SceneManifest: Unable to save Scene Manifest: no file path was provided." }));
+    }
+
+    // The settings file's name comes from the source asset's: a pipe of that name took the save, which waited for a
+    // reader that may never come (here one is waiting, so that the save cannot hang the test).
+    TEST_F(SceneManifestTest, SavingOverSomethingThatIsNoFileIsRefused)
+    {
+        const std::string path = (m_folder.Path() / "piped.assetinfo").string();
+        ASSERT_EQ(::mkfifo(path.c_str(), 0600), 0);
+        const int reader = ::open(path.c_str(), O_RDONLY | O_NONBLOCK);
+        ASSERT_GE(reader, 0);
+        EXPECT_FALSE(Filled().SaveToFile(path));
+        ::close(reader);
+        EXPECT_EQ(m_trace.Errors(), std::vector<std::string>{ "SceneManifest: Unable to save Scene Manifest to ( " + path + " ):\n" + path +
+                                        " is not a file." });
     }
 
     TEST_F(SceneManifestTest, NullEntriesAreDroppedOnLoad)

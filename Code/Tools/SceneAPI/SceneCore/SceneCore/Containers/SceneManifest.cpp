@@ -23,6 +23,8 @@
 
 #include <algorithm>
 
+#include <sys/stat.h>
+
 namespace VQ::SceneAPI::Containers
 {
     namespace
@@ -172,6 +174,12 @@ namespace VQ::SceneAPI::Containers
         {
             return LoadOutcome::Failure(document.GetError());
         }
+        // The serializer reads nothing from any other value and only warns: an empty manifest would then pass
+        // for the settings of a file that holds none.
+        if (!document.GetValue().IsObject())
+        {
+            return LoadOutcome::Failure("The JSON document is not an object, so it holds no Scene Manifest");
+        }
         VQ::JsonDeserializerSettings settings;
         settings.m_serializeContext = context;
         settings.m_registrationContext = registrationContext;
@@ -206,6 +214,14 @@ namespace VQ::SceneAPI::Containers
             return false;
         }
         const VQStd::string prefix = "Unable to save Scene Manifest to ( " + filePath + " ):\n";
+        // The name comes from the source asset's: what stands there may be no file, and a pipe would hold the save
+        // until a reader came, which may be never.
+        struct stat info;
+        if (::stat(filePath.c_str(), &info) == 0 && !S_ISREG(info.st_mode))
+        {
+            VQ_Error(Window, false, "%s%s is not a file.", prefix.c_str(), filePath.c_str());
+            return false;
+        }
         DocumentOutcome document = SaveToJsonDocument(context, nullptr);
         if (!document)
         {
