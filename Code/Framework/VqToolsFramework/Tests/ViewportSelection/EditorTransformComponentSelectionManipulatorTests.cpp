@@ -152,6 +152,24 @@ namespace EditorTransformComponentSelectionManipulatorTests
         EXPECT_EQ(ManipulatorRecords(m_world.m_host.m_stack.GetTop()).size(), 1u) << "the drag's step records the manipulators";
     }
 
+    // A drag is re-based only when its modifiers change while it runs: one pressed with Shift or Alt already held
+    // (or after a drag that ended with them) moves the entities from its first move on, with the manipulators.
+    TEST_F(ManipulatorTest, ADragPressedWithAModifierHeldMovesTheEntitiesFromItsFirstMove)
+    {
+        for (VQ::u32 modifiers : { Shift, Alt })
+        {
+            SCOPED_TRACE(modifiers);
+            Select(Ids({ 1, 2 }));
+            // The x arrow of the manipulators at the origin runs to (2, 0, 0).
+            ASSERT_TRUE(m_world.Drag({ { 1.0f, 0.0f }, { 2.0f, 0.0f }, { 3.0f, 0.0f } }, modifiers));
+            EXPECT_TRUE(Near(ManipulatorPosition(), VQ::Vector3(2.0f, 0.0f, 0.0f)));
+            EXPECT_TRUE(Near(Position(1), VQ::Vector3(0.0f, 0.0f, 0.0f))) << "at " << Position(1).GetX();
+            EXPECT_TRUE(Near(Position(2), VQ::Vector3(4.0f, 0.0f, 0.0f))) << "at " << Position(2).GetX();
+            m_world[1].m_transform.SetWorldTM(VQ::Transform::CreateTranslation(VQ::Vector3(-2.0f, 0.0f, 0.0f)));
+            m_world[2].m_transform.SetWorldTM(VQ::Transform::CreateTranslation(VQ::Vector3(2.0f, 0.0f, 0.0f)));
+        }
+    }
+
     TEST_F(ManipulatorTest, ACtrlDragMovesOnlyTheManipulatorsAndLeavesThemThere)
     {
         EditorTransformComponentSelection& selection = Select(Ids({ 1, 2 }));
