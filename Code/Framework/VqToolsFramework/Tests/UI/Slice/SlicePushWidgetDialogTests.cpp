@@ -581,6 +581,25 @@ namespace
         }
     }
 
+    // The checkout wait runs events, in which the user may give a row another target: the push then stops with a
+    // report, for that target was neither checked out nor opened for writing.
+    TEST_F(SlicePushDialogTest, ARowGivenAnotherTargetWhileTheCheckoutRunsStopsThePush)
+    {
+        LivePush()->m_level = 5;
+        m_fileIO.m_readOnly.insert(m_target);
+        DialogProbe& dialog = OpenOnDoor();
+        QSignalSpy finished(&dialog, &SlicePushWidget::OnFinished);
+        m_fileIO.m_readOnly.clear(); // the checkout makes it writable
+        auto* level = static_cast<FieldTreeItem*>(Top(0)->child(0)->child(0));
+        const VQ::Data::AssetId elsewhere(VQ::Uuid::CreateName("elsewhere.slice"), 0);
+        QTimer::singleShot(0, [level, elsewhere] { level->m_selectedAsset = elsewhere; });
+        const QString box = PushAndAnswer();
+        EXPECT_EQ(m_host.m_asyncCheckouts, std::vector<std::string>{ m_target });
+        EXPECT_TRUE(box.startsWith("Internal during slice push. No assets have been affected.")) << box.toStdString();
+        EXPECT_EQ(finished.count(), 0);
+        EXPECT_FALSE(std::filesystem::exists(m_target));
+    }
+
     TEST_F(SlicePushDialogTest, AFieldThatGoesAlongIsPushedAgainAfterAFailedPush)
     {
         using Transaction = VqToolsFramework::SliceUtilities::SliceTransaction;

@@ -313,7 +313,15 @@ namespace VqToolsFramework
             {
                 continue;
             }
-            const SliceTransaction::TransactionPtr& transaction = transactions[row->m_selectedAsset];
+            // The checkout wait runs events, in which a row may have been given another target: that slice was
+            // neither checked out nor opened for writing, and the push would write through no transaction at all.
+            const auto found = transactions.find(row->m_selectedAsset);
+            if (found == transactions.end())
+            {
+                error = tr("The target of \"%1\" changed while the push waited for its checkout.").arg(row->text(0));
+                break;
+            }
+            const SliceTransaction::TransactionPtr& transaction = found->second;
             switch (row->m_slicePushType)
             {
             case SlicePushType::Removed:
