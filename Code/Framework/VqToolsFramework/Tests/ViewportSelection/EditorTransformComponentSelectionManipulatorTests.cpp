@@ -310,6 +310,26 @@ namespace EditorTransformComponentSelectionManipulatorTests
         }
     };
 
+    // As for a translation drag: a turn pressed with a modifier held turns the entities from its first move on.
+    TEST_F(RotationTest, ATurnPressedWithAModifierHeldTurnsTheEntitiesFromItsFirstMove)
+    {
+        for (VQ::u32 modifiers : { 0u, Shift, Alt })
+        {
+            SCOPED_TRACE(modifiers);
+            m_world[1].m_transform.SetWorldTM(VQ::Transform::CreateTranslation(VQ::Vector3(-2.0f, 0.0f, 0.0f)));
+            m_world[2].m_transform.SetWorldTM(VQ::Transform::CreateTranslation(VQ::Vector3(2.0f, 0.0f, 0.0f)));
+            Select(Ids({ 1, 2 })).SetTransformMode(Mode::Rotation);
+            auto* rotation = dynamic_cast<RotationManipulators*>(m_selection->GetEntityIdManipulators().m_manipulators.get());
+            ASSERT_NE(rotation, nullptr);
+            AngularManipulator& ring = rotation->LocalAngularManipulator(1);
+            ring.OnLeftMouseDown(Looking(2.0f, 0.0f, modifiers), 10.0f);
+            ring.OnMouseMove(Looking(0.0f, 2.0f, modifiers)); // a quarter turn at once
+            ring.OnLeftMouseUp(Looking(0.0f, 2.0f, modifiers));
+            EXPECT_FALSE(SameRotation(m_world[1].m_transform.WorldTM().GetRotation(), VQ::Quaternion::CreateIdentity()))
+                << "entity 1 at " << Position(1).GetX() << " " << Position(1).GetZ();
+        }
+    }
+
     TEST_F(RotationTest, TwoEntitiesTurnAboutTheirCentreAndTheManipulatorStaysTurnedInTheLocalFrame)
     {
         EditorTransformComponentSelection& selection = Select(Ids({ 1, 2 }));
@@ -498,6 +518,21 @@ namespace EditorTransformComponentSelectionManipulatorTests
             EXPECT_TRUE(Near(ManipulatorPosition(), VQ::Vector3::CreateZero())) << c.m_name << ": back at the centre, scale 1";
             EXPECT_EQ(selection.GetManipulatorTransform()->GetUniformScale(), 1.0f);
         }
+    }
+
+    // A stretch pressed with Alt held scales from its first move on, with no move at the press point first.
+    TEST_F(ScaleTest, AStretchPressedWithAModifierHeldScalesFromItsFirstMove)
+    {
+        EditorTransformComponentSelection& selection = Select(Ids({ 1, 2 }));
+        selection.SetTransformMode(Mode::Scale);
+        auto* scale = dynamic_cast<ScaleManipulators*>(selection.GetEntityIdManipulators().m_manipulators.get());
+        ASSERT_NE(scale, nullptr);
+        LinearManipulator& handle = scale->AxisManipulator(0);
+        handle.OnLeftMouseDown(Looking(1.0f, 0.0f, Alt), 10.0f);
+        handle.OnMouseMove(Looking(2.0f, 0.0f, Alt));
+        handle.OnLeftMouseUp(Looking(2.0f, 0.0f, Alt));
+        EXPECT_NEAR(m_world[2].m_transform.WorldTM().GetUniformScale(), 2.0f, 1e-4f);
+        EXPECT_NEAR(Position(2).GetX(), 2.0f, 1e-3f) << "in place";
     }
 
     TEST_F(ScaleTest, EveryEntityGrowsByTheSameAmountWhateverItsOwnScale)
