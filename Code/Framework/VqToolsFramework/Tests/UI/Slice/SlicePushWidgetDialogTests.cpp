@@ -600,6 +600,30 @@ namespace
         EXPECT_FALSE(std::filesystem::exists(m_target));
     }
 
+    // The push button keeps the focus while the push waits for its checkout: pressed again then, it starts no
+    // second push, and the slice is checked out, written and finished once.
+    TEST_F(SlicePushDialogTest, APressDuringTheCheckoutWaitStartsNoSecondPush)
+    {
+        LivePush()->m_level = 5;
+        m_fileIO.m_readOnly.insert(m_target);
+        DialogProbe& dialog = OpenOnDoor();
+        QSignalSpy finished(&dialog, &SlicePushWidget::OnFinished);
+        m_fileIO.m_readOnly.clear(); // the checkout makes it writable
+        int commits = 0;
+        m_config->m_postPushCallback = [&commits](const VqToolsFramework::EntityIdList&) { ++commits; };
+        QTimer::singleShot(0, [&dialog] { QTest::keyClick(dialog.m_pushButton, Qt::Key_Space); });
+        EXPECT_EQ(PushAndAnswer(), "");
+        EXPECT_EQ(m_host.m_asyncCheckouts, std::vector<std::string>{ m_target });
+        EXPECT_EQ(commits, 1);
+        EXPECT_EQ(finished.count(), 1);
+        ASSERT_NE(SavedPush(), nullptr);
+        EXPECT_EQ(SavedPush()->m_level, 5);
+
+        // Once the push is over, the button pushes again.
+        QTest::keyClick(dialog.m_pushButton, Qt::Key_Space);
+        EXPECT_EQ(commits, 2);
+    }
+
     TEST_F(SlicePushDialogTest, AFieldThatGoesAlongIsPushedAgainAfterAFailedPush)
     {
         using Transaction = VqToolsFramework::SliceUtilities::SliceTransaction;

@@ -110,6 +110,23 @@ namespace VqToolsFramework
 
     void SlicePushWidget::OnPushClicked()
     {
+        // Pressed again from the event loop of a running push's warnings or checkout wait (the button keeps the
+        // focus): a second push would check the files out again, commit every target twice and finish twice.
+        if (m_pushing)
+        {
+            return;
+        }
+        m_pushing = true;
+        const QPointer<SlicePushWidget> self = this;
+        Push();
+        if (self)
+        {
+            m_pushing = false;
+        }
+    }
+
+    void SlicePushWidget::Push()
+    {
         const std::vector<FieldTreeItem*> rows = FieldTreeWalk::RowsInTreeOrder(m_fieldTree);
         if (!m_entityToInvalidReferenceSlice.empty())
         {
