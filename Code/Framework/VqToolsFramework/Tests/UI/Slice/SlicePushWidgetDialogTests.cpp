@@ -624,6 +624,33 @@ namespace
         EXPECT_EQ(commits, 2);
     }
 
+    // Cancel pressed while the push waits for its checkout (a host that closes the dialog later, not at once): the
+    // push stops there, and the dialog ends canceled, not finished as well.
+    TEST_F(SlicePushDialogTest, ACancelDuringTheCheckoutWaitWritesNothing)
+    {
+        LivePush()->m_level = 5;
+        m_fileIO.m_readOnly.insert(m_target);
+        DialogProbe& dialog = OpenOnDoor();
+        QSignalSpy finished(&dialog, &SlicePushWidget::OnFinished);
+        QSignalSpy canceled(&dialog, &SlicePushWidget::OnCanceled);
+        m_fileIO.m_readOnly.clear(); // the checkout makes it writable
+        QPushButton* cancel = nullptr;
+        for (QPushButton* button : dialog.findChildren<QPushButton*>())
+        {
+            if (button->text() == "Cancel")
+            {
+                cancel = button;
+            }
+        }
+        ASSERT_NE(cancel, nullptr);
+        QTimer::singleShot(0, [cancel] { QTest::keyClick(cancel, Qt::Key_Space); });
+        EXPECT_EQ(PushAndAnswer(), "");
+        EXPECT_EQ(m_host.m_asyncCheckouts, std::vector<std::string>{ m_target });
+        EXPECT_EQ(canceled.count(), 1);
+        EXPECT_EQ(finished.count(), 0);
+        EXPECT_FALSE(std::filesystem::exists(m_target));
+    }
+
     TEST_F(SlicePushDialogTest, AFieldThatGoesAlongIsPushedAgainAfterAFailedPush)
     {
         using Transaction = VqToolsFramework::SliceUtilities::SliceTransaction;

@@ -200,6 +200,8 @@ namespace VqToolsFramework
         bool m_canceledByReload = false;
         //! A push is under way: its warnings and checkout wait run the event loop, in which the button may be pressed again.
         bool m_pushing = false;
+        //! Cancel was pressed while the push under way waited: it writes nothing after that.
+        bool m_canceledDuringPush = false;
 
     private:
         using RowMap = std::unordered_map<VQ::EntityId, FieldTreeItem*>;

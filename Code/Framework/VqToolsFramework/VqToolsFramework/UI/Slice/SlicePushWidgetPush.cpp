@@ -117,6 +117,7 @@ namespace VqToolsFramework
             return;
         }
         m_pushing = true;
+        m_canceledDuringPush = false;
         const QPointer<SlicePushWidget> self = this;
         Push();
         if (self)
@@ -295,8 +296,9 @@ namespace VqToolsFramework
             return false;
         }
         // Watching stops only below: a slice that changed on disk while the checkouts or a warning ran the event
-        // loop has had the push declared canceled, and is not overwritten with what the dialog still holds.
-        if (m_canceledByReload)
+        // loop has had the push declared canceled, and is not overwritten with what the dialog still holds; nor is
+        // anything written once the user pressed Cancel meanwhile.
+        if (m_canceledByReload || m_canceledDuringPush)
         {
             return false;
         }
