@@ -138,6 +138,16 @@ namespace VqToolsFramework
                 });
         }
 
+        //! The listeners of a selection, visibility or lock change run outside code, which may have ended the selection a
+        //! handler works for (and begun another): the manipulators rebuilt are those of the selection alive now.
+        void RegenerateLiveManipulators()
+        {
+            if (EditorTransformComponentSelection* live = EditorTransformComponentSelection::GetInstance())
+            {
+                live->RegenerateManipulators();
+            }
+        }
+
         void Duplicate()
         {
             // Without the read-only service nothing is read-only: the action shows enabled then, and must act.
@@ -206,7 +216,7 @@ namespace VqToolsFramework
             const EntityIdList entityIds(selected.begin(), selected.end());
             ParentToBatch(new SelectionCommand(entityIds, "选择所有"), undoBatch);
             selection->SetSelectedEntities(entityIds);
-            selection->RegenerateManipulators();
+            RegenerateLiveManipulators();
         }
 
         void InvertSelection()
@@ -231,7 +241,7 @@ namespace VqToolsFramework
             selection->RefreshSelectedEntityIds(entityIds);
             ParentToBatch(new SelectionCommand(entityIds, "反转选择"), undoBatch);
             selection->SetSelectedEntities(entityIds);
-            selection->RegenerateManipulators();
+            RegenerateLiveManipulators();
         }
 
         void ResetEntityTransform()
@@ -294,7 +304,7 @@ namespace VqToolsFramework
                 ScopedUndoBatch::MarkEntityDirty(entityId);
                 change(entityId, value);
             }
-            selection->RegenerateManipulators();
+            RegenerateLiveManipulators();
         }
 
         void ChangeAllEntities(const char* undoName, void (*change)(const VQ::EntityId&, bool), bool value)
