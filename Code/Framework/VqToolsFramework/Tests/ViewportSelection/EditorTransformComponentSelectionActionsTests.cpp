@@ -109,7 +109,13 @@ namespace
                 line += " " + std::to_string(VQ::u64(id));
             }
             m_log.push_back(line);
+            if (m_onDelete)
+            {
+                m_onDelete();
+            }
         }
+        //! What the editor does on deleting, as a real one takes the deleted entities out of the selection.
+        std::function<void()> m_onDelete;
         void DeleteSelected() override { m_log.push_back("unexpected"); }
         void DeleteEntityById(VQ::EntityId) override { m_log.push_back("unexpected"); }
         void DeleteEntityAndAllDescendants(VQ::EntityId) override { m_log.push_back("unexpected"); }
@@ -604,7 +610,10 @@ namespace
             { "zeno.action.edit.lockSelection", 2 },
             { "zeno.action.edit.selectAll", 0 },
             { "zeno.action.edit.invertSelection", 0 },
+            { "zeno.action.edit.delete", 0 },
         };
+        // Deleting takes the deleted entities out of the editor's selection, which its listeners hear of.
+        m_editor.m_onDelete = [this] { m_world.m_host.SetSelectedEntities({}); };
         for (const auto& [identifier, flagChanges] : cases)
         {
             SCOPED_TRACE(identifier);
@@ -617,6 +626,7 @@ namespace
             EXPECT_EQ(m_selection, nullptr) << "the listener heard of a change";
             EXPECT_EQ(m_flagLog.size(), flagChanges) << "every selected entity is changed";
         }
+        m_editor.m_onDelete = nullptr;
     }
 
     TEST_F(TransformSelectionActionsTest, ShowAllAndUnlockAllReachEveryEditorEntity)

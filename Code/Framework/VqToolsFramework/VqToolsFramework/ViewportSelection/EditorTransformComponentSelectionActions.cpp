@@ -22,6 +22,7 @@
 #include <VqCore/Component/ComponentApplicationBus.h>
 #include <VqCore/Component/Entity.h>
 #include <VqCore/Interface/Interface.h>
+#include <VqCore/Utils/DestroyedWhileCalling.h>
 
 namespace VqToolsFramework
 {
@@ -410,7 +411,13 @@ namespace VqToolsFramework
         const EntityIdList entityIds(m_selectedEntityIds.begin(), m_selectedEntityIds.end());
         if (auto* editorEntityApi = VQ::Interface<EditorEntityAPI>::Get())
         {
+            // Deleting takes the entities out of the editor's selection, and its listeners may end this selection.
+            const VQ::DestroyedWhileCalling watch(m_destroyedWhileCalling);
             editorEntityApi->DeleteEntities(entityIds);
+            if (watch.Destroyed())
+            {
+                return;
+            }
         }
         m_selectedEntityIds.clear();
         m_pivotOverrideFrame.Reset();
