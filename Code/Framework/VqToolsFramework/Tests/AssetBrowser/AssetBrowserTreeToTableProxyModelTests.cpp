@@ -107,3 +107,30 @@ namespace
         EXPECT_EQ(filtered.columnCount(), 1);
     }
 } // namespace
+
+namespace
+{
+    TEST_F(AssetBrowserTreeToTableProxyModelTest, ANewSourceDropsTheOldRowsAndTheOldSourcesSignals)
+    {
+        m_table.ConnectSignals();
+        m_table.FlattenTree();
+        ASSERT_EQ(m_table.rowCount(), 3);
+        AssetBrowserFilterModel other;
+        other.setSourceModel(&m_model);
+        m_table.setSourceModel(&other);
+        EXPECT_EQ(m_table.rowCount(), 0) << "the rows pointed into the old source";
+
+        QSignalSpy resets(&m_table, &QAbstractItemModel::modelReset);
+        m_filterModel.invalidate();
+        EXPECT_EQ(resets.count(), 0) << "the old source's changes are no longer the table's";
+        other.invalidate();
+        EXPECT_EQ(resets.count(), 1) << "a connected table follows its new source";
+        ASSERT_EQ(m_table.rowCount(), 3);
+        for (int row = 0; row < m_table.rowCount(); ++row)
+        {
+            EXPECT_EQ(m_table.mapToSource(m_table.index(row, 0)).model(), &other);
+        }
+        EXPECT_EQ(Rows(), (std::vector<std::string>{ "2 a.txt", "3 a.product", "2 b.png" }));
+        m_table.DisconnectSignals();
+    }
+} // namespace

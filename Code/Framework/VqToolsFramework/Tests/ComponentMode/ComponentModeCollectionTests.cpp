@@ -754,4 +754,27 @@ namespace ComponentModeCollectionTests
         m_collection.EndComponentMode();
         EXPECT_TRUE(m_tools.m_log.empty());
     }
+
+    // A mode asked for its actions may switch the type being edited: what gets installed are the actions of the modes
+    // there once the asking is over, never those of the mode the switch dropped.
+    TEST_F(ComponentModeCollectionTest, TheActionsOfAModeDroppedWhileAskedForThemAreNotInstalled)
+    {
+        const VQ::EntityComponentIdPair a(VQ::EntityId(1), 11), b(VQ::EntityId(1), 12);
+        Add(1, 11, TypeA, "a", { Action(1, "from a", a) });
+        Add(1, 12, TypeB, "b", { Action(2, "from b", b) });
+        m_collection.BeginComponentMode();
+        bool once = false;
+        InsideMode() = [&](const std::string& name)
+        {
+            if (name == "a" && !std::exchange(once, true))
+            {
+                m_collection.SelectNextActiveComponentMode();
+            }
+        };
+        m_collection.RefreshActions();
+        InsideMode() = nullptr;
+        EXPECT_EQ(m_collection.ActiveComponentMode(), TypeB);
+        EXPECT_EQ(m_host.m_actions, (std::vector<std::string>{ "Edit Next", "Edit Previous", "from b", "Done" }));
+        m_collection.EndComponentMode();
+    }
 } // namespace ComponentModeCollectionTests

@@ -311,6 +311,32 @@ namespace
         EXPECT_TRUE(idle.Calls().empty()) << "an idle ring shows nothing";
     }
 
+    // A ring's axis need not be of unit length: the fan still sweeps the reported angle on the view radius.
+    TEST(AngularManipulatorCircleViewFeedback, TheFanFollowsTheAngleWhateverTheAxisLength)
+    {
+        for (const float length : { 2.0f, 0.25f })
+        {
+            SCOPED_TRACE(length);
+            ManipulatorTestViewport viewport;
+            auto ring = AngularManipulator::MakeShared(VQ::Transform::CreateIdentity());
+            ring->SetAxis(VQ::Vector3(0.0f, 0.0f, length));
+            ring->SetView(CreateManipulatorViewCircle(*ring, VQ::Color(1.0f), 1.0f, 0.05f, &DrawFullCircle));
+            ring->OnLeftMouseDown(AtAngle(0.0f), 10.0f);
+            AngularManipulatorCircleViewFeedback feedback;
+            feedback.m_mostRecentAction.m_fixed.m_axis = ring->GetAxis();
+            feedback.m_mostRecentAction.m_start.m_worldHitPosition = VQ::Vector3(2.0f, 0.0f, 0.0f);
+            feedback.m_mostRecentAction.m_current.m_deltaAngle = Radians(90.0f);
+            RecordingDebugDisplay display;
+            feedback.Display(ring.get(), display, viewport.m_camera);
+            const auto lines = display.Named("DrawLine");
+            ASSERT_EQ(lines.size(), 2u);
+            EXPECT_TRUE(ValuesNear(lines[0].m_values, { 0, 0, 0, 1, 0, 0 }, 1e-3f)) << display.Names();
+            EXPECT_TRUE(ValuesNear(lines[1].m_values, { 0, 0, 0, 0, 1, 0 }, 1e-3f))
+                << lines[1].m_values[3] << " " << lines[1].m_values[4] << " " << lines[1].m_values[5];
+            ring->OnLeftMouseUp(AtAngle(0.0f));
+        }
+    }
+
     TEST(RotationManipulators, OwnerCallbacksHearEveryRingAfterTheFeedback)
     {
         ManipulatorTestViewport viewport;

@@ -27,6 +27,8 @@
 #include <QTest>
 #include <QWidget>
 
+#include <Common/PoisonFreedMemory.h>
+
 #include <gtest/gtest.h>
 
 #include <rapidjson/document.h>
@@ -107,7 +109,13 @@ namespace
                 line += " " + std::to_string(VQ::u64(id));
             }
             m_log.push_back(line);
+            if (m_onDelete)
+            {
+                m_onDelete();
+            }
         }
+        //! What the editor does on deleting, as a real one takes the deleted entities out of the selection.
+        std::function<void()> m_onDelete;
         void DeleteSelected() override { m_log.push_back("unexpected"); }
         void DeleteEntityById(VQ::EntityId) override { m_log.push_back("unexpected"); }
         void DeleteEntityAndAllDescendants(VQ::EntityId) override { m_log.push_back("unexpected"); }
@@ -556,6 +564,69 @@ namespace
             EXPECT_EQ(Sorted(m_world.m_host.m_dirty), Ids({ 1, 2 })) << c.m_identifier;
         }
         EXPECT_TRUE(Selection().GetManipulatorTransform().has_value()) << "unlocked and shown again: the manipulators are back";
+    }
+
+    //! Does what it was told, once, on hearing that the selection or the visibility or lock of an entity changed.
+    struct ActOnceOnChange
+        : EditorEntityVisibilityNotificationBus::MultiHandler
+        , EditorEntityLockComponentNotificationBus::MultiHandler
+        , ToolsApplicationEventBus::Handler
+    {
+        explicit ActOnceOnChange(const EntityIdList& entityIds)
+        {
+            for (const VQ::EntityId& entityId : entityIds)
+            {
+                EditorEntityVisibilityNotificationBus::MultiHandler::BusConnect(entityId);
+                EditorEntityLockComponentNotificationBus::MultiHandler::BusConnect(entityId);
+            }
+            ToolsApplicationEventBus::Handler::BusConnect();
+        }
+        ~ActOnceOnChange() override
+        {
+            EditorEntityVisibilityNotificationBus::MultiHandler::BusDisconnect();
+            EditorEntityLockComponentNotificationBus::MultiHandler::BusDisconnect();
+            ToolsApplicationEventBus::Handler::BusDisconnect();
+        }
+        void OnEntityVisibilityChanged(bool) override { Act(); }
+        void OnEntityLockChanged(bool) override { Act(); }
+        void AfterEntitySelectionChanged(const EntityIdList&, const EntityIdList&) override { Act(); }
+        void Act()
+        {
+            if (m_then)
+            {
+                std::exchange(m_then, nullptr)();
+            }
+        }
+        std::function<void()> m_then;
+    };
+
+    // A listener of the first change a handler makes may end the selection the handler works for: the rest of the
+    // handler does not reach into it.
+    TEST_F(TransformSelectionActionsTest, ASelectionEndedByAListenerOfItsHandlersChangesIsNotUsedAfterwards)
+    {
+        const VqTest::ScopedFreedMemoryPoison poison;
+        const std::pair<const char*, size_t> cases[] = {
+            { "zeno.action.edit.hideSelection", 2 },
+            { "zeno.action.edit.lockSelection", 2 },
+            { "zeno.action.edit.selectAll", 0 },
+            { "zeno.action.edit.invertSelection", 0 },
+            { "zeno.action.edit.delete", 0 },
+        };
+        // Deleting takes the deleted entities out of the editor's selection, which its listeners hear of.
+        m_editor.m_onDelete = [this] { m_world.m_host.SetSelectedEntities({}); };
+        for (const auto& [identifier, flagChanges] : cases)
+        {
+            SCOPED_TRACE(identifier);
+            m_selection = std::make_unique<EditorTransformComponentSelection>(&m_world.m_cache);
+            Select(Ids({ 1, 2 }));
+            m_flagLog.clear();
+            ActOnceOnChange listener(Ids({ 1, 2 }));
+            listener.m_then = [this] { m_selection.reset(); };
+            Actions().TriggerAction(identifier);
+            EXPECT_EQ(m_selection, nullptr) << "the listener heard of a change";
+            EXPECT_EQ(m_flagLog.size(), flagChanges) << "every selected entity is changed";
+        }
+        m_editor.m_onDelete = nullptr;
     }
 
     TEST_F(TransformSelectionActionsTest, ShowAllAndUnlockAllReachEveryEditorEntity)

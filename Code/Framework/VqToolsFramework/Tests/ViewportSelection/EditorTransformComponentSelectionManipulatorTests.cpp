@@ -152,6 +152,24 @@ namespace EditorTransformComponentSelectionManipulatorTests
         EXPECT_EQ(ManipulatorRecords(m_world.m_host.m_stack.GetTop()).size(), 1u) << "the drag's step records the manipulators";
     }
 
+    // A drag is re-based only when its modifiers change while it runs: one pressed with Shift or Alt already held
+    // (or after a drag that ended with them) moves the entities from its first move on, with the manipulators.
+    TEST_F(ManipulatorTest, ADragPressedWithAModifierHeldMovesTheEntitiesFromItsFirstMove)
+    {
+        for (VQ::u32 modifiers : { Shift, Alt })
+        {
+            SCOPED_TRACE(modifiers);
+            Select(Ids({ 1, 2 }));
+            // The x arrow of the manipulators at the origin runs to (2, 0, 0).
+            ASSERT_TRUE(m_world.Drag({ { 1.0f, 0.0f }, { 2.0f, 0.0f }, { 3.0f, 0.0f } }, modifiers));
+            EXPECT_TRUE(Near(ManipulatorPosition(), VQ::Vector3(2.0f, 0.0f, 0.0f)));
+            EXPECT_TRUE(Near(Position(1), VQ::Vector3(0.0f, 0.0f, 0.0f))) << "at " << Position(1).GetX();
+            EXPECT_TRUE(Near(Position(2), VQ::Vector3(4.0f, 0.0f, 0.0f))) << "at " << Position(2).GetX();
+            m_world[1].m_transform.SetWorldTM(VQ::Transform::CreateTranslation(VQ::Vector3(-2.0f, 0.0f, 0.0f)));
+            m_world[2].m_transform.SetWorldTM(VQ::Transform::CreateTranslation(VQ::Vector3(2.0f, 0.0f, 0.0f)));
+        }
+    }
+
     TEST_F(ManipulatorTest, ACtrlDragMovesOnlyTheManipulatorsAndLeavesThemThere)
     {
         EditorTransformComponentSelection& selection = Select(Ids({ 1, 2 }));
@@ -291,6 +309,26 @@ namespace EditorTransformComponentSelectionManipulatorTests
             ring.OnLeftMouseUp(Looking(centre.GetX(), centre.GetZ() + 2.0f, modifiers));
         }
     };
+
+    // As for a translation drag: a turn pressed with a modifier held turns the entities from its first move on.
+    TEST_F(RotationTest, ATurnPressedWithAModifierHeldTurnsTheEntitiesFromItsFirstMove)
+    {
+        for (VQ::u32 modifiers : { 0u, Shift, Alt })
+        {
+            SCOPED_TRACE(modifiers);
+            m_world[1].m_transform.SetWorldTM(VQ::Transform::CreateTranslation(VQ::Vector3(-2.0f, 0.0f, 0.0f)));
+            m_world[2].m_transform.SetWorldTM(VQ::Transform::CreateTranslation(VQ::Vector3(2.0f, 0.0f, 0.0f)));
+            Select(Ids({ 1, 2 })).SetTransformMode(Mode::Rotation);
+            auto* rotation = dynamic_cast<RotationManipulators*>(m_selection->GetEntityIdManipulators().m_manipulators.get());
+            ASSERT_NE(rotation, nullptr);
+            AngularManipulator& ring = rotation->LocalAngularManipulator(1);
+            ring.OnLeftMouseDown(Looking(2.0f, 0.0f, modifiers), 10.0f);
+            ring.OnMouseMove(Looking(0.0f, 2.0f, modifiers)); // a quarter turn at once
+            ring.OnLeftMouseUp(Looking(0.0f, 2.0f, modifiers));
+            EXPECT_FALSE(SameRotation(m_world[1].m_transform.WorldTM().GetRotation(), VQ::Quaternion::CreateIdentity()))
+                << "entity 1 at " << Position(1).GetX() << " " << Position(1).GetZ();
+        }
+    }
 
     TEST_F(RotationTest, TwoEntitiesTurnAboutTheirCentreAndTheManipulatorStaysTurnedInTheLocalFrame)
     {
@@ -480,6 +518,21 @@ namespace EditorTransformComponentSelectionManipulatorTests
             EXPECT_TRUE(Near(ManipulatorPosition(), VQ::Vector3::CreateZero())) << c.m_name << ": back at the centre, scale 1";
             EXPECT_EQ(selection.GetManipulatorTransform()->GetUniformScale(), 1.0f);
         }
+    }
+
+    // A stretch pressed with Alt held scales from its first move on, with no move at the press point first.
+    TEST_F(ScaleTest, AStretchPressedWithAModifierHeldScalesFromItsFirstMove)
+    {
+        EditorTransformComponentSelection& selection = Select(Ids({ 1, 2 }));
+        selection.SetTransformMode(Mode::Scale);
+        auto* scale = dynamic_cast<ScaleManipulators*>(selection.GetEntityIdManipulators().m_manipulators.get());
+        ASSERT_NE(scale, nullptr);
+        LinearManipulator& handle = scale->AxisManipulator(0);
+        handle.OnLeftMouseDown(Looking(1.0f, 0.0f, Alt), 10.0f);
+        handle.OnMouseMove(Looking(2.0f, 0.0f, Alt));
+        handle.OnLeftMouseUp(Looking(2.0f, 0.0f, Alt));
+        EXPECT_NEAR(m_world[2].m_transform.WorldTM().GetUniformScale(), 2.0f, 1e-4f);
+        EXPECT_NEAR(Position(2).GetX(), 2.0f, 1e-3f) << "in place";
     }
 
     TEST_F(ScaleTest, EveryEntityGrowsByTheSameAmountWhateverItsOwnScale)

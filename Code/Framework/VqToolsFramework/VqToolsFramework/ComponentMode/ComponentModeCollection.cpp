@@ -323,6 +323,7 @@ namespace VqToolsFramework::ComponentModeFramework
             return;
         }
 
+        const VQStd::vector<VQStd::pair<VQ::EntityId, ComponentMode*>> asked = ModesNow();
         VQStd::vector<ActionOverride> gathered;
         ForEachMode(
             [&gathered](const VQ::EntityId&, ComponentMode& mode)
@@ -333,6 +334,13 @@ namespace VqToolsFramework::ComponentModeFramework
         if (!HasActiveType())
         {
             // A mode ended component mode while it was asked: there is nothing left to offer actions for.
+            return;
+        }
+        // A mode switched the type being edited while it was asked: the switch has installed the actions of the modes
+        // that replaced the dropped ones, and those gathered here would offer the dropped modes' actions instead (their
+        // callbacks would call modes that no longer exist). The walk keeps dropped modes alive, so no address is reused.
+        if (std::any_of(asked.begin(), asked.end(), [this](const auto& entry) { return !Holds(entry.second); }))
+        {
             return;
         }
 

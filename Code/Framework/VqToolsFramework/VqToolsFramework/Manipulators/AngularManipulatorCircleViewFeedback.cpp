@@ -38,7 +38,14 @@ namespace VqToolsFramework
 
         const ManipulatorState state = angularManipulator->CalculateManipulatorState();
         const VQ::Transform& worldFromLocal = state.m_worldFromLocal;
-        const VQ::Vector3 axis = m_mostRecentAction.m_fixed.m_axis;
+        // A ring's axis need not be of unit length: unnormalised, it would take the start line off its projection and
+        // its turns would scale and overturn the fan (a 90 degree sweep about an axis of length 2 ended near 127 degrees,
+        // two and a half radii out). A ring without an axis has no sweep to show.
+        const VQ::Vector3 axis = m_mostRecentAction.m_fixed.m_axis.GetNormalizedSafe();
+        if (axis.IsZero())
+        {
+            return;
+        }
         const VQ::Vector3 localStart = worldFromLocal.GetInverse().TransformPoint(m_mostRecentAction.m_start.m_worldHitPosition);
         const VQ::Vector3 projectedStart = localStart - axis * axis.Dot(localStart);
 

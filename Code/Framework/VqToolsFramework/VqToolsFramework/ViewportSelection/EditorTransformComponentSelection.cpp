@@ -11,6 +11,7 @@
 #include <VqCore/Debug/Report.h>
 #include <VqCore/Interface/Interface.h>
 #include <VqCore/Module/Environment.h>
+#include <VqCore/Utils/DestroyedWhileCalling.h>
 
 #include <algorithm>
 #include <vector>
@@ -117,6 +118,7 @@ namespace VqToolsFramework
 
     EditorTransformComponentSelection::~EditorTransformComponentSelection()
     {
+        VQ::DestroyedWhileCalling::MarkDestroyed(m_destroyedWhileCalling);
         m_selectedEntityIds.clear();
         // A drag the selection's end cuts short is released with its manipulators, but the record of where they
         // stood goes with the selection: undo would put back manipulators that no longer exist.
@@ -201,7 +203,13 @@ namespace VqToolsFramework
     void EditorTransformComponentSelection::SetSelectedEntities(const EntityIdList& entityIds)
     {
         m_didSetSelectedEntities = true;
+        // The listeners of the change may end this selection.
+        const VQ::DestroyedWhileCalling watch(m_destroyedWhileCalling);
         ToolsApplicationRequestBus::Broadcast(&ToolsApplicationRequests::SetSelectedEntities, entityIds);
+        if (watch.Destroyed())
+        {
+            return;
+        }
         // A host that announces nothing (the selection did not change) must not leave the mark on for the next
         // change, which would then be taken for this object's own and never reloaded.
         m_didSetSelectedEntities = false;

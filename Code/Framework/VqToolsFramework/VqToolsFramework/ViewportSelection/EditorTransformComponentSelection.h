@@ -309,6 +309,8 @@ namespace VqToolsFramework
         AxisPreview m_axisPreview;
         bool m_refreshManipulatorsPending = false;
         bool m_didSetSelectedEntities = false;
+        //! Watches the calls that run outside code which may end this selection (the listeners of a selection change).
+        bool* m_destroyedWhileCalling = nullptr;
         bool m_selectedEntityIdsAndManipulatorsDirty = false;
         bool m_transformChangedInternally = false;
         ViewportUi::ClusterId m_transformModeClusterId;

@@ -22,6 +22,7 @@
 #include <VqCore/Component/ComponentApplicationBus.h>
 #include <VqCore/Component/Entity.h>
 #include <VqCore/Interface/Interface.h>
+#include <VqCore/Utils/DestroyedWhileCalling.h>
 
 namespace VqToolsFramework
 {
@@ -138,6 +139,16 @@ namespace VqToolsFramework
                 });
         }
 
+        //! The listeners of a selection, visibility or lock change run outside code, which may have ended the selection a
+        //! handler works for (and begun another): the manipulators rebuilt are those of the selection alive now.
+        void RegenerateLiveManipulators()
+        {
+            if (EditorTransformComponentSelection* live = EditorTransformComponentSelection::GetInstance())
+            {
+                live->RegenerateManipulators();
+            }
+        }
+
         void Duplicate()
         {
             // Without the read-only service nothing is read-only: the action shows enabled then, and must act.
@@ -206,7 +217,7 @@ namespace VqToolsFramework
             const EntityIdList entityIds(selected.begin(), selected.end());
             ParentToBatch(new SelectionCommand(entityIds, "选择所有"), undoBatch);
             selection->SetSelectedEntities(entityIds);
-            selection->RegenerateManipulators();
+            RegenerateLiveManipulators();
         }
 
         void InvertSelection()
@@ -231,7 +242,7 @@ namespace VqToolsFramework
             selection->RefreshSelectedEntityIds(entityIds);
             ParentToBatch(new SelectionCommand(entityIds, "反转选择"), undoBatch);
             selection->SetSelectedEntities(entityIds);
-            selection->RegenerateManipulators();
+            RegenerateLiveManipulators();
         }
 
         void ResetEntityTransform()
@@ -294,7 +305,7 @@ namespace VqToolsFramework
                 ScopedUndoBatch::MarkEntityDirty(entityId);
                 change(entityId, value);
             }
-            selection->RegenerateManipulators();
+            RegenerateLiveManipulators();
         }
 
         void ChangeAllEntities(const char* undoName, void (*change)(const VQ::EntityId&, bool), bool value)
@@ -400,7 +411,13 @@ namespace VqToolsFramework
         const EntityIdList entityIds(m_selectedEntityIds.begin(), m_selectedEntityIds.end());
         if (auto* editorEntityApi = VQ::Interface<EditorEntityAPI>::Get())
         {
+            // Deleting takes the entities out of the editor's selection, and its listeners may end this selection.
+            const VQ::DestroyedWhileCalling watch(m_destroyedWhileCalling);
             editorEntityApi->DeleteEntities(entityIds);
+            if (watch.Destroyed())
+            {
+                return;
+            }
         }
         m_selectedEntityIds.clear();
         m_pivotOverrideFrame.Reset();

@@ -164,29 +164,49 @@ namespace VqToolsFramework
                 &EditorTransformChangeNotifications::OnEntityTransformChanged, manipulatorEntityIds->m_entityIds);
             EndRecordManipulatorCommand();
         };
-        // Each handle kind keeps its previous modifiers for the life of the group, shared by all its handles.
+        // Each handle kind keeps the modifiers of its last event, shared by all its handles. A press starts them
+        // afresh from its own: those a drag ended with are not the next drag's, and taken for a change of modifiers
+        // they would re-base its first move, the entities lagging that far behind the manipulators to the end.
         const auto mouseMove = [this, manipulatorEntityIds](ViewportInteraction::KeyboardModifiers& prevModifiers, const TranslationAction& action)
         {
             UpdateTranslationManipulator(action, manipulatorEntityIds->m_entityIds, m_entityIdManipulators, m_pivotOverrideFrame,
                 prevModifiers, m_transformChangedInternally, m_spaceCluster.m_spaceLock);
         };
+        const auto linearModifiers = VQStd::make_shared<ViewportInteraction::KeyboardModifiers>();
+        const auto planarModifiers = VQStd::make_shared<ViewportInteraction::KeyboardModifiers>();
+        const auto surfaceModifiers = VQStd::make_shared<ViewportInteraction::KeyboardModifiers>();
 
-        translationManipulators->InstallLinearManipulatorMouseDownCallback([mouseDown](const LinearManipulator::Action&) { mouseDown(); });
+        translationManipulators->InstallLinearManipulatorMouseDownCallback(
+            [mouseDown, linearModifiers](const LinearManipulator::Action& action)
+            {
+                *linearModifiers = action.m_modifiers;
+                mouseDown();
+            });
         translationManipulators->InstallLinearManipulatorMouseMoveCallback(
-            [mouseMove, prevModifiers = VQStd::make_shared<ViewportInteraction::KeyboardModifiers>()](const LinearManipulator::Action& action)
-            { mouseMove(*prevModifiers, ToTranslationAction(action, action.m_current.m_localPositionOffset)); });
+            [mouseMove, linearModifiers](const LinearManipulator::Action& action)
+            { mouseMove(*linearModifiers, ToTranslationAction(action, action.m_current.m_localPositionOffset)); });
         translationManipulators->InstallLinearManipulatorMouseUpCallback([mouseUp](const LinearManipulator::Action&) { mouseUp(); });
 
-        translationManipulators->InstallPlanarManipulatorMouseDownCallback([mouseDown](const PlanarManipulator::Action&) { mouseDown(); });
+        translationManipulators->InstallPlanarManipulatorMouseDownCallback(
+            [mouseDown, planarModifiers](const PlanarManipulator::Action& action)
+            {
+                *planarModifiers = action.m_modifiers;
+                mouseDown();
+            });
         translationManipulators->InstallPlanarManipulatorMouseMoveCallback(
-            [mouseMove, prevModifiers = VQStd::make_shared<ViewportInteraction::KeyboardModifiers>()](const PlanarManipulator::Action& action)
-            { mouseMove(*prevModifiers, ToTranslationAction(action, action.m_current.m_localOffset)); });
+            [mouseMove, planarModifiers](const PlanarManipulator::Action& action)
+            { mouseMove(*planarModifiers, ToTranslationAction(action, action.m_current.m_localOffset)); });
         translationManipulators->InstallPlanarManipulatorMouseUpCallback([mouseUp](const PlanarManipulator::Action&) { mouseUp(); });
 
-        translationManipulators->InstallSurfaceManipulatorMouseDownCallback([mouseDown](const SurfaceManipulator::Action&) { mouseDown(); });
+        translationManipulators->InstallSurfaceManipulatorMouseDownCallback(
+            [mouseDown, surfaceModifiers](const SurfaceManipulator::Action& action)
+            {
+                *surfaceModifiers = action.m_modifiers;
+                mouseDown();
+            });
         translationManipulators->InstallSurfaceManipulatorMouseMoveCallback(
-            [mouseMove, prevModifiers = VQStd::make_shared<ViewportInteraction::KeyboardModifiers>()](const SurfaceManipulator::Action& action)
-            { mouseMove(*prevModifiers, ToTranslationAction(action, action.m_current.m_localOffset)); });
+            [mouseMove, surfaceModifiers](const SurfaceManipulator::Action& action)
+            { mouseMove(*surfaceModifiers, ToTranslationAction(action, action.m_current.m_localOffset)); });
         translationManipulators->InstallSurfaceManipulatorMouseUpCallback([mouseUp](const SurfaceManipulator::Action&) { mouseUp(); });
 
         // The surface cast passes through the selection, unless Ctrl asks to snap onto it.

@@ -41,8 +41,11 @@ namespace VqToolsFramework
         auto sharedRotationState = VQStd::make_shared<SharedRotationState>();
 
         rotationManipulators->InstallLeftMouseDownCallback(
-            [this, sharedRotationState](const AngularManipulator::Action&)
+            [this, sharedRotationState](const AngularManipulator::Action& action)
             {
+                // The modifiers held at the press are this turn's own: those the last turn ended with, taken for a
+                // change, would re-base its first move and lose it.
+                sharedRotationState->m_prevModifiers = action.m_modifiers;
                 sharedRotationState->m_savedOrientation = VQ::Quaternion::CreateIdentity();
                 sharedRotationState->m_referenceFrameAtMouseDown = m_referenceFrame;
                 sharedRotationState->m_entityIds = BeginManipulatorDrag(true);

@@ -47,8 +47,11 @@ namespace VqToolsFramework
 
         auto sharedScaleState = VQStd::make_shared<SharedScaleState>();
 
-        const auto mouseDown = [this, sharedScaleState](const LinearManipulator::Action&)
+        const auto mouseDown = [this, sharedScaleState](const LinearManipulator::Action& action)
         {
+            // The modifiers held at the press are this drag's own: those the last drag ended with, taken for a
+            // change, would re-base its first move and lose it.
+            sharedScaleState->m_prevModifiers = action.m_modifiers;
             sharedScaleState->m_savedScaleOffset = VQ::Vector3::CreateZero();
             sharedScaleState->m_savedViewBaseScale = ManipulatorViewBaseScale();
             // Scale drags record no manipulator state: the manipulators end where they started, at the centre.

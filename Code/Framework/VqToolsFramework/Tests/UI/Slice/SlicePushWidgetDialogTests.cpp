@@ -581,6 +581,76 @@ namespace
         }
     }
 
+    // The checkout wait runs events, in which the user may give a row another target: the push then stops with a
+    // report, for that target was neither checked out nor opened for writing.
+    TEST_F(SlicePushDialogTest, ARowGivenAnotherTargetWhileTheCheckoutRunsStopsThePush)
+    {
+        LivePush()->m_level = 5;
+        m_fileIO.m_readOnly.insert(m_target);
+        DialogProbe& dialog = OpenOnDoor();
+        QSignalSpy finished(&dialog, &SlicePushWidget::OnFinished);
+        m_fileIO.m_readOnly.clear(); // the checkout makes it writable
+        auto* level = static_cast<FieldTreeItem*>(Top(0)->child(0)->child(0));
+        const VQ::Data::AssetId elsewhere(VQ::Uuid::CreateName("elsewhere.slice"), 0);
+        QTimer::singleShot(0, [level, elsewhere] { level->m_selectedAsset = elsewhere; });
+        const QString box = PushAndAnswer();
+        EXPECT_EQ(m_host.m_asyncCheckouts, std::vector<std::string>{ m_target });
+        EXPECT_TRUE(box.startsWith("Internal during slice push. No assets have been affected.")) << box.toStdString();
+        EXPECT_EQ(finished.count(), 0);
+        EXPECT_FALSE(std::filesystem::exists(m_target));
+    }
+
+    // The push button keeps the focus while the push waits for its checkout: pressed again then, it starts no
+    // second push, and the slice is checked out, written and finished once.
+    TEST_F(SlicePushDialogTest, APressDuringTheCheckoutWaitStartsNoSecondPush)
+    {
+        LivePush()->m_level = 5;
+        m_fileIO.m_readOnly.insert(m_target);
+        DialogProbe& dialog = OpenOnDoor();
+        QSignalSpy finished(&dialog, &SlicePushWidget::OnFinished);
+        m_fileIO.m_readOnly.clear(); // the checkout makes it writable
+        int commits = 0;
+        m_config->m_postPushCallback = [&commits](const VqToolsFramework::EntityIdList&) { ++commits; };
+        QTimer::singleShot(0, [&dialog] { QTest::keyClick(dialog.m_pushButton, Qt::Key_Space); });
+        EXPECT_EQ(PushAndAnswer(), "");
+        EXPECT_EQ(m_host.m_asyncCheckouts, std::vector<std::string>{ m_target });
+        EXPECT_EQ(commits, 1);
+        EXPECT_EQ(finished.count(), 1);
+        ASSERT_NE(SavedPush(), nullptr);
+        EXPECT_EQ(SavedPush()->m_level, 5);
+
+        // Once the push is over, the button pushes again.
+        QTest::keyClick(dialog.m_pushButton, Qt::Key_Space);
+        EXPECT_EQ(commits, 2);
+    }
+
+    // Cancel pressed while the push waits for its checkout (a host that closes the dialog later, not at once): the
+    // push stops there, and the dialog ends canceled, not finished as well.
+    TEST_F(SlicePushDialogTest, ACancelDuringTheCheckoutWaitWritesNothing)
+    {
+        LivePush()->m_level = 5;
+        m_fileIO.m_readOnly.insert(m_target);
+        DialogProbe& dialog = OpenOnDoor();
+        QSignalSpy finished(&dialog, &SlicePushWidget::OnFinished);
+        QSignalSpy canceled(&dialog, &SlicePushWidget::OnCanceled);
+        m_fileIO.m_readOnly.clear(); // the checkout makes it writable
+        QPushButton* cancel = nullptr;
+        for (QPushButton* button : dialog.findChildren<QPushButton*>())
+        {
+            if (button->text() == "Cancel")
+            {
+                cancel = button;
+            }
+        }
+        ASSERT_NE(cancel, nullptr);
+        QTimer::singleShot(0, [cancel] { QTest::keyClick(cancel, Qt::Key_Space); });
+        EXPECT_EQ(PushAndAnswer(), "");
+        EXPECT_EQ(m_host.m_asyncCheckouts, std::vector<std::string>{ m_target });
+        EXPECT_EQ(canceled.count(), 1);
+        EXPECT_EQ(finished.count(), 0);
+        EXPECT_FALSE(std::filesystem::exists(m_target));
+    }
+
     TEST_F(SlicePushDialogTest, AFieldThatGoesAlongIsPushedAgainAfterAFailedPush)
     {
         using Transaction = VqToolsFramework::SliceUtilities::SliceTransaction;

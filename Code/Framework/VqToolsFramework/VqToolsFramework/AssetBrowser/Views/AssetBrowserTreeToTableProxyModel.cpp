@@ -12,6 +12,7 @@ namespace VqToolsFramework::AssetBrowser
 
     void AssetBrowserTreeToTableProxyModel::ConnectSignals()
     {
+        m_signalsConnected = true;
         QAbstractItemModel* source = sourceModel();
         if (!source)
         {
@@ -29,9 +30,26 @@ namespace VqToolsFramework::AssetBrowser
 
     void AssetBrowserTreeToTableProxyModel::DisconnectSignals()
     {
+        m_signalsConnected = false;
         if (QAbstractItemModel* source = sourceModel())
         {
             disconnect(source, nullptr, this, nullptr);
+        }
+    }
+
+    void AssetBrowserTreeToTableProxyModel::setSourceModel(QAbstractItemModel* newSourceModel)
+    {
+        // The rows point into the old source: answered after the switch, they would hand the new source indexes of
+        // another model, and the old source's changes would keep rebuilding the table.
+        const bool connected = m_signalsConnected;
+        beginResetModel();
+        DisconnectSignals();
+        m_rowMap.clear();
+        QAbstractProxyModel::setSourceModel(newSourceModel);
+        endResetModel();
+        if (connected)
+        {
+            ConnectSignals();
         }
     }
 

@@ -23,6 +23,8 @@ namespace VqToolsFramework::AssetBrowser
         //! Rebuilds the table from the source.
         void FlattenTree();
 
+        //! Drops the rows of the old source; a connected table follows the new source's changes instead of the old one's.
+        void setSourceModel(QAbstractItemModel* sourceModel) override;
         QModelIndex index(int row, int column, const QModelIndex& parent = QModelIndex()) const override;
         QModelIndex parent(const QModelIndex& child) const override;
         int rowCount(const QModelIndex& parent = QModelIndex()) const override;
@@ -44,5 +46,6 @@ namespace VqToolsFramework::AssetBrowser
         void Flatten(const QModelIndex& parent, int& row);
 
         QHash<int, QPersistentModelIndex> m_rowMap;
+        bool m_signalsConnected = false;
     };
 } // namespace VqToolsFramework::AssetBrowser

@@ -245,6 +245,8 @@ InitToolsFrameworkResources();
 
     void SlicePushWidget::OnCancelClicked()
     {
+        // Pressed while a push waits for its checkout: the dialog ends canceled, so the push must not write afterwards.
+        m_canceledDuringPush = m_pushing;
         emit OnCanceled();
     }
 

@@ -108,7 +108,8 @@ namespace VqToolsFramework
         void OnSliceRadioButtonChanged(QRadioButton* selectButton, VQ::Data::AssetId assetId, bool checked);
         //! Carries a changed check state through the tree and refreshes icons, filter check boxes and the banner.
         void OnFieldDataChanged(QTreeWidgetItem* item, int column);
-        //! Pushes the checked rows, one transaction per target slice; emits OnFinished when one was committed.
+        //! Pushes the checked rows, one transaction per target slice; emits OnFinished when one was committed. A press
+        //! while a push still waits (for a checkout or a warning) is refused.
         void OnPushClicked();
         void OnCancelClicked();
         void OnToggleWarningClicked();
@@ -134,6 +135,8 @@ namespace VqToolsFramework
 
         //! Checks the target files out and gathers one asset per distinct target of the checked rows; false stops the push.
         bool CheckoutAndGatherAffectedAssets(VQStd::unordered_map<VQ::Data::AssetId, SliceUtilities::SliceTransaction::SliceAssetPtr>& assets);
+        //! The work of one press of the push button.
+        void Push();
         //! True when at least one transaction was committed.
         bool PushSelectedFields();
         //! Pushes the row's field (and once per entity its implicit nodes) into the transaction; the error text, empty on success.
@@ -195,6 +198,10 @@ namespace VqToolsFramework
         EntityIdSet m_newChildEntityIds;
         //! A watched slice changed on disk and the user was told the push is canceled: nothing is written after that.
         bool m_canceledByReload = false;
+        //! A push is under way: its warnings and checkout wait run the event loop, in which the button may be pressed again.
+        bool m_pushing = false;
+        //! Cancel was pressed while the push under way waited: it writes nothing after that.
+        bool m_canceledDuringPush = false;
 
     private:
         using RowMap = std::unordered_map<VQ::EntityId, FieldTreeItem*>;

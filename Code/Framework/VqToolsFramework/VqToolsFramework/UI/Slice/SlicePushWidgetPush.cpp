@@ -110,6 +110,24 @@ namespace VqToolsFramework
 
     void SlicePushWidget::OnPushClicked()
     {
+        // Pressed again from the event loop of a running push's warnings or checkout wait (the button keeps the
+        // focus): a second push would check the files out again, commit every target twice and finish twice.
+        if (m_pushing)
+        {
+            return;
+        }
+        m_pushing = true;
+        m_canceledDuringPush = false;
+        const QPointer<SlicePushWidget> self = this;
+        Push();
+        if (self)
+        {
+            m_pushing = false;
+        }
+    }
+
+    void SlicePushWidget::Push()
+    {
         const std::vector<FieldTreeItem*> rows = FieldTreeWalk::RowsInTreeOrder(m_fieldTree);
         if (!m_entityToInvalidReferenceSlice.empty())
         {
@@ -278,8 +296,9 @@ namespace VqToolsFramework
             return false;
         }
         // Watching stops only below: a slice that changed on disk while the checkouts or a warning ran the event
-        // loop has had the push declared canceled, and is not overwritten with what the dialog still holds.
-        if (m_canceledByReload)
+        // loop has had the push declared canceled, and is not overwritten with what the dialog still holds; nor is
+        // anything written once the user pressed Cancel meanwhile.
+        if (m_canceledByReload || m_canceledDuringPush)
         {
             return false;
         }
@@ -313,7 +332,15 @@ namespace VqToolsFramework
             {
                 continue;
             }
-            const SliceTransaction::TransactionPtr& transaction = transactions[row->m_selectedAsset];
+            // The checkout wait runs events, in which a row may have been given another target: that slice was
+            // neither checked out nor opened for writing, and the push would write through no transaction at all.
+            const auto found = transactions.find(row->m_selectedAsset);
+            if (found == transactions.end())
+            {
+                error = tr("The target of \"%1\" changed while the push waited for its checkout.").arg(row->text(0));
+                break;
+            }
+            const SliceTransaction::TransactionPtr& transaction = found->second;
             switch (row->m_slicePushType)
             {
             case SlicePushType::Removed:
