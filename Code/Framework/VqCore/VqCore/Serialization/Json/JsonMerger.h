@@ -59,5 +59,9 @@ namespace VQ
 
         //! True when no value inside value is nested deeper than maxDepth; walks without recursion.
         static bool IsNestingWithin(const rapidjson::Value& value, size_t maxDepth);
+
+        //! True when value is the document or one of the values it holds: a patch applied from inside its own
+        //! target changes under its own application, so callers apply a copy instead.
+        static bool Holds(const rapidjson::Value& document, const rapidjson::Value& value);
     };
 } // namespace VQ

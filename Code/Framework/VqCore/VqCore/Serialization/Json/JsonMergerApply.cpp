@@ -97,37 +97,36 @@ namespace VQ
             const size_t tokens = path.GetTokenCount();
             return tokens <= JsonMerger::MaxNestingDepth && JsonMerger::IsNestingWithin(value, JsonMerger::MaxNestingDepth - tokens);
         }
+    } // namespace
 
-        //! Whether the value is the document or one of the values it holds.
-        bool HoldsValue(const rapidjson::Value& document, const rapidjson::Value& value)
+    bool JsonMerger::Holds(const rapidjson::Value& document, const rapidjson::Value& value)
+    {
+        std::vector<const rapidjson::Value*> pending{&document};
+        while (!pending.empty())
         {
-            std::vector<const rapidjson::Value*> pending{&document};
-            while (!pending.empty())
+            const rapidjson::Value* current = pending.back();
+            pending.pop_back();
+            if (current == &value)
             {
-                const rapidjson::Value* current = pending.back();
-                pending.pop_back();
-                if (current == &value)
+                return true;
+            }
+            if (current->IsObject())
+            {
+                for (auto it = current->MemberBegin(); it != current->MemberEnd(); ++it)
                 {
-                    return true;
-                }
-                if (current->IsObject())
-                {
-                    for (auto it = current->MemberBegin(); it != current->MemberEnd(); ++it)
-                    {
-                        pending.push_back(&it->value);
-                    }
-                }
-                else if (current->IsArray())
-                {
-                    for (auto it = current->Begin(); it != current->End(); ++it)
-                    {
-                        pending.push_back(&*it);
-                    }
+                    pending.push_back(&it->value);
                 }
             }
-            return false;
+            else if (current->IsArray())
+            {
+                for (auto it = current->Begin(); it != current->End(); ++it)
+                {
+                    pending.push_back(&*it);
+                }
+            }
         }
-    } // namespace
+        return false;
+    }
 
     bool JsonMerger::IsNestingWithin(const rapidjson::Value& value, size_t maxDepth)
     {
@@ -522,7 +521,7 @@ namespace VQ
         StackedString path(StackedString::Format::JsonPointer);
         // A member is patched aside while its nested patch runs: a patch that is the target, or a part of it,
         // would be read from the very place that was emptied.
-        if (HoldsValue(target, patch))
+        if (Holds(target, patch))
         {
             rapidjson::Document copy;
             JsonDeepCopy(copy, patch, copy.GetAllocator());

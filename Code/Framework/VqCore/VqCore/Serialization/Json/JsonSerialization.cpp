@@ -23,36 +23,6 @@ namespace VQ
 
     namespace
     {
-        //! Whether the value is the document or one of the values it holds.
-        bool LiesWithin(const rapidjson::Value& document, const rapidjson::Value& value)
-        {
-            std::vector<const rapidjson::Value*> pending{ &document };
-            while (!pending.empty())
-            {
-                const rapidjson::Value* current = pending.back();
-                pending.pop_back();
-                if (current == &value)
-                {
-                    return true;
-                }
-                if (current->IsObject())
-                {
-                    for (auto it = current->MemberBegin(); it != current->MemberEnd(); ++it)
-                    {
-                        pending.push_back(&it->value);
-                    }
-                }
-                else if (current->IsArray())
-                {
-                    for (auto it = current->Begin(); it != current->End(); ++it)
-                    {
-                        pending.push_back(&*it);
-                    }
-                }
-            }
-            return false;
-        }
-
         // Comparison recurses over both values; a depth limit keeps hostile documents from exhausting the stack.
         JsonSerializerCompareResult CompareAt(const rapidjson::Value& lhs, const rapidjson::Value& rhs, size_t depth);
 
@@ -495,7 +465,7 @@ namespace VQ
         JsonApplyPatchSettings local{WithDefaultReporter(settings, scratch)};
         // A patch that is the target, or a part of it, would change under its own application: an entry inserted
         // ahead of the one applied is met again without end, and a merge copies over the very members it reads.
-        if (LiesWithin(target, patch))
+        if (JsonMerger::Holds(target, patch))
         {
             rapidjson::Document copy;
             JsonDeepCopy(copy, patch, copy.GetAllocator());
