@@ -125,6 +125,43 @@ namespace
         EXPECT_EQ(m_rhi.Log().Count("Resource.Destroyed"), 1);
     }
 
+    // A resource that no reference counts is its owner's (the pools shut such a one down and leave it to its owner):
+    // an invalidation, raised directly or by registering the resource again, must neither free it nor outlive it.
+    TEST_F(DeviceResourceTest, AnInvalidationLeavesAResourceNoReferenceCountsToItsOwner)
+    {
+        enum class Raise
+        {
+            Directly,
+            ByRegisteringAgain
+        };
+        for (const Raise raise : { Raise::Directly, Raise::ByRegisteringAgain })
+        {
+            m_rhi.Log().Clear();
+            auto* owned = new TestDeviceResource(m_rhi.Log());
+            ASSERT_EQ(m_pool->InitResource(*owned), ResultCode::Success);
+            if (raise == Raise::Directly)
+            {
+                owned->InvalidateViews();
+            }
+            else
+            {
+                owned->Shutdown();
+                ASSERT_EQ(m_pool->InitResource(*owned), ResultCode::Success);
+            }
+            ResourceEventBus::ExecuteQueuedEvents();
+            ASSERT_EQ(m_rhi.Log().Count("Resource.Destroyed"), 0) << "the queued invalidation freed what its owner holds";
+            EXPECT_EQ(owned->GetPool(), m_pool.get());
+            owned->InvalidateViews();
+            EXPECT_EQ(owned->GetVersion(), raise == Raise::Directly ? 3u : 5u) << "a later invalidation is raised as well";
+
+            // Let go by its owner with an invalidation still queued: the queue runs later without it.
+            owned->Shutdown();
+            delete owned;
+            EXPECT_EQ(m_rhi.Log().Count("Resource.Destroyed"), 1);
+            ResourceEventBus::ExecuteQueuedEvents();
+        }
+    }
+
     TEST_F(DeviceResourceTest, AttachmentMustAlternateWithValidationOn)
     {
         ValidationScope validation;
