@@ -294,6 +294,50 @@ namespace
         EXPECT_EQ(done, 1);
     }
 
+    // An image that no reference counts is its owner's, as any resource is: the expansion's completion must not be
+    // what frees it.
+    TEST_F(StreamingImagePoolTest, AnExpansionLeavesAnImageNoReferenceCountsToItsOwner)
+    {
+        class OwnedImage final : public Image
+        {
+        public:
+            explicit OwnedImage(bool& destroyed)
+                : m_destroyed(destroyed)
+            {
+            }
+            ~OwnedImage() override { m_destroyed = true; }
+
+        private:
+            bool& m_destroyed;
+        };
+        ASSERT_EQ(InitPool(0b011), ResultCode::Success);
+        bool destroyed = false;
+        auto* owned = new OwnedImage(destroyed);
+        m_tail.assign(3, StreamingImageMipSlice());
+        StreamingImageInitRequest init;
+        init.m_image = owned;
+        init.m_tailMipSlices = m_tail;
+        init.m_descriptor = Streamable(10);
+        ASSERT_EQ(m_pool->InitImage(init), ResultCode::Success);
+
+        int done = 0;
+        m_slices.assign(2, StreamingImageMipSlice());
+        StreamingImageExpandRequest expand;
+        expand.m_image = owned;
+        expand.m_mipSlices = m_slices;
+        expand.m_completeCallback = [&done] { ++done; };
+        ASSERT_EQ(m_pool->ExpandImage(expand), ResultCode::Success);
+        DevicePool(0).CompleteExpansions();
+        DevicePool(1).CompleteExpansions();
+        EXPECT_EQ(done, 1);
+        ASSERT_FALSE(destroyed) << "the expansion's completion freed what its owner holds";
+        EXPECT_EQ(owned->GetPool(), m_pool.get());
+        EXPECT_EQ(owned->GetDeviceImage(1)->GetResidentMipLevel(), 5u);
+        owned->Shutdown();
+        delete owned;
+        EXPECT_TRUE(destroyed);
+    }
+
     TEST_F(StreamingImagePoolTest, HeapUsageComesFromTheDevicePoolWithTheLargestBudget)
     {
         ASSERT_EQ(InitPool(0b111), ResultCode::Success);
