@@ -78,6 +78,12 @@ namespace VQ::RHI
         {
             queued->Forget();
         }
+        // Views hold a counted resource, so only one its owner frees can still list views here: they outlive it
+        // and must not reach it again.
+        for (const Ptr<DeviceResourceView>& view : m_resourceViewCache.TakeAll())
+        {
+            view->ForgetResource();
+        }
     }
 
     void DeviceResource::InvalidateViews()
