@@ -7,6 +7,7 @@
 #include <Tests/Support/WaitFor.h>
 
 #include <Lumora/RHI/DeviceImagePoolBase.h>
+#include <Lumora/RHI/MemoryStatisticsBuilder.h>
 #include <Lumora/RHI/ResourcePoolDatabase.h>
 
 #include <gtest/gtest.h>
@@ -553,6 +554,50 @@ namespace
             {
                 pool->Shutdown();
             }
+        }
+    }
+
+    // A detailed memory report calls each resource's report, the back end's code: from inside it a resource may be
+    // shut down (itself or another), a new one registered, or the pool asked about, as from inside any walk.
+    TEST_F(DevicePoolTest, AMemoryReportSurvivesResourcesComingAndGoingFromInsideIt)
+    {
+        struct Case
+        {
+            const char* m_what;
+            std::function<void(TestDeviceResourcePool&, TestDeviceResource& reporting, TestDeviceResource& other, TestDeviceResource& spare)> m_fromInside;
+            uint32_t m_countAfterwards;
+        };
+        const Case cases[] = {
+            { "the reporting resource shut down", [](auto&, auto& reporting, auto&, auto&) { reporting.Shutdown(); }, 1 },
+            { "the other resource shut down", [](auto& pool, auto&, auto& other, auto&) { pool.ShutdownResource(&other); }, 1 },
+            { "a new resource registered", [](auto& pool, auto&, auto&, auto& spare) { EXPECT_EQ(pool.InitResource(spare), ResultCode::Success); }, 3 },
+            { "the pool asked", [](auto& pool, auto&, auto&, auto&) { EXPECT_EQ(pool.GetResourceCount(), 2u); }, 2 },
+        };
+        for (const Case& c : cases)
+        {
+            Ptr<TestDeviceResourcePool> pool = NewPool("Pool");
+            ASSERT_EQ(pool->Init(m_device, m_descriptor), ResultCode::Success);
+            Ptr<TestDeviceResource> first(new TestDeviceResource(m_rhi.Log()));
+            Ptr<TestDeviceResource> second(new TestDeviceResource(m_rhi.Log()));
+            Ptr<TestDeviceResource> spare(new TestDeviceResource(m_rhi.Log()));
+            ASSERT_EQ(pool->InitResource(*first), ResultCode::Success);
+            ASSERT_EQ(pool->InitResource(*second), ResultCode::Success);
+            // Whichever the walk reaches first does the work, on the other one of the two.
+            first->SetDuringNextReport([&] { c.m_fromInside(*pool, *first, *second, *spare); second->SetDuringNextReport({}); });
+            second->SetDuringNextReport([&] { c.m_fromInside(*pool, *second, *first, *spare); first->SetDuringNextReport({}); });
+
+            MemoryStatistics statistics;
+            MemoryStatisticsBuilder builder;
+            builder.Begin(statistics, MemoryStatisticsReportFlags::Detail);
+            {
+                const VqTest::Deadline deadline(c.m_what, std::chrono::seconds(10));
+                pool->ReportMemoryUsage(builder);
+            }
+            builder.End();
+            EXPECT_EQ(pool->GetResourceCount(), c.m_countAfterwards) << c.m_what;
+            EXPECT_GE(first->GetReportCount() + second->GetReportCount(), 1) << c.m_what;
+            ASSERT_EQ(statistics.m_pools.size(), 1u) << c.m_what;
+            pool->Shutdown();
         }
     }
 

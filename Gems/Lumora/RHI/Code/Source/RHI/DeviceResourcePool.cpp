@@ -299,11 +299,9 @@ namespace VQ::RHI
         pool->m_memoryUsage.m_transferPull[1] = m_memoryUsage.m_transferPush;
         if (builder.GetReportFlags() == MemoryStatisticsReportFlags::Detail)
         {
-            std::shared_lock lock(m_registryMutex);
-            for (const DeviceResource* resource : m_registry)
-            {
-                resource->ReportMemoryUsage(builder);
-            }
+            // Each report is the back end's code and may shut a resource down or register one: walked under the
+            // registry's lock, that would wait for the lock this walk holds.
+            ForEach<DeviceResource>([&builder](const DeviceResource& resource) { resource.ReportMemoryUsage(builder); });
         }
         builder.EndPool();
     }
