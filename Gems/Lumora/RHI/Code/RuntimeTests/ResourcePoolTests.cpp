@@ -635,6 +635,51 @@ namespace
         pool->Shutdown();
     }
 
+    // A pool's owner cannot see the frame's walks of its device's database: a pool let go on another thread while a
+    // walk calls it back, or the resolver it owns, must live until that call returns.
+    TEST_F(DevicePoolTest, APoolLetGoOnAnotherThreadLivesWhileTheDatabaseWalkCallsItBack)
+    {
+        for (const bool resolvers : { false, true })
+        {
+            SCOPED_TRACE(resolvers ? "resolver walk" : "pool walk");
+            m_rhi.Log().Clear();
+            VqTest::Deadline deadline("the database walk over a pool let go on another thread");
+            Ptr<TestDeviceResourcePool> pool = NewPool("Pool");
+            pool->SetResolver(std::make_unique<ResourcePoolResolver>());
+            ASSERT_EQ(pool->Init(m_device, m_descriptor), ResultCode::Success);
+
+            std::atomic<bool> letGo{ false };
+            std::thread other;
+            int calls = 0;
+            const auto whileCalledBack = [&]
+            {
+                ++calls;
+                other = std::thread(
+                    [&]
+                    {
+                        pool.reset();
+                        letGo = true;
+                    });
+                EXPECT_TRUE(VqFrameworkTest::WaitFor([&] { return letGo.load(); }, std::chrono::seconds(5)))
+                    << "the other thread waits for the walk to end";
+                EXPECT_EQ(m_rhi.Log().Count("Pool.Destroyed"), 0) << "freed while it is called back";
+            };
+            ResourcePoolDatabase& database = m_device.GetResourcePoolDatabase();
+            if (resolvers)
+            {
+                database.ForEachPoolResolver([&](ResourcePoolResolver*) { whileCalledBack(); });
+            }
+            else
+            {
+                database.ForEachPool([&](DeviceResourcePool* visited) { whileCalledBack(); EXPECT_TRUE(visited->IsInitialized()); });
+            }
+            other.join();
+            EXPECT_EQ(calls, 1);
+            EXPECT_EQ(m_rhi.Log().Count("Pool.Destroyed"), 1) << "the walk's own reference was the last";
+            EXPECT_TRUE(PoolsOf(m_device).empty());
+        }
+    }
+
     TEST(RhiResourcePool, InitCreatesNamedDevicePoolsAndResourcesOnEveryDevice)
     {
         TestRhiEnvironment rhi(2);
