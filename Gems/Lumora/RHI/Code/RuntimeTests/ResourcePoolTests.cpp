@@ -761,6 +761,44 @@ namespace
         }
     }
 
+    // The back end's shut-down of one resource may move another, not reached yet, to a second pool: the walk must
+    // leave it there, registered and set up, not take it from the pool it has joined.
+    TEST(RhiResourcePool, AShutdownLeavesAResourceMovedToAnotherPoolFromInsideIt)
+    {
+        TestRhiEnvironment rhi(2);
+        Ptr<TestResourcePool> pool(new TestResourcePool(rhi.Log()));
+        Ptr<TestResourcePool> other(new TestResourcePool(rhi.Log()));
+        ASSERT_EQ(pool->Init(MultiDevice::AllDevices), ResultCode::Success);
+        ASSERT_EQ(other->Init(MultiDevice::AllDevices), ResultCode::Success);
+        std::vector<Ptr<TestResource>> resources{ new TestResource, new TestResource };
+        for (const Ptr<TestResource>& resource : resources)
+        {
+            ASSERT_EQ(pool->InitResource(*resource), ResultCode::Success);
+        }
+        TestResource* moved = nullptr;
+        bool acted = false;
+        rhi.Log().RunOn("Resource0.ShutdownInternal",
+            [&]()
+            {
+                if (std::exchange(acted, true))
+                {
+                    return;
+                }
+                // The one not reached yet still names the pool shutting down.
+                moved = resources[0]->GetPool() == pool.get() ? resources[0].get() : resources[1].get();
+                moved->Shutdown();
+                EXPECT_EQ(other->InitResource(*moved), ResultCode::Success);
+            });
+        pool->Shutdown();
+        rhi.Log().RunOn("Resource0.ShutdownInternal", nullptr);
+        ASSERT_NE(moved, nullptr);
+        EXPECT_EQ(moved->GetPool(), other.get()) << "the walk took the moved resource from the pool it joined";
+        EXPECT_TRUE(moved->IsInitialized());
+        EXPECT_EQ(other->GetResourceCount(), 1u);
+        other->Shutdown();
+        EXPECT_EQ(moved->GetPool(), nullptr);
+    }
+
     //! The first such call of the back end shuts the pool down from inside it.
     void ShutDownAtTheFirst(TestCallLog& log, const std::string& call, const Ptr<TestResourcePool>& pool)
     {

@@ -148,7 +148,9 @@ namespace VQ::RHI
         }
         for (const Entry& entry : resources)
         {
-            if (!entry.m_held)
+            // Held or not, one that left the pool meanwhile (shut down, or moved to another pool by the back end's
+            // code) is not this pool's to shut down: taken from the pool it joined, it would be left listed there
+            // with no pool and no device.
             {
                 std::shared_lock lock(m_registryMutex);
                 if (m_registry.count(entry.m_resource) == 0)
