@@ -74,6 +74,31 @@ namespace
         EXPECT_TRUE(PoolsOf(m_device).empty());
     }
 
+    // The back end's set-up of the pool may start the same pool again: only the start in progress may list it on its
+    // device, or its shut-down would leave it listed there after it is gone.
+    TEST_F(DevicePoolTest, AStartAskedForFromInsideItsOwnSetUpIsRefused)
+    {
+        VqTest::RecordingTrace trace;
+        Ptr<TestDeviceResourcePool> pool = NewPool("Pool");
+        bool acted = false;
+        ResultCode inner = ResultCode::Success;
+        m_rhi.Log().RunOn("Pool0.InitInternal",
+            [&]
+            {
+                if (!std::exchange(acted, true))
+                {
+                    inner = pool->Init(m_device, m_descriptor);
+                }
+            });
+        EXPECT_EQ(pool->Init(m_device, m_descriptor), ResultCode::Success);
+        m_rhi.Log().RunOn("Pool0.InitInternal", nullptr);
+        EXPECT_EQ(inner, ResultCode::InvalidOperation);
+        EXPECT_EQ(trace.Errors(), std::vector<std::string>{ "DeviceResourcePool: DeviceResourcePool 'Pool' is already initialized." });
+        EXPECT_EQ(PoolsOf(m_device), std::vector<DeviceResourcePool*>{ pool.get() });
+        pool->Shutdown();
+        EXPECT_TRUE(PoolsOf(m_device).empty()) << "a pool listed twice stays listed after its shut-down";
+    }
+
     TEST_F(DevicePoolTest, WrongStateCallsAreRefusedWithValidationOn)
     {
         ValidationScope validation;

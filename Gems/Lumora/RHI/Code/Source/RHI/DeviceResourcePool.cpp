@@ -22,7 +22,9 @@ namespace VQ::RHI
     {
         // With validation on or off: a second start would list the pool twice on its device, and the entry its
         // shut-down leaves behind would point at a pool that is gone.
-        if (IsInitialized())
+        // Asked from inside the back end's set-up, the pool is not bound yet: both starts would list it on the
+        // device, and its shut-down would take it off once, leaving it listed after it is gone.
+        if (IsInitialized() || m_isInitializing)
         {
             VQ_Error("DeviceResourcePool", false, "DeviceResourcePool '%s' is already initialized.", GetName().GetCStr());
             return ResultCode::InvalidOperation;
@@ -33,7 +35,17 @@ namespace VQ::RHI
             usage.m_budgetInBytes = descriptor.m_budgetInBytes;
         }
 
-        const ResultCode result = platformInitMethod();
+        ResultCode result = ResultCode::Success;
+        {
+            // Cleared however the set-up ends, a throw included: left set, the pool could never be started again.
+            struct Initializing
+            {
+                bool& m_flag;
+                ~Initializing() { m_flag = false; }
+            } initializing{ m_isInitializing };
+            m_isInitializing = true;
+            result = platformInitMethod();
+        }
         if (result != ResultCode::Success)
         {
             return result;

@@ -171,5 +171,7 @@ namespace VQ::RHI
         std::atomic<bool> m_isProcessingFrame{ false };
         //! Set while Shutdown runs: the back end's hooks it calls may ask for it again.
         bool m_isShuttingDown = false;
+        //! Set while Init runs the back end's set-up, which may ask for Init again.
+        bool m_isInitializing = false;
     };
 } // namespace VQ::RHI
