@@ -99,6 +99,39 @@ namespace
         EXPECT_TRUE(PoolsOf(m_device).empty()) << "a pool listed twice stays listed after its shut-down";
     }
 
+    // The same for a resource: set up again from inside its own set-up, the back end would make a second native
+    // object and lose the first, and the second registration would count as the resource registered again.
+    TEST_F(DevicePoolTest, AResourceSetUpAskedForAgainFromInsideItselfIsRefused)
+    {
+        Ptr<TestDeviceResourcePool> pool = NewPool("Pool");
+        ASSERT_EQ(pool->Init(m_device, m_descriptor), ResultCode::Success);
+        Ptr<TestDeviceResource> resource(new TestDeviceResource(m_rhi.Log()));
+        VqTest::RecordingTrace trace;
+        bool acted = false;
+        ResultCode inner = ResultCode::Success;
+        m_rhi.Log().RunOn("Resource0.InitInternal",
+            [&]
+            {
+                if (!std::exchange(acted, true))
+                {
+                    inner = pool->InitResource(*resource);
+                }
+            });
+        EXPECT_EQ(pool->InitResource(*resource), ResultCode::Success);
+        m_rhi.Log().RunOn("Resource0.InitInternal", nullptr);
+        EXPECT_EQ(inner, ResultCode::InvalidArgument);
+        EXPECT_EQ(trace.Errors(), std::vector<std::string>{ "DeviceResourcePool: 'Pool': DeviceResource is null or registered on another pool." });
+        EXPECT_EQ(m_rhi.Log().Count("Resource0.InitInternal"), 1);
+        EXPECT_EQ(resource->GetVersion(), 1u) << "registered once, as a first registration";
+        EXPECT_EQ(pool->GetResourceCount(), 1u);
+
+        // Once set up, the resource may be shut down and set up again as usual.
+        resource->Shutdown();
+        EXPECT_EQ(pool->InitResource(*resource), ResultCode::Success);
+        resource->Shutdown();
+        pool->Shutdown();
+    }
+
     TEST_F(DevicePoolTest, WrongStateCallsAreRefusedWithValidationOn)
     {
         ValidationScope validation;

@@ -82,9 +82,34 @@ namespace VQ::RHI
             return ResultCode::InvalidArgument;
         }
 
+        // Asked again for the same resource from inside its set-up, the resource is not registered yet: both would
+        // set it up, the back end's first native object would be lost and the registration would count as a second.
+        {
+            std::unique_lock lock(m_registryMutex);
+            if (!m_settingUp.insert(resource).second)
+            {
+                lock.unlock();
+                VQ_Error("DeviceResourcePool", false, "'%s': DeviceResource is null or registered on another pool.", GetName().GetCStr());
+                return ResultCode::InvalidArgument;
+            }
+        }
         // The set-up is the back end's code: it may shut this pool down. The pool then has no device to bind the
         // resource to, and refuses it.
-        const ResultCode result = platformInitResourceMethod();
+        ResultCode result = ResultCode::Success;
+        {
+            // Let go however the set-up ends, a throw included.
+            struct SettingUp
+            {
+                DeviceResourcePool& m_pool;
+                const DeviceResource* m_resource;
+                ~SettingUp()
+                {
+                    std::unique_lock lock(m_pool.m_registryMutex);
+                    m_pool.m_settingUp.erase(m_resource);
+                }
+            } settingUp{ *this, resource };
+            result = platformInitResourceMethod();
+        }
         if (result != ResultCode::Success)
         {
             return result;
