@@ -872,6 +872,40 @@ namespace
 
     // A resource its owner keeps without a counted reference is shut down by the pool like any other: left pointing at
     // the pool, its own destruction would go through the pool after the pool is gone.
+    // As for a device pool: the same resource set up again from inside its own set-up would have every device
+    // resource made twice, the first ones let go unused, and its registration counted as a second one.
+    TEST(RhiResourcePool, AResourceSetUpAskedForAgainFromInsideItselfIsRefused)
+    {
+        TestRhiEnvironment rhi(2);
+        Ptr<TestResourcePool> pool(new TestResourcePool(rhi.Log()));
+        pool->SetName(VQ::Name("Pool"));
+        ASSERT_EQ(pool->Init(MultiDevice::AllDevices), ResultCode::Success);
+        Ptr<TestResource> resource(new TestResource);
+        VqTest::RecordingTrace trace;
+        bool acted = false;
+        ResultCode inner = ResultCode::Success;
+        rhi.Log().RunOn("Resource0.InitInternal",
+            [&]
+            {
+                if (!std::exchange(acted, true))
+                {
+                    inner = pool->InitResource(*resource);
+                }
+            });
+        EXPECT_EQ(pool->InitResource(*resource), ResultCode::Success);
+        rhi.Log().RunOn("Resource0.InitInternal", nullptr);
+        EXPECT_EQ(inner, ResultCode::InvalidArgument);
+        EXPECT_EQ(trace.Errors(), std::vector<std::string>{ "ResourcePool: 'Pool': Resource is null or registered on another pool." });
+        EXPECT_EQ(rhi.Log().Count("Resource0.InitInternal"), 1);
+        EXPECT_EQ(rhi.Log().Count("Resource1.InitInternal"), 1);
+        EXPECT_EQ(rhi.Log().Count("Resource.Destroyed"), 0);
+        EXPECT_EQ(resource->GetVersion(), 1u);
+        EXPECT_EQ(pool->GetResourceCount(), 1u);
+        resource->Shutdown();
+        EXPECT_EQ(pool->InitResource(*resource), ResultCode::Success);
+        pool->Shutdown();
+    }
+
     TEST(RhiResourcePool, AShutdownAlsoShutsDownAResourceNoReferenceCounts)
     {
         VqTest::RecordingTrace trace;
