@@ -228,6 +228,30 @@ namespace
         }
     }
 
+    // Nor may its release ask for a second release of the same native fence.
+    TEST(DeviceFence, AShutdownAskedForFromInsideItselfRunsOnce)
+    {
+        TestRhiEnvironment rhi(1);
+        Ptr<DeviceFence> fence = Factory::Get().CreateFence();
+        ASSERT_EQ(fence->Init(rhi.Device(0), FenceState::Reset), ResultCode::Success);
+        bool acted = false;
+        rhi.Log().RunOn("Fence0.ShutdownInternal",
+            [&]
+            {
+                if (!std::exchange(acted, true))
+                {
+                    fence->Shutdown();
+                }
+            });
+        fence->Shutdown();
+        rhi.Log().RunOn("Fence0.ShutdownInternal", nullptr);
+        EXPECT_EQ(rhi.Log().Count("Fence0.ShutdownInternal"), 1);
+        EXPECT_FALSE(fence->IsInitialized());
+        ASSERT_EQ(fence->Init(rhi.Device(0), FenceState::Reset), ResultCode::Success) << "started again once shut down";
+        fence->Shutdown();
+        EXPECT_EQ(rhi.Log().Count("Fence0.ShutdownInternal"), 2);
+    }
+
     TEST(DeviceFence, AsyncWaitsRunTheirCallbacksInOrderOnceSignalled)
     {
         TestRhiEnvironment rhi(1);

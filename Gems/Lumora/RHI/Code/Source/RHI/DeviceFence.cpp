@@ -103,12 +103,17 @@ namespace VQ::RHI
 
     void DeviceFence::Shutdown()
     {
-        if (IsInitialized())
+        // Asked again from inside the back end's release, the fence is still bound: the native fence would be
+        // released twice.
+        if (!IsInitialized() || m_isShuttingDown)
         {
-            JoinWaitThread();
-            ShutdownInternal();
-            DeviceObject::Shutdown();
+            return;
         }
+        m_isShuttingDown = true;
+        JoinWaitThread();
+        ShutdownInternal();
+        DeviceObject::Shutdown();
+        m_isShuttingDown = false;
     }
 
     ResultCode DeviceFence::SignalOnCpu()
