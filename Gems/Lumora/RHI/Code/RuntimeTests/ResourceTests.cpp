@@ -7,6 +7,8 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
+#include <utility>
 #include <string>
 #include <vector>
 
@@ -249,5 +251,51 @@ namespace
         EXPECT_EQ(m_pool->GetDevicePool(0)->GetResourceCount(), 0u);
         EXPECT_EQ(m_pool->GetDevicePool(1)->GetResourceCount(), 0u);
         EXPECT_EQ(m_rhi.Log().Count("Resource.Destroyed"), 2);
+    }
+
+    // Letting go of a device resource runs the back end's release, which may ask the resource for its shut-down
+    // again, for a device resource, or for a start on the pool again: none of it may reach the device resources
+    // being let go.
+    TEST_F(MultiDeviceResourceTest, WhatTheDeviceResourcesReleaseAsksForDoesNotReachThemWhileTheyGo)
+    {
+        struct Case
+        {
+            const char* m_what;
+            std::function<void(TestResourcePool&, TestResource&)> m_fromInside;
+            bool m_initialisedAfterwards;
+        };
+        const Case cases[] = {
+            { "the shut-down again", [](TestResourcePool&, TestResource& resource) { resource.Shutdown(); }, false },
+            { "its device resources", [](TestResourcePool&, TestResource& resource) { EXPECT_EQ(resource.GetDeviceObjectCount(), 0u); }, false },
+            { "a start on the pool", [](TestResourcePool& pool, TestResource& resource) { EXPECT_EQ(pool.InitResource(resource), ResultCode::Success); },
+                true },
+        };
+        for (const Case& c : cases)
+        {
+            SCOPED_TRACE(c.m_what);
+            if (!m_resource->IsInitialized())
+            {
+                ASSERT_EQ(m_pool->InitResource(*m_resource), ResultCode::Success);
+                // Registered again, its device resources are held until their invalidation has run.
+                ResourceEventBus::ExecuteQueuedEvents();
+            }
+            m_rhi.Log().Clear();
+            bool acted = false;
+            m_rhi.Log().RunOn("Resource0.ShutdownInternal",
+                [&]
+                {
+                    if (!std::exchange(acted, true))
+                    {
+                        c.m_fromInside(*m_pool, *m_resource);
+                    }
+                });
+            m_resource->Shutdown();
+            m_rhi.Log().RunOn("Resource0.ShutdownInternal", nullptr);
+            EXPECT_TRUE(acted);
+            EXPECT_EQ(m_rhi.Log().Count("Resource.Destroyed"), 2) << "each device resource let go once";
+            EXPECT_EQ(m_resource->IsInitialized(), c.m_initialisedAfterwards);
+            EXPECT_EQ(m_resource->GetDeviceObjectCount(), c.m_initialisedAfterwards ? 2u : 0u);
+        }
+        m_resource->Shutdown();
     }
 } // namespace
