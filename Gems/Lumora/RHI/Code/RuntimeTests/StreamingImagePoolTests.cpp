@@ -338,6 +338,27 @@ namespace
         EXPECT_TRUE(destroyed);
     }
 
+    // The back end's eviction may ask for a trim of the same image again before the pool has recorded the new level:
+    // it must not evict the same mips a second time.
+    TEST_F(StreamingImagePoolTest, ATrimAskedForFromInsideTheImagesTrimIsRefused)
+    {
+        ASSERT_EQ(InitPool(0b001), ResultCode::Success);
+        ASSERT_EQ(InitImage(3), ResultCode::Success);
+        ASSERT_EQ(Expand(5), ResultCode::Success);
+        DevicePool(0).CompleteExpansions();
+        ASSERT_EQ(Resident(0), 2u);
+        VqTest::RecordingTrace trace;
+        ResultCode inner = ResultCode::Success;
+        DevicePool(0).SetDuringNextTrim([&] { inner = m_pool->TrimImage(*m_image, 5); });
+        EXPECT_EQ(m_pool->TrimImage(*m_image, 5), ResultCode::Success);
+        EXPECT_EQ(inner, ResultCode::InvalidOperation);
+        EXPECT_EQ(trace.Errors(), std::vector<std::string>{ "DeviceStreamingImagePool: Attempted to trim an image while it is being trimmed." });
+        EXPECT_EQ(m_rhi.Log().Count("StreamingPool0.TrimImageInternal 5"), 1) << "the mips are evicted once";
+        EXPECT_EQ(Resident(0), 5u);
+        EXPECT_EQ(m_pool->TrimImage(*m_image, 7), ResultCode::Success) << "trimmed again once the first trim is over";
+        EXPECT_EQ(Resident(0), 7u);
+    }
+
     TEST_F(StreamingImagePoolTest, HeapUsageComesFromTheDevicePoolWithTheLargestBudget)
     {
         ASSERT_EQ(InitPool(0b111), ResultCode::Success);
