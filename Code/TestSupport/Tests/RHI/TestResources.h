@@ -16,7 +16,9 @@
 
 #include <VqCore/Utils/TypeHash.h>
 
+#include <functional>
 #include <string>
+#include <utility>
 
 namespace VqTest::Rhi
 {
@@ -61,10 +63,22 @@ namespace VqTest::Rhi
         ~TestDeviceResource() override { m_log.Record("Resource.Destroyed"); }
 
         TestCallLog& Log() const { return m_log; }
-        void ReportMemoryUsage(VQ::RHI::MemoryStatisticsBuilder&) const override {}
+        //! Work the resource's next memory report runs from inside it, as a back end's report may.
+        void SetDuringNextReport(std::function<void()> work) { m_duringNextReport = std::move(work); }
+        int GetReportCount() const { return m_reports; }
+        void ReportMemoryUsage(VQ::RHI::MemoryStatisticsBuilder&) const override
+        {
+            ++m_reports;
+            if (std::function<void()> work = std::exchange(m_duringNextReport, nullptr))
+            {
+                work();
+            }
+        }
 
     private:
         TestCallLog& m_log;
+        mutable std::function<void()> m_duringNextReport;
+        mutable int m_reports = 0;
     };
 
     class TestDeviceResourceView final : public VQ::RHI::DeviceResourceView
@@ -110,6 +124,7 @@ namespace VqTest::Rhi
         using VQ::RHI::DeviceResourcePool::OnFrameBegin;
         using VQ::RHI::DeviceResourcePool::OnFrameCompile;
         using VQ::RHI::DeviceResourcePool::OnFrameEnd;
+        using VQ::RHI::DeviceResourcePool::ReportMemoryUsage;
 
     private:
         void ShutdownInternal() override { m_log.Record(CallName("Pool", *this, "ShutdownInternal")); }

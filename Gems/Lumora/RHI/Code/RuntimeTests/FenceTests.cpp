@@ -21,6 +21,7 @@
 #include <optional>
 #include <string>
 #include <thread>
+#include <utility>
 #include <vector>
 
 namespace
@@ -185,6 +186,70 @@ namespace
             EXPECT_EQ(single->GetFenceState(), FenceState::Reset);
             EXPECT_EQ(rhi.Log().Count("Fence0.InitInternal state=1 flags=0"), 0) << "the back end is not asked for a second fence";
         }
+    }
+
+    // The back end's set-up of a device fence may ask for a start again before the fence is bound: a second native
+    // fence would be made and the first lost, with whatever waits on it.
+    TEST(DeviceFence, AStartAskedForFromInsideItsOwnSetUpIsRefused)
+    {
+        struct Case
+        {
+            const char* m_hook;
+            bool m_crossDevice;
+        };
+        for (const Case& c : { Case{ "Fence1.InitInternal state=0 flags=0", false }, Case{ "Fence1.InitCrossDeviceInternal source=0", true } })
+        {
+            SCOPED_TRACE(c.m_hook);
+            TestRhiEnvironment rhi(2);
+            Ptr<DeviceFence> source = Factory::Get().CreateFence();
+            ASSERT_EQ(source->Init(rhi.Device(0), FenceState::Reset), ResultCode::Success);
+            Ptr<DeviceFence> fence = Factory::Get().CreateFence();
+            const auto start = [&] { return c.m_crossDevice ? fence->InitCrossDevice(rhi.Device(1), source) : fence->Init(rhi.Device(1), FenceState::Reset); };
+            VqTest::RecordingTrace trace;
+            bool acted = false;
+            ResultCode inner = ResultCode::Success;
+            rhi.Log().RunOn(c.m_hook,
+                [&]
+                {
+                    if (!std::exchange(acted, true))
+                    {
+                        inner = start();
+                    }
+                });
+            EXPECT_EQ(start(), ResultCode::Success);
+            rhi.Log().RunOn(c.m_hook, nullptr);
+            EXPECT_EQ(inner, ResultCode::InvalidOperation);
+            EXPECT_EQ(trace.Errors(), std::vector<std::string>{ "DeviceFence: DeviceFence is already initialized!" });
+            EXPECT_EQ(rhi.Log().Count(c.m_hook), 1) << "one native fence";
+            fence->Shutdown();
+            EXPECT_EQ(start(), ResultCode::Success) << "started again once shut down";
+            fence->Shutdown();
+            source->Shutdown();
+        }
+    }
+
+    // Nor may its release ask for a second release of the same native fence.
+    TEST(DeviceFence, AShutdownAskedForFromInsideItselfRunsOnce)
+    {
+        TestRhiEnvironment rhi(1);
+        Ptr<DeviceFence> fence = Factory::Get().CreateFence();
+        ASSERT_EQ(fence->Init(rhi.Device(0), FenceState::Reset), ResultCode::Success);
+        bool acted = false;
+        rhi.Log().RunOn("Fence0.ShutdownInternal",
+            [&]
+            {
+                if (!std::exchange(acted, true))
+                {
+                    fence->Shutdown();
+                }
+            });
+        fence->Shutdown();
+        rhi.Log().RunOn("Fence0.ShutdownInternal", nullptr);
+        EXPECT_EQ(rhi.Log().Count("Fence0.ShutdownInternal"), 1);
+        EXPECT_FALSE(fence->IsInitialized());
+        ASSERT_EQ(fence->Init(rhi.Device(0), FenceState::Reset), ResultCode::Success) << "started again once shut down";
+        fence->Shutdown();
+        EXPECT_EQ(rhi.Log().Count("Fence0.ShutdownInternal"), 2);
     }
 
     TEST(DeviceFence, AsyncWaitsRunTheirCallbacksInOrderOnceSignalled)

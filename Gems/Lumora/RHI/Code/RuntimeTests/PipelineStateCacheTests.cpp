@@ -196,6 +196,53 @@ namespace
         EXPECT_NE(recompiled, nullptr);
     }
 
+    // A reset lets the library's states go while it changes the cache, and a state's release is the back end's code:
+    // asked from there for the cache again, the thread would wait on the lock it holds. Each such call is refused.
+    TEST_F(PipelineStateCacheTest, WhatAStatesReleaseAsksOfTheCacheDuringAResetIsRefused)
+    {
+        struct Case
+        {
+            const char* m_operation;
+            std::function<void(PipelineStateCache&, PipelineLibraryHandle, const PipelineStateDescriptor&)> m_call;
+        };
+        const Case cases[] = {
+            { "Compact", [](PipelineStateCache& cache, PipelineLibraryHandle, const PipelineStateDescriptor&) { cache.Compact(); } },
+            { "ResetLibrary", [](PipelineStateCache& cache, PipelineLibraryHandle library, const PipelineStateDescriptor&) { cache.ResetLibrary(library); } },
+            { "CreateLibrary",
+                [](PipelineStateCache& cache, PipelineLibraryHandle, const PipelineStateDescriptor&) { EXPECT_TRUE(cache.CreateLibrary({}, {}).IsNull()); } },
+            { "AcquirePipelineState",
+                [](PipelineStateCache& cache, PipelineLibraryHandle library, const PipelineStateDescriptor& other)
+                { EXPECT_EQ(cache.AcquirePipelineState(library, other), nullptr); } },
+        };
+        for (const Case& c : cases)
+        {
+            SCOPED_TRACE(c.m_operation);
+            const PipelineLibraryHandle library = NewLibrary();
+            ASSERT_NE(m_cache->AcquirePipelineState(library, Dispatch(1)), nullptr);
+            const PipelineStateDescriptorForDispatch other = Dispatch(2);
+            VqTest::RecordingTrace trace;
+            bool acted = false;
+            m_rhi.Log().RunOn("DevicePipelineState.ShutdownInternal",
+                [&]
+                {
+                    if (!std::exchange(acted, true))
+                    {
+                        c.m_call(*m_cache, library, other);
+                    }
+                });
+            {
+                const VqTest::Deadline deadline(std::string("a reset whose state's release asks for ") + c.m_operation, std::chrono::seconds(10));
+                m_cache->ResetLibrary(library);
+            }
+            m_rhi.Log().RunOn("DevicePipelineState.ShutdownInternal", {});
+            EXPECT_TRUE(acted);
+            EXPECT_EQ(trace.Asserts(), std::vector<std::string>{ std::string(c.m_operation) + " is refused while the thread changes the cache." });
+            EXPECT_EQ(m_cache->GetThreadLocalCacheSize(library), 0u);
+            EXPECT_NE(m_cache->AcquirePipelineState(library, Dispatch(1)), nullptr) << "the cache goes on as before";
+            m_cache->ReleaseLibrary(library);
+        }
+    }
+
     TEST_F(PipelineStateCacheTest, CompactionWithNothingPendingChangesNothing)
     {
         const PipelineLibraryHandle first = NewLibrary();

@@ -7,6 +7,7 @@
 #include <Tests/Support/WaitFor.h>
 
 #include <Lumora/RHI/DeviceImagePoolBase.h>
+#include <Lumora/RHI/MemoryStatisticsBuilder.h>
 #include <Lumora/RHI/ResourcePoolDatabase.h>
 
 #include <gtest/gtest.h>
@@ -71,6 +72,64 @@ namespace
         EXPECT_EQ(pool->Init(m_device, m_descriptor), ResultCode::OutOfMemory);
         EXPECT_FALSE(pool->IsInitialized());
         EXPECT_TRUE(PoolsOf(m_device).empty());
+    }
+
+    // The back end's set-up of the pool may start the same pool again: only the start in progress may list it on its
+    // device, or its shut-down would leave it listed there after it is gone.
+    TEST_F(DevicePoolTest, AStartAskedForFromInsideItsOwnSetUpIsRefused)
+    {
+        VqTest::RecordingTrace trace;
+        Ptr<TestDeviceResourcePool> pool = NewPool("Pool");
+        bool acted = false;
+        ResultCode inner = ResultCode::Success;
+        m_rhi.Log().RunOn("Pool0.InitInternal",
+            [&]
+            {
+                if (!std::exchange(acted, true))
+                {
+                    inner = pool->Init(m_device, m_descriptor);
+                }
+            });
+        EXPECT_EQ(pool->Init(m_device, m_descriptor), ResultCode::Success);
+        m_rhi.Log().RunOn("Pool0.InitInternal", nullptr);
+        EXPECT_EQ(inner, ResultCode::InvalidOperation);
+        EXPECT_EQ(trace.Errors(), std::vector<std::string>{ "DeviceResourcePool: DeviceResourcePool 'Pool' is already initialized." });
+        EXPECT_EQ(PoolsOf(m_device), std::vector<DeviceResourcePool*>{ pool.get() });
+        pool->Shutdown();
+        EXPECT_TRUE(PoolsOf(m_device).empty()) << "a pool listed twice stays listed after its shut-down";
+    }
+
+    // The same for a resource: set up again from inside its own set-up, the back end would make a second native
+    // object and lose the first, and the second registration would count as the resource registered again.
+    TEST_F(DevicePoolTest, AResourceSetUpAskedForAgainFromInsideItselfIsRefused)
+    {
+        Ptr<TestDeviceResourcePool> pool = NewPool("Pool");
+        ASSERT_EQ(pool->Init(m_device, m_descriptor), ResultCode::Success);
+        Ptr<TestDeviceResource> resource(new TestDeviceResource(m_rhi.Log()));
+        VqTest::RecordingTrace trace;
+        bool acted = false;
+        ResultCode inner = ResultCode::Success;
+        m_rhi.Log().RunOn("Resource0.InitInternal",
+            [&]
+            {
+                if (!std::exchange(acted, true))
+                {
+                    inner = pool->InitResource(*resource);
+                }
+            });
+        EXPECT_EQ(pool->InitResource(*resource), ResultCode::Success);
+        m_rhi.Log().RunOn("Resource0.InitInternal", nullptr);
+        EXPECT_EQ(inner, ResultCode::InvalidArgument);
+        EXPECT_EQ(trace.Errors(), std::vector<std::string>{ "DeviceResourcePool: 'Pool': DeviceResource is null or registered on another pool." });
+        EXPECT_EQ(m_rhi.Log().Count("Resource0.InitInternal"), 1);
+        EXPECT_EQ(resource->GetVersion(), 1u) << "registered once, as a first registration";
+        EXPECT_EQ(pool->GetResourceCount(), 1u);
+
+        // Once set up, the resource may be shut down and set up again as usual.
+        resource->Shutdown();
+        EXPECT_EQ(pool->InitResource(*resource), ResultCode::Success);
+        resource->Shutdown();
+        pool->Shutdown();
     }
 
     TEST_F(DevicePoolTest, WrongStateCallsAreRefusedWithValidationOn)
@@ -556,6 +615,50 @@ namespace
         }
     }
 
+    // A detailed memory report calls each resource's report, the back end's code: from inside it a resource may be
+    // shut down (itself or another), a new one registered, or the pool asked about, as from inside any walk.
+    TEST_F(DevicePoolTest, AMemoryReportSurvivesResourcesComingAndGoingFromInsideIt)
+    {
+        struct Case
+        {
+            const char* m_what;
+            std::function<void(TestDeviceResourcePool&, TestDeviceResource& reporting, TestDeviceResource& other, TestDeviceResource& spare)> m_fromInside;
+            uint32_t m_countAfterwards;
+        };
+        const Case cases[] = {
+            { "the reporting resource shut down", [](auto&, auto& reporting, auto&, auto&) { reporting.Shutdown(); }, 1 },
+            { "the other resource shut down", [](auto& pool, auto&, auto& other, auto&) { pool.ShutdownResource(&other); }, 1 },
+            { "a new resource registered", [](auto& pool, auto&, auto&, auto& spare) { EXPECT_EQ(pool.InitResource(spare), ResultCode::Success); }, 3 },
+            { "the pool asked", [](auto& pool, auto&, auto&, auto&) { EXPECT_EQ(pool.GetResourceCount(), 2u); }, 2 },
+        };
+        for (const Case& c : cases)
+        {
+            Ptr<TestDeviceResourcePool> pool = NewPool("Pool");
+            ASSERT_EQ(pool->Init(m_device, m_descriptor), ResultCode::Success);
+            Ptr<TestDeviceResource> first(new TestDeviceResource(m_rhi.Log()));
+            Ptr<TestDeviceResource> second(new TestDeviceResource(m_rhi.Log()));
+            Ptr<TestDeviceResource> spare(new TestDeviceResource(m_rhi.Log()));
+            ASSERT_EQ(pool->InitResource(*first), ResultCode::Success);
+            ASSERT_EQ(pool->InitResource(*second), ResultCode::Success);
+            // Whichever the walk reaches first does the work, on the other one of the two.
+            first->SetDuringNextReport([&] { c.m_fromInside(*pool, *first, *second, *spare); second->SetDuringNextReport({}); });
+            second->SetDuringNextReport([&] { c.m_fromInside(*pool, *second, *first, *spare); first->SetDuringNextReport({}); });
+
+            MemoryStatistics statistics;
+            MemoryStatisticsBuilder builder;
+            builder.Begin(statistics, MemoryStatisticsReportFlags::Detail);
+            {
+                const VqTest::Deadline deadline(c.m_what, std::chrono::seconds(10));
+                pool->ReportMemoryUsage(builder);
+            }
+            builder.End();
+            EXPECT_EQ(pool->GetResourceCount(), c.m_countAfterwards) << c.m_what;
+            EXPECT_GE(first->GetReportCount() + second->GetReportCount(), 1) << c.m_what;
+            ASSERT_EQ(statistics.m_pools.size(), 1u) << c.m_what;
+            pool->Shutdown();
+        }
+    }
+
     TEST_F(DevicePoolTest, AResourceLetGoOnAnotherThreadLivesWhileTheWalkCallsItBack)
     {
         VqTest::Deadline deadline("the walk over a resource let go on another thread");
@@ -588,6 +691,51 @@ namespace
         EXPECT_EQ(m_rhi.Log().Count("Resource.Destroyed"), 1) << "the walk's own reference was the last";
         EXPECT_EQ(pool->GetResourceCount(), 0u);
         pool->Shutdown();
+    }
+
+    // A pool's owner cannot see the frame's walks of its device's database: a pool let go on another thread while a
+    // walk calls it back, or the resolver it owns, must live until that call returns.
+    TEST_F(DevicePoolTest, APoolLetGoOnAnotherThreadLivesWhileTheDatabaseWalkCallsItBack)
+    {
+        for (const bool resolvers : { false, true })
+        {
+            SCOPED_TRACE(resolvers ? "resolver walk" : "pool walk");
+            m_rhi.Log().Clear();
+            VqTest::Deadline deadline("the database walk over a pool let go on another thread");
+            Ptr<TestDeviceResourcePool> pool = NewPool("Pool");
+            pool->SetResolver(std::make_unique<ResourcePoolResolver>());
+            ASSERT_EQ(pool->Init(m_device, m_descriptor), ResultCode::Success);
+
+            std::atomic<bool> letGo{ false };
+            std::thread other;
+            int calls = 0;
+            const auto whileCalledBack = [&]
+            {
+                ++calls;
+                other = std::thread(
+                    [&]
+                    {
+                        pool.reset();
+                        letGo = true;
+                    });
+                EXPECT_TRUE(VqFrameworkTest::WaitFor([&] { return letGo.load(); }, std::chrono::seconds(5)))
+                    << "the other thread waits for the walk to end";
+                EXPECT_EQ(m_rhi.Log().Count("Pool.Destroyed"), 0) << "freed while it is called back";
+            };
+            ResourcePoolDatabase& database = m_device.GetResourcePoolDatabase();
+            if (resolvers)
+            {
+                database.ForEachPoolResolver([&](ResourcePoolResolver*) { whileCalledBack(); });
+            }
+            else
+            {
+                database.ForEachPool([&](DeviceResourcePool* visited) { whileCalledBack(); EXPECT_TRUE(visited->IsInitialized()); });
+            }
+            other.join();
+            EXPECT_EQ(calls, 1);
+            EXPECT_EQ(m_rhi.Log().Count("Pool.Destroyed"), 1) << "the walk's own reference was the last";
+            EXPECT_TRUE(PoolsOf(m_device).empty());
+        }
     }
 
     TEST(RhiResourcePool, InitCreatesNamedDevicePoolsAndResourcesOnEveryDevice)
@@ -671,6 +819,44 @@ namespace
         }
     }
 
+    // The back end's shut-down of one resource may move another, not reached yet, to a second pool: the walk must
+    // leave it there, registered and set up, not take it from the pool it has joined.
+    TEST(RhiResourcePool, AShutdownLeavesAResourceMovedToAnotherPoolFromInsideIt)
+    {
+        TestRhiEnvironment rhi(2);
+        Ptr<TestResourcePool> pool(new TestResourcePool(rhi.Log()));
+        Ptr<TestResourcePool> other(new TestResourcePool(rhi.Log()));
+        ASSERT_EQ(pool->Init(MultiDevice::AllDevices), ResultCode::Success);
+        ASSERT_EQ(other->Init(MultiDevice::AllDevices), ResultCode::Success);
+        std::vector<Ptr<TestResource>> resources{ new TestResource, new TestResource };
+        for (const Ptr<TestResource>& resource : resources)
+        {
+            ASSERT_EQ(pool->InitResource(*resource), ResultCode::Success);
+        }
+        TestResource* moved = nullptr;
+        bool acted = false;
+        rhi.Log().RunOn("Resource0.ShutdownInternal",
+            [&]()
+            {
+                if (std::exchange(acted, true))
+                {
+                    return;
+                }
+                // The one not reached yet still names the pool shutting down.
+                moved = resources[0]->GetPool() == pool.get() ? resources[0].get() : resources[1].get();
+                moved->Shutdown();
+                EXPECT_EQ(other->InitResource(*moved), ResultCode::Success);
+            });
+        pool->Shutdown();
+        rhi.Log().RunOn("Resource0.ShutdownInternal", nullptr);
+        ASSERT_NE(moved, nullptr);
+        EXPECT_EQ(moved->GetPool(), other.get()) << "the walk took the moved resource from the pool it joined";
+        EXPECT_TRUE(moved->IsInitialized());
+        EXPECT_EQ(other->GetResourceCount(), 1u);
+        other->Shutdown();
+        EXPECT_EQ(moved->GetPool(), nullptr);
+    }
+
     //! The first such call of the back end shuts the pool down from inside it.
     void ShutDownAtTheFirst(TestCallLog& log, const std::string& call, const Ptr<TestResourcePool>& pool)
     {
@@ -686,6 +872,40 @@ namespace
 
     // A resource its owner keeps without a counted reference is shut down by the pool like any other: left pointing at
     // the pool, its own destruction would go through the pool after the pool is gone.
+    // As for a device pool: the same resource set up again from inside its own set-up would have every device
+    // resource made twice, the first ones let go unused, and its registration counted as a second one.
+    TEST(RhiResourcePool, AResourceSetUpAskedForAgainFromInsideItselfIsRefused)
+    {
+        TestRhiEnvironment rhi(2);
+        Ptr<TestResourcePool> pool(new TestResourcePool(rhi.Log()));
+        pool->SetName(VQ::Name("Pool"));
+        ASSERT_EQ(pool->Init(MultiDevice::AllDevices), ResultCode::Success);
+        Ptr<TestResource> resource(new TestResource);
+        VqTest::RecordingTrace trace;
+        bool acted = false;
+        ResultCode inner = ResultCode::Success;
+        rhi.Log().RunOn("Resource0.InitInternal",
+            [&]
+            {
+                if (!std::exchange(acted, true))
+                {
+                    inner = pool->InitResource(*resource);
+                }
+            });
+        EXPECT_EQ(pool->InitResource(*resource), ResultCode::Success);
+        rhi.Log().RunOn("Resource0.InitInternal", nullptr);
+        EXPECT_EQ(inner, ResultCode::InvalidArgument);
+        EXPECT_EQ(trace.Errors(), std::vector<std::string>{ "ResourcePool: 'Pool': Resource is null or registered on another pool." });
+        EXPECT_EQ(rhi.Log().Count("Resource0.InitInternal"), 1);
+        EXPECT_EQ(rhi.Log().Count("Resource1.InitInternal"), 1);
+        EXPECT_EQ(rhi.Log().Count("Resource.Destroyed"), 0);
+        EXPECT_EQ(resource->GetVersion(), 1u);
+        EXPECT_EQ(pool->GetResourceCount(), 1u);
+        resource->Shutdown();
+        EXPECT_EQ(pool->InitResource(*resource), ResultCode::Success);
+        pool->Shutdown();
+    }
+
     TEST(RhiResourcePool, AShutdownAlsoShutsDownAResourceNoReferenceCounts)
     {
         VqTest::RecordingTrace trace;

@@ -7,6 +7,8 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
+#include <utility>
 #include <string>
 #include <vector>
 
@@ -125,6 +127,43 @@ namespace
         EXPECT_EQ(m_rhi.Log().Count("Resource.Destroyed"), 1);
     }
 
+    // A resource that no reference counts is its owner's (the pools shut such a one down and leave it to its owner):
+    // an invalidation, raised directly or by registering the resource again, must neither free it nor outlive it.
+    TEST_F(DeviceResourceTest, AnInvalidationLeavesAResourceNoReferenceCountsToItsOwner)
+    {
+        enum class Raise
+        {
+            Directly,
+            ByRegisteringAgain
+        };
+        for (const Raise raise : { Raise::Directly, Raise::ByRegisteringAgain })
+        {
+            m_rhi.Log().Clear();
+            auto* owned = new TestDeviceResource(m_rhi.Log());
+            ASSERT_EQ(m_pool->InitResource(*owned), ResultCode::Success);
+            if (raise == Raise::Directly)
+            {
+                owned->InvalidateViews();
+            }
+            else
+            {
+                owned->Shutdown();
+                ASSERT_EQ(m_pool->InitResource(*owned), ResultCode::Success);
+            }
+            ResourceEventBus::ExecuteQueuedEvents();
+            ASSERT_EQ(m_rhi.Log().Count("Resource.Destroyed"), 0) << "the queued invalidation freed what its owner holds";
+            EXPECT_EQ(owned->GetPool(), m_pool.get());
+            owned->InvalidateViews();
+            EXPECT_EQ(owned->GetVersion(), raise == Raise::Directly ? 3u : 5u) << "a later invalidation is raised as well";
+
+            // Let go by its owner with an invalidation still queued: the queue runs later without it.
+            owned->Shutdown();
+            delete owned;
+            EXPECT_EQ(m_rhi.Log().Count("Resource.Destroyed"), 1);
+            ResourceEventBus::ExecuteQueuedEvents();
+        }
+    }
+
     TEST_F(DeviceResourceTest, AttachmentMustAlternateWithValidationOn)
     {
         ValidationScope validation;
@@ -212,5 +251,51 @@ namespace
         EXPECT_EQ(m_pool->GetDevicePool(0)->GetResourceCount(), 0u);
         EXPECT_EQ(m_pool->GetDevicePool(1)->GetResourceCount(), 0u);
         EXPECT_EQ(m_rhi.Log().Count("Resource.Destroyed"), 2);
+    }
+
+    // Letting go of a device resource runs the back end's release, which may ask the resource for its shut-down
+    // again, for a device resource, or for a start on the pool again: none of it may reach the device resources
+    // being let go.
+    TEST_F(MultiDeviceResourceTest, WhatTheDeviceResourcesReleaseAsksForDoesNotReachThemWhileTheyGo)
+    {
+        struct Case
+        {
+            const char* m_what;
+            std::function<void(TestResourcePool&, TestResource&)> m_fromInside;
+            bool m_initialisedAfterwards;
+        };
+        const Case cases[] = {
+            { "the shut-down again", [](TestResourcePool&, TestResource& resource) { resource.Shutdown(); }, false },
+            { "its device resources", [](TestResourcePool&, TestResource& resource) { EXPECT_EQ(resource.GetDeviceObjectCount(), 0u); }, false },
+            { "a start on the pool", [](TestResourcePool& pool, TestResource& resource) { EXPECT_EQ(pool.InitResource(resource), ResultCode::Success); },
+                true },
+        };
+        for (const Case& c : cases)
+        {
+            SCOPED_TRACE(c.m_what);
+            if (!m_resource->IsInitialized())
+            {
+                ASSERT_EQ(m_pool->InitResource(*m_resource), ResultCode::Success);
+                // Registered again, its device resources are held until their invalidation has run.
+                ResourceEventBus::ExecuteQueuedEvents();
+            }
+            m_rhi.Log().Clear();
+            bool acted = false;
+            m_rhi.Log().RunOn("Resource0.ShutdownInternal",
+                [&]
+                {
+                    if (!std::exchange(acted, true))
+                    {
+                        c.m_fromInside(*m_pool, *m_resource);
+                    }
+                });
+            m_resource->Shutdown();
+            m_rhi.Log().RunOn("Resource0.ShutdownInternal", nullptr);
+            EXPECT_TRUE(acted);
+            EXPECT_EQ(m_rhi.Log().Count("Resource.Destroyed"), 2) << "each device resource let go once";
+            EXPECT_EQ(m_resource->IsInitialized(), c.m_initialisedAfterwards);
+            EXPECT_EQ(m_resource->GetDeviceObjectCount(), c.m_initialisedAfterwards ? 2u : 0u);
+        }
+        m_resource->Shutdown();
     }
 } // namespace

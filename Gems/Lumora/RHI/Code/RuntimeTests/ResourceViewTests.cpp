@@ -50,6 +50,33 @@ namespace
         EXPECT_EQ(m_rhi.Log().Count("View0.InitInternal"), 2);
     }
 
+    // A resource that no reference counts is its owner's: its views must neither free it when they go nor reach it
+    // once its owner has freed it.
+    TEST_F(DeviceViewTest, ViewsLeaveAResourceNoReferenceCountsToItsOwner)
+    {
+        auto* owned = new TestDeviceResource(m_rhi.Log());
+        ASSERT_EQ(m_pool->InitResource(*owned), ResultCode::Success);
+        owned->GetResourceView(TestViewDescriptor{ 0, 4 });
+        ASSERT_EQ(m_rhi.Log().Count("Resource.Destroyed"), 0) << "the view's release freed what its owner holds";
+
+        Ptr<DeviceResourceView> view = owned->GetResourceView(TestViewDescriptor{ 1, 4 });
+        ASSERT_TRUE(view);
+        EXPECT_EQ(&view->GetResource(), owned);
+        owned->InvalidateViews();
+        ResourceEventBus::ExecuteQueuedEvents();
+        EXPECT_FALSE(view->IsStale());
+
+        // Freed by its owner while a view is held and an invalidation queued: neither reaches it afterwards.
+        owned->InvalidateViews();
+        owned->Shutdown();
+        delete owned;
+        ResourceEventBus::ExecuteQueuedEvents();
+        EXPECT_FALSE(view->IsStale());
+        EXPECT_EQ(m_rhi.Log().Count("View0.InvalidateInternal"), 1);
+        view = nullptr;
+        EXPECT_EQ(m_rhi.Log().Count("View.Destroyed"), 2);
+    }
+
     TEST_F(DeviceViewTest, ReleasedViewIsUnlistedDestroyedOnceAndMadeAgain)
     {
         const TestViewDescriptor descriptor{ 2, 2 };
@@ -299,6 +326,26 @@ namespace
         // The device views below them are keyed the same way.
         EXPECT_NE(firstView->GetDeviceTestView(1), secondView->GetDeviceTestView(1));
         EXPECT_EQ(secondView->GetDeviceTestView(1)->GetDescriptor(), second);
+    }
+
+    // As for a device resource: a view neither frees a resource no reference counts nor reaches it once it is gone.
+    TEST_F(MultiDeviceViewTest, ViewsLeaveAResourceNoReferenceCountsToItsOwner)
+    {
+        Ptr<ResourceView> held;
+        {
+            TestResource owned;
+            ASSERT_EQ(m_pool->InitResource(owned), ResultCode::Success);
+            owned.GetResourceView(TestViewDescriptor{ 0, 2 });
+            held = owned.GetResourceView(TestViewDescriptor{ 1, 2 });
+            ASSERT_TRUE(held);
+            EXPECT_EQ(&held->GetResource(), &owned);
+            owned.Shutdown();
+        }
+        VqTest::RecordingTrace trace;
+        EXPECT_EQ(static_cast<TestResourceView&>(*held).GetDeviceTestView(1), nullptr);
+        EXPECT_EQ(trace.Errors(), std::vector<std::string>{ "ResourceView: ResourceView '' was shut down: it has no device view for device index 1." });
+        held->Shutdown();
+        held = nullptr;
     }
 
     TEST_F(MultiDeviceViewTest, DeviceViewsAreMadeLazilyAndShared)

@@ -11,6 +11,7 @@
 
 #include <algorithm>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace
@@ -57,6 +58,31 @@ namespace
                 "Scope.CompileInternal Main.Opaque", "Scope.DeactivateInternal Main.Opaque", "Scope.ActivateInternal Main.Opaque",
                 "Scope.ActivateInternal Main.Opaque", "Scope.ShutdownInternal Main.Opaque" }));
         scope->Deactivate();
+    }
+
+    // The back end's release of a scope may ask for the scope's shut-down again: it runs once, as a second shut-down
+    // after the first does.
+    TEST(Scope, AShutdownAskedForFromInsideItselfRunsOnce)
+    {
+        TestRhiEnvironment rhi(1);
+        Ptr<Scope> scope = NewScope("Main");
+        bool acted = false;
+        rhi.Log().RunOn("Scope.ShutdownInternal Main",
+            [&]
+            {
+                if (!std::exchange(acted, true))
+                {
+                    scope->Shutdown();
+                }
+            });
+        scope->Shutdown();
+        rhi.Log().RunOn("Scope.ShutdownInternal Main", nullptr);
+        EXPECT_EQ(rhi.Log().Count("Scope.ShutdownInternal Main"), 1);
+        EXPECT_FALSE(scope->IsInitialized());
+        scope->Init(VQ::Name("Main"));
+        EXPECT_TRUE(scope->IsInitialized()) << "initialised again once shut down";
+        scope->Shutdown();
+        EXPECT_EQ(rhi.Log().Count("Scope.ShutdownInternal Main"), 2);
     }
 
     // What an activation holds belongs to the frame, not to the initialisation: a second Init or a Shutdown of an

@@ -294,6 +294,71 @@ namespace
         EXPECT_EQ(done, 1);
     }
 
+    // An image that no reference counts is its owner's, as any resource is: the expansion's completion must not be
+    // what frees it.
+    TEST_F(StreamingImagePoolTest, AnExpansionLeavesAnImageNoReferenceCountsToItsOwner)
+    {
+        class OwnedImage final : public Image
+        {
+        public:
+            explicit OwnedImage(bool& destroyed)
+                : m_destroyed(destroyed)
+            {
+            }
+            ~OwnedImage() override { m_destroyed = true; }
+
+        private:
+            bool& m_destroyed;
+        };
+        ASSERT_EQ(InitPool(0b011), ResultCode::Success);
+        bool destroyed = false;
+        auto* owned = new OwnedImage(destroyed);
+        m_tail.assign(3, StreamingImageMipSlice());
+        StreamingImageInitRequest init;
+        init.m_image = owned;
+        init.m_tailMipSlices = m_tail;
+        init.m_descriptor = Streamable(10);
+        ASSERT_EQ(m_pool->InitImage(init), ResultCode::Success);
+
+        int done = 0;
+        m_slices.assign(2, StreamingImageMipSlice());
+        StreamingImageExpandRequest expand;
+        expand.m_image = owned;
+        expand.m_mipSlices = m_slices;
+        expand.m_completeCallback = [&done] { ++done; };
+        ASSERT_EQ(m_pool->ExpandImage(expand), ResultCode::Success);
+        DevicePool(0).CompleteExpansions();
+        DevicePool(1).CompleteExpansions();
+        EXPECT_EQ(done, 1);
+        ASSERT_FALSE(destroyed) << "the expansion's completion freed what its owner holds";
+        EXPECT_EQ(owned->GetPool(), m_pool.get());
+        EXPECT_EQ(owned->GetDeviceImage(1)->GetResidentMipLevel(), 5u);
+        owned->Shutdown();
+        delete owned;
+        EXPECT_TRUE(destroyed);
+    }
+
+    // The back end's eviction may ask for a trim of the same image again before the pool has recorded the new level:
+    // it must not evict the same mips a second time.
+    TEST_F(StreamingImagePoolTest, ATrimAskedForFromInsideTheImagesTrimIsRefused)
+    {
+        ASSERT_EQ(InitPool(0b001), ResultCode::Success);
+        ASSERT_EQ(InitImage(3), ResultCode::Success);
+        ASSERT_EQ(Expand(5), ResultCode::Success);
+        DevicePool(0).CompleteExpansions();
+        ASSERT_EQ(Resident(0), 2u);
+        VqTest::RecordingTrace trace;
+        ResultCode inner = ResultCode::Success;
+        DevicePool(0).SetDuringNextTrim([&] { inner = m_pool->TrimImage(*m_image, 5); });
+        EXPECT_EQ(m_pool->TrimImage(*m_image, 5), ResultCode::Success);
+        EXPECT_EQ(inner, ResultCode::InvalidOperation);
+        EXPECT_EQ(trace.Errors(), std::vector<std::string>{ "DeviceStreamingImagePool: Attempted to trim an image while it is being trimmed." });
+        EXPECT_EQ(m_rhi.Log().Count("StreamingPool0.TrimImageInternal 5"), 1) << "the mips are evicted once";
+        EXPECT_EQ(Resident(0), 5u);
+        EXPECT_EQ(m_pool->TrimImage(*m_image, 7), ResultCode::Success) << "trimmed again once the first trim is over";
+        EXPECT_EQ(Resident(0), 7u);
+    }
+
     TEST_F(StreamingImagePoolTest, HeapUsageComesFromTheDevicePoolWithTheLargestBudget)
     {
         ASSERT_EQ(InitPool(0b111), ResultCode::Success);

@@ -26,8 +26,9 @@ namespace VQ::RHI
     bool DeviceFence::ValidateIsNotInitialized() const
     {
         // With validation on or off: a second native fence would leak the first, and its waiters would never be
-        // signalled through the new one.
-        if (IsInitialized())
+        // signalled through the new one. A start asked for from inside the back end's set-up finds the fence not
+        // bound yet, and would make that second native fence all the same.
+        if (IsInitialized() || m_isInitializing)
         {
             VQ_Error("DeviceFence", false, "DeviceFence is already initialized!");
             return false;
@@ -35,13 +36,24 @@ namespace VQ::RHI
         return true;
     }
 
-    ResultCode DeviceFence::Init(Device& device, FenceState initialState, FenceFlags flags)
+    template<class SetUp>
+    ResultCode DeviceFence::InitWith(Device& device, const SetUp& setUp)
     {
         if (!ValidateIsNotInitialized())
         {
             return ResultCode::InvalidOperation;
         }
-        const ResultCode result = InitInternal(device, initialState, flags);
+        ResultCode result = ResultCode::Success;
+        {
+            // Cleared however the set-up ends, a throw included: left set, the fence could never be started.
+            struct Initializing
+            {
+                bool& m_flag;
+                ~Initializing() { m_flag = false; }
+            } initializing{ m_isInitializing };
+            m_isInitializing = true;
+            result = setUp();
+        }
         if (result != ResultCode::Success)
         {
             VQ_Assert(false, "Failed to create a fence");
@@ -51,20 +63,14 @@ namespace VQ::RHI
         return ResultCode::Success;
     }
 
+    ResultCode DeviceFence::Init(Device& device, FenceState initialState, FenceFlags flags)
+    {
+        return InitWith(device, [&]() { return InitInternal(device, initialState, flags); });
+    }
+
     ResultCode DeviceFence::InitCrossDevice(Device& device, Ptr<DeviceFence> sourceFence)
     {
-        if (!ValidateIsNotInitialized())
-        {
-            return ResultCode::InvalidOperation;
-        }
-        const ResultCode result = InitCrossDeviceInternal(device, std::move(sourceFence));
-        if (result != ResultCode::Success)
-        {
-            VQ_Assert(false, "Failed to create a fence");
-            return result;
-        }
-        DeviceObject::Init(device);
-        return ResultCode::Success;
+        return InitWith(device, [&]() { return InitCrossDeviceInternal(device, std::move(sourceFence)); });
     }
 
     void DeviceFence::JoinWaitThread()
@@ -97,12 +103,17 @@ namespace VQ::RHI
 
     void DeviceFence::Shutdown()
     {
-        if (IsInitialized())
+        // Asked again from inside the back end's release, the fence is still bound: the native fence would be
+        // released twice.
+        if (!IsInitialized() || m_isShuttingDown)
         {
-            JoinWaitThread();
-            ShutdownInternal();
-            DeviceObject::Shutdown();
+            return;
         }
+        m_isShuttingDown = true;
+        JoinWaitThread();
+        ShutdownInternal();
+        DeviceObject::Shutdown();
+        m_isShuttingDown = false;
     }
 
     ResultCode DeviceFence::SignalOnCpu()

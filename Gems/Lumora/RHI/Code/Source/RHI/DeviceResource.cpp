@@ -6,27 +6,29 @@
 #include <VqCore/Debug/Report.h>
 
 #include <memory>
+#include <mutex>
 
 namespace VQ::RHI
 {
     DeviceResource::DeviceResource() = default;
 
-    DeviceResource::~DeviceResource()
-    {
-        VQ_Assert(m_pool == nullptr, "DeviceResource '%s' is still registered on pool. %s", GetName().GetCStr(),
-            m_pool != nullptr ? m_pool->GetName().GetCStr() : "");
-    }
-
     //! Holds the resource while its invalidation is queued. Its mark is cleared just
     //! before the handlers run, so that a change they cause queues an invalidation of
     //! its own, and when the queue drops the work unrun (the factory was unregistered,
     //! or queuing is off), so that later invalidations queue again.
+    //! A resource that no reference counts is its owner's: a reference taken here would be
+    //! its only one, and letting it go would free the resource under its owner. Such a one
+    //! is not held; it tells the invalidation when its owner lets it go first.
     class DeviceResource::QueuedInvalidation
     {
     public:
         explicit QueuedInvalidation(DeviceResource& resource)
             : m_resource(&resource)
         {
+            if (resource.try_add_ref())
+            {
+                m_held = Ptr<DeviceResource>(&resource, false);
+            }
         }
         ~QueuedInvalidation() { Finish(); }
         QueuedInvalidation(const QueuedInvalidation&) = delete;
@@ -34,6 +36,7 @@ namespace VQ::RHI
 
         void ClearMark()
         {
+            std::lock_guard<std::mutex> lock(m_mutex);
             if (m_resource && !m_markCleared)
             {
                 m_resource->m_isInvalidationQueued = false;
@@ -44,13 +47,44 @@ namespace VQ::RHI
         void Finish()
         {
             ClearMark();
+            Ptr<DeviceResource> held;
+            {
+                std::lock_guard<std::mutex> lock(m_mutex);
+                m_resource = nullptr;
+                held = std::move(m_held);
+            }
+            // Outside the lock: the last reference frees the resource, whose destructor asks for this one.
+        }
+
+        //! The resource is being destroyed by its owner.
+        void Forget()
+        {
+            std::lock_guard<std::mutex> lock(m_mutex);
             m_resource = nullptr;
         }
 
     private:
-        Ptr<DeviceResource> m_resource;
+        std::mutex m_mutex;
+        DeviceResource* m_resource = nullptr;
+        Ptr<DeviceResource> m_held;
         bool m_markCleared = false;
     };
+
+    DeviceResource::~DeviceResource()
+    {
+        VQ_Assert(m_pool == nullptr, "DeviceResource '%s' is still registered on pool. %s", GetName().GetCStr(),
+            m_pool != nullptr ? m_pool->GetName().GetCStr() : "");
+        if (const std::shared_ptr<QueuedInvalidation> queued = m_queuedInvalidation.lock())
+        {
+            queued->Forget();
+        }
+        // Views hold a counted resource, so only one its owner frees can still list views here: they outlive it
+        // and must not reach it again.
+        for (const Ptr<DeviceResourceView>& view : m_resourceViewCache.TakeAll())
+        {
+            view->ForgetResource();
+        }
+    }
 
     void DeviceResource::InvalidateViews()
     {
@@ -58,6 +92,7 @@ namespace VQ::RHI
         {
             m_isInvalidationQueued = true;
             auto queued = std::make_shared<QueuedInvalidation>(*this);
+            m_queuedInvalidation = queued;
             ResourceEventBus::QueueFunction([queued]() { queued->ClearMark(); });
             ResourceEventBus::QueueEvent(this, &ResourceEventInterface::OnResourceInvalidate);
             ResourceEventBus::QueueFunction([queued]() { queued->Finish(); });

@@ -22,7 +22,9 @@ namespace VQ::RHI
     {
         // With validation on or off: a second start would list the pool twice on its device, and the entry its
         // shut-down leaves behind would point at a pool that is gone.
-        if (IsInitialized())
+        // Asked from inside the back end's set-up, the pool is not bound yet: both starts would list it on the
+        // device, and its shut-down would take it off once, leaving it listed after it is gone.
+        if (IsInitialized() || m_isInitializing)
         {
             VQ_Error("DeviceResourcePool", false, "DeviceResourcePool '%s' is already initialized.", GetName().GetCStr());
             return ResultCode::InvalidOperation;
@@ -33,7 +35,17 @@ namespace VQ::RHI
             usage.m_budgetInBytes = descriptor.m_budgetInBytes;
         }
 
-        const ResultCode result = platformInitMethod();
+        ResultCode result = ResultCode::Success;
+        {
+            // Cleared however the set-up ends, a throw included: left set, the pool could never be started again.
+            struct Initializing
+            {
+                bool& m_flag;
+                ~Initializing() { m_flag = false; }
+            } initializing{ m_isInitializing };
+            m_isInitializing = true;
+            result = platformInitMethod();
+        }
         if (result != ResultCode::Success)
         {
             return result;
@@ -70,9 +82,34 @@ namespace VQ::RHI
             return ResultCode::InvalidArgument;
         }
 
+        // Asked again for the same resource from inside its set-up, the resource is not registered yet: both would
+        // set it up, the back end's first native object would be lost and the registration would count as a second.
+        {
+            std::unique_lock lock(m_registryMutex);
+            if (!m_settingUp.insert(resource).second)
+            {
+                lock.unlock();
+                VQ_Error("DeviceResourcePool", false, "'%s': DeviceResource is null or registered on another pool.", GetName().GetCStr());
+                return ResultCode::InvalidArgument;
+            }
+        }
         // The set-up is the back end's code: it may shut this pool down. The pool then has no device to bind the
         // resource to, and refuses it.
-        const ResultCode result = platformInitResourceMethod();
+        ResultCode result = ResultCode::Success;
+        {
+            // Let go however the set-up ends, a throw included.
+            struct SettingUp
+            {
+                DeviceResourcePool& m_pool;
+                const DeviceResource* m_resource;
+                ~SettingUp()
+                {
+                    std::unique_lock lock(m_pool.m_registryMutex);
+                    m_pool.m_settingUp.erase(m_resource);
+                }
+            } settingUp{ *this, resource };
+            result = platformInitResourceMethod();
+        }
         if (result != ResultCode::Success)
         {
             return result;
@@ -299,11 +336,9 @@ namespace VQ::RHI
         pool->m_memoryUsage.m_transferPull[1] = m_memoryUsage.m_transferPush;
         if (builder.GetReportFlags() == MemoryStatisticsReportFlags::Detail)
         {
-            std::shared_lock lock(m_registryMutex);
-            for (const DeviceResource* resource : m_registry)
-            {
-                resource->ReportMemoryUsage(builder);
-            }
+            // Each report is the back end's code and may shut a resource down or register one: walked under the
+            // registry's lock, that would wait for the lock this walk holds.
+            ForEach<DeviceResource>([&builder](const DeviceResource& resource) { resource.ReportMemoryUsage(builder); });
         }
         builder.EndPool();
     }

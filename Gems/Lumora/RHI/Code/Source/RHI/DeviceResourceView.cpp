@@ -5,6 +5,8 @@
 
 #include <VqCore/Debug/Report.h>
 
+#include <utility>
+
 namespace VQ::RHI
 {
     DeviceResourceView::DeviceResourceView() = default;
@@ -30,11 +32,16 @@ namespace VQ::RHI
         }
         Device& device = resource.GetDevice();
         m_resource = &resource;
+        if (resource.try_add_ref())
+        {
+            m_heldResource = ConstPtr<DeviceResource>(&resource, false);
+        }
         m_version = resource.GetVersion();
         const ResultCode result = InitInternal(device, resource);
         if (result != ResultCode::Success)
         {
             m_resource = nullptr;
+            m_heldResource = nullptr;
             return result;
         }
         DeviceObject::Init(device);
@@ -74,8 +81,19 @@ namespace VQ::RHI
         }
         ResourceEventBus::Handler::BusDisconnect();
         ShutdownInternal();
-        m_resource->EraseResourceView(this);
+        if (m_resource != nullptr)
+        {
+            m_resource->EraseResourceView(this);
+        }
         m_resource = nullptr;
+        // Let go last: the last reference frees the resource.
+        const ConstPtr<DeviceResource> held = std::move(m_heldResource);
         DeviceObject::Shutdown();
+    }
+
+    void DeviceResourceView::ForgetResource()
+    {
+        ResourceEventBus::Handler::BusDisconnect();
+        m_resource = nullptr;
     }
 } // namespace VQ::RHI

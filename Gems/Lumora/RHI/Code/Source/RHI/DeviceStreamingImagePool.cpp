@@ -110,7 +110,24 @@ namespace VQ::RHI
         {
             return ResultCode::Success;
         }
-        const ResultCode result = TrimImageInternal(image, targetMipLevel);
+        // Asked again from inside the back end's trim, the image still has its old level: the back end would evict
+        // the same mips a second time.
+        if (!m_trimming.insert(&image).second)
+        {
+            VQ_Error(Window, false, "Attempted to trim an image while it is being trimmed.");
+            return ResultCode::InvalidOperation;
+        }
+        ResultCode result = ResultCode::Success;
+        {
+            // Let go however the trim ends, a throw included.
+            struct Trimming
+            {
+                VQStd::unordered_set<const DeviceImage*>& m_images;
+                const DeviceImage* m_image;
+                ~Trimming() { m_images.erase(m_image); }
+            } trimming{ m_trimming, &image };
+            result = TrimImageInternal(image, targetMipLevel);
+        }
         if (result != ResultCode::Success)
         {
             return result;

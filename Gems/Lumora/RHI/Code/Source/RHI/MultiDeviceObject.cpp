@@ -44,7 +44,11 @@ namespace VQ::RHI
     void MultiDeviceObject::Shutdown()
     {
         m_deviceMask = 0;
-        m_deviceObjects.clear();
+        // Let go of outside the map: each release runs the back end's code, which may ask this object for its
+        // shut-down again, for its device objects, or for a start with new ones, while the map is being cleared.
+        decltype(m_deviceObjects) released;
+        released.swap(m_deviceObjects);
+        released.clear();
     }
 
     VQStd::vector<std::pair<int, Ptr<DeviceObject>>> MultiDeviceObject::DeviceObjectsInOrder() const

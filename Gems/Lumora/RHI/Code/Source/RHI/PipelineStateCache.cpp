@@ -39,9 +39,29 @@ namespace VQ::RHI
             const PipelineStateCache* m_cache;
         };
 
-        //! True, after the assertion, when the thread is inside an acquire from the cache.
+        //! The caches whose lock the thread holds exclusively. Their operations let pipeline states and libraries go
+        //! under it, and a release is the back end's code: asked from there for the cache again, in any way, the
+        //! thread would wait on the lock it holds itself.
+        thread_local VQStd::vector<const PipelineStateCache*> t_changing;
+
+        //! True, after the assertion, when the thread holds the cache's lock exclusively.
+        bool RefusedInsideChange(const PipelineStateCache* cache, const char* operation)
+        {
+            if (std::find(t_changing.begin(), t_changing.end(), cache) == t_changing.end())
+            {
+                return false;
+            }
+            VQ_Assert(false, "%s is refused while the thread changes the cache.", operation);
+            return true;
+        }
+
+        //! True, after the assertion, when the thread is inside an acquire from the cache, or changes it.
         bool RefusedInsideAcquire(const PipelineStateCache* cache, const char* operation)
         {
+            if (RefusedInsideChange(cache, operation))
+            {
+                return true;
+            }
             if (std::find(t_acquiringFrom.begin(), t_acquiringFrom.end(), cache) == t_acquiringFrom.end())
             {
                 return false;
@@ -49,6 +69,37 @@ namespace VQ::RHI
             VQ_Assert(false, "%s is refused while the thread acquires a pipeline state from the cache.", operation);
             return true;
         }
+
+        //! The cache's lock held exclusively, with the thread noted as changing the cache while it is held.
+        template<class Mutex>
+        class ExclusiveLock
+        {
+        public:
+            ExclusiveLock(const PipelineStateCache* cache, std::unique_lock<Mutex>&& lock)
+                : m_cache(cache)
+                , m_lock(std::move(lock))
+            {
+                if (m_lock.owns_lock())
+                {
+                    t_changing.push_back(m_cache);
+                }
+            }
+            ~ExclusiveLock()
+            {
+                if (m_lock.owns_lock())
+                {
+                    t_changing.erase(std::find(t_changing.begin(), t_changing.end(), m_cache));
+                }
+            }
+            ExclusiveLock(const ExclusiveLock&) = delete;
+            ExclusiveLock& operator=(const ExclusiveLock&) = delete;
+
+            bool owns_lock() const { return m_lock.owns_lock(); }
+
+        private:
+            const PipelineStateCache* m_cache;
+            std::unique_lock<Mutex> m_lock;
+        };
 
         //! What each blocked thread waits for, across every cache: the compile another thread runs, or a cache's
         //! lock taken exclusively. A compile may ask for states, or compact or reset a cache, from inside (a back
@@ -162,17 +213,17 @@ namespace VQ::RHI
 
         //! The cache's lock taken exclusively, or not owned, after the error, when waiting for it would close a circle.
         template<class Mutex>
-        std::unique_lock<Mutex> LockExclusive(const PipelineStateCache* cache, Mutex& mutex, const char* operation)
+        ExclusiveLock<Mutex> LockExclusive(const PipelineStateCache* cache, Mutex& mutex, const char* operation)
         {
             if (!CompileWaits::Get().BeginLock(cache))
             {
                 VQ_Error(Window, false,
                     "%s is refused: an acquire from the cache waits for a compile that this thread runs.", operation);
-                return std::unique_lock<Mutex>(mutex, std::defer_lock);
+                return ExclusiveLock<Mutex>(cache, std::unique_lock<Mutex>(mutex, std::defer_lock));
             }
             std::unique_lock lock(mutex);
             CompileWaits::Get().End();
-            return lock;
+            return ExclusiveLock<Mutex>(cache, std::move(lock));
         }
 
         //! The state an entry answers with: none for a failed compile, which would otherwise be drawn with.
@@ -283,7 +334,7 @@ namespace VQ::RHI
         {
             return {};
         }
-        std::unique_lock lock = LockExclusive(this, m_mutex, "CreateLibrary");
+        auto lock = LockExclusive(this, m_mutex, "CreateLibrary");
         if (!lock.owns_lock())
         {
             return {};
@@ -332,7 +383,7 @@ namespace VQ::RHI
         {
             return;
         }
-        std::unique_lock lock = LockExclusive(this, m_mutex, "ReleaseLibrary");
+        auto lock = LockExclusive(this, m_mutex, "ReleaseLibrary");
         if (!lock.owns_lock())
         {
             return;
@@ -381,7 +432,7 @@ namespace VQ::RHI
         {
             return;
         }
-        std::unique_lock lock = LockExclusive(this, m_mutex, "ResetLibrary");
+        auto lock = LockExclusive(this, m_mutex, "ResetLibrary");
         if (!lock.owns_lock())
         {
             return;
@@ -406,7 +457,7 @@ namespace VQ::RHI
         {
             return;
         }
-        std::unique_lock lock = LockExclusive(this, m_mutex, "Reset");
+        auto lock = LockExclusive(this, m_mutex, "Reset");
         if (!lock.owns_lock())
         {
             return;
@@ -423,7 +474,7 @@ namespace VQ::RHI
     const PipelineState* PipelineStateCache::AcquirePipelineState(
         PipelineLibraryHandle handle, const PipelineStateDescriptor& descriptor, const VQ::Name& name)
     {
-        if (handle.IsNull())
+        if (handle.IsNull() || RefusedInsideChange(this, "AcquirePipelineState"))
         {
             return nullptr;
         }
@@ -578,7 +629,7 @@ namespace VQ::RHI
         {
             return;
         }
-        std::unique_lock lock = LockExclusive(this, m_mutex, "Compact");
+        auto lock = LockExclusive(this, m_mutex, "Compact");
         if (!lock.owns_lock())
         {
             return;
@@ -657,7 +708,7 @@ namespace VQ::RHI
         {
             return nullptr;
         }
-        std::unique_lock lock = LockExclusive(this, m_mutex, "GetMergedLibrary");
+        auto lock = LockExclusive(this, m_mutex, "GetMergedLibrary");
         if (!lock.owns_lock())
         {
             return nullptr;
@@ -713,12 +764,20 @@ namespace VQ::RHI
 
     size_t PipelineStateCache::GetReadOnlyCacheSize(PipelineLibraryHandle handle) const
     {
+        if (RefusedInsideChange(this, "GetReadOnlyCacheSize"))
+        {
+            return 0;
+        }
         std::shared_lock lock(m_mutex);
         return IsCurrent(handle) ? m_globalLibrarySet[SlotOf(handle)].m_readOnlyCache.size() : 0;
     }
 
     size_t PipelineStateCache::GetPendingCacheSize(PipelineLibraryHandle handle) const
     {
+        if (RefusedInsideChange(this, "GetPendingCacheSize"))
+        {
+            return 0;
+        }
         std::shared_lock lock(m_mutex);
         if (!IsCurrent(handle))
         {
@@ -731,6 +790,10 @@ namespace VQ::RHI
 
     size_t PipelineStateCache::GetThreadLocalCacheSize(PipelineLibraryHandle handle)
     {
+        if (RefusedInsideChange(this, "GetThreadLocalCacheSize"))
+        {
+            return 0;
+        }
         std::shared_lock lock(m_mutex);
         return IsCurrent(handle) ? m_threadLibrarySet.GetThreadStorage()[SlotOf(handle)].m_threadLocalCache.size() : 0;
     }

@@ -1,5 +1,6 @@
 #include <Lumora/RHI/Resource.h>
 #include <Lumora/RHI/ResourcePool.h>
+#include <Lumora/RHI/ResourceView.h>
 
 #include <VqCore/Debug/Report.h>
 
@@ -11,6 +12,12 @@ namespace VQ::RHI
     {
         VQ_Assert(m_pool == nullptr, "Resource '%s' is still registered on pool. %s", GetName().GetCStr(),
             m_pool != nullptr ? m_pool->GetName().GetCStr() : "");
+        // Views hold a counted resource, so only one its owner frees can still list views here: they outlive it
+        // and must not reach it again.
+        for (const Ptr<ResourceView>& view : m_resourceViewCache.TakeAll())
+        {
+            view->ForgetResource();
+        }
     }
 
     void Resource::InvalidateViews()

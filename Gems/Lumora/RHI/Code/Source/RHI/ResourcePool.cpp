@@ -69,8 +69,34 @@ namespace VQ::RHI
             return ResultCode::InvalidArgument;
         }
 
-        resource->MultiDeviceObject::Init(GetDeviceMask());
-        const ResultCode result = platformInitResourceMethod();
+        // Asked again for the same resource from inside its set-up, the resource is not registered yet: both would
+        // set up its device resources, the first ones would be let go unused, and the registration would count as a
+        // second one.
+        {
+            std::unique_lock lock(m_registryMutex);
+            if (!m_settingUp.insert(resource).second)
+            {
+                lock.unlock();
+                VQ_Error("ResourcePool", false, "'%s': Resource is null or registered on another pool.", GetName().GetCStr());
+                return ResultCode::InvalidArgument;
+            }
+        }
+        ResultCode result = ResultCode::Success;
+        {
+            // Let go however the set-up ends, a throw included.
+            struct SettingUp
+            {
+                ResourcePool& m_pool;
+                const Resource* m_resource;
+                ~SettingUp()
+                {
+                    std::unique_lock lock(m_pool.m_registryMutex);
+                    m_pool.m_settingUp.erase(m_resource);
+                }
+            } settingUp{ *this, resource };
+            resource->MultiDeviceObject::Init(GetDeviceMask());
+            result = platformInitResourceMethod();
+        }
         if (result != ResultCode::Success)
         {
             // The device resources made before the failing one are let go too: kept, they would stay set up and
@@ -148,7 +174,9 @@ namespace VQ::RHI
         }
         for (const Entry& entry : resources)
         {
-            if (!entry.m_held)
+            // Held or not, one that left the pool meanwhile (shut down, or moved to another pool by the back end's
+            // code) is not this pool's to shut down: taken from the pool it joined, it would be left listed there
+            // with no pool and no device.
             {
                 std::shared_lock lock(m_registryMutex);
                 if (m_registry.count(entry.m_resource) == 0)

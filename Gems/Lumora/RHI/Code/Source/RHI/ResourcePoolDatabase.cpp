@@ -1,5 +1,6 @@
 #include <Lumora/RHI/DeviceBufferPoolBase.h>
 #include <Lumora/RHI/DeviceImagePoolBase.h>
+#include <Lumora/RHI/DeviceResourcePool.h>
 #include <Lumora/RHI/ResourcePoolDatabase.h>
 
 #include <VqCore/Debug/Report.h>
@@ -22,6 +23,45 @@ namespace VQ::RHI
             }
         }
     } // namespace
+
+    ResourcePoolDatabase::HeldPool::~HeldPool()
+    {
+        if (m_pool != nullptr)
+        {
+            m_pool->release();
+        }
+    }
+
+    bool ResourcePoolDatabase::HoldLocked(DeviceResourcePool* pool, std::optional<HeldPool>& held) const
+    {
+        if (pool == nullptr)
+        {
+            return false;
+        }
+        if (pool->try_add_ref())
+        {
+            held.emplace(pool);
+            return true;
+        }
+        // A count of 0 is a pool its owner keeps by other means; below it, the pool's last release is under way.
+        return pool->GetUseCount() == 0;
+    }
+
+    bool ResourcePoolDatabase::HoldLocked(DeviceBufferPoolBase* pool, std::optional<HeldPool>& held) const
+    {
+        return HoldLocked(static_cast<DeviceResourcePool*>(pool), held);
+    }
+
+    bool ResourcePoolDatabase::HoldLocked(DeviceImagePoolBase* pool, std::optional<HeldPool>& held) const
+    {
+        return HoldLocked(static_cast<DeviceResourcePool*>(pool), held);
+    }
+
+    bool ResourcePoolDatabase::HoldLocked(ResourcePoolResolver* resolver, std::optional<HeldPool>& held) const
+    {
+        const auto owner = std::find_if(m_pools.begin(), m_pools.end(), [resolver](DeviceResourcePool* pool) { return pool->GetResolver() == resolver; });
+        return owner != m_pools.end() && HoldLocked(*owner, held);
+    }
 
     ResourcePoolDatabase::~ResourcePoolDatabase()
     {

@@ -6,6 +6,7 @@
 #include <VqCore/Debug/ITrace.h>
 
 #include <iterator>
+#include <utility>
 
 namespace VQ::RHI
 {
@@ -13,6 +14,10 @@ namespace VQ::RHI
         : m_resource(&resource)
         , m_deviceMask(resource.GetDeviceMask())
     {
+        if (resource.try_add_ref())
+        {
+            m_heldResource = ConstPtr<Resource>(&resource, false);
+        }
     }
 
     ResourceView::~ResourceView() = default;
@@ -55,7 +60,7 @@ namespace VQ::RHI
         {
             return;
         }
-        const auto* buffer = VQ::RttiCast<const Buffer>(m_resource.get());
+        const auto* buffer = VQ::RttiCast<const Buffer>(m_resource);
         if (!buffer || !CheckBitsAny(buffer->GetDescriptor().m_bindFlags, BufferBindFlags::RayTracingAccelerationStructure))
         {
             return;
@@ -81,5 +86,13 @@ namespace VQ::RHI
             m_resource->EraseResourceView(this);
             m_resource = nullptr;
         }
+        // Let go last: the last reference frees the resource.
+        const ConstPtr<Resource> held = std::move(m_heldResource);
+    }
+
+    void ResourceView::ForgetResource()
+    {
+        std::lock_guard lock(m_deviceViewsMutex);
+        m_resource = nullptr;
     }
 } // namespace VQ::RHI

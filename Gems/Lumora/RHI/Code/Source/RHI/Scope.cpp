@@ -120,10 +120,14 @@ namespace VQ::RHI
     void Scope::Shutdown()
     {
         VQ_Assert(!IsActive(), "Scope is currently active.");
-        if (IsInitialized())
+        // Asked again from inside the back end's release, the scope is still initialised: the release would run
+        // twice.
+        if (IsInitialized() && !m_isShuttingDown)
         {
+            m_isShuttingDown = true;
             ShutdownInternal();
             m_isInitialized = false;
+            m_isShuttingDown = false;
         }
     }
 

@@ -187,7 +187,12 @@ namespace VQ::RHI
         }
         auto completion = std::make_shared<ExpandCompletion>();
         completion->m_remaining = deviceCount;
-        completion->m_image = request.m_image;
+        // Held through the uploads when a reference counts it; one that none counts is its owner's, and the last
+        // completion letting go of a reference taken here would free it under that owner.
+        if (request.m_image->try_add_ref())
+        {
+            completion->m_image = ConstPtr<Image>(request.m_image, false);
+        }
         completion->m_mipSlices = request.m_mipSlices;
         completion->m_waitForUpload = request.m_waitForUpload;
         completion->m_completeCallback = request.m_completeCallback;

@@ -80,8 +80,16 @@ namespace VQ::RHI
 
     private:
         bool ValidateIsNotInitialized() const;
+        //! Runs the back end's set-up of the native fence and binds the fence once it succeeds.
+        template<class SetUp>
+        ResultCode InitWith(Device& device, const SetUp& setUp);
         //! Joins the wait thread unless it is the calling thread.
         void JoinWaitThread();
+
+        //! Set while the back end's set-up runs, which may ask for a start again before the fence is bound.
+        bool m_isInitializing = false;
+        //! Set while Shutdown runs: the back end's release of the native fence may ask for it again.
+        bool m_isShuttingDown = false;
 
         //! The wait thread reads its own handle (a callback that shuts the fence down) while the thread that
         //! started it may still be storing it: the handle is read and written under this lock, never joined

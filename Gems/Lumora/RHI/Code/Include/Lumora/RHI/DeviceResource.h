@@ -11,6 +11,7 @@
 #include <Lumora/RHI/ResourceViewCache.h>
 
 #include <cstdint>
+#include <memory>
 
 namespace VQ::RHI
 {
@@ -80,6 +81,9 @@ namespace VQ::RHI
         FrameAttachment* m_frameAttachment = nullptr;
         uint32_t m_version = 0;
         bool m_isInvalidationQueued = false;
+        //! The invalidation queued for the resource, told when the resource goes first: one that no reference
+        //! counts is not held by it, and its owner may free it before the queue runs.
+        std::weak_ptr<QueuedInvalidation> m_queuedInvalidation;
         mutable ResourceViewCache<DeviceResourceView> m_resourceViewCache;
     };
 } // namespace VQ::RHI

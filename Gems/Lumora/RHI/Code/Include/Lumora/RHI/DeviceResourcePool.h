@@ -167,9 +167,14 @@ namespace VQ::RHI
     private:
         mutable VQStd::shared_spin_mutex m_registryMutex;
         VQStd::unordered_set<DeviceResource*> m_registry;
+        //! The resources whose set-up by the back end is under way, under the registry's lock: the set-up may ask
+        //! for the same resource again.
+        VQStd::unordered_set<const DeviceResource*> m_settingUp;
         std::unique_ptr<ResourcePoolResolver> m_resolver;
         std::atomic<bool> m_isProcessingFrame{ false };
         //! Set while Shutdown runs: the back end's hooks it calls may ask for it again.
         bool m_isShuttingDown = false;
+        //! Set while Init runs the back end's set-up, which may ask for Init again.
+        bool m_isInitializing = false;
     };
 } // namespace VQ::RHI

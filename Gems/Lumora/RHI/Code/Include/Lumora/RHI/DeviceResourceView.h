@@ -54,7 +54,16 @@ namespace VQ::RHI
         //! Rebuilds the native view for the resource's current memory.
         virtual ResultCode InvalidateInternal() = 0;
 
-        ConstPtr<DeviceResource> m_resource;
+        friend class DeviceResource;
+        //! Called by the resource as its owner destroys it (one that no reference counts; a counted one outlives
+        //! its views): the view has no resource from then on.
+        void ForgetResource();
+
+        //! The viewed resource, and the reference that holds it when one counts it. A resource that no reference
+        //! counts is its owner's: a reference taken here would be its only one, and letting it go would free the
+        //! resource under its owner.
+        const DeviceResource* m_resource = nullptr;
+        ConstPtr<DeviceResource> m_heldResource;
         uint32_t m_version = 0;
     };
 } // namespace VQ::RHI

@@ -15,6 +15,8 @@
 #include <Lumora/RHI/StreamingImageRequests.h>
 #include <Lumora/RHI.Reflect/PoolDescriptors.h>
 
+#include <VqCore/std/containers.h>
+
 #include <cstdint>
 
 namespace VQ::RHI
@@ -56,5 +58,7 @@ namespace VQ::RHI
     private:
         LowMemoryCallback m_lowMemoryCallback;
         StreamingImagePoolDescriptor m_descriptor;
+        //! The images whose trim the back end is running: it may ask for a trim of the same image again.
+        VQStd::unordered_set<const DeviceImage*> m_trimming;
     };
 } // namespace VQ::RHI

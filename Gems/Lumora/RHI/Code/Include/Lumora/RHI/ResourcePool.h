@@ -59,6 +59,9 @@ namespace VQ::RHI
     private:
         mutable VQStd::shared_spin_mutex m_registryMutex;
         VQStd::unordered_set<Resource*> m_registry;
+        //! The resources whose set-up by the back end is under way, under the registry's lock: the set-up may ask
+        //! for the same resource again.
+        VQStd::unordered_set<const Resource*> m_settingUp;
         //! Set while Shutdown runs: the back end's code it runs may ask the pool for a resource.
         bool m_isShuttingDown = false;
     };

@@ -3,15 +3,18 @@
 // the scopes can walk every pool of a kind. Pools attach themselves when they
 // initialise and detach when they shut down; nothing here is counted. Lists
 // change under the exclusive side of the lock; the walkers below read them
-// under the shared side and call back without it. A pool is not shut down
-// while another thread walks it (its own Shutdown runs when no other thread
-// uses it), so only the walking thread changes what a walk reaches.
+// under the shared side and call back without it, holding the pool (of a
+// resolver, its owner) by a reference through the call: a pool's owner does
+// not see the walks of its device's database, and may let the pool go on
+// another thread meanwhile.
 
 #include <VqCore/std/containers.h>
 #include <VqCore/std/parallel/shared_spin_mutex.h>
 
 #include <algorithm>
+#include <optional>
 #include <shared_mutex>
+#include <utility>
 
 namespace VQ::RHI
 {
@@ -56,6 +59,36 @@ namespace VQ::RHI
         }
 
     private:
+        //! The reference a walk holds on the pool it calls back, let go once the call returns (which may shut the
+        //! pool down and free it). Empty for a pool that no reference counts: its owner keeps it.
+        class HeldPool
+        {
+        public:
+            HeldPool() = default;
+            explicit HeldPool(DeviceResourcePool* pool)
+                : m_pool(pool)
+            {
+            }
+            HeldPool(HeldPool&& other) noexcept
+                : m_pool(std::exchange(other.m_pool, nullptr))
+            {
+            }
+            HeldPool(const HeldPool&) = delete;
+            HeldPool& operator=(const HeldPool&) = delete;
+            HeldPool& operator=(HeldPool&&) = delete;
+            ~HeldPool();
+
+        private:
+            DeviceResourcePool* m_pool = nullptr;
+        };
+
+        //! Under the shared lock: holds the listed pool, or the owner of the listed resolver. False for one whose
+        //! last reference is being let go: it is on its way out of the lists, and is not called back.
+        bool HoldLocked(DeviceResourcePool* pool, std::optional<HeldPool>& held) const;
+        bool HoldLocked(DeviceBufferPoolBase* pool, std::optional<HeldPool>& held) const;
+        bool HoldLocked(DeviceImagePoolBase* pool, std::optional<HeldPool>& held) const;
+        bool HoldLocked(ResourcePoolResolver* resolver, std::optional<HeldPool>& held) const;
+
         //! Calls the callback for the entries listed when the walk begins, without the lock held: a callback
         //! may shut a pool down or initialise one, which changes the lists under the exclusive lock. An entry
         //! that has left the list by the time the walk reaches it is skipped.
@@ -69,9 +102,11 @@ namespace VQ::RHI
             }
             for (T* entry : snapshot)
             {
+                // Declared before the lock, let go after the call.
+                std::optional<HeldPool> held;
                 {
                     std::shared_lock lock(m_databaseMutex);
-                    if (std::find(list.begin(), list.end(), entry) == list.end())
+                    if (std::find(list.begin(), list.end(), entry) == list.end() || !HoldLocked(entry, held))
                     {
                         continue;
                     }

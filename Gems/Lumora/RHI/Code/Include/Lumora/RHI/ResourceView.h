@@ -53,7 +53,16 @@ namespace VQ::RHI
         //! The lifetime log's line for a view of an acceleration-structure buffer that shuts down.
         void LogAccelerationStructureShutdown() const;
 
-        ConstPtr<Resource> m_resource;
+        friend class Resource;
+        //! Called by the resource as its owner destroys it (one that no reference counts; a counted one outlives
+        //! its views): the view is then as one shut down.
+        void ForgetResource();
+
+        //! The viewed resource, and the reference that holds it when one counts it. A resource that no reference
+        //! counts is its owner's: a reference taken here would be its only one, and letting it go would free the
+        //! resource under its owner.
+        const Resource* m_resource = nullptr;
+        ConstPtr<Resource> m_heldResource;
         mutable MultiDevice::DeviceMask m_deviceMask = 0;
         mutable std::mutex m_deviceViewsMutex;
         mutable VQStd::unordered_map<int, Ptr<DeviceResourceView>> m_deviceViews;

@@ -78,6 +78,23 @@ namespace VQ::RHI
             return FindListed(hash, descriptor) != m_views.end();
         }
 
+        //! Forgets every view and returns a reference to each one still alive, to be told outside the mutex that
+        //! its resource is going; a view being destroyed meanwhile is left to its own shut-down.
+        VQStd::vector<Ptr<ViewT>> TakeAll()
+        {
+            VQStd::vector<Ptr<ViewT>> views;
+            std::lock_guard lock(m_viewsMutex);
+            for (const auto& [hash, view] : m_views)
+            {
+                if (view->try_add_ref())
+                {
+                    views.push_back(Ptr<ViewT>(view, false));
+                }
+            }
+            m_views.clear();
+            return views;
+        }
+
         //! Forgets every view; the views live on in their holders.
         void Clear()
         {

@@ -157,6 +157,8 @@ namespace VQ::RHI
         HardwareQueueClass m_hardwareQueueClass = HardwareQueueClass::Graphics;
         bool m_isInitialized = false;
         bool m_isActive = false;
+        //! Set while Shutdown runs the back end's release, which may ask for the shut-down again.
+        bool m_isShuttingDown = false;
         int m_deviceIndex = -1;
         QueueSlots m_crossQueueProducers{};
         QueueSlots m_producersByQueue{};
