@@ -89,6 +89,14 @@ namespace VQ
             return lua_status(thread) > LUA_YIELD || (lua_status(thread) == LUA_OK && lua_getstack(thread, 0, &frame) == 0);
         }
 
+        //! Whether the frame is among a thread's open frames. Searched from the newest: an event almost always
+        //! comes from the newest frame or its caller, and a search from the oldest made a deep recursion
+        //! quadratic (a stack overflow took 16 s instead of a fraction of one).
+        bool IsOpen(const VQStd::vector<const void*>& frames, const void* frame)
+        {
+            return std::find(frames.rbegin(), frames.rend(), frame) != frames.rend();
+        }
+
         //! Indexes argument 1 with argument 2; run protected, since metamethods may raise.
         int LuaProtectedIndex(lua_State* l)
         {
@@ -485,7 +493,7 @@ namespace VQ
             {
                 return; // a frame of a coroutine an earlier run left suspended, forgotten when that run ended
             }
-            const bool counted = std::find(frames->second.begin(), frames->second.end(), ar->i_ci) != frames->second.end();
+            const bool counted = IsOpen(frames->second, ar->i_ci);
             CloseUnwoundFrames(l, ar->i_ci);
             if (counted)
             {
@@ -671,7 +679,7 @@ namespace VQ
             return;
         }
         VQStd::vector<const void*>& frames = found->second;
-        const bool open = live && std::find(frames.begin(), frames.end(), live) != frames.end();
+        const bool open = live && IsOpen(frames, live);
         while (!frames.empty() && (!open || frames.back() != live))
         {
             CloseFrame(frames, thread);
