@@ -492,6 +492,39 @@ namespace RpiTest
         passSystem.Shutdown();
     }
 
+    // Added directly (not through a scene) and destroyed without being removed: the list holds no reference, so the
+    // next frames must neither reach the gone pipeline nor keep its passes under the root.
+    TEST(PassSystemLifeTest, APipelineDestroyedWhileAddedLeavesTheFrameAndTheHierarchy)
+    {
+        VqTest::Rhi::TestRhiEnvironment rhi;
+        VqTest::RecordingTrace trace;
+        PassSystem passSystem;
+        passSystem.Init();
+        RenderPipelinePtr kept = MakePipeline("Kept");
+        RenderPipelinePtr gone = MakePipeline("Gone");
+        passSystem.AddRenderPipeline(gone.get());
+        passSystem.AddRenderPipeline(kept.get());
+        gone->GetPassTree().ProcessQueuedChanges();
+        kept->GetPassTree().ProcessQueuedChanges();
+        const Ptr<ParentPass> goneRoot = gone->GetRootPass();
+        gone = nullptr;
+
+        NullFrameGraphBuilder builder;
+        for (int frame = 0; frame < 2; ++frame)
+        {
+            passSystem.FrameUpdate(builder);
+            passSystem.FrameEnd();
+        }
+        EXPECT_EQ(ChildNames(*passSystem.GetRootPass()), (std::vector<std::string>{ "PassesWithoutPipeline", "Kept" }));
+        EXPECT_FALSE(goneRoot->IsPartOfHierarchy());
+        EXPECT_EQ(kept->GetRootPass()->GetPassState(), PassState::Idle) << "the pipeline still added is framed as before";
+        passSystem.RemoveRenderPipeline(kept.get());
+        EXPECT_EQ(ChildNames(*passSystem.GetRootPass()), std::vector<std::string>{ "PassesWithoutPipeline" });
+        EXPECT_EQ(trace.Asserts(), std::vector<std::string>{});
+        kept = nullptr;
+        passSystem.Shutdown();
+    }
+
     TEST(PassSystemLifeTest, ASecondSystemBuildsNoTreeUntilTheFirstIsGone)
     {
         VqTest::Rhi::TestRhiEnvironment rhi;
