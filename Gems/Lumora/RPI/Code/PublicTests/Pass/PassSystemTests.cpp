@@ -525,6 +525,36 @@ namespace RpiTest
         passSystem.Shutdown();
     }
 
+    // Before Init there is no root to hang a pipeline's passes from: listed then, the pipeline would be framed outside
+    // the hierarchy after Init, and framed from freed memory once it is let go.
+    TEST(PassSystemLifeTest, OnlyAStartedSystemTakesPipelines)
+    {
+        VqTest::Rhi::TestRhiEnvironment rhi;
+        VqTest::RecordingTrace trace;
+        PassSystem passSystem;
+        RenderPipelinePtr pipeline = MakePipeline("Early");
+        int frames = 0;
+        Ptr<FrameHookPass> hook = FrameHookPass::Create("Hook", [&frames] { ++frames; });
+        pipeline->GetRootPass()->AddChild(Ptr<Pass>(hook.get()), false);
+        pipeline->GetPassTree().ProcessQueuedChanges();
+        hook = nullptr;
+        passSystem.AddRenderPipeline(pipeline.get());
+        EXPECT_EQ(trace.Asserts(), std::vector<std::string>{ "PassSystem::Init() need to be called" });
+
+        trace.Clear();
+        passSystem.Init();
+        NullFrameGraphBuilder builder;
+        passSystem.FrameUpdate(builder);
+        passSystem.FrameEnd();
+        EXPECT_EQ(frames, 0) << "the refused pipeline is not framed";
+        pipeline = nullptr;
+        passSystem.FrameUpdate(builder);
+        passSystem.FrameEnd();
+        EXPECT_EQ(ChildNames(*passSystem.GetRootPass()), std::vector<std::string>{ "PassesWithoutPipeline" });
+        passSystem.Shutdown();
+        EXPECT_EQ(trace.Asserts(), std::vector<std::string>{});
+    }
+
     TEST(PassSystemLifeTest, ASecondSystemBuildsNoTreeUntilTheFirstIsGone)
     {
         VqTest::Rhi::TestRhiEnvironment rhi;

@@ -206,6 +206,13 @@ namespace VQ::RPI
             VQ_Assert(false, "PassSystem::AddRenderPipeline was given a null pipeline");
             return;
         }
+        // Only a started system lists pipelines: one listed without a root to hang its passes from would be framed
+        // outside the hierarchy after the next Init, and nothing could take it off once it is gone.
+        if (!m_rootPass)
+        {
+            VQ_Assert(false, "PassSystem::Init() need to be called");
+            return;
+        }
         // Listed twice, the pipeline would begin and end its frame twice in one tick.
         if (std::any_of(m_pipelines.begin(), m_pipelines.end(), [renderPipeline](const AddedPipeline& added) { return added.m_pipeline == renderPipeline; }))
         {
@@ -213,10 +220,7 @@ namespace VQ::RPI
             return;
         }
         m_pipelines.push_back({ renderPipeline, ++m_pipelinesAdded });
-        if (m_rootPass)
-        {
-            m_rootPass->AddChild(Ptr<Pass>(renderPipeline->GetRootPass().get()), false);
-        }
+        m_rootPass->AddChild(Ptr<Pass>(renderPipeline->GetRootPass().get()), false);
     }
 
     void PassSystem::RemoveRenderPipeline(RenderPipeline* renderPipeline)
