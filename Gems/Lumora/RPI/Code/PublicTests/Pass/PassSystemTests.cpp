@@ -555,6 +555,53 @@ namespace RpiTest
         EXPECT_EQ(trace.Asserts(), std::vector<std::string>{});
     }
 
+    // A removal without an addition before it (never added, removed twice, or added to a system since restarted)
+    // has nothing to take out: the pipeline added afterwards renders as one added the first time.
+    TEST(PassSystemLifeTest, APipelineRemovedWithoutBeingAddedRendersOnceAdded)
+    {
+        VqTest::Rhi::TestRhiEnvironment rhi;
+        VqTest::RecordingTrace trace;
+        // A: add, R: remove, S: restart the system.
+        for (const char* sequence : { "RA", "ARRA", "ASRA" })
+        {
+            SCOPED_TRACE(sequence);
+            PassSystem passSystem;
+            passSystem.Init();
+            RenderPipelinePtr pipeline = MakePipeline("P");
+            int frames = 0;
+            Ptr<FrameHookPass> hook = FrameHookPass::Create("Hook", [&frames] { ++frames; });
+            pipeline->GetRootPass()->AddChild(Ptr<Pass>(hook.get()), false);
+            hook = nullptr;
+            for (const char* step = sequence; *step; ++step)
+            {
+                switch (*step)
+                {
+                case 'A': passSystem.AddRenderPipeline(pipeline.get()); break;
+                case 'R': passSystem.RemoveRenderPipeline(pipeline.get()); break;
+                default:
+                    passSystem.Shutdown();
+                    // Reported there: the pipeline's passes are still held across the restart.
+                    trace.Clear();
+                    passSystem.Init();
+                    break;
+                }
+            }
+            pipeline->GetPassTree().ProcessQueuedChanges();
+            NullFrameGraphBuilder builder;
+            passSystem.FrameUpdate(builder);
+            passSystem.FrameEnd();
+            EXPECT_EQ(pipeline->GetRootPass()->GetPassState(), PassState::Idle);
+            EXPECT_EQ(frames, 1);
+            EXPECT_EQ(ChildNames(*passSystem.GetRootPass()), (std::vector<std::string>{ "PassesWithoutPipeline", "P" }));
+            passSystem.RemoveRenderPipeline(pipeline.get());
+            EXPECT_EQ(ChildNames(*passSystem.GetRootPass()), std::vector<std::string>{ "PassesWithoutPipeline" });
+            EXPECT_EQ(trace.Asserts(), std::vector<std::string>{});
+            pipeline = nullptr;
+            passSystem.Shutdown();
+            trace.Clear();
+        }
+    }
+
     TEST(PassSystemLifeTest, ASecondSystemBuildsNoTreeUntilTheFirstIsGone)
     {
         VqTest::Rhi::TestRhiEnvironment rhi;

@@ -233,12 +233,18 @@ namespace VQ::RPI
         PassTree& tree = renderPipeline->GetPassTree();
         tree.ProcessQueuedChanges();
         const Ptr<ParentPass>& root = renderPipeline->GetRootPass();
-        // Disabled only while it leaves the hierarchy: a pipeline added to a scene again must render again.
-        const bool wasEnabled = root->IsEnabled();
-        root->SetEnabled(false);
-        root->QueueForRemoval();
-        tree.ProcessQueuedChanges();
-        root->SetEnabled(wasEnabled);
+        // A root that hangs from nothing (the pipeline was never added, is removed again, or outlived a Shutdown) has
+        // nothing to leave. Queued for removal it would fail to leave and stay marked as queued, refusing every later
+        // build: the pipeline added again would never build, and its next removal would leave it under the root.
+        if (root && root->GetParent())
+        {
+            // Disabled only while it leaves the hierarchy: a pipeline added to a scene again must render again.
+            const bool wasEnabled = root->IsEnabled();
+            root->SetEnabled(false);
+            root->QueueForRemoval();
+            tree.ProcessQueuedChanges();
+            root->SetEnabled(wasEnabled);
+        }
         std::erase_if(m_pipelines, [renderPipeline](const AddedPipeline& added) { return added.m_pipeline == renderPipeline; });
     }
 
