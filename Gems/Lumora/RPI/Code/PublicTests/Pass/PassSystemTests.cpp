@@ -492,6 +492,116 @@ namespace RpiTest
         passSystem.Shutdown();
     }
 
+    // Added directly (not through a scene) and destroyed without being removed: the list holds no reference, so the
+    // next frames must neither reach the gone pipeline nor keep its passes under the root.
+    TEST(PassSystemLifeTest, APipelineDestroyedWhileAddedLeavesTheFrameAndTheHierarchy)
+    {
+        VqTest::Rhi::TestRhiEnvironment rhi;
+        VqTest::RecordingTrace trace;
+        PassSystem passSystem;
+        passSystem.Init();
+        RenderPipelinePtr kept = MakePipeline("Kept");
+        RenderPipelinePtr gone = MakePipeline("Gone");
+        passSystem.AddRenderPipeline(gone.get());
+        passSystem.AddRenderPipeline(kept.get());
+        gone->GetPassTree().ProcessQueuedChanges();
+        kept->GetPassTree().ProcessQueuedChanges();
+        const Ptr<ParentPass> goneRoot = gone->GetRootPass();
+        gone = nullptr;
+
+        NullFrameGraphBuilder builder;
+        for (int frame = 0; frame < 2; ++frame)
+        {
+            passSystem.FrameUpdate(builder);
+            passSystem.FrameEnd();
+        }
+        EXPECT_EQ(ChildNames(*passSystem.GetRootPass()), (std::vector<std::string>{ "PassesWithoutPipeline", "Kept" }));
+        EXPECT_FALSE(goneRoot->IsPartOfHierarchy());
+        EXPECT_EQ(kept->GetRootPass()->GetPassState(), PassState::Idle) << "the pipeline still added is framed as before";
+        passSystem.RemoveRenderPipeline(kept.get());
+        EXPECT_EQ(ChildNames(*passSystem.GetRootPass()), std::vector<std::string>{ "PassesWithoutPipeline" });
+        EXPECT_EQ(trace.Asserts(), std::vector<std::string>{});
+        kept = nullptr;
+        passSystem.Shutdown();
+    }
+
+    // Before Init there is no root to hang a pipeline's passes from: listed then, the pipeline would be framed outside
+    // the hierarchy after Init, and framed from freed memory once it is let go.
+    TEST(PassSystemLifeTest, OnlyAStartedSystemTakesPipelines)
+    {
+        VqTest::Rhi::TestRhiEnvironment rhi;
+        VqTest::RecordingTrace trace;
+        PassSystem passSystem;
+        RenderPipelinePtr pipeline = MakePipeline("Early");
+        int frames = 0;
+        Ptr<FrameHookPass> hook = FrameHookPass::Create("Hook", [&frames] { ++frames; });
+        pipeline->GetRootPass()->AddChild(Ptr<Pass>(hook.get()), false);
+        pipeline->GetPassTree().ProcessQueuedChanges();
+        hook = nullptr;
+        passSystem.AddRenderPipeline(pipeline.get());
+        EXPECT_EQ(trace.Asserts(), std::vector<std::string>{ "PassSystem::Init() need to be called" });
+
+        trace.Clear();
+        passSystem.Init();
+        NullFrameGraphBuilder builder;
+        passSystem.FrameUpdate(builder);
+        passSystem.FrameEnd();
+        EXPECT_EQ(frames, 0) << "the refused pipeline is not framed";
+        pipeline = nullptr;
+        passSystem.FrameUpdate(builder);
+        passSystem.FrameEnd();
+        EXPECT_EQ(ChildNames(*passSystem.GetRootPass()), std::vector<std::string>{ "PassesWithoutPipeline" });
+        passSystem.Shutdown();
+        EXPECT_EQ(trace.Asserts(), std::vector<std::string>{});
+    }
+
+    // A removal without an addition before it (never added, removed twice, or added to a system since restarted)
+    // has nothing to take out: the pipeline added afterwards renders as one added the first time.
+    TEST(PassSystemLifeTest, APipelineRemovedWithoutBeingAddedRendersOnceAdded)
+    {
+        VqTest::Rhi::TestRhiEnvironment rhi;
+        VqTest::RecordingTrace trace;
+        // A: add, R: remove, S: restart the system.
+        for (const char* sequence : { "RA", "ARRA", "ASRA" })
+        {
+            SCOPED_TRACE(sequence);
+            PassSystem passSystem;
+            passSystem.Init();
+            RenderPipelinePtr pipeline = MakePipeline("P");
+            int frames = 0;
+            Ptr<FrameHookPass> hook = FrameHookPass::Create("Hook", [&frames] { ++frames; });
+            pipeline->GetRootPass()->AddChild(Ptr<Pass>(hook.get()), false);
+            hook = nullptr;
+            for (const char* step = sequence; *step; ++step)
+            {
+                switch (*step)
+                {
+                case 'A': passSystem.AddRenderPipeline(pipeline.get()); break;
+                case 'R': passSystem.RemoveRenderPipeline(pipeline.get()); break;
+                default:
+                    passSystem.Shutdown();
+                    // Reported there: the pipeline's passes are still held across the restart.
+                    trace.Clear();
+                    passSystem.Init();
+                    break;
+                }
+            }
+            pipeline->GetPassTree().ProcessQueuedChanges();
+            NullFrameGraphBuilder builder;
+            passSystem.FrameUpdate(builder);
+            passSystem.FrameEnd();
+            EXPECT_EQ(pipeline->GetRootPass()->GetPassState(), PassState::Idle);
+            EXPECT_EQ(frames, 1);
+            EXPECT_EQ(ChildNames(*passSystem.GetRootPass()), (std::vector<std::string>{ "PassesWithoutPipeline", "P" }));
+            passSystem.RemoveRenderPipeline(pipeline.get());
+            EXPECT_EQ(ChildNames(*passSystem.GetRootPass()), std::vector<std::string>{ "PassesWithoutPipeline" });
+            EXPECT_EQ(trace.Asserts(), std::vector<std::string>{});
+            pipeline = nullptr;
+            passSystem.Shutdown();
+            trace.Clear();
+        }
+    }
+
     TEST(PassSystemLifeTest, ASecondSystemBuildsNoTreeUntilTheFirstIsGone)
     {
         VqTest::Rhi::TestRhiEnvironment rhi;

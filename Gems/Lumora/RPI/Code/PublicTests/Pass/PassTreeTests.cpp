@@ -223,6 +223,50 @@ namespace RpiTest
         EXPECT_TRUE(m_tree.m_initializePassList.empty());
     }
 
+    // A pass dropped from a queue because it hangs from no parent (orphaned while it waited, or never given one) is
+    // queued no more: once it joins a tree it can be queued, and built, again.
+    TEST_F(PassTreeTest, PassesDroppedForHangingFromNothingAreQueuedNoMore)
+    {
+        const PassQueueState build = PassQueueState::QueuedForBuildAndInitialization;
+        const PassQueueState initialize = PassQueueState::QueuedForInitialization;
+        const struct
+        {
+            bool m_orphaned;
+            PassQueueState m_queue;
+        } cases[] = { { false, build }, { true, build }, { true, initialize } };
+        for (const auto& c : cases)
+        {
+            SCOPED_TRACE(::testing::Message() << (c.m_orphaned ? "orphaned" : "never attached") << ", queue " << int(c.m_queue));
+            // A new pass is queued for its build as it is made.
+            Ptr<LoggingPass> pass = LoggingPass::Create("Loose", m_log);
+            if (c.m_orphaned)
+            {
+                m_parent->AddChild(Ptr<Pass>(pass.get()), true);
+                BuildAndInitialize(*pass);
+                if (c.m_queue == build)
+                {
+                    pass->QueueForBuildAndInitialization();
+                }
+                else
+                {
+                    pass->QueueForInitialization();
+                }
+            }
+            ASSERT_EQ(pass->GetQueueState(), c.m_queue);
+            (c.m_queue == build ? m_tree.m_buildPassList : m_tree.m_initializePassList) = { Ptr<Pass>(pass.get()) };
+            if (c.m_orphaned)
+            {
+                m_parent->RemoveChild(Ptr<Pass>(pass.get()));
+            }
+            m_log.clear();
+            m_tree.ProcessQueuedChanges();
+            EXPECT_TRUE(m_log.empty());
+            EXPECT_EQ(pass->GetQueueState(), PassQueueState::NoQueue);
+            pass->QueueForBuildAndInitialization();
+            EXPECT_EQ(pass->GetQueueState(), build) << "it can be queued again";
+        }
+    }
+
     TEST_F(PassTreeTest, EraseAndClearDropQueuedReferences)
     {
         m_tree.m_buildPassList = { Ptr<Pass>(m_parent.get()), Ptr<Pass>(m_child.get()) };

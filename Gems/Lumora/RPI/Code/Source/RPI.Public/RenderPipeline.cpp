@@ -218,6 +218,17 @@ namespace VQ::RPI
                 }
             }
         }
+        // The pass system lists its pipelines without holding them: one added to it directly and let go without
+        // being removed would be framed from freed memory, and its passes would stay under the root. Its root under
+        // the system's root is what shows it is still added (a scene removes it before it lets it go).
+        if (PassSystemInterface* passSystem = PassSystemInterface::Get(); passSystem && m_passTree.m_rootPass)
+        {
+            const Ptr<ParentPass>& systemRoot = passSystem->GetRootPass();
+            if (systemRoot && m_passTree.m_rootPass->GetParent() == systemRoot.get())
+            {
+                passSystem->RemoveRenderPipeline(this);
+            }
+        }
         m_passTree.ClearQueues();
         // Passes that outlive the pipeline (held elsewhere) must not reach back into it while its members go.
         if (m_passTree.m_rootPass)

@@ -206,6 +206,13 @@ namespace VQ::RPI
             VQ_Assert(false, "PassSystem::AddRenderPipeline was given a null pipeline");
             return;
         }
+        // Only a started system lists pipelines: one listed without a root to hang its passes from would be framed
+        // outside the hierarchy after the next Init, and nothing could take it off once it is gone.
+        if (!m_rootPass)
+        {
+            VQ_Assert(false, "PassSystem::Init() need to be called");
+            return;
+        }
         // Listed twice, the pipeline would begin and end its frame twice in one tick.
         if (std::any_of(m_pipelines.begin(), m_pipelines.end(), [renderPipeline](const AddedPipeline& added) { return added.m_pipeline == renderPipeline; }))
         {
@@ -213,10 +220,7 @@ namespace VQ::RPI
             return;
         }
         m_pipelines.push_back({ renderPipeline, ++m_pipelinesAdded });
-        if (m_rootPass)
-        {
-            m_rootPass->AddChild(Ptr<Pass>(renderPipeline->GetRootPass().get()), false);
-        }
+        m_rootPass->AddChild(Ptr<Pass>(renderPipeline->GetRootPass().get()), false);
     }
 
     void PassSystem::RemoveRenderPipeline(RenderPipeline* renderPipeline)
@@ -229,12 +233,18 @@ namespace VQ::RPI
         PassTree& tree = renderPipeline->GetPassTree();
         tree.ProcessQueuedChanges();
         const Ptr<ParentPass>& root = renderPipeline->GetRootPass();
-        // Disabled only while it leaves the hierarchy: a pipeline added to a scene again must render again.
-        const bool wasEnabled = root->IsEnabled();
-        root->SetEnabled(false);
-        root->QueueForRemoval();
-        tree.ProcessQueuedChanges();
-        root->SetEnabled(wasEnabled);
+        // A root that hangs from nothing (the pipeline was never added, is removed again, or outlived a Shutdown) has
+        // nothing to leave. Queued for removal it would fail to leave and stay marked as queued, refusing every later
+        // build: the pipeline added again would never build, and its next removal would leave it under the root.
+        if (root && root->GetParent())
+        {
+            // Disabled only while it leaves the hierarchy: a pipeline added to a scene again must render again.
+            const bool wasEnabled = root->IsEnabled();
+            root->SetEnabled(false);
+            root->QueueForRemoval();
+            tree.ProcessQueuedChanges();
+            root->SetEnabled(wasEnabled);
+        }
         std::erase_if(m_pipelines, [renderPipeline](const AddedPipeline& added) { return added.m_pipeline == renderPipeline; });
     }
 

@@ -34,12 +34,26 @@ namespace VQ::RPI
         m_initializePassList.clear();
     }
 
-    VQStd::vector<Ptr<Pass>> PassTree::TakeBatch(VQStd::vector<Ptr<Pass>>& queue)
+    VQStd::vector<Ptr<Pass>> PassTree::TakeBatch(VQStd::vector<Ptr<Pass>>& queue, PassQueueState queueState)
     {
         VQStd::vector<Ptr<Pass>> batch;
         batch.swap(queue);
-        // A pass orphaned while it waited is not built or initialised.
-        batch.erase(std::remove_if(batch.begin(), batch.end(), [](const Ptr<Pass>& pass) { return !pass->IsPartOfHierarchy(); }),
+        // A pass orphaned while it waited, or not yet given a parent, is not built or initialised. It leaves the
+        // queue's mark behind too: still marked, it would refuse to be queued again once it joins a tree, and would
+        // never be built there.
+        batch.erase(std::remove_if(batch.begin(), batch.end(),
+                        [queueState](const Ptr<Pass>& pass)
+                        {
+                            if (pass->IsPartOfHierarchy())
+                            {
+                                return false;
+                            }
+                            if (pass->m_queueState == queueState)
+                            {
+                                pass->m_queueState = PassQueueState::NoQueue;
+                            }
+                            return true;
+                        }),
             batch.end());
         PassUtils::SortPassListAscending(batch);
         return batch;
@@ -110,7 +124,7 @@ namespace VQ::RPI
                 break;
             }
             VQ_Assert(m_removePassList.empty(), "Passes shouldn't be queued removal during build attachment process");
-            VQStd::vector<Ptr<Pass>> batch = TakeBatch(m_buildPassList);
+            VQStd::vector<Ptr<Pass>> batch = TakeBatch(m_buildPassList, PassQueueState::QueuedForBuildAndInitialization);
             // Every pass of the round is reset before any is built.
             for (const Ptr<Pass>& pass : batch)
             {
@@ -137,7 +151,7 @@ namespace VQ::RPI
             {
                 break;
             }
-            VQStd::vector<Ptr<Pass>> batch = TakeBatch(m_initializePassList);
+            VQStd::vector<Ptr<Pass>> batch = TakeBatch(m_initializePassList, PassQueueState::QueuedForInitialization);
             for (const Ptr<Pass>& pass : batch)
             {
                 pass->Initialize();

@@ -55,7 +55,7 @@ namespace VQ::RPI
 
     private:
         //! Takes the queue into a batch, leaving it empty, and keeps the batch's passes that are still in the hierarchy, parents first.
-        static VQStd::vector<Ptr<Pass>> TakeBatch(VQStd::vector<Ptr<Pass>>& queue);
+        static VQStd::vector<Ptr<Pass>> TakeBatch(VQStd::vector<Ptr<Pass>>& queue, PassQueueState queueState);
         //! Counts a round of a phase; false, reported, once a frame has run too many of them.
         static bool AnotherRound(std::size_t& rounds, const char* what, const VQStd::vector<Ptr<Pass>>& queue);
 
