@@ -280,4 +280,29 @@ namespace
         m_host.Undo();
         EXPECT_EQ(lampPatches(), before);
     }
+
+    // At the empty path the whole instance is meant: the overrides found there are reverted, pushed or moved,
+    // not reported missing while the link holds them.
+    TEST_F(PrefabOverrideMovesTest, TheEmptyPathMovesEveryOverrideOfTheLink)
+    {
+        const VQ::Dom::Path whole;
+        const std::string overridden = TemplateText("Street.prefab", "/Instances/Instance_[7]");
+        ASSERT_TRUE(m_handler->AreOverridesPresent(whole, m_car->GetLinkId()));
+        ASSERT_TRUE(m_handler->RevertOverrides(whole, m_car->GetLinkId()));
+        EXPECT_FALSE(m_handler->AreOverridesPresent(whole, m_car->GetLinkId()));
+        EXPECT_EQ(TemplateText("Street.prefab", "/Instances/Instance_[7]/Entities/Entity_[2]/Name"), R"("Wheel")");
+        EXPECT_NE(TemplateText("Street.prefab", "/Instances/Instance_[7]"), overridden);
+        EXPECT_TRUE(m_trace.Warnings().empty());
+        m_host.Undo();
+        EXPECT_EQ(TemplateText("Street.prefab", "/Instances/Instance_[7]"), overridden);
+        m_host.Redo();
+        EXPECT_FALSE(m_handler->AreOverridesPresent(whole, m_car->GetLinkId()));
+        m_host.Undo();
+
+        ASSERT_TRUE(m_handler->PushOverridesToPrefab(whole, "", *m_car));
+        EXPECT_FALSE(m_handler->AreOverridesPresent(whole, m_car->GetLinkId()));
+        EXPECT_EQ(TemplateText("Car.prefab", "/Entities/Entity_[2]/Name"), R"("Spare")");
+        m_host.Undo();
+        EXPECT_EQ(TemplateText("Street.prefab", "/Instances/Instance_[7]"), overridden);
+    }
 } // namespace
