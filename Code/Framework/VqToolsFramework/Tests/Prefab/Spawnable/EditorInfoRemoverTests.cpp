@@ -16,6 +16,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <memory>
 #include <string>
 #include <utility>
@@ -594,7 +595,9 @@ namespace EditorInfoRemoverTests
             const auto* plain = VQ::RttiCast<const Plain>(component);
             values.push_back(plain ? plain->m_value : -1);
         }
-        EXPECT_EQ(values, (std::vector<int>{ 100, 8 }));
+        // The dependency sort orders the game components by no rule these two share.
+        std::sort(values.begin(), values.end());
+        EXPECT_EQ(values, (std::vector<int>{ 8, 100 }));
         EXPECT_EQ(s_live, 2) << "the two game components; the editor entity went with what was left of it";
     }
 
