@@ -971,4 +971,41 @@ namespace
         tabs.setActionToolBar(new VqQtComponents::TabWidgetActionToolBar());
         EXPECT_EQ(tabs.actionToolBar()->buttons().size(), 1);
     }
+
+    // A bar installed once tabs exist takes them over: Qt's own replacement starts the new bar empty, which hid
+    // every page and put the next tab added over the first page in the stack.
+    TEST_F(TabWidgetTest, ACustomBarInstalledAfterTabsTakesThemOver)
+    {
+        TabWidget tabs;
+        makeTabs(tabs, { "one", "two", "three" });
+        tabs.setTabEnabled(1, false);
+        tabs.setTabToolTip(2, "tip");
+        tabs.setCurrentIndex(2);
+        QSignalSpy changes(&tabs, &QTabWidget::currentChanged);
+        auto* custom = new TabBar(&tabs);
+        tabs.setCustomTabBar(custom);
+        ASSERT_EQ(tabs.tabBar(), custom);
+        ASSERT_EQ(tabs.count(), 3);
+        EXPECT_EQ(tabs.tabText(1), "two");
+        EXPECT_FALSE(tabs.isTabEnabled(1));
+        EXPECT_EQ(tabs.tabToolTip(2), "tip");
+        EXPECT_EQ(tabs.currentIndex(), 2);
+        EXPECT_EQ(changes.count(), 0);
+        tabs.addTab(new QLabel("four"), "four");
+        for (int i = 0; i < tabs.count(); ++i)
+        {
+            tabs.setCurrentIndex(i);
+            const auto* page = qobject_cast<QLabel*>(tabs.currentWidget());
+            ASSERT_NE(page, nullptr);
+            EXPECT_EQ(page->text(), tabs.tabText(i));
+        }
+
+        // A bar with tabs of its own would name pages the widget does not have: it is refused.
+        auto* filled = new TabBar();
+        filled->addTab("stray");
+        tabs.setCustomTabBar(filled);
+        EXPECT_EQ(tabs.tabBar(), custom);
+        EXPECT_EQ(tabs.count(), 4);
+        delete filled;
+    }
 } // namespace

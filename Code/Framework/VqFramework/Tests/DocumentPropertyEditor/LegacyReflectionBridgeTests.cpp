@@ -236,4 +236,41 @@ namespace
         EXPECT_TRUE(visitor.m_lines.empty());
         EXPECT_TRUE(trace.HasAssert("LegacyReflectionBridge relies on EditContext"));
     }
+
+    struct GroupedKey
+    {
+        VQ_TYPE_INFO(GroupedKey, "{51C0E6A2-3B7D-4E10-8C21-0D9A1B2C3D41}")
+        bool m_on = true;
+        int m_id = 0;
+        bool operator<(const GroupedKey& other) const { return m_id < other.m_id; }
+    };
+    struct KeyedByGroups
+    {
+        VQ_TYPE_INFO(KeyedByGroups, "{51C0E6A2-3B7D-4E10-8C21-0D9A1B2C3D42}")
+        VQStd::map<GroupedKey, int> m_byKey{ { GroupedKey{ true, 7 }, 70 } };
+    };
+
+    // A key is never visited: the groups and UI elements of its class are not either, or a group switched by one
+    // of the key's fields would appear inside the pair as that field, editable.
+    TEST_F(LegacyReflectionBridge, AMapKeyShowsNothingItDeclares)
+    {
+        VQ::SerializeContext& serialize = m_application.Serialize();
+        serialize.Class<GroupedKey>()->Field("on", &GroupedKey::m_on)->Field("id", &GroupedKey::m_id);
+        serialize.Class<KeyedByGroups>()->Field("byKey", &KeyedByGroups::m_byKey);
+        m_edit->Class<GroupedKey>("GroupedKey", "")
+            ->ClassElement(GroupId, "KG")
+            ->DataElement(0, &GroupedKey::m_on, "On", "")
+            ->DataElement(0, &GroupedKey::m_id, "Id", "")
+            ->ClassElement(UiElementId, "KeyUi");
+        m_edit->Class<KeyedByGroups>("KeyedByGroups", "")->DataElement(0, &KeyedByGroups::m_byKey, "ByKey", "");
+        const VQ::Serialize::ClassData* key = serialize.FindClassData(VQ::VqTypeInfo<GroupedKey>::Uuid());
+        key->m_editData->m_elements.front().m_serializeClassElement = const_cast<VQ::Serialize::ClassElement*>(&key->m_elements[0]);
+        KeyedByGroups holder;
+        RecordingVisitor visitor;
+        VisitLegacyInMemoryInstance(&visitor, &holder, VQ::VqTypeInfo<KeyedByGroups>::Uuid(), &serialize);
+        EXPECT_EQ(visitor.m_lines,
+            (Strings{ "begin  KeyedByGroups", "begin /byKey ByKey", "begin /byKey/0 VQStd::pair<GroupedKey, int>", "int /byKey/0/1 int = 70",
+                "end /byKey/0", "end /byKey", "end " }));
+        EXPECT_EQ(visitor.m_attributes[""].at("ValueType"), VQ::Dom::Utils::TypeIdToDomValue(VQ::VqTypeInfo<KeyedByGroups>::Uuid()));
+    }
 } // namespace

@@ -505,6 +505,32 @@ namespace
         EXPECT_EQ(laterPaths, std::vector<VQStd::string>{ "a/d.png" });
     }
 
+    // A search made from the handler of another query cannot drop its table while that query runs: the paths it
+    // leaves there must not answer the searches after it, which once reported them, and failed, for good.
+    TEST_F(AssetDatabaseQueries, ASearchFromInsideAnotherQueryLeavesNoPathsForTheNext)
+    {
+        Execute("INSERT INTO ProductDependencies(ProductPK, UnresolvedPath, Platform) VALUES(1000, 'a/*.png', 'pc');");
+        const auto search = [this](const VQStd::string& path, std::vector<VQStd::string>& found)
+        {
+            return m_connection.QueryProductDependenciesUnresolvedAdvanced(
+                { path }, [&found](ProductDependencyDatabaseEntry&, const VQStd::string& match) { found.push_back(match); return true; });
+        };
+        std::vector<VQStd::string> inner;
+        EXPECT_TRUE(m_connection.QueryUnresolvedProductDependencies(
+            [&](ProductDependencyDatabaseEntry&)
+            {
+                search("a/b.png", inner);
+                return true;
+            }));
+        EXPECT_EQ(inner, std::vector<VQStd::string>{ "a/b.png" });
+        for (const char* path : { "a/c.png", "a/d.png" })
+        {
+            std::vector<VQStd::string> later;
+            EXPECT_TRUE(search(path, later)) << path;
+            EXPECT_EQ(later, std::vector<VQStd::string>{ path });
+        }
+    }
+
     TEST_F(AssetDatabaseQueries, TwoThreadsSearchingUnresolvedDependenciesAtOnceEachGetTheirOwnMatches)
     {
         Execute("INSERT INTO ProductDependencies(ProductPK, UnresolvedPath, Platform) VALUES(1000, 'a/*.png', 'pc');");

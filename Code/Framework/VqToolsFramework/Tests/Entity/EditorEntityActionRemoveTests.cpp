@@ -6,6 +6,7 @@
 
 #include <Common/PoisonFreedMemory.h>
 
+#include <functional>
 #include <utility>
 
 namespace VqTest::EntityActions
@@ -334,5 +335,73 @@ namespace VqTest::EntityActions
             EXPECT_TRUE(Pending(entity).empty());
             EXPECT_EQ(entity.GetState(), VQ::Entity::State::Active);
         }
+    }
+
+    class DestroysOnChange : public VqToolsFramework::EntityCompositionNotificationBus::Handler
+    {
+    public:
+        explicit DestroysOnChange(std::function<void()> destroy)
+            : m_destroy(std::move(destroy))
+        {
+            BusConnect();
+        }
+        ~DestroysOnChange() override { BusDisconnect(); }
+        void OnEntityComponentRemoved(const VQ::EntityId&, const VQ::ComponentId&) override { Fire(); }
+        void OnEntityComponentDisabled(const VQ::EntityId&, const VQ::ComponentId&) override { Fire(); }
+        void OnEntityComponentEnabled(const VQ::EntityId&, const VQ::ComponentId&) override { Fire(); }
+
+    private:
+        void Fire()
+        {
+            if (m_destroy)
+            {
+                std::exchange(m_destroy, nullptr)();
+            }
+        }
+        std::function<void()> m_destroy;
+    };
+
+    // A listener of a removal, a disabling or an enabling may destroy the entity, and its components with it:
+    // the call goes on without reading the entity or its later components, which once crashed it.
+    TEST_F(EntityActionRemoveTest, AListenerMayDestroyTheEntityWhoseComponentsTheCallChanges)
+    {
+        VqTest::ScopedFreedMemoryPoison poison;
+        enum class Change { Remove, Disable, Enable };
+        for (const Change change : { Change::Remove, Change::Disable, Change::Enable })
+        {
+            SCOPED_TRACE(static_cast<int>(change));
+            auto* first = new CountedProvidesA();
+            auto* second = new ProvidesB();
+            VQ::Entity& entity = EntityWith(20 + static_cast<VQ::u64>(change), { first, second });
+            VQ::Component* const changed[] = { first, second };
+            if (change == Change::Enable)
+            {
+                m_actions.DisableComponents(changed);
+                ASSERT_EQ(Disabled(entity).size(), 2u);
+            }
+            const VQ::EntityId id = entity.GetId();
+            DestroysOnChange listener([this, id] { std::erase_if(m_entities, [id](const auto& owned) { return owned->GetId() == id; }); });
+            Destroyed() = 0;
+            switch (change)
+            {
+            case Change::Remove:
+                EXPECT_TRUE(m_actions.RemoveComponents(changed));
+                break;
+            case Change::Disable:
+                m_actions.DisableComponents(changed);
+                break;
+            case Change::Enable:
+                m_actions.EnableComponents(changed);
+                break;
+            }
+            EXPECT_EQ(Destroyed(), 1) << "the first component is destroyed once, by the entity or as removed";
+            ASSERT_TRUE(std::none_of(m_entities.begin(), m_entities.end(), [id](const auto& owned) { return owned->GetId() == id; }));
+        }
+        // The component goes on working for other entities.
+        auto* later = new CountedProvidesA();
+        VQ::Entity& other = EntityWith(30, { later });
+        VQ::Component* const removed[] = { later };
+        EXPECT_TRUE(m_actions.RemoveComponents(removed));
+        EXPECT_TRUE(Own(other).empty());
     }
 } // namespace VqTest::EntityActions

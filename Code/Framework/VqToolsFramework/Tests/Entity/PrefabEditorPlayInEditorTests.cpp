@@ -18,8 +18,10 @@
 #include <VqCore/Component/EntityBus.h>
 #include <VqCore/IO/ByteContainerStream.h>
 
+#include <functional>
 #include <map>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace VqTest
@@ -885,4 +887,63 @@ namespace VqTest
 
     INSTANTIATE_TEST_SUITE_P(StopCallback, PlayInEditorReleaseTest, ::testing::Bool(),
         [](const ::testing::TestParamInfo<bool>& info) { return std::string(info.param ? "InsideTheStop" : "Later"); });
+
+    //! Runs its call, once, when a game is about to start.
+    class PreGameCloser : public VqFramework::GameEntityContextEventBus::Handler
+    {
+    public:
+        explicit PreGameCloser(std::function<void()> call)
+            : m_call(std::move(call))
+        {
+            BusConnect();
+        }
+        ~PreGameCloser() override { BusDisconnect(); }
+        void OnPreGameEntitiesStarted() override
+        {
+            if (m_call)
+            {
+                std::exchange(m_call, nullptr)();
+            }
+        }
+
+    private:
+        std::function<void()> m_call;
+    };
+
+    // The editor may close the level's owner as soon as a game is announced, from a listener of the start or
+    // of the game about to start: the start ends there. It went on reading the freed service (its running flag,
+    // its root instance, and its event to announce a stop), which only a memory checker showed.
+    TEST_F(PlayInEditorTest, AListenerOfTheStartMayDestroyTheServiceThatIsStarting)
+    {
+        const VqTest::ScopedFreedMemoryPoison poison;
+        for (const bool atStarted : { true, false })
+        {
+            SCOPED_TRACE(atStarted ? "Started" : "pre-game");
+            LoadActiveLevel();
+            m_recorder.m_log.clear();
+            const auto close = [this]
+            {
+                m_service->Destroy();
+                m_service.reset();
+            };
+            VQ::EventHandler<GameModeState> closer([&](GameModeState state) {
+                if (atStarted && state == GameModeState::Started && m_service)
+                {
+                    close();
+                }
+            });
+            m_service->ConnectGameModeEventHandler(closer);
+            PreGameCloser preGame(atStarted ? std::function<void()>() : std::function<void()>(close));
+            PrefabEditorEntityOwnershipService* starting = m_service.get();
+            starting->StartPlayInEditor();
+            EXPECT_EQ(m_service, nullptr);
+            EXPECT_TRUE(m_recorder.Only("Stopped").empty()) << "no stop is announced by a service that is gone";
+            EXPECT_TRUE(m_recorder.Only("game started").empty());
+            m_service = std::make_unique<PrefabEditorEntityOwnershipService>(m_contextId, nullptr);
+            m_service->SetEntitiesAddedCallback([](const VqFramework::EntityList&) {});
+            m_service->SetEntitiesRemovedCallback([](const VqFramework::EntityIdList&) {});
+            m_service->Initialize();
+            m_service->ConnectGameModeEventHandler(m_recorder.m_gameMode);
+        }
+    }
 } // namespace VqTest

@@ -280,4 +280,56 @@ namespace
         m_host.Undo();
         EXPECT_EQ(lampPatches(), before);
     }
+
+    // At the empty path the whole instance is meant: the overrides found there are reverted, pushed or moved,
+    // not reported missing while the link holds them.
+    TEST_F(PrefabOverrideMovesTest, TheEmptyPathMovesEveryOverrideOfTheLink)
+    {
+        const VQ::Dom::Path whole;
+        const std::string overridden = TemplateText("Street.prefab", "/Instances/Instance_[7]");
+        ASSERT_TRUE(m_handler->AreOverridesPresent(whole, m_car->GetLinkId()));
+        ASSERT_TRUE(m_handler->RevertOverrides(whole, m_car->GetLinkId()));
+        EXPECT_FALSE(m_handler->AreOverridesPresent(whole, m_car->GetLinkId()));
+        EXPECT_EQ(TemplateText("Street.prefab", "/Instances/Instance_[7]/Entities/Entity_[2]/Name"), R"("Wheel")");
+        EXPECT_NE(TemplateText("Street.prefab", "/Instances/Instance_[7]"), overridden);
+        EXPECT_TRUE(m_trace.Warnings().empty());
+        m_host.Undo();
+        EXPECT_EQ(TemplateText("Street.prefab", "/Instances/Instance_[7]"), overridden);
+        m_host.Redo();
+        EXPECT_FALSE(m_handler->AreOverridesPresent(whole, m_car->GetLinkId()));
+        m_host.Undo();
+
+        ASSERT_TRUE(m_handler->PushOverridesToPrefab(whole, "", *m_car));
+        EXPECT_FALSE(m_handler->AreOverridesPresent(whole, m_car->GetLinkId()));
+        EXPECT_EQ(TemplateText("Car.prefab", "/Entities/Entity_[2]/Name"), R"("Spare")");
+        m_host.Undo();
+        EXPECT_EQ(TemplateText("Street.prefab", "/Instances/Instance_[7]"), overridden);
+    }
+
+    // Pushed onto a whole instance one level down (the deeper link's empty path), the overrides join that link's
+    // own, and undo and redo, repeated, leave each link as one of them did.
+    TEST_F(PrefabOverrideMovesTest, OverridesPushedOntoAWholeInstanceJoinItsLinksOwn)
+    {
+        CarLink().SetLinkPatches(VqTest::ParsePrefabDom(R"([
+            {"op":"replace","path":"/Instances/Instance_[3]/Entities/Entity_[1]/Name","value":"Dim"}])"));
+        CarLink().UpdateTarget();
+        const VQ::Dom::Path lamp("/Instances/Instance_[3]");
+        const VQ::Dom::Path lampName("/ContainerEntity/Name");
+        ASSERT_TRUE(m_handler->AreOverridesPresent(lampName, m_lamp->GetLinkId()));
+        ASSERT_TRUE(m_handler->PushOverridesToLink(lamp, "/Instances/Instance_[3]", m_car->GetLinkId(), m_lamp->GetLinkId()));
+        for (int round = 0; round < 2; ++round)
+        {
+            SCOPED_TRACE(round);
+            EXPECT_FALSE(m_handler->AreOverridesPresent(lamp, m_car->GetLinkId()));
+            EXPECT_TRUE(m_handler->AreOverridesPresent(lampName, m_lamp->GetLinkId())) << "the lamp link keeps its own";
+            EXPECT_EQ(m_handler->GetPatchType(VQ::Dom::Path("/Entities/Entity_[1]/Name"), m_lamp->GetLinkId()), PatchType::Edit);
+            EXPECT_EQ(TemplateText("Car.prefab", "/Instances/Instance_[3]/Entities/Entity_[1]/Name"), R"("Dim")");
+            m_host.Undo();
+            EXPECT_TRUE(m_handler->AreOverridesPresent(lamp, m_car->GetLinkId()));
+            EXPECT_TRUE(m_handler->AreOverridesPresent(lampName, m_lamp->GetLinkId()));
+            EXPECT_FALSE(m_handler->AreOverridesPresent(VQ::Dom::Path("/Entities/Entity_[1]"), m_lamp->GetLinkId()));
+            EXPECT_EQ(TemplateText("Car.prefab", "/Instances/Instance_[3]/Entities/Entity_[1]/Name"), R"("Bulb")");
+            m_host.Redo();
+        }
+    }
 } // namespace

@@ -4,6 +4,8 @@
 #include <VqToolsFramework/AssetDatabase/AssetDatabaseConnection.h>
 #include <VqToolsFramework/AssetDatabase/AssetDatabaseQueryReaders.h>
 
+#include <sqlite3.h>
+
 #include <mutex>
 
 namespace VqToolsFramework::AssetDatabase
@@ -140,7 +142,20 @@ namespace VqToolsFramework::AssetDatabase
             static std::mutex tableMutex;
             std::lock_guard tableLock(tableMutex);
             SQLite::ScopedTransaction transaction(connection);
-            succeeded = s_createUnresolvedTempTable.BindAndStep(*connection);
+            // SQLite drops no table while another statement of the connection is running: a search made from
+            // the handler of another query leaves its table behind, paths and all. Those paths are an earlier
+            // search's and no answer to this one; the table is emptied and used again instead of being made.
+            bool leftBehind = false;
+            connection->ExecuteRawSqlQuery(
+                "SELECT COUNT(*) FROM sqlite_temp_schema WHERE type='table' AND name='QueryProductDependenciesUnresolvedAdvanced'",
+                [&leftBehind](sqlite3_stmt* row)
+                {
+                    leftBehind = sqlite3_column_int(row, 0) != 0;
+                    return false;
+                },
+                nullptr);
+            succeeded = leftBehind ? connection->ExecuteRawSqlQuery("DELETE FROM QueryProductDependenciesUnresolvedAdvanced", nullptr, nullptr)
+                                   : s_createUnresolvedTempTable.BindAndStep(*connection);
             for (const VQStd::string& path : searchPaths)
             {
                 succeeded = s_insertUnresolvedTempValue.BindAndStep(*connection, path.c_str()) && succeeded;

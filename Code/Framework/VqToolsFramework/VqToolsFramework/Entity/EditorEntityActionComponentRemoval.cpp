@@ -11,6 +11,7 @@
 #include <VqToolsFramework/ToolsComponents/EditorCompositionBuses.h>
 
 #include <VqCore/Component/ComponentDescriptor.h>
+#include <VqCore/Component/EntityBus.h>
 #include <VqCore/Debug/Report.h>
 
 #include <algorithm>
@@ -37,6 +38,40 @@ namespace VqToolsFramework::Components
                 VQ_Assert(entity.GetState() == VQ::Entity::State::Active, "Failed to reactivate entity even after scrubbing on component removal");
             }
         }
+
+        //! The entities of a span of components, taken before anyone hears of a change, and those destroyed since.
+        //! A listener of one component's change may destroy an entity, whose components go with it: the span then
+        //! holds freed components, which are known by their entity and left untouched.
+        class SpanOwners : private VQ::EntitySystemBus::Handler
+        {
+        public:
+            explicit SpanOwners(std::span<VQ::Component* const> components)
+            {
+                m_owners.reserve(components.size());
+                for (const VQ::Component* component : components)
+                {
+                    const VQ::Entity* entity = component ? component->GetEntity() : nullptr;
+                    m_owners.push_back(entity ? entity->GetId() : VQ::EntityId());
+                }
+                VQ::EntitySystemBus::Handler::BusConnect();
+            }
+            ~SpanOwners() override { VQ::EntitySystemBus::Handler::BusDisconnect(); }
+            SpanOwners(const SpanOwners&) = delete;
+            SpanOwners& operator=(const SpanOwners&) = delete;
+
+            //! Whether the component at the index may still be read: it had an entity, and that entity is not gone.
+            bool IsAlive(std::size_t index) const
+            {
+                const VQ::EntityId& owner = m_owners[index];
+                return owner.IsValid() && std::find(m_destroyed.begin(), m_destroyed.end(), owner) == m_destroyed.end();
+            }
+
+        private:
+            void OnEntityDestruction(const VQ::EntityId& id) override { m_destroyed.push_back(id); }
+
+            VQStd::vector<VQ::EntityId> m_owners;
+            VQStd::vector<VQ::EntityId> m_destroyed;
+        };
 
         bool DeactivateForChange(VQ::Entity& entity)
         {
@@ -115,10 +150,12 @@ namespace VqToolsFramework::Components
     void EditorEntityActionComponent::MoveComponentsToList(std::span<VQ::Component* const> components, const MoveToList& move)
     {
         const OptionalUndoBatch batch(move.m_batchLabel, AreInstancesUpdated());
+        const SpanOwners owners(components);
         ++m_compositionChangesUnderWay;
-        for (VQ::Component* component : components)
+        for (std::size_t index = 0; index < components.size(); ++index)
         {
-            VQ::Entity* entity = component ? component->GetEntity() : nullptr;
+            VQ::Component* const component = components[index];
+            VQ::Entity* entity = owners.IsAlive(index) ? component->GetEntity() : nullptr;
             if (!entity || !CanEditEntity(entity->GetId()))
             {
                 continue;
@@ -147,8 +184,10 @@ namespace VqToolsFramework::Components
             move.m_addToList(*entity, component);
             ScrubEntity(entity);
             ReactivateAfterChange(*entity, wasActive);
-            EntityCompositionNotificationBus::Broadcast(move.m_notification, entity->GetId(), id);
-            batch.MarkEntityDirty(entity->GetId());
+            // A listener may destroy the entity: it is not read again after them.
+            const VQ::EntityId entityId = entity->GetId();
+            EntityCompositionNotificationBus::Broadcast(move.m_notification, entityId, id);
+            batch.MarkEntityDirty(entityId);
         }
         --m_compositionChangesUnderWay;
         DestroyRemovedComponentsWhenOutermost();
@@ -171,6 +210,7 @@ namespace VqToolsFramework::Components
         std::span<VQ::Component* const> componentsToRemove)
     {
         const OptionalUndoBatch batch("Remove Component(s)", AreInstancesUpdated());
+        const SpanOwners owners(componentsToRemove);
         EntityIdList entityIds;
         for (const VQ::Component* component : componentsToRemove)
         {
@@ -183,9 +223,10 @@ namespace VqToolsFramework::Components
 
         VQStd::unordered_map<VQ::EntityId, RemoveComponentsResults> results;
         ++m_compositionChangesUnderWay;
-        for (VQ::Component* component : componentsToRemove)
+        for (std::size_t index = 0; index < componentsToRemove.size(); ++index)
         {
-            VQ::Entity* entity = component ? component->GetEntity() : nullptr;
+            VQ::Component* const component = componentsToRemove[index];
+            VQ::Entity* entity = owners.IsAlive(index) ? component->GetEntity() : nullptr;
             if (!entity || !CanEditEntity(entity->GetId()))
             {
                 continue;
@@ -200,7 +241,8 @@ namespace VqToolsFramework::Components
             ScrubEntityResults scrubbed = ScrubEntity(entity);
             results.emplace(entity->GetId(), std::move(scrubbed));
             ReactivateAfterChange(*entity, wasActive);
-            EntityCompositionNotificationBus::Broadcast(&EntityCompositionNotifications::OnEntityComponentRemoved, entity->GetId(), id);
+            const VQ::EntityId entityId = entity->GetId();
+            EntityCompositionNotificationBus::Broadcast(&EntityCompositionNotifications::OnEntityComponentRemoved, entityId, id);
         }
         --m_compositionChangesUnderWay;
         DestroyRemovedComponentsWhenOutermost();

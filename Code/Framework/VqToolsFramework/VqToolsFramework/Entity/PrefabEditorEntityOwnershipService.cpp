@@ -671,10 +671,21 @@ namespace VqToolsFramework
         }
         // A stop still waiting for the spawn queue ends before the next game begins; finished later, it would wake
         // the editor entities that this game puts to rest and announce the end of the game still running.
+        // Whoever hears of the stops finished here, of the game to come or of its start may close the editor's
+        // level owner, this service: nothing of it is read after it went.
+        const std::weak_ptr<const bool> alive = m_alive;
         FinishPendingStops();
+        if (alive.expired())
+        {
+            return;
+        }
         VqFramework::GameEntityContextEventBus::Broadcast(&VqFramework::GameEntityContextEvents::OnPreGameEntitiesStarted);
+        if (alive.expired())
+        {
+            return;
+        }
         m_gameModeEvent.Signal(GameModeState::Started);
-        if (m_playInEditorData.m_isEnabled)
+        if (alive.expired() || m_playInEditorData.m_isEnabled)
         {
             return;
         }
@@ -721,7 +732,6 @@ namespace VqToolsFramework
         // game has put the editor entities to rest itself, and the walk here may be over a level already freed.
         m_playInEditorData.m_isEnabled = true;
         const VQ::u64 game = ++m_playInEditorData.m_generation;
-        const std::weak_ptr<const bool> alive = m_alive;
         const auto stillPlaying = [this, &alive, game]()
         {
             return !alive.expired() && m_playInEditorData.m_isEnabled && m_playInEditorData.m_generation == game;

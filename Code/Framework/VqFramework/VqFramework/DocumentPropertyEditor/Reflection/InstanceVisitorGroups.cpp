@@ -354,6 +354,13 @@ namespace VQ::Reflection::LegacyReflectionInternal
         }
         if (parent.m_childIndex % 2 == 0)
         {
+            // The key is not visited, and neither is anything it declares: its groups, emitted when it ends, would
+            // show inside the pair, a group switched by one of its fields as that field, editable, where changing it
+            // would change the key in place.
+            entry.m_groups.clear();
+            entry.m_groupEntries.clear();
+            entry.m_propertyToGroupMap.clear();
+            entry.m_uiElements.clear();
             entry.m_skipObjectVisit = true;
             entry.m_disabled = true;
             parent.m_pendingKeyInstance = entry.m_instance;

@@ -6,6 +6,8 @@
 #include <VqQtComponents/Components/Widgets/TabBar.h>
 #include <VqQtComponents/Components/Widgets/TabWidgetActionToolBar.h>
 
+#include <VqCore/Debug/Report.h>
+
 #include <QAction>
 #include <QLayout>
 #include <QMenu>
@@ -66,6 +68,27 @@ namespace VqQtComponents
         {
             return;
         }
+        // The pages stay in the stack and are found by their position on the bar: a bar that brings tabs of its
+        // own would name pages it does not have.
+        if (tabBar->count() != 0)
+        {
+            VQ_Warning("TabWidget", false, "A tab bar that already holds tabs cannot be installed");
+            return;
+        }
+        // The tabs already made move onto the new bar, or its empty count would hide their pages and the next tab
+        // added would take the first one's place in the stack.
+        QTabBar* const previous = this->tabBar();
+        for (int i = 0; i < previous->count(); ++i)
+        {
+            const int at = tabBar->addTab(previous->tabIcon(i), previous->tabText(i));
+            tabBar->setTabToolTip(at, previous->tabToolTip(i));
+            tabBar->setTabWhatsThis(at, previous->tabWhatsThis(i));
+            tabBar->setTabData(at, previous->tabData(i));
+            tabBar->setTabEnabled(at, previous->isTabEnabled(i));
+            tabBar->setTabVisible(at, previous->isTabVisible(i));
+        }
+        // Set before the bar is wired, so the stack, which shows that page already, hears nothing.
+        tabBar->setCurrentIndex(previous->currentIndex());
         installTabBar(tabBar);
     }
 

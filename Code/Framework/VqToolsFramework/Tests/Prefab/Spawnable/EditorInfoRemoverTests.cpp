@@ -12,10 +12,14 @@
 #include <VqCore/Component/TransformBus.h>
 #include <VqCore/Serialization/EditContext.h>
 
+#include <Common/PoisonFreedMemory.h>
+
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <memory>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace EditorInfoRemoverTestTypes
@@ -184,9 +188,15 @@ namespace EditorInfoRemoverTestTypes
             {
                 gameEntity->AddComponent(new Builder());
             }
+            if (VQ::Component* sibling = std::exchange(m_destroySibling, nullptr); sibling && GetEntity()->RemoveComponent(sibling))
+            {
+                delete sibling;
+            }
         }
         int m_plainCount = 0;
         bool m_addEditorComponent = false;
+        //! A component of its own editor entity that it takes away and destroys while it builds.
+        VQ::Component* m_destroySibling = nullptr;
     };
 
     enum class Decision
@@ -565,6 +575,32 @@ namespace EditorInfoRemoverTests
 
     // An entity holds each component id once: the second builder's extra component must not take the id the
     // first builder's extra one was given, though the editor entity has neither.
+    // An editor component may take a later one of its own entity away, and destroy it, while it builds its game
+    // form: the walk over the entity's components goes on without it instead of reading it where it was.
+    TEST_F(EditorInfoRemoverTest, AComponentDestroyedByAnEarlierOnesBuildIsNotExported)
+    {
+        VqTest::ScopedFreedMemoryPoison poison;
+        auto* builder = new Builder();
+        builder->m_plainCount = 1;
+        auto* doomed = new Plain();
+        doomed->m_value = 7;
+        builder->m_destroySibling = doomed;
+        auto* kept = new Plain();
+        kept->m_value = 8;
+        Add("A", { builder, doomed, kept });
+        ASSERT_TRUE(Run()) << Run().error();
+        std::vector<int> values;
+        for (const VQ::Component* component : Find("A")->GetComponents())
+        {
+            const auto* plain = VQ::RttiCast<const Plain>(component);
+            values.push_back(plain ? plain->m_value : -1);
+        }
+        // The dependency sort orders the game components by no rule these two share.
+        std::sort(values.begin(), values.end());
+        EXPECT_EQ(values, (std::vector<int>{ 8, 100 }));
+        EXPECT_EQ(s_live, 2) << "the two game components; the editor entity went with what was left of it";
+    }
+
     TEST_F(EditorInfoRemoverTest, TwoEditorComponentsAddingSeveralGiveEachAddedComponentAnIdOfItsOwn)
     {
         auto* first = new Builder();

@@ -278,4 +278,37 @@ namespace
         EXPECT_EQ(m_trace.Warnings(), std::vector<std::string>{
             "Prefabs: Prefab 'Empty' has been made into the product 'Empty.spawnable' already; it is not made into another one." });
     }
+
+    // A listener of a product's post-processing may add a document: it is caught in the same run, once, and not
+    // left in the context without a product.
+    TEST_F(PrefabCatchmentProcessorTest, ADocumentAddedWhileTheOthersAreCaughtGetsItsProductToo)
+    {
+        Instance empty;
+        PrefabDom dom;
+        ASSERT_TRUE(PrefabDomUtils::StoreInstanceInPrefabDom(empty, dom));
+        auto context = ContextWith("First", dom);
+        std::vector<std::string> postProcessed;
+        PrefabProcessorContext::PrefabSpawnablePostProcessEvent::Handler postProcess(
+            [&](const VQStd::string& name, VqFramework::Spawnable&)
+            {
+                postProcessed.push_back(name.c_str());
+                if (name == "First")
+                {
+                    PrefabDocument late("Late");
+                    EXPECT_TRUE(late.SetPrefabDom(dom));
+                    EXPECT_TRUE(context->AddPrefab(std::move(late)));
+                }
+            });
+        context->AddPrefabSpawnablePostProcessEventHandler(postProcess);
+        PrefabCatchmentProcessor().Process(*context);
+        std::vector<std::string> ids;
+        for (ProcessedObjectStore& product : context->GetProcessedObjects())
+        {
+            ids.push_back(product.GetId().c_str());
+            EXPECT_EQ(SpawnableOf(product).GetEntities().size(), 1u) << ids.back();
+        }
+        EXPECT_EQ(ids, (std::vector<std::string>{ "First.spawnable", "Late.spawnable" }));
+        EXPECT_EQ(postProcessed, (std::vector<std::string>{ "First", "Late" }));
+        EXPECT_TRUE(m_trace.Warnings().empty());
+    }
 } // namespace

@@ -10,6 +10,7 @@
 
 #include <cstring>
 #include <map>
+#include <utility>
 
 namespace VqToolsFramework::Prefab
 {
@@ -191,6 +192,12 @@ namespace VqToolsFramework::Prefab
 
     Link::OverrideTree Link::RemoveOverrides(const VQ::Dom::Path& path)
     {
+        // The tree never gives up its own root: taken at the empty path, every override of the link comes out,
+        // or a revert of the whole instance would find none although the link reports them there.
+        if (path.Size() == 0)
+        {
+            return std::exchange(m_linkPatchesTree, OverrideTree());
+        }
         return m_linkPatchesTree.DetachSubTree(path);
     }
 

@@ -256,6 +256,12 @@ namespace VqToolsFramework::Prefab::PrefabConversionUtils
         const VQ::Entity::ComponentArrayType components = sourceEntity->GetComponents();
         for (VQ::Component* component : components)
         {
+            // One that an earlier component's build took away (and may have destroyed) is no longer the entity's.
+            const VQ::Entity::ComponentArrayType& held = sourceEntity->GetComponents();
+            if (std::find(held.begin(), held.end(), component) == held.end())
+            {
+                continue;
+            }
             const Result exported = ExportComponent(component, context, sourceEntity, exportEntity.get());
             if (!exported)
             {

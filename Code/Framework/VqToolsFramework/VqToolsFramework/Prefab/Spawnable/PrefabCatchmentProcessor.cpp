@@ -14,6 +14,8 @@
 #include <VqCore/Serialization/ObjectStreamUtils.h>
 #include <VqCore/Serialization/SerializeContext.h>
 
+#include <VqCore/std/containers.h>
+
 #include <algorithm>
 
 namespace VqToolsFramework::Prefab::PrefabConversionUtils
@@ -22,11 +24,23 @@ namespace VqToolsFramework::Prefab::PrefabConversionUtils
     {
         const VQ::DataStream::StreamType serializationFormat =
             m_serializationFormat == SerializationFormats::Binary ? VQ::DataStream::StreamBinary : VQ::DataStream::StreamXml;
-        context.ListPrefabs(
-            [&context, serializationFormat](PrefabDocument& prefab)
-            {
-                ProcessPrefab(context, prefab, serializationFormat);
-            });
+        // A listener of a product's post-processing may add a document; the listing takes it in only once it
+        // has ended, so the documents are listed again until none is new, or that one would be left without a product.
+        VQStd::unordered_set<VQStd::string> caught;
+        bool foundNew = true;
+        while (foundNew)
+        {
+            foundNew = false;
+            context.ListPrefabs(
+                [&context, &caught, &foundNew, serializationFormat](PrefabDocument& prefab)
+                {
+                    if (caught.insert(prefab.GetName()).second)
+                    {
+                        foundNew = true;
+                        ProcessPrefab(context, prefab, serializationFormat);
+                    }
+                });
+        }
     }
 
     void PrefabCatchmentProcessor::ProcessPrefab(
