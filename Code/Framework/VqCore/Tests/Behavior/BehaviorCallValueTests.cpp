@@ -5,6 +5,8 @@
 
 #include <gtest/gtest.h>
 
+#include <optional>
+
 using namespace VqBehaviorTest;
 
 namespace
@@ -180,4 +182,32 @@ TEST(BehaviorCallValues, DefaultValueLivesInItsArgumentUntilTheLastReference)
         EXPECT_EQ(Counted::s_alive, 1);
     }
     EXPECT_EQ(Counted::s_alive, 0);
+}
+// A moved argument takes an address it moved to a base along: left in the buffer of its source, it was read
+// after that source had gone, and once the storage was used again it addressed another object.
+TEST(BehaviorCallValues, AMovedArgumentTakesItsConvertedAddressAlong)
+{
+    Derived derived;
+    Derived other;
+    void* derivedAddress = &derived;
+    void* otherAddress = &other;
+    std::optional<VQ::BehaviorArgument> source;
+    source.emplace(PointerArgument(&derivedAddress, VQ::GetRttiHelper<Derived>(), Derived::RTTI_Type()));
+    ASSERT_TRUE(source->ConvertTo(BaseB::RTTI_Type()));
+    VQ::BehaviorArgument moved(std::move(*source));
+    // Assigned to an argument whose own buffer holds a converted address already.
+    VQ::BehaviorArgument assigned = PointerArgument(&otherAddress, VQ::GetRttiHelper<Derived>(), Derived::RTTI_Type());
+    ASSERT_TRUE(assigned.ConvertTo(BaseB::RTTI_Type()));
+    assigned = std::move(moved);
+    VQ::BehaviorArgument& itself = assigned;
+    assigned = std::move(itself);
+    source.reset();
+    source.emplace(PointerArgument(&otherAddress, VQ::GetRttiHelper<Derived>(), Derived::RTTI_Type()));
+    ASSERT_TRUE(source->ConvertTo(BaseB::RTTI_Type()));
+    EXPECT_EQ(assigned.GetValueAddress(), static_cast<void*>(static_cast<BaseB*>(&derived)));
+    // A value that is no part of the source's buffer is taken as it is.
+    VQ::BehaviorArgument plain(PointerArgument(&derivedAddress, VQ::GetRttiHelper<Derived>(), Derived::RTTI_Type()));
+    VQ::BehaviorArgument plainMoved(std::move(plain));
+    EXPECT_EQ(plainMoved.m_value, static_cast<void*>(&derivedAddress));
+    EXPECT_EQ(plainMoved.m_conversionBuffer.get_allocated_size(), 0u);
 }

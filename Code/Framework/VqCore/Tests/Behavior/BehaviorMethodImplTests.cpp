@@ -445,3 +445,52 @@ TEST_F(BehaviorMethodImplTest, ArgumentsThatAddressNothingAreRefused)
     EXPECT_TRUE(readB.Call(&nullPointer, 1, &resultSlot));
     EXPECT_EQ(result, -1);
 }
+#include <atomic>
+#include <stdexcept>
+#include <thread>
+
+namespace
+{
+    int ThrowWith(VQStd::string& text)
+    {
+        if (text.size() > 3)
+        {
+            throw std::runtime_error("no");
+        }
+        return 0;
+    }
+}
+// Calls on several threads at once each run with a copy of the default of their own, and a function that throws
+// leaves the default as it was.
+TEST_F(BehaviorMethodImplTest, DefaultsServeCallsOnManyThreadsAndCallsThatThrow)
+{
+    BehaviorMethodImpl lengthen(&Lengthen, &m_context, "Lengthen");
+    lengthen.SetDefaultValue(0, new VQ::BehaviorDefaultValue(VQStd::string("a text too long to be stored inline")));
+    std::vector<std::thread> threads;
+    std::atomic<int> bad{0};
+    for (int t = 0; t < 4; ++t)
+    {
+        threads.emplace_back([&] {
+            for (int i = 0; i < 2000; ++i)
+            {
+                int result = 0;
+                VQ::BehaviorArgument resultSlot = ValueArgument(result);
+                if (!lengthen.Call(VQStd::span<VQ::BehaviorArgument>(), &resultSlot) || result != 36)
+                {
+                    ++bad;
+                }
+            }
+        });
+    }
+    for (std::thread& thread : threads)
+    {
+        thread.join();
+    }
+    EXPECT_EQ(bad.load(), 0);
+    BehaviorMethodImpl thrower(&ThrowWith, &m_context, "ThrowWith");
+    thrower.SetDefaultValue(0, new VQ::BehaviorDefaultValue(VQStd::string("a text too long to be stored inline")));
+    int result = 0;
+    VQ::BehaviorArgument resultSlot = ValueArgument(result);
+    EXPECT_THROW(thrower.Call(VQStd::span<VQ::BehaviorArgument>(), &resultSlot), std::runtime_error);
+    EXPECT_EQ(*static_cast<VQStd::string*>(thrower.GetDefaultValue(0)->GetValue().m_value), "a text too long to be stored inline");
+}

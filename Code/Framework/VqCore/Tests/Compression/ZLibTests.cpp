@@ -232,4 +232,42 @@ namespace
             }
         }
     }
+
+    // zlib takes its window and tables as the streams run, not only at the start: an allocator that runs dry at
+    // any of those points is reported, and what the streams did get is given back by the destructor.
+    TEST(ZLib, AnAllocatorRunningDryWhileTheStreamsRunLosesNoBlock)
+    {
+        std::vector<unsigned char> input(200000);
+        for (size_t i = 0; i < input.size(); ++i)
+        {
+            input[i] = static_cast<unsigned char>((i * 7919u) >> 3);
+        }
+        std::vector<unsigned char> packed(300000);
+        VQ::ZLib packer;
+        packer.StartCompressor(6);
+        unsigned int left = static_cast<unsigned int>(input.size());
+        const unsigned int packedSize =
+            packer.Compress(input.data(), left, packed.data(), static_cast<unsigned int>(packed.size()), VQ::ZLib::FT_FINISH);
+        ASSERT_EQ(left, 0u);
+        for (int refuseAfter = 0; refuseAfter < 8; ++refuseAfter)
+        {
+            VqTest::CountingAllocator allocator;
+            allocator.m_refuseAfter = refuseAfter;
+            {
+                VqTest::RecordingTrace trace;
+                VQ::ZLib zlib(&allocator);
+                zlib.StartDecompressor(nullptr);
+                std::vector<unsigned char> out(input.size());
+                unsigned int room = static_cast<unsigned int>(out.size());
+                zlib.Decompress(packed.data(), packedSize, out.data(), room, VQ::ZLib::FT_NO_FLUSH);
+                zlib.StartCompressor(9);
+                unsigned int in = static_cast<unsigned int>(input.size());
+                zlib.Compress(input.data(), in, packed.data(), 100, VQ::ZLib::FT_NO_FLUSH);
+                zlib.ResetDecompressor(nullptr);
+                zlib.ResetCompressor();
+                EXPECT_EQ(trace.Asserts().empty(), allocator.m_refused == 0) << refuseAfter;
+            }
+            EXPECT_EQ(allocator.m_live, 0) << refuseAfter;
+        }
+    }
 } // namespace

@@ -331,4 +331,39 @@ namespace
         }
         EXPECT_EQ(ran, 1);
     }
+
+    // Budgets asked for and handed back on other threads while the tracker resets: each call finds a tracker with
+    // its registry or none, and the tracker starts again afterwards.
+    TEST(BudgetTracker, BudgetsAskedForWhileTheTrackerResetsOnAnotherThread)
+    {
+        for (int round = 0; round < 50; ++round)
+        {
+            BudgetTracker tracker;
+            ASSERT_TRUE(tracker.Init());
+            std::atomic<bool> go{false};
+            std::vector<std::thread> threads;
+            for (int t = 0; t < 3; ++t)
+            {
+                threads.emplace_back([&] {
+                    while (!go)
+                    {
+                    }
+                    for (int i = 0; i < 200; ++i)
+                    {
+                        Budget* b = nullptr;
+                        BudgetTracker::GetBudgetFromEnvironment(b, "Threaded", 7);
+                        BudgetTracker::ForgetBudgetFromEnvironment(b);
+                    }
+                });
+            }
+            go = true;
+            tracker.Reset();
+            for (std::thread& thread : threads)
+            {
+                thread.join();
+            }
+            EXPECT_TRUE(tracker.Init());
+            tracker.Reset();
+        }
+    }
 } // namespace

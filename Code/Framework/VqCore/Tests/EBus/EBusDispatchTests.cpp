@@ -949,3 +949,56 @@ namespace
         summer.BusDisconnect();
     }
 } // namespace
+#include <atomic>
+#include <thread>
+
+namespace
+{
+    // Calls queued from several threads while another runs the queue are all run, each thread's in its order.
+    TEST_F(EBusFixture, CallsQueuedFromThreadsWhileTheQueueRunsAreAllRun)
+    {
+        Summer summer;
+        summer.BusConnect();
+        QueuedBus::AllowFunctionQueuing(true);
+        std::atomic<bool> stop{false};
+        std::vector<std::thread> threads;
+        for (int t = 0; t < 4; ++t)
+        {
+            threads.emplace_back([t, this] {
+                m_environment->ActivateOnCurrentThread();
+                for (int i = 0; i < 5000; ++i)
+                {
+                    QueuedBus::QueueBroadcast(&QueuedEvents::Add, t * 10000 + i);
+                }
+                m_environment->DeactivateOnCurrentThread();
+            });
+        }
+        std::thread executor([&] {
+            m_environment->ActivateOnCurrentThread();
+            while (!stop)
+            {
+                QueuedBus::ExecuteQueuedEvents();
+            }
+            m_environment->DeactivateOnCurrentThread();
+        });
+        for (std::thread& thread : threads)
+        {
+            thread.join();
+        }
+        stop = true;
+        executor.join();
+        QueuedBus::ExecuteQueuedEvents();
+        EXPECT_EQ(summer.m_values.size(), 20000u);
+        // Each thread's calls in its own order.
+        std::vector<int> last(4, -1);
+        bool ordered = true;
+        for (int v : summer.m_values)
+        {
+            const int t = v / 10000;
+            ordered = ordered && v % 10000 > last[t];
+            last[t] = v % 10000;
+        }
+        EXPECT_TRUE(ordered);
+        summer.BusDisconnect();
+    }
+}

@@ -135,4 +135,49 @@ namespace
         EXPECT_TRUE(trace.HasAssert("Invalid name!"));
         EXPECT_TRUE(trace.HasAssert("Invalid buffer size!"));
     }
+
+    // Every call in any order on an object that never got a block, and rings of 0 and 1 bytes, which are full at
+    // once and with one byte.
+    TEST(SharedMemory, EveryCallInAnyOrderWithoutABlockAndTheSmallestRings)
+    {
+        VqTest::RecordingTrace trace;
+        {
+            VQ::SharedMemoryRingBuffer buffer;
+            buffer.UnMap();
+            buffer.Close();
+            buffer.Close();
+            buffer.lock();
+            buffer.unlock();
+            buffer.unlock();
+            EXPECT_FALSE(buffer.Create("ab", 8, false));
+            EXPECT_FALSE(buffer.Create("ab", 8, false));
+            EXPECT_FALSE(buffer.Create("ab", 0xFFFFFFFFu, false));
+            EXPECT_FALSE(buffer.Map(VQ::SharedMemory_Common::ReadOnly, 4));
+            EXPECT_FALSE(buffer.Map(VQ::SharedMemory_Common::ReadOnly, 4));
+            buffer.Clear();
+            EXPECT_EQ(buffer.MaxToWrite(), 0u);
+            EXPECT_FALSE(buffer.IsLockAbandoned());
+            EXPECT_FALSE(buffer.CheckMappedBaseValid());
+            EXPECT_FALSE(buffer.Open(nullptr));
+            EXPECT_FALSE(buffer.Open("x"));
+        }
+        // Rings of 0 and 1 bytes.
+        for (VQ::u32 capacity : { 0u, 1u })
+        {
+            SharedMemoryRingHeader header{};
+            std::string data(capacity + 1, '\0');
+            SharedMemoryRing ring(&header, reinterpret_cast<VQ::u8*>(data.data()), capacity);
+            ring.InitializeIfNew();
+            char out[4] = {};
+            EXPECT_EQ(ring.Read(out, 4), 0u);
+            EXPECT_EQ(ring.Write("ab", 2), false);
+            EXPECT_EQ(ring.Write("a", 1), capacity == 1);
+            EXPECT_EQ(ring.Write("b", 1), false);
+            EXPECT_EQ(ring.Read(out, 4), capacity);
+            EXPECT_EQ(ring.Write("c", 1), capacity == 1);
+            EXPECT_EQ(ring.Read(out, 0), 0u);
+            EXPECT_EQ(ring.Read(out, 4), capacity);
+            EXPECT_EQ(data[capacity], '\0') << capacity;
+        }
+    }
 } // namespace

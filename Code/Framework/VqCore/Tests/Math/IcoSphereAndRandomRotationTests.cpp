@@ -108,6 +108,9 @@ namespace
             { Vector3(0.0f), Vector3(1e-25f, 0.0f, 0.0f), Vector3(1.0f, 0.0f, 0.0f) },
             { Vector3(0.0f), Vector3(3e-30f, 4e-30f, 0.0f), Vector3(0.6f, 0.8f, 0.0f) },
             { Vector3(0.0f), Vector3(0.0f, -1e-40f, 0.0f), Vector3(0.0f, -1.0f, 0.0f) },
+            // Finite ends whose difference itself lies past the float range.
+            { Vector3(-3e38f, 0.0f, 0.0f), Vector3(3e38f, 0.0f, 0.0f), Vector3(1.0f, 0.0f, 0.0f) },
+            { Vector3(-3e38f, 3e38f, 1.0f), Vector3(3e38f, -3e38f, 1.0f), Vector3(0.70710678f, -0.70710678f, 0.0f) },
         };
         for (const Case& c : cases)
         {

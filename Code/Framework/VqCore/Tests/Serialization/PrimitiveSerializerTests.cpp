@@ -5,6 +5,7 @@
 
 #include <Tests/Common/RecordingTrace.h>
 #include <Tests/Common/SerializerOf.h>
+#include <Tests/Common/DecimalCommaLocale.h>
 
 #include <gtest/gtest.h>
 
@@ -306,6 +307,23 @@ namespace
             loaded.push_back(raw != 0);
         }
         EXPECT_EQ(loaded, (std::vector<bool>{ false, true, true }));
+    }
+
+    // Under a host's decimal-comma locale the text forms still use a point, and a comma is no decimal point.
+    TEST_F(PrimitiveSerializerTest, TextFormsDoNotFollowADecimalCommaLocale)
+    {
+        VqTest::ScopedDecimalCommaLocale comma;
+        ASSERT_TRUE(comma.Active()) << comma.WhyNot();
+        EXPECT_EQ(ToText(0.5f), "0.5000000");
+        EXPECT_EQ(ToText(-1.5), "-1.5000000");
+        EXPECT_EQ(ToText(1e-9), "1.0000000000000001e-09");
+        EXPECT_EQ(ToText(0.1f), "0.1000000");
+        EXPECT_EQ(ValueOf<double>(FromText<double>("2.5")), 2.5);
+        EXPECT_EQ(ValueOf<float>(FromText<float>("2.5")), 2.5f);
+        VqTest::RecordingTrace trace;
+        EXPECT_TRUE(FromText<double>("2,5").empty());
+        EXPECT_EQ(ToText(static_cast<long long>(-1234567)), "-1234567");
+        EXPECT_EQ(ToText(1234567u), "1234567");
     }
 
     TEST_F(PrimitiveSerializerTest, CompareValueData)

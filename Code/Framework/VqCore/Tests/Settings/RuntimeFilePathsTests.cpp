@@ -252,6 +252,30 @@ namespace
         EXPECT_EQ(Get("/ZENO/Runtime/Manifest/Project/extra"), "kept");
     }
 
+    // The gem folders come from the manifests of the project in use: after a change of project, a gem only the
+    // former project named must not keep its folder, or the new project would load that project's gem.
+    TEST_F(RuntimeFilePaths, AChangedProjectDoesNotKeepTheFormerProjectsGems)
+    {
+        Write("a/project.json", R"({"project_name": "first", "external_subdirectories": ["Gems/Only", "Gems/Both"]})");
+        Write("a/Gems/Only/gem.json", R"({"gem_name": "OnlyA"})");
+        Write("a/Gems/Both/gem.json", R"({"gem_name": "Both"})");
+        Write("b/project.json", R"({"project_name": "second", "external_subdirectories": ["Gems/Both"]})");
+        Write("b/Gems/Both/gem.json", R"({"gem_name": "Both"})");
+        m_registry.Set("/Vantor/VqCore/Bootstrap/project_path", VQStd::string_view(m_root + "/a"));
+        MergeUtils::MergeSettingsToRegistry_AddRuntimeFilePaths(m_registry);
+        ASSERT_EQ(Get("/ZENO/Runtime/Manifest/Gems/OnlyA/Path"), m_root + "/a/Gems/Only");
+        ASSERT_EQ(Get("/ZENO/Runtime/Manifest/Gems/Both/Path"), m_root + "/a/Gems/Both");
+
+        m_registry.Set("/Vantor/VqCore/Bootstrap/project_path", VQStd::string_view(m_root + "/b"));
+        MergeUtils::MergeSettingsToRegistry_AddRuntimeFilePaths(m_registry);
+        EXPECT_EQ(Get("/ZENO/Runtime/Manifest/Gems/OnlyA/Path"), "<absent>");
+        EXPECT_EQ(Get("/ZENO/Runtime/Manifest/Gems/Both/Path"), m_root + "/b/Gems/Both");
+
+        // The same project again keeps what is known of its gems.
+        MergeUtils::MergeSettingsToRegistry_AddRuntimeFilePaths(m_registry);
+        EXPECT_EQ(Get("/ZENO/Runtime/Manifest/Gems/Both/Path"), m_root + "/b/Gems/Both");
+    }
+
     TEST_F(RuntimeFilePaths, ScanUpRunsOncePerRegistry)
     {
         VQ::SettingsRegistryImpl registry;

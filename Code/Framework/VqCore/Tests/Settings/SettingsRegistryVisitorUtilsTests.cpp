@@ -172,3 +172,52 @@ namespace
         EXPECT_EQ(visitor.m_names, (std::vector<std::string>{ "x", "y" }));
     }
 } // namespace
+namespace
+{
+    // A derived visitor may walk a field with itself from inside its callback: that walk is one of its own, and
+    // the outer walk goes on with the next field afterwards, also when the inner walk was stopped.
+    TEST_F(SettingsRegistryFieldVisit, AVisitorThatWalksAFieldWithItselfGoesOnWithItsOwnWalk)
+    {
+        ASSERT_TRUE(m_registry.MergeSettings(R"({"root": {"a": 1, "inner": {"x": 2, "y": 3}, "b": 4, "c": {"z": 5}}})",
+            Registry::Format::JsonMergePatch));
+        struct Recursing : VisitorUtils::ObjectVisitor
+        {
+            explicit Recursing(Registry& registry)
+                : m_registry(registry)
+            {
+            }
+            using ObjectVisitor::Visit;
+            Registry::VisitResponse Visit(const Registry::VisitArgs& args) override
+            {
+                m_fields += std::string(args.m_jsonKeyPath) + ";";
+                if (args.m_fieldName == "inner")
+                {
+                    m_registry.Visit(*this, args.m_jsonKeyPath);
+                }
+                return args.m_fieldName == m_stopAt ? Registry::VisitResponse::Done : Registry::VisitResponse::Continue;
+            }
+            Registry& m_registry;
+            std::string m_stopAt;
+            std::string m_fields;
+        };
+        const struct
+        {
+            const char* m_stopAt;
+            std::string m_expected;
+        } cases[] = {
+            { "", "/root/a;/root/inner;/root/inner/x;/root/inner/y;/root/b;/root/c;" },
+            { "x", "/root/a;/root/inner;/root/inner/x;/root/b;/root/c;" },
+        };
+        for (const auto& c : cases)
+        {
+            Recursing visitor(m_registry);
+            visitor.m_stopAt = c.m_stopAt;
+            EXPECT_TRUE(m_registry.Visit(visitor, "/root"));
+            EXPECT_EQ(visitor.m_fields, c.m_expected) << c.m_stopAt;
+            // Whole for a walk of its own afterwards.
+            visitor.m_fields.clear();
+            EXPECT_TRUE(m_registry.Visit(visitor, "/root/c"));
+            EXPECT_EQ(visitor.m_fields, "/root/c/z;") << c.m_stopAt;
+        }
+    }
+} // namespace

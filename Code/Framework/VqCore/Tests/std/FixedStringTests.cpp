@@ -1,3 +1,4 @@
+#include "Common/DecimalCommaLocale.h"
 #include "Common/RecordingTrace.h"
 
 #include <VqCore/Memory/AllocatorInstance.h>
@@ -7,6 +8,8 @@
 #include <gtest/gtest.h>
 
 #include <functional>
+#include <iterator>
+#include <list>
 #include <string>
 #include <unordered_set>
 
@@ -105,6 +108,40 @@ namespace
         EXPECT_EQ(text, "abc");
     }
 
+    // A range read through iterators that are no character pointers (a list, reverse iterators) is taken whole or
+    // not at all, as a text is: its first characters must not pass for the whole range.
+    TEST(FixedString, AnIteratorRangeThatDoesNotFitIsRefusedWhole)
+    {
+        const std::list<char> nine = { '1', '2', '3', '4', '5', '6', '7', '8', '9' };
+        const std::string six = "uvwxyz";
+        struct Case
+        {
+            const char* m_name;
+            std::function<void(Small&)> m_call;
+            const char* m_before;
+            std::vector<std::string> m_asserts;
+        };
+        const Case cases[] = {
+            { "construct", [&](Small& s) { s = Small(nine.begin(), nine.end()); }, "", { SizeTypeMessage, CapacityMessage(9, 8) } },
+            { "append to empty", [&](Small& s) { s.append(nine.begin(), nine.end()); }, "", { SizeTypeMessage, CapacityMessage(9, 8) } },
+            { "append", [&](Small& s) { s.append(six.rbegin(), six.rend()); }, "abc", { SizeTypeMessage, CapacityMessage(9, 8) } },
+            { "assign", [&](Small& s) { s.assign(nine.begin(), nine.end()); }, "abc", { SizeTypeMessage, CapacityMessage(9, 8) } },
+        };
+        for (const Case& c : cases)
+        {
+            Small text(c.m_before);
+            VqTest::RecordingTrace trace;
+            c.m_call(text);
+            EXPECT_EQ(trace.Asserts(), c.m_asserts) << c.m_name;
+            EXPECT_EQ(text, c.m_before) << c.m_name;
+        }
+        // What fits is taken.
+        Small text("ab");
+        text.append(six.rbegin(), six.rend());
+        EXPECT_EQ(text, "abzyxwvu");
+        EXPECT_EQ(Small(nine.begin(), std::next(nine.begin(), 8)), "12345678");
+    }
+
     TEST(FixedString, EditsMatchTheStandardStringIncludingSelfSources)
     {
         for (size_t pos = 0; pos <= 10; pos += 2)
@@ -187,6 +224,16 @@ namespace
                                        "Invalid offset(s)", "VQStd::fixed_string::front - string is empty!",
                                        "VQStd::fixed_string::back - string is empty!" }));
         EXPECT_EQ(text, "abc");
+    }
+
+    // Formatted under a host's decimal-comma locale, a number still has a point, in the narrow and the wide form.
+    TEST(FixedString, FormatDoesNotFollowADecimalCommaLocale)
+    {
+        VqTest::ScopedDecimalCommaLocale comma;
+        ASSERT_TRUE(comma.Active()) << comma.WhyNot();
+        EXPECT_EQ(Fixed::format("%.1f", 1.5), "1.5");
+        using Wide = VQStd::basic_fixed_string<wchar_t, 1024>;
+        EXPECT_TRUE(Wide::format(L"%.1f", 1.5) == L"1.5");
     }
 
     TEST(FixedString, FormatFitsOrGivesAnEmptyString)

@@ -18,8 +18,19 @@ namespace VQ
         {
             // The squares of a very long or very short segment leave the float range, which would give a zero
             // or infinite direction: the difference is brought to its largest component first. A zero-length
-            // (or NaN) segment still has no direction and gives NaN.
-            const float largest = std::max({ std::fabs(d.GetX()), std::fabs(d.GetY()), std::fabs(d.GetZ()) });
+            // (or NaN, or infinite) segment still has no direction and gives NaN.
+            float largest = std::max({ std::fabs(d.GetX()), std::fabs(d.GetY()), std::fabs(d.GetZ()) });
+            if (!(largest <= FLT_MAX))
+            {
+                // Finite ends further apart than the float range: their difference overflowed, half of it does not.
+                const Vector3 half = segment.GetEnd() * 0.5f - segment.GetStart() * 0.5f;
+                const float halfLargest = std::max({ std::fabs(half.GetX()), std::fabs(half.GetY()), std::fabs(half.GetZ()) });
+                if (halfLargest <= FLT_MAX)
+                {
+                    d = half;
+                    largest = halfLargest;
+                }
+            }
             if (largest > 0.0f && largest <= FLT_MAX)
             {
                 d = Vector3(d.GetX() / largest, d.GetY() / largest, d.GetZ() / largest);

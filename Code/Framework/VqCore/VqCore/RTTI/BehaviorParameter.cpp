@@ -3,8 +3,40 @@
 #include <VqCore/Memory/AllocatorInstance.h>
 #include <VqCore/Memory/SystemAllocator.h>
 
+#include <algorithm>
+#include <cstdint>
+#include <cstring>
+
 namespace VQ
 {
+    namespace
+    {
+        //! Where a moved argument's value is to be found. A value that lives in the source's own buffer (an address
+        //! moved to a base, a result kept for a pointer or reference slot) moves into the target's buffer with the
+        //! argument: left in the buffer of a source that is going away, it would be read after that source died.
+        void* TakeOverBufferedValue(void* value, const BehaviorArgument::ConversionBuffer& from, BehaviorArgument::ConversionBuffer& to)
+        {
+            const auto begin = reinterpret_cast<std::uintptr_t>(from.data());
+            const auto address = reinterpret_cast<std::uintptr_t>(value);
+            if (value == nullptr || address < begin || address >= begin + from.get_allocated_size())
+            {
+                return value;
+            }
+            // Everything from the value to the end of what the source handed out, at the alignment its offset has.
+            const std::size_t offset = address - begin;
+            const std::size_t size = from.get_allocated_size() - offset;
+            const std::size_t alignment = offset == 0 ? 32 : std::min<std::size_t>(32, offset & (~offset + 1));
+            void* copy = to.allocate(size, alignment);
+            if (copy == nullptr)
+            {
+                // No room left (asserted): the value stays where it is, as it was before the move.
+                return value;
+            }
+            std::memcpy(copy, value, size);
+            return copy;
+        }
+    } // namespace
+
     BehaviorObject::BehaviorObject(void* address, const IRttiHelper* rttiHelper)
         : m_address(address)
         , m_typeId(rttiHelper ? rttiHelper->GetTypeId() : Uuid())
@@ -31,9 +63,9 @@ namespace VQ
 
     BehaviorArgument::BehaviorArgument(BehaviorArgument&& other) noexcept
         : BehaviorParameter(other)
-        , m_value(other.m_value)
         , m_resultAssigned(std::move(other.m_resultAssigned))
     {
+        m_value = TakeOverBufferedValue(other.m_value, other.m_conversionBuffer, m_conversionBuffer);
         other.m_resultAssigned = nullptr;
     }
 
@@ -45,8 +77,12 @@ namespace VQ
 
     BehaviorArgument& BehaviorArgument::operator=(BehaviorArgument&& other) noexcept
     {
+        if (this == &other)
+        {
+            return *this;
+        }
         Set(static_cast<const BehaviorParameter&>(other));
-        m_value = other.m_value;
+        m_value = TakeOverBufferedValue(other.m_value, other.m_conversionBuffer, m_conversionBuffer);
         m_resultAssigned = std::move(other.m_resultAssigned);
         other.m_resultAssigned = nullptr;
         return *this;

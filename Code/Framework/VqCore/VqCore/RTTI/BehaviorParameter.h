@@ -74,6 +74,8 @@ namespace VQ
         //! Copies description, value and callback; the buffer starts empty, so a
         //! value address into the source's buffer keeps pointing there.
         BehaviorArgument(const BehaviorArgument& other);
+        //! As a copy, but a value address into the source's buffer moves into this argument's buffer with what it
+        //! addresses; so does move assignment, which keeps what its own buffer held.
         BehaviorArgument(BehaviorArgument&& other) noexcept;
         BehaviorArgument& operator=(const BehaviorArgument& other);
         BehaviorArgument& operator=(BehaviorArgument&& other) noexcept;

@@ -26,6 +26,7 @@ namespace VQ::SettingsRegistryMergeUtils
         constexpr const char* ProjectScanUpKey = "/ZENO/Runtime/Internal/project_root_scan_up_path";
         constexpr const char* EngineScanUpKey = "/ZENO/Runtime/Internal/engine_root_scan_up_path";
         constexpr const char* ProjectManifestKey = "/ZENO/Runtime/Manifest/Project";
+        constexpr const char* GemPathsKey = "/ZENO/Runtime/Manifest/Gems";
 
         VQStd::string Key(const char* root, const char* name)
         {
@@ -252,7 +253,10 @@ namespace VQ::SettingsRegistryMergeUtils
         {
             // Merged on top of the former project's manifest, the new project would inherit the identifier,
             // name and engine it does not state, and with the identifier that project's user and cache folders.
+            // The gem folders go with it: the walk of the manifests below only adds, so a gem that only the
+            // former project named would keep its folder and be loaded for the new project.
             registry.Remove(ProjectManifestKey);
+            registry.Remove(GemPathsKey);
         }
         SetPath(registry, Key(FilePathsKey, "SourceProjectPath"), projectRoot);
         const IO::FixedMaxPath projectJson = projectRoot / "project.json";

@@ -10,23 +10,20 @@ namespace VQ::SettingsRegistryVisitorUtils
     {
         const auto reportField = [this, &visitArgs]
         {
-            VisitResponse response = VisitResponse::Continue;
-            try
-            {
-                response = Visit(visitArgs);
-            }
-            catch (...)
-            {
-                // The walk is left without its End as well: the next visit must start at its own path.
-                m_rootPath.reset();
-                throw;
-            }
+            // The field is told with the walk put aside: a visitor that walks the field (or anything else) with
+            // itself from here starts a walk of its own, instead of taking that walk's container for a field of
+            // this one, which told the same field again and again until the stack ran out.
+            VQStd::optional<SettingsRegistryInterface::FixedValueString> walk = std::move(m_rootPath);
+            m_rootPath.reset();
+            // Thrown out of, the walk is left without its End as well: it stays put aside, so that the next
+            // visit starts at its own path.
+            const VisitResponse response = Visit(visitArgs);
             if (response == VisitResponse::Done)
             {
                 // The walk stops here and never ends the container: the next visit starts afresh.
-                m_rootPath.reset();
                 return VisitResponse::Done;
             }
+            m_rootPath = std::move(walk);
             return VisitResponse::Skip;
         };
         switch (action)

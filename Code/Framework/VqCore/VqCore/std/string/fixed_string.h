@@ -170,11 +170,16 @@ namespace VQStd
             return *this;
         }
         basic_fixed_string& assign(std::initializer_list<Element> list) { return assign(list.begin(), list.size()); }
+        //! A range that does not fit leaves the string as it was.
         template<class InputIt, class = std::enable_if_t<!std::is_integral_v<InputIt>>>
         basic_fixed_string& assign(InputIt first, InputIt last)
         {
-            basic_fixed_string copy(first, last);
-            return assign(static_cast<basic_fixed_string&&>(copy));
+            basic_fixed_string copy;
+            if (copy.AppendRange(first, last))
+            {
+                assign(static_cast<basic_fixed_string&&>(copy));
+            }
+            return *this;
         }
 
         // Appending
@@ -209,6 +214,15 @@ namespace VQStd
         }
         using Appends::append;
         using Appends::operator+=;
+        //! A range read through iterators is taken whole or not at all, as a text is: gathered up to the capacity,
+        //! and past it only counted, so that a range too long is refused with its true size instead of its first
+        //! characters passing for all of it.
+        template<class InputIt, class = std::enable_if_t<!std::is_integral_v<InputIt>>>
+        basic_fixed_string& append(InputIt first, InputIt last)
+        {
+            AppendRange(first, last);
+            return *this;
+        }
         void push_back(Element value) { Core::ReplaceFill(Text(), size(), 0, 1, value); }
 
         // Insertion
@@ -515,6 +529,40 @@ namespace VQStd
         }
 
     private:
+        //! Whether the range was appended; the reports are those of a text append.
+        template<class InputIt>
+        bool AppendRange(InputIt first, InputIt last)
+        {
+            if constexpr (std::is_pointer_v<InputIt> && std::is_same_v<std::remove_cv_t<std::remove_pointer_t<InputIt>>, Element>)
+            {
+                const size_type count = static_cast<size_type>(last - first);
+                if (!Core::AppendFits(Text(), count))
+                {
+                    return false;
+                }
+                Core::Replace(Text(), size(), 0, first, count);
+                return true;
+            }
+            else
+            {
+                // The range may walk this very string: it is read completely before anything changes.
+                Element gathered[MaxElementCount + 1];
+                size_type count = 0;
+                for (; first != last; ++first, ++count)
+                {
+                    if (count < MaxElementCount)
+                    {
+                        gathered[count] = static_cast<Element>(*first);
+                    }
+                }
+                if (!Core::AppendFits(Text(), count))
+                {
+                    return false;
+                }
+                Core::Replace(Text(), size(), 0, gathered, count);
+                return true;
+            }
+        }
         void Reset() noexcept
         {
             Traits::assign(m_buffer, MaxElementCount + 1, Element());
