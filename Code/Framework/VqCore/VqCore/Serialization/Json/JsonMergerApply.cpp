@@ -97,36 +97,6 @@ namespace VQ
             const size_t tokens = path.GetTokenCount();
             return tokens <= JsonMerger::MaxNestingDepth && JsonMerger::IsNestingWithin(value, JsonMerger::MaxNestingDepth - tokens);
         }
-
-        //! Whether the value is the document or one of the values it holds.
-        bool HoldsValue(const rapidjson::Value& document, const rapidjson::Value& value)
-        {
-            std::vector<const rapidjson::Value*> pending{&document};
-            while (!pending.empty())
-            {
-                const rapidjson::Value* current = pending.back();
-                pending.pop_back();
-                if (current == &value)
-                {
-                    return true;
-                }
-                if (current->IsObject())
-                {
-                    for (auto it = current->MemberBegin(); it != current->MemberEnd(); ++it)
-                    {
-                        pending.push_back(&it->value);
-                    }
-                }
-                else if (current->IsArray())
-                {
-                    for (auto it = current->Begin(); it != current->End(); ++it)
-                    {
-                        pending.push_back(&*it);
-                    }
-                }
-            }
-            return false;
-        }
     } // namespace
 
     bool JsonMerger::IsNestingWithin(const rapidjson::Value& value, size_t maxDepth)
@@ -520,15 +490,13 @@ namespace VQ
             return RefuseDeepNesting(settings);
         }
         StackedString path(StackedString::Format::JsonPointer);
-        // A member is patched aside while its nested patch runs: a patch that is the target, or a part of it,
-        // would be read from the very place that was emptied.
-        if (HoldsValue(target, patch))
-        {
-            rapidjson::Document copy;
-            JsonDeepCopy(copy, patch, copy.GetAllocator());
-            return ApplyMergePatchInternal(target, allocator, copy, settings, path);
-        }
-        return ApplyMergePatchInternal(target, allocator, patch, settings, path);
+        // The walk reads a copy of its own. A member is patched aside while its nested patch runs, so a patch that
+        // is the target, or a part of it, would be read from the very place that was emptied; and the issue callback
+        // is outside code that may change the patch it is told about: members added or removed under the walk's
+        // iterators moved them off the member array (a crash), or had members the caller never gave applied.
+        rapidjson::Document copy;
+        JsonDeepCopy(copy, patch, copy.GetAllocator());
+        return ApplyMergePatchInternal(target, allocator, copy, settings, path);
     }
 
     ResultCode JsonMerger::ApplyMergePatchInternal(rapidjson::Value& target, Allocator& allocator, const rapidjson::Value& patch,
