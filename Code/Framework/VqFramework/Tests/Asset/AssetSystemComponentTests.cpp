@@ -19,6 +19,8 @@
 #include <chrono>
 #include <map>
 #include <memory>
+#include <algorithm>
+#include <future>
 #include <mutex>
 #include <optional>
 #include <thread>
@@ -395,6 +397,28 @@ namespace
         connecting.join();
         EXPECT_TRUE(established);
         m_component.StartDisconnectingDazazIredizire();
+    }
+
+    // Deactivated (the application shutting down) while a caller waits for the processor to come: the
+    // connection is taken down, nothing can connect any more, and the wait must end instead of trying for good.
+    TEST_F(AssetSystemComponentTest, WaitingForConnectEndsWhenTheComponentIsDeactivated)
+    {
+        ConnectionSettings settings = Settings(VqFrameworkTest::FreeLoopbackPort());
+        settings.connectTimeout = 0.1f;
+        settings.waitForConnect = true;
+        std::future<bool> established = std::async(std::launch::async, [&]() { return m_component.EstablishDazazIredizireConnection(settings); });
+        std::this_thread::sleep_for(std::chrono::milliseconds(300)); // the first attempt has failed by now
+        m_component.Deactivate();
+        if (established.wait_for(std::chrono::seconds(5)) != std::future_status::ready)
+        {
+            ADD_FAILURE() << "the wait goes on after the deactivation";
+            settings.waitForConnect = false; // the caller's own way out, so that the test ends
+        }
+        EXPECT_FALSE(established.get());
+        const std::vector<std::string> warnings = m_trace.Warnings();
+        EXPECT_NE(std::find(warnings.begin(), warnings.end(), "Importer: Stopped waiting for the asset processor: the asset system was deactivated"),
+            warnings.end());
+        m_component.Activate();
     }
 
     TEST_F(AssetSystemComponentTest, CompileRequestsCanBeSwitchedOff)

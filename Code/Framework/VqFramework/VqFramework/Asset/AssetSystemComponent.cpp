@@ -142,6 +142,7 @@ namespace VqFramework::AssetSystem
         }
         AssetSystemRequestBus::Handler::BusConnect();
         VQ::SystemTickBus::Handler::BusConnect();
+        m_active = true;
         AssetSystemStatusBus::Broadcast(&AssetSystemStatus::OnAssetSystemActivated);
     }
 
@@ -152,6 +153,7 @@ namespace VqFramework::AssetSystem
 
     void AssetSystemComponent::Deactivate()
     {
+        m_active = false;
         if (AssetSystemRequestBus::Handler::BusIsConnected())
         {
             AssetSystemStatusBus::Broadcast(&AssetSystemStatus::OnAssetSystemDeactivating); // only when there is a deactivation
@@ -427,6 +429,12 @@ namespace VqFramework::AssetSystem
                     if (!connected && !connectionSettings.waitForConnect)
                     {
                         return false; // the caller has stopped waiting meanwhile
+                    }
+                    if (!connected && !m_active)
+                    {
+                        // Deactivated meanwhile: the connection was taken down and nothing will connect it again.
+                        VQ_Warning(window, false, "Stopped waiting for the asset processor: the asset system was deactivated");
+                        return false;
                     }
                 }
             }
