@@ -158,13 +158,19 @@ namespace VqFramework::AssetSystem
         {
             AssetSystemStatusBus::Broadcast(&AssetSystemStatus::OnAssetSystemDeactivating); // only when there is a deactivation
         }
+        // The connection goes first: a request under way holds the request bus while it waits for its answer, which
+        // has no time limit, and leaving the bus first waited for that answer (for good, from a processor that never
+        // answers). Taken down, the connection ends every request that waits, and no new one is sent.
+        if (m_socketConnection)
+        {
+            m_socketConnection->Disconnect(true);
+        }
         VQ::SystemTickBus::Handler::BusDisconnect();
         AssetSystemRequestBus::Handler::BusDisconnect();
         if (m_socketConnection)
         {
             m_socketConnection->RemoveMessageHandler(AssetNotificationMessage::MessageType, m_assetNotificationHandle);
             m_socketConnection->RemoveMessageHandler(BulkAssetNotificationMessage::MessageType, m_bulkNotificationHandle);
-            m_socketConnection->Disconnect(true);
         }
         DisableSocketConnection();
     }
