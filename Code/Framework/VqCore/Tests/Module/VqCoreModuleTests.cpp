@@ -5,6 +5,8 @@
 #include <gtest/gtest.h>
 
 #include <memory>
+#include <thread>
+#include <vector>
 
 namespace
 {
@@ -88,6 +90,34 @@ namespace
         for (const VQ::Uuid& type : types)
         {
             EXPECT_EQ(VQ::FindComponentDescriptor(type), nullptr);
+        }
+    }
+
+    // Modules made on several threads at once: two threads that both found no descriptor made one each for one type
+    // id, and the holders were counted without a lock (in a test of four threads the program died in most runs).
+    TEST(VqCoreModule, ModulesMadeOnSeveralThreadsAtOnceShareOneDescriptorPerType)
+    {
+        VqTest::RecordingTrace trace;
+        std::vector<std::thread> threads;
+        for (int thread = 0; thread < 4; ++thread)
+        {
+            threads.emplace_back([]() {
+                for (int round = 0; round < 300; ++round)
+                {
+                    VQ::VqCoreModule module;
+                }
+            });
+        }
+        for (std::thread& thread : threads)
+        {
+            thread.join();
+        }
+        EXPECT_EQ(trace.Asserts(), std::vector<std::string>{});
+        VQ::VqCoreModule last;
+        for (const VQ::ComponentDescriptor* descriptor : last.GetComponentDescriptors())
+        {
+            ASSERT_NE(descriptor, nullptr);
+            EXPECT_EQ(VQ::FindComponentDescriptor(descriptor->GetUuid()), descriptor) << descriptor->GetName();
         }
     }
 } // namespace

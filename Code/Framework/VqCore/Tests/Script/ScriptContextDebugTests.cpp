@@ -535,6 +535,10 @@ TEST_F(ScriptContextDebugTest, ErrorsTheScriptCatchesLeaveNoFramesBehind)
         "local function bad() error('x') end\nfor i = 1, 3 do pcall(bad) end\ndone = 1\n",
         "local function bad() error('x') end\nfor i = 1, 3 do coroutine.resume(coroutine.create(bad)) end\ndone = 1\n",
         "local function bad() local t = nil; return t.x end\nfor i = 1, 3 do pcall(function() pcall(bad) bad() end) end\ndone = 1\n",
+        "local function bad() error('x') end\nfor i = 1, 3 do pcall(coroutine.wrap(bad)) end\ndone = 1\n",
+        "local function deep() local function f(n) if n == 0 then error('x') end return f(n - 1) end f(3) end\nfor i = 1, 3 do pcall(coroutine.wrap(deep)) end\ndone = 1\n",
+        "local co = coroutine.wrap(function() coroutine.yield(1) error('x') end)\nco() pcall(co)\ndone = 1\n",
+        "local function inner() error('x') end\nfor i = 1, 3 do pcall(coroutine.wrap(function() pcall(coroutine.wrap(inner)) error('y') end)) end\ndone = 1\n",
     };
     for (const char* script : scripts)
     {

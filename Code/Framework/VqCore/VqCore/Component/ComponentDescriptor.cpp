@@ -3,6 +3,8 @@
 #include <VqCore/Interface/Interface.h>
 #include <VqCore/Module/Module.h>
 
+#include <mutex>
+
 namespace VQ
 {
     void ComponentDescriptor::GetProvidedServices(DependencyArrayType& provided, const Component* instance) const
@@ -36,6 +38,9 @@ namespace VQ
 
     void ComponentDescriptor::ReleaseDescriptor()
     {
+        // The lock the making of descriptors takes (see CreateComponentDescriptorOf); the teardown's broadcast of
+        // ReleaseEveryUse already holds it, and it is recursive.
+        const std::lock_guard<ComponentDescriptorBus::MutexType> lock(ComponentDescriptorBus::GetOrCreateContext().m_mutex);
         if (!ReleaseUse())
         {
             return;
@@ -45,6 +50,13 @@ namespace VQ
             application->UnregisterComponentDescriptor(this);
         }
         delete this;
+    }
+
+    void ComponentDescriptor::ReleaseEveryUse()
+    {
+        const std::lock_guard<ComponentDescriptorBus::MutexType> lock(ComponentDescriptorBus::GetOrCreateContext().m_mutex);
+        m_uses = 1;
+        ReleaseDescriptor();
     }
 
     ComponentDescriptor* FindComponentDescriptor(const Uuid& typeId)

@@ -57,11 +57,7 @@ namespace VQ
         //! component type share it); each holder releases it once, so it counts its holders.
         void AddUse() { ++m_uses; }
         //! The component application's last word on a descriptor: every use ends at once.
-        void ReleaseEveryUse()
-        {
-            m_uses = 1;
-            ReleaseDescriptor();
-        }
+        void ReleaseEveryUse();
 
     protected:
         //! True when this release gave back the last use.
@@ -90,6 +86,9 @@ namespace VQ
     {
         static const char* const s_typeName = T::RTTI_TypeName();
         static const Uuid s_typeId = T::RTTI_Type();
+        // Under the descriptor bus's own (recursive) lock, which a release takes too: two threads that both found
+        // none made a descriptor each for one type id, and the holders were counted racing.
+        const std::lock_guard<ComponentDescriptorBus::MutexType> lock(ComponentDescriptorBus::GetOrCreateContext().m_mutex);
         if (ComponentDescriptor* registered = FindComponentDescriptor(s_typeId))
         {
             const char* registeredName = registered->GetName() ? registered->GetName() : "";

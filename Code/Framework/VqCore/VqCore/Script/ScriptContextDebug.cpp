@@ -69,6 +69,23 @@ namespace VQ
             return thread != l ? thread : nullptr;
         }
 
+        //! The coroutine a call of a function made by coroutine.wrap runs (the function's first upvalue), or null.
+        lua_State* ThreadOfWrapCall(lua_State* l, lua_Debug* ar)
+        {
+            if (std::strcmp(ar->what, "C") != 0 || !lua_checkstack(l, 2) || !lua_getinfo(l, "f", ar))
+            {
+                return nullptr;
+            }
+            lua_State* thread = nullptr;
+            if (lua_getupvalue(l, -1, 1))
+            {
+                thread = lua_tothread(l, -1);
+                lua_pop(l, 1);
+            }
+            lua_pop(l, 1);
+            return thread != l ? thread : nullptr;
+        }
+
         //! A coroutine takes its hook from the thread that makes it: one made before debugging began has none.
         //! The native call about to resume it gives it the debugger's hook before it runs. A thread with a hook
         //! of its own (a sandbox's) keeps it.
@@ -478,6 +495,10 @@ namespace VQ
             }
             ++m_currentStackLevel;
             m_threadFrames[l].push_back(ar->i_ci);
+            if (const lua_State* wrapped = ThreadOfWrapCall(l, ar))
+            {
+                m_wrappedThreads[ar->i_ci] = wrapped;
+            }
             HookThreadAboutToRun(l, ar);
             return;
         }
@@ -498,6 +519,7 @@ namespace VQ
             if (counted)
             {
                 CloseFrame(m_threadFrames[l], l);
+                m_wrappedThreads.erase(ar->i_ci); // returned: the coroutine yielded or ended, and said so itself
             }
             if (m_threadFrames[l].empty())
             {
@@ -682,7 +704,19 @@ namespace VQ
         const bool open = live && IsOpen(frames, live);
         while (!frames.empty() && (!open || frames.back() != live))
         {
+            const void* closing = frames.back();
             CloseFrame(frames, thread);
+            if (const auto wrapped = m_wrappedThreads.find(closing); wrapped != m_wrappedThreads.end())
+            {
+                // Unwound, the call of a wrapped coroutine passed on the error that ended the coroutine.
+                const lua_State* dead = wrapped->second;
+                m_wrappedThreads.erase(wrapped);
+                if (dead != thread)
+                {
+                    CloseUnwoundFrames(dead, nullptr);
+                    m_threadFrames.erase(dead);
+                }
+            }
         }
     }
 
@@ -700,6 +734,11 @@ namespace VQ
         {
             for (int excess = m_currentStackLevel - stackLevel; excess > 0 && !main->second.empty(); --excess)
             {
+                if (const auto wrapped = m_wrappedThreads.find(main->second.back()); wrapped != m_wrappedThreads.end())
+                {
+                    m_threadFrames.erase(wrapped->second);
+                    m_wrappedThreads.erase(wrapped);
+                }
                 main->second.pop_back();
             }
         }
@@ -712,6 +751,7 @@ namespace VQ
         {
             m_stepStackLevel = -1;
             m_threadFrames.clear();
+            m_wrappedThreads.clear();
         }
     }
 

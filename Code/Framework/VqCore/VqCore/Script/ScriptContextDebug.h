@@ -186,6 +186,11 @@ namespace VQ
         std::unordered_map<const lua_State*, VQStd::vector<const void*>> m_threadFrames;
         //! The frame of each entry of the call stack (null for code entries).
         VQStd::vector<const void*> m_callstackFrames;
+        //! The coroutine each open call of a function made by coroutine.wrap runs, by the frame of that call. An error
+        //! out of the coroutine leaves through the call without a return event from the coroutine's frames or the call;
+        //! once the call is found unwound, the coroutine is dead and its frames go with it. Only the pointer is kept:
+        //! by then the coroutine may have been collected.
+        std::unordered_map<const void*, const lua_State*> m_wrappedThreads;
         bool m_isRecordCallstack = false;
         std::atomic<bool> m_isRecordNativeFrames{ false };
         ScriptContext& m_context;

@@ -62,6 +62,7 @@
 #include <cstdlib>
 #include <functional>
 #include <string>
+#include <stdexcept>
 #include <thread>
 #include <vector>
 
@@ -433,6 +434,21 @@ namespace
                 period, []() { std::this_thread::sleep_for(std::chrono::milliseconds(50)); }, "Sleeper");
             // One pump after the join; a spurious wake-up may add one, a busy loop adds thousands.
             EXPECT_LE(application.m_pumps.load(), 2) << period.count();
+        }
+    }
+
+    TEST(ApplicationServices, WorkThatThrowsThrowsToTheCallerAfterTheWorkerIsJoined)
+    {
+        VqTest::RecordingTrace trace;
+        PumpCountingApplication application;
+        for (int round = 0; round < 2; ++round)
+        {
+            application.m_pumps = 0;
+            EXPECT_THROW(application.PumpSystemEventLoopWhileDoingWorkInNewThread(
+                             std::chrono::milliseconds(1), []() { throw std::runtime_error("the work failed"); }, "Thrower"),
+                std::runtime_error);
+            // The pump after the join still ran: the caller is not left with events queued behind a failure.
+            EXPECT_GE(application.m_pumps.load(), 1);
         }
     }
 

@@ -895,6 +895,27 @@ namespace
         EXPECT_EQ(trace.Errors(), std::vector<std::string>{}) << "the close took the pack's claims with it";
     }
 
+    TEST_F(ArchiveTests, TwoRefreshesAtOnceOpenANewPackOnceAndReportNothing)
+    {
+        // The second refresh came between the first one's indexing and its opening of the pack, took the pack as
+        // new, and refused it as a conflict with itself.
+        VqTest::RecordingTrace trace;
+        constexpr int Rounds = 40;
+        for (int round = 0; round < Rounds; ++round)
+        {
+            const std::string name = "n" + std::to_string(round);
+            m_temp.Write("drop/" + name + ".pak", BuildZip({ { name + ".txt", "x" } }));
+            std::thread other([&]() { m_archive.RefreshPacks(m_temp.Path("drop/*.pak").c_str()); });
+            m_archive.RefreshPacks(m_temp.Path("drop/*.pak").c_str());
+            other.join();
+        }
+        EXPECT_EQ(trace.Errors(), std::vector<std::string>{});
+        EXPECT_EQ(trace.Warnings(), std::vector<std::string>{});
+        VQStd::vector<VQ::IO::FixedMaxPath> opened;
+        m_archive.GetOpenedPacks(opened);
+        EXPECT_EQ(opened.size(), 3u + Rounds) << "the three packs of the fixture and one per round";
+    }
+
     TEST_F(ArchiveTests, APatchThatGoesHandsItsFilesBackToItsBase)
     {
         // The patch took over the base's files in the index; once it is closed, or fails to open after it

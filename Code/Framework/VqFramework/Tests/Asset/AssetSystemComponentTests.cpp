@@ -19,6 +19,8 @@
 #include <chrono>
 #include <map>
 #include <memory>
+#include <algorithm>
+#include <future>
 #include <mutex>
 #include <optional>
 #include <thread>
@@ -311,6 +313,47 @@ namespace
         EXPECT_TRUE(m_trace.Asserts().empty());
     }
 
+    // A request waits for its answer without a time limit, on the request bus. Deactivated meanwhile, the component
+    // left that bus first, which waited for the answer: from a processor that never answers, for good (and the
+    // request with it, as the connection was only to be taken down after).
+    TEST_F(AssetSystemComponentTest, DeactivatingEndsARequestThatWaitsForAnAnswer)
+    {
+        std::mutex mutex;
+        std::optional<LoopbackPeer::Header> heldBack;
+        LoopbackPeer peer(
+            [&](LoopbackPeer& self, const LoopbackPeer::Header& header, const std::vector<VQ::u8>& payload)
+            {
+                if (!self.AnswerHandshake(header, payload))
+                {
+                    std::lock_guard<std::mutex> lock(mutex);
+                    heldBack = header;
+                }
+            });
+        ASSERT_TRUE(m_component.EstablishDazazIredizireConnection(Settings(peer.Port())));
+        AssetStatus status = AssetStatus_Compiled;
+        std::future<void> waiting = std::async(std::launch::async,
+            [&status]() { AssetSystemRequestBus::BroadcastResult(status, &AssetSystemRequests::GetAssetStatus, VQStd::string("held back")); });
+        ASSERT_TRUE(VqFrameworkTest::WaitFor(
+            [&]()
+            {
+                std::lock_guard<std::mutex> lock(mutex);
+                return heldBack.has_value();
+            }));
+        std::future<void> deactivating = std::async(std::launch::async, [this]() { m_component.Deactivate(); });
+        if (deactivating.wait_for(std::chrono::seconds(5)) != std::future_status::ready)
+        {
+            ADD_FAILURE() << "the deactivation waits for the answer";
+            ResponseAssetStatus response; // the answer after all, so that the test ends
+            std::lock_guard<std::mutex> lock(mutex);
+            peer.Answer(*heldBack, response);
+        }
+        deactivating.get();
+        waiting.get();
+        EXPECT_EQ(status, AssetStatus_Unknown) << "no answer came";
+        EXPECT_EQ(SocketConnection::GetInstance(), nullptr);
+        m_component.Activate();
+    }
+
     TEST_F(AssetSystemComponentTest, WaitsUntilTheProcessorReportsReady)
     {
         FakeProcessor processor(2);
@@ -395,6 +438,28 @@ namespace
         connecting.join();
         EXPECT_TRUE(established);
         m_component.StartDisconnectingDazazIredizire();
+    }
+
+    // Deactivated (the application shutting down) while a caller waits for the processor to come: the
+    // connection is taken down, nothing can connect any more, and the wait must end instead of trying for good.
+    TEST_F(AssetSystemComponentTest, WaitingForConnectEndsWhenTheComponentIsDeactivated)
+    {
+        ConnectionSettings settings = Settings(VqFrameworkTest::FreeLoopbackPort());
+        settings.connectTimeout = 0.1f;
+        settings.waitForConnect = true;
+        std::future<bool> established = std::async(std::launch::async, [&]() { return m_component.EstablishDazazIredizireConnection(settings); });
+        std::this_thread::sleep_for(std::chrono::milliseconds(300)); // the first attempt has failed by now
+        m_component.Deactivate();
+        if (established.wait_for(std::chrono::seconds(5)) != std::future_status::ready)
+        {
+            ADD_FAILURE() << "the wait goes on after the deactivation";
+            settings.waitForConnect = false; // the caller's own way out, so that the test ends
+        }
+        EXPECT_FALSE(established.get());
+        const std::vector<std::string> warnings = m_trace.Warnings();
+        EXPECT_NE(std::find(warnings.begin(), warnings.end(), "Importer: Stopped waiting for the asset processor: the asset system was deactivated"),
+            warnings.end());
+        m_component.Activate();
     }
 
     TEST_F(AssetSystemComponentTest, CompileRequestsCanBeSwitchedOff)

@@ -256,6 +256,33 @@ namespace ProcessWatcherTests
         }
     }
 
+    // waitpid takes an id of 0 or below as "any child" (of the group): asked about no child, the launcher collected
+    // a child of another watcher, whose exit status was then lost to it.
+    TEST(ProcessLauncher, AnIdOfNoChildCollectsNoOtherChild)
+    {
+        for (const int noChild : { -1, 0 })
+        {
+            SCOPED_TRACE(noChild);
+            const std::vector<pid_t> before = VqTest::ChildrenOf();
+            std::unique_ptr<ProcessWatcher> watcher(ProcessWatcher::LaunchProcess(Launch({ "sh", "-c", "exit 3" }), VqFramework::COMMUNICATOR_TYPE_NONE));
+            ASSERT_TRUE(watcher);
+            std::vector<pid_t> started = VqTest::ChildrenOf();
+            std::erase_if(started, [&before](pid_t child) { return std::find(before.begin(), before.end(), child) != before.end(); });
+            ASSERT_EQ(started.size(), 1u);
+            // Ended but not collected: a zombie that any wait for "any child" would take.
+            for (int i = 0; i < 5000 && !VqTest::HasEnded(started.front()); ++i)
+            {
+                usleep(1000);
+            }
+            VQ::u32 exitCode = 0;
+            EXPECT_TRUE(VqFramework::ProcessLauncher::IsChildProcessDone(noChild, &exitCode)) << "there is no such child";
+            EXPECT_EQ(exitCode, VqFramework::ProcessLauncher::LostExitCode);
+            exitCode = 0;
+            EXPECT_TRUE(watcher->WaitForProcessToExit(30, &exitCode));
+            EXPECT_EQ(exitCode, 3u);
+        }
+    }
+
     TEST(ProcessWatcher, DestroyingAWatcherEndsAndCollectsAChildThatStillRuns)
     {
         const std::vector<pid_t> before = VqTest::ChildrenOf();

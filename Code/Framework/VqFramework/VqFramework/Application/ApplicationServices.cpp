@@ -12,6 +12,7 @@
 #include <algorithm>
 #include <condition_variable>
 #include <cstdlib>
+#include <exception>
 #include <mutex>
 
 namespace VqFramework
@@ -113,6 +114,9 @@ namespace VqFramework
         std::mutex mutex;
         std::condition_variable done;
         bool finished = false;
+        // An exception out of the work would end the process on the worker; it is the caller's work, so the
+        // caller gets the exception, once the worker is joined and the events are pumped.
+        std::exception_ptr failure;
 
         VQStd::thread_desc desc;
         desc.m_name = newThreadName;
@@ -120,9 +124,16 @@ namespace VqFramework
             [&]()
             {
                 VQ_Assert(static_cast<bool>(workForNewThread), "Bad function call!");
-                if (workForNewThread)
+                try
                 {
-                    workForNewThread();
+                    if (workForNewThread)
+                    {
+                        workForNewThread();
+                    }
+                }
+                catch (...)
+                {
+                    failure = std::current_exception();
                 }
                 std::lock_guard<std::mutex> lock(mutex);
                 finished = true;
@@ -165,6 +176,10 @@ namespace VqFramework
         }
         worker.join();
         PumpSystemEventLoopUntilEmpty();
+        if (failure)
+        {
+            std::rethrow_exception(failure);
+        }
     }
 
     void Application::RunMainLoop()

@@ -247,6 +247,9 @@ namespace VQ::IO
         //! where the pack is bound) to the pack files that hold it: the owner is the last; the earlier ones (a
         //! patch's base) own the path again once the later ones go.
         VQStd::unordered_map<FixedMaxPath, VQStd::vector<FixedMaxPath>> m_pathIndex;
+        //! One refresh at a time: the pack lock is let go between a pack's indexing and its opening, and a refresh
+        //! on another thread that came between took the pack as new and found its files claimed by itself.
+        std::recursive_mutex m_refreshMutex;
         VQStd::vector<PendingBundleOpen> m_pendingBundleOpens;
         SettingsRegistryInterface::NotifyEventHandler m_componentApplicationLifecycleHandler;
         // The streamer's thread records the files it asks about while the main

@@ -8,6 +8,7 @@
 
 #include <algorithm>
 #include <cctype>
+#include <mutex>
 #include <optional>
 
 namespace VQ::IO
@@ -76,6 +77,7 @@ namespace VQ::IO
 
     void Archive::RefreshPacksImpl(const FixedMaxPath& folder, const FixedMaxPath& filePattern)
     {
+        const std::lock_guard<std::recursive_mutex> refreshing(m_refreshMutex);
         VQStd::vector<FixedMaxPath> openPaths;
         GetOpenedPacks(openPaths);
 

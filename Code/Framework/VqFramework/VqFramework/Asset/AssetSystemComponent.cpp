@@ -142,6 +142,7 @@ namespace VqFramework::AssetSystem
         }
         AssetSystemRequestBus::Handler::BusConnect();
         VQ::SystemTickBus::Handler::BusConnect();
+        m_active = true;
         AssetSystemStatusBus::Broadcast(&AssetSystemStatus::OnAssetSystemActivated);
     }
 
@@ -152,9 +153,17 @@ namespace VqFramework::AssetSystem
 
     void AssetSystemComponent::Deactivate()
     {
+        m_active = false;
         if (AssetSystemRequestBus::Handler::BusIsConnected())
         {
             AssetSystemStatusBus::Broadcast(&AssetSystemStatus::OnAssetSystemDeactivating); // only when there is a deactivation
+        }
+        // The connection goes first: a request under way holds the request bus while it waits for its answer, which
+        // has no time limit, and leaving the bus first waited for that answer (for good, from a processor that never
+        // answers). Taken down, the connection ends every request that waits, and no new one is sent.
+        if (m_socketConnection)
+        {
+            m_socketConnection->Disconnect(true);
         }
         VQ::SystemTickBus::Handler::BusDisconnect();
         AssetSystemRequestBus::Handler::BusDisconnect();
@@ -162,7 +171,6 @@ namespace VqFramework::AssetSystem
         {
             m_socketConnection->RemoveMessageHandler(AssetNotificationMessage::MessageType, m_assetNotificationHandle);
             m_socketConnection->RemoveMessageHandler(BulkAssetNotificationMessage::MessageType, m_bulkNotificationHandle);
-            m_socketConnection->Disconnect(true);
         }
         DisableSocketConnection();
     }
@@ -427,6 +435,12 @@ namespace VqFramework::AssetSystem
                     if (!connected && !connectionSettings.waitForConnect)
                     {
                         return false; // the caller has stopped waiting meanwhile
+                    }
+                    if (!connected && !m_active)
+                    {
+                        // Deactivated meanwhile: the connection was taken down and nothing will connect it again.
+                        VQ_Warning(window, false, "Stopped waiting for the asset processor: the asset system was deactivated");
+                        return false;
                     }
                 }
             }

@@ -11,6 +11,8 @@
 #include <VqCore/Component/TickBus.h>
 #include <VqCore/std/containers.h>
 
+#include <atomic>
+
 namespace VQ
 {
     class SerializeContext;
@@ -115,5 +117,7 @@ namespace VqFramework::AssetSystem
         VQ::u16 m_dazazIredizirePort = 45643;
         bool m_configured = false;
         bool m_allowSyncRequests = true;
+        //! Read by a caller's thread that waits for the processor while another thread may deactivate.
+        std::atomic<bool> m_active{ false };
     };
 } // namespace VqFramework::AssetSystem

@@ -386,7 +386,13 @@ namespace VqFramework::ProcessLauncher
     bool IsChildProcessDone(int childProcessId, VQ::u32* exitCode)
     {
         int status = 0;
-        const pid_t result = waitpid(childProcessId, &status, WNOHANG);
+        // waitpid reads an id of 0 or below as any child (of the group): such an id names no child of ours, and
+        // the wait would collect another watcher's child and lose its exit status to it.
+        const pid_t result = childProcessId > 0 ? waitpid(childProcessId, &status, WNOHANG) : -1;
+        if (childProcessId <= 0)
+        {
+            errno = ECHILD;
+        }
         if (result == 0)
         {
             return false;

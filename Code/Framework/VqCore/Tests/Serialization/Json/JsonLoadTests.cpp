@@ -246,6 +246,9 @@ namespace LoadTests
             // Neither a name nor a number: its leading digits must not pass for the value.
             { R"("4x")", 0, Outcomes::Unsupported },
             { R"("4e0")", 0, Outcomes::Unsupported },
+            // A zero byte ends neither a name nor a number: what follows it is part of the text.
+            { R"("Red\u0000")", 0, Outcomes::Unsupported },
+            { R"("4\u0000")", 0, Outcomes::Unsupported },
             { R"(["Red","Blue"])", 5, Outcomes::Success },
             { R"(7)", 7, Outcomes::Success },
             { R"(2.5)", 0, Outcomes::Unsupported },

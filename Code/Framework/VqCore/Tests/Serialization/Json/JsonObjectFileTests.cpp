@@ -196,6 +196,8 @@ namespace ObjectFileTests
             { R"({"Type":"JsonSerialization"})", "File should contain ClassName" },
             { R"({"Type":"JsonSerialization\u0000ZIP","ClassName":"Triple","ClassData":{"a":9}})", "Not a valid JsonSerialization file" },
             { R"({"Type":"JsonSerialization","ClassName":"Triple\u0000Holder","ClassData":{"a":9}})", "File should contain ClassName" },
+            // Another name that only hashes like "Triple".
+            { R"({"Type":"JsonSerialization","ClassName":"Forged209oyj=","ClassData":{"a":9}})", "Can't find serialize context for class Forged209oyj=" },
             { R"({"Type":"JsonSerialization","ClassName":"Triple","ClassData":{"a":1,"extra":2}})",
               "Skipping field as there's no matching variable in the target. '/extra' \n" },
         };

@@ -255,6 +255,42 @@ namespace JsonPatchTests
         }
     }
 
+    TEST(JsonMergePatch, AReporterThatChangesThePatchAppliesThePatchAsItWasGiven)
+    {
+        // The reporter reshapes the patch document that is being walked: growing it moves its members, and
+        // emptying it ends them.
+        struct Case { const char* name; std::function<void(rapidjson::Document&)> change; };
+        const Case cases[] = {
+            {"grow", [](rapidjson::Document& patch)
+                {
+                    for (int i = 0; i < 64; ++i)
+                    {
+                        const std::string name = "g" + std::to_string(patch.MemberCount());
+                        patch.AddMember(rapidjson::Value(name.c_str(), patch.GetAllocator()), rapidjson::Value(i), patch.GetAllocator());
+                    }
+                }},
+            {"empty", [](rapidjson::Document& patch) { patch.RemoveAllMembers(); }},
+            {"null", [](rapidjson::Document& patch) { patch.SetNull(); }},
+        };
+        for (const Case& c : cases)
+        {
+            rapidjson::Document target = Parse(R"({"a":{"k":0},"d":1})");
+            rapidjson::Document patch = Parse(R"({"a":{"x":1,"y":{"z":2}},"b":3,"d":null,"c":4})");
+            bool changed = false;
+            VQ::JsonApplyPatchSettings settings{[&](VQStd::string_view, ResultCode code, VQStd::string_view)
+                {
+                    if (!changed)
+                    {
+                        changed = true;
+                        c.change(patch);
+                    }
+                    return code;
+                }};
+            EXPECT_EQ(Outcomes::Success, VQ::JsonMerger::ApplyMergePatch(target, target.GetAllocator(), patch, settings).GetOutcome()) << c.name;
+            EXPECT_EQ(R"({"a":{"k":0,"x":1,"y":{"z":2}},"b":3,"c":4})", Text(target)) << c.name;
+        }
+    }
+
     TEST(JsonMergePatch, AReporterThatReplacesTheTargetStillLeavesAnObject)
     {
         rapidjson::Document target = Parse(R"({"a":1})");

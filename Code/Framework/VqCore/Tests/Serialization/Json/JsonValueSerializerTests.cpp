@@ -98,6 +98,35 @@ namespace ValueSerializerTests
         EXPECT_EQ("3", JsonTestTypes::ToText(output));
     }
 
+    // The issue callback may reset or reassign the any that is being loaded; the value is filled aside and only
+    // then put in, so nothing is written into the object the callback let go.
+    TEST_F(JsonValueSerializerTest, ACallbackThatResetsTheAnyBeingLoadedFreesNothingInUse)
+    {
+        const char* text = R"({"$type":"Values","Value":{"bytes":"YWJj","triple":[1,2,3],"any":{"$type":"int","Value":4}}})";
+        for (const bool reassign : { false, true })
+        {
+            VQStd::any loaded = Values{};
+            bool changed = false;
+            m_load.m_issueCallback = [&](VQStd::string_view, ResultCode code, VQStd::string_view path)
+            {
+                if (!changed && path.find("/Value/") != VQStd::string_view::npos)
+                {
+                    changed = true;
+                    loaded = reassign ? VQStd::any(Values{}) : VQStd::any();
+                }
+                return code;
+            };
+            EXPECT_EQ(Outcomes::Success, Load(loaded, text).GetOutcome()) << reassign;
+            EXPECT_TRUE(changed);
+            const Values* values = VQStd::any_cast<Values>(&loaded);
+            ASSERT_NE(nullptr, values) << reassign;
+            EXPECT_EQ((Triple{ 1, 2, 3 }), values->m_triple);
+            EXPECT_EQ((Bytes{ 'a', 'b', 'c' }), values->m_bytes);
+            ASSERT_NE(nullptr, VQStd::any_cast<int>(&values->m_any));
+            EXPECT_EQ(4, VQStd::any_cast<int>(values->m_any));
+        }
+    }
+
     TEST_F(JsonValueSerializerTest, ByteStreamsAreBase64Text)
     {
         struct Case

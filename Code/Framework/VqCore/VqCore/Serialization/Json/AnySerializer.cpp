@@ -48,11 +48,12 @@ namespace VQ
             return context.Report(result, "JsonAnySerializer::Load failed to load a value matched the reported VQ TypeId. "
                                           "The type's declaration in the source may have been deleted or changed.");
         }
-        VQStd::any& target = *static_cast<VQStd::any*>(outputValue);
-        target = std::move(created);
-        void* held = Serialize::GetAnyValueAddress(target);
+        // Filled while it is still this load's own and only then handed over, halted or not: the issue callback is
+        // outside code, and a callback that reset or reassigned the target any freed the object being filled.
+        void* held = Serialize::GetAnyValueAddress(created);
         const char* valueMember = inputValue.HasMember("Value") ? "Value" : "value";
         result.Combine(ContinueLoadingFromJsonObjectField(held, typeId, inputValue, rapidjson::StringRef(valueMember), context));
+        *static_cast<VQStd::any*>(outputValue) = std::move(created);
         return context.Report(result, result.GetProcessing() == Processing::Halted ? "JsonAnySerializer::Load failed to load VQStd::any"
                                                                                    : "JsonAnySerializer::Load finished loading VQStd::any");
     }

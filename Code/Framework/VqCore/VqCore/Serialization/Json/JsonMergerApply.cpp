@@ -519,15 +519,13 @@ namespace VQ
             return RefuseDeepNesting(settings);
         }
         StackedString path(StackedString::Format::JsonPointer);
-        // A member is patched aside while its nested patch runs: a patch that is the target, or a part of it,
-        // would be read from the very place that was emptied.
-        if (Holds(target, patch))
-        {
-            rapidjson::Document copy;
-            JsonDeepCopy(copy, patch, copy.GetAllocator());
-            return ApplyMergePatchInternal(target, allocator, copy, settings, path);
-        }
-        return ApplyMergePatchInternal(target, allocator, patch, settings, path);
+        // The walk reads a copy of its own. A member is patched aside while its nested patch runs, so a patch that
+        // is the target, or a part of it, would be read from the very place that was emptied; and the issue callback
+        // is outside code that may change the patch it is told about: members added or removed under the walk's
+        // iterators moved them off the member array (a crash), or had members the caller never gave applied.
+        rapidjson::Document copy;
+        JsonDeepCopy(copy, patch, copy.GetAllocator());
+        return ApplyMergePatchInternal(target, allocator, copy, settings, path);
     }
 
     ResultCode JsonMerger::ApplyMergePatchInternal(rapidjson::Value& target, Allocator& allocator, const rapidjson::Value& patch,

@@ -237,7 +237,16 @@ namespace VQ::JsonSerializationUtils
             return LoadAnyOutcome::Failure(header.GetError());
         }
         const char* className = document["ClassName"].GetString();
-        const VQStd::vector<Uuid> classIds = prepared.m_serializeContext->FindClassId(Crc32(VQStd::string_view(className)));
+        const u32 nameCrc = Crc32(VQStd::string_view(className));
+        VQStd::vector<Uuid> classIds = prepared.m_serializeContext->FindClassId(nameCrc);
+        // The index is keyed by a hash alone: a class found under its present name must also bear the file's name,
+        // or a file naming anything that hashes alike makes and fills that class. Former names are known only by
+        // their hash, so a class found under one of them is taken as it is.
+        std::erase_if(classIds, [&](const Uuid& id)
+            {
+                const SerializeContext::ClassData* found = prepared.m_serializeContext->FindClassData(id);
+                return found && found->m_name && Serialize::NameCrc(found->m_name) == nameCrc && strcasecmp(found->m_name, className) != 0;
+            });
         if (classIds.empty())
         {
             return LoadAnyOutcome::Failure(Format("Can't find serialize context for class %s", className));
