@@ -114,6 +114,24 @@ namespace
         EXPECT_EQ(entries, (VQStd::vector<const AssetBrowserEntry*>{ product, sub }));
     }
 
+    TEST_F(AssetBrowserModelTest, ARootDestroyedWhileItsModelListensTakesItsRowsAwayFirst)
+    {
+        // Its last owner lets the root go while the model still shows it: the model hears each row go, and asks the
+        // root about itself as it does, before the root is half torn down.
+        Fill();
+        const int topRows = m_model.rowCount(QModelIndex());
+        ASSERT_GT(topRows, 0);
+        QSignalSpy removed(&m_model, &QAbstractItemModel::rowsRemoved);
+        m_world.m_root.reset();
+        m_model.SetRootEntry(nullptr);
+        int topRowsRemoved = 0;
+        for (const QList<QVariant>& signal : removed)
+        {
+            topRowsRemoved += signal[0].toModelIndex().isValid() ? 0 : 1;
+        }
+        EXPECT_EQ(topRowsRemoved, topRows);
+    }
+
     TEST_F(AssetBrowserModelTest, AncestorsRefreshAfterAnAddOutsideTheInitialUpdate)
     {
         m_world.m_root->SetInitialUpdate(true);

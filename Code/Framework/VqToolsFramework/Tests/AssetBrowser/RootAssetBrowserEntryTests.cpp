@@ -9,12 +9,15 @@
 #include <Editor/EditorTestHost.h>
 #include <VqCore/Asset/AssetTypeInfoBus.h>
 
+#include <QCollator>
+
 #include <gtest/gtest.h>
 
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cmath>
 #include <future>
@@ -305,6 +308,37 @@ namespace
         ASSERT_TRUE(deep);
         EXPECT_TRUE(std::isnan(deep->GetDimension().GetX()));
         EXPECT_EQ(deep->GetNumVertices(), 0u);
+    }
+
+    TEST_F(RootAssetBrowserEntryTest, SizesWhoseProductPassesTheLargestFloatStillSortByVolume)
+    {
+        VqTest::TempFolder cache;
+        VqFrameworkTest::ScopedSettingsRegistry registry;
+        registry->Set("/ZENO/Runtime/FilePaths/CacheRootFolder", VQStd::string_view(cache.Path().string().c_str()));
+        // Each side is a float; the volumes are 1, 0, 1e20 and 1e25, but a float product gives NaN for "flat"
+        // (1e60 times 0) and infinity for "thin".
+        struct Sized { const char* name; const char* dimension; };
+        const Sized sized[] = { { "unit", "[1,1,1]" }, { "flat", "[1e30,1e30,0]" }, { "thin", "[1e20,1e20,1e-20]" }, { "long", "[1e25,1,1]" } };
+        m_world.ScanFolder(1, "/p/assets");
+        std::vector<const AssetBrowserEntry*> entries;
+        VQ::s64 id = 10;
+        for (const Sized& s : sized)
+        {
+            const std::string name = std::string(s.name) + ".fbx";
+            cache.Write(name + ".abdata.json", std::string(R"({"metadata":{"dimension":)") + s.dimension + "}}");
+            m_world.File(id, 1, name.c_str());
+            ASSERT_TRUE(FileEntry(id)) << s.name;
+            entries.push_back(FileEntry(id++));
+        }
+        QCollator collator;
+        std::stable_sort(entries.begin(), entries.end(), [&collator](const AssetBrowserEntry* a, const AssetBrowserEntry* b)
+            { return a->lessThan(b, AssetBrowserEntry::AssetEntrySortMode::Dimensions, collator); });
+        std::vector<std::string> order;
+        for (const AssetBrowserEntry* entry : entries)
+        {
+            order.push_back(entry->GetName().c_str());
+        }
+        EXPECT_EQ(order, (std::vector<std::string>{ "long.fbx", "thin.fbx", "unit.fbx", "flat.fbx" })) << "largest volume first";
     }
 
     TEST_F(RootAssetBrowserEntryTest, AMetadataFileThatIsAPipeIsSkippedWithoutWaiting)

@@ -1,6 +1,7 @@
 #include "PrefabUiStandIns.h"
 
 #include <VqToolsFramework/Entity/ReadOnly/ReadOnlyEntityBus.h>
+#include <VqToolsFramework/Entity/ReadOnly/ReadOnlyEntitySystemComponent.h>
 #include <VqToolsFramework/UI/EditorEntityUi/EditorEntityUiSystemComponent.h>
 #include <VqToolsFramework/UI/Outliner/EntityOutlinerListModel.h>
 #include <VqToolsFramework/UI/Prefab/Procedural/ProceduralPrefabReadOnlyHandler.h>
@@ -118,6 +119,34 @@ namespace
         m_focus.m_focused = { 1 };
         EXPECT_TRUE(AskReadOnly(1));
         EXPECT_FALSE(AskReadOnly(2));
+    }
+
+    //! With the editor's own read-only registry, which remembers every answer until it is asked to refresh.
+    class ProceduralPrefabReadOnlyRuleTest : public VqTest::EditorTest
+    {
+    protected:
+        ProceduralPrefabReadOnlyRuleTest() { m_registry.Activate(); }
+        ~ProceduralPrefabReadOnlyRuleTest() override { m_registry.Deactivate(); }
+        bool IsReadOnly(VQ::u64 entity)
+        {
+            return VQ::Interface<VqToolsFramework::ReadOnlyEntityPublicInterface>::Get()->IsReadOnly(VQ::EntityId(entity));
+        }
+
+        VqTest::RecordingTrace m_trace;
+        VqPrefabUiTest::ProceduralAwarePrefabs m_prefabs;
+        VqPrefabUiTest::FocusPublicStandIn m_focus;
+        VqToolsFramework::ReadOnlyEntitySystemComponent m_registry;
+    };
+
+    TEST_F(ProceduralPrefabReadOnlyRuleTest, TheEntitiesTheHandlerMadeReadOnlyAreFreedWhenItGoes)
+    {
+        m_prefabs.m_procedural = { 1 };
+        m_focus.m_focused = { 1 };
+        auto handler = std::make_unique<ProceduralPrefabReadOnlyHandler>();
+        EXPECT_TRUE(IsReadOnly(1));
+        handler.reset();
+        EXPECT_FALSE(IsReadOnly(1)) << "no rule makes the entity read-only any more";
+        EXPECT_TRUE(m_trace.Asserts().empty());
     }
 
     TEST(ProceduralPrefabReadOnlyHandlerConstruction, MissingServicesAreAssertedAndNothingIsReadOnly)

@@ -238,7 +238,7 @@ namespace
         EXPECT_TRUE(m_trace.Warnings().empty());
     }
 
-    TEST_F(BoolHandlerTest, RadioButtonsResetToFalseWithoutLabels)
+    TEST_F(BoolHandlerTest, RadioButtonsResetToFalseWithTheLabelsOfANewControl)
     {
         BoolPropertyRadioButtonsHandler handler;
         std::unique_ptr<PropertyBoolRadioButtonsCtrl> control(static_cast<PropertyBoolRadioButtonsCtrl*>(handler.CreateGUI(nullptr)));
@@ -250,7 +250,8 @@ namespace
         EXPECT_TRUE(handler.ResetGUIToDefaults_Internal(control.get()));
         EXPECT_FALSE(control->value());
         EXPECT_TRUE(control->GetButtonGroup()->button(0)->isChecked());
-        EXPECT_EQ(control->GetButtonGroup()->button(1)->text(), "");
+        EXPECT_EQ(control->GetButtonGroup()->button(0)->text(), "False");
+        EXPECT_EQ(control->GetButtonGroup()->button(1)->text(), "True");
     }
     TEST_F(BoolHandlerTest, ClickingTheCheckedRadioButtonAgainStillReportsAnEdit)
     {

@@ -856,6 +856,60 @@ namespace
         EXPECT_TRUE(QTest::qWaitFor([name] { return name->isEnabled(); }, 10000));
     }
 
+    TEST_F(EntityPropertyEditorTest, TheHostsLockAndTheFocusLockNeverLiftEachOther)
+    {
+        MakeEntity(1, { new LampComponent() });
+        const auto setEditorUiEnabled = [](bool enabled)
+        { EditorWindowUIRequestBus::Broadcast(&EditorWindowUIRequests::SetEditorUiEnabled, enabled); };
+        const auto focusChanged = [this]()
+        {
+            FocusModeNotificationBus::Event(GetEntityContextId(), &FocusModeNotifications::OnEditorFocusChanged, VQ::EntityId(), VQ::EntityId());
+            // The check runs a millisecond after the change.
+            QTest::qWait(30);
+        };
+        struct Case
+        {
+            const char* name;
+            bool pinned;
+            //! The focus check locks the pinned panel: its entity goes under a closed container.
+            bool underClosedContainer;
+        };
+        for (const Case& c : { Case{ "the host locks the panel that follows the selection, then the focus changes", false, false },
+                 Case{ "the focus locks a pinned panel, then the host locks and unlocks", true, true } })
+        {
+            SCOPED_TRACE(c.name);
+            m_services.m_underClosedContainer.clear();
+            setEditorUiEnabled(true);
+            EntityPropertyEditor& panel = MakePanel();
+            if (c.pinned)
+            {
+                panel.SetOverrideEntityIds({ VQ::EntityId(1) });
+            }
+            else
+            {
+                Select({ VQ::EntityId(1) }, { VQ::EntityId(1) }, {});
+                panel.UpdateContents();
+            }
+            ASSERT_TRUE(Settled(panel));
+            QLineEdit* name = panel.GetForm()->m_entityNameEditor;
+            ASSERT_TRUE(name->isEnabled());
+
+            setEditorUiEnabled(false);
+            if (c.underClosedContainer)
+            {
+                m_services.m_underClosedContainer = { 1 };
+            }
+            focusChanged();
+            EXPECT_FALSE(name->isEnabled()) << "both locks hold";
+            setEditorUiEnabled(true);
+            EXPECT_EQ(name->isEnabled(), !c.underClosedContainer) << "the host's unlock leaves the focus lock";
+            EXPECT_EQ(VisibleEditors(panel).at(0)->isEnabled(), !c.underClosedContainer);
+            m_services.m_underClosedContainer.clear();
+            focusChanged();
+            EXPECT_TRUE(name->isEnabled()) << "no lock is left";
+        }
+    }
+
     TEST_F(EntityPropertyEditorTest, AContextResetClosesPinnedPanelsButNotTheLevelInspectorOrTheMainOne)
     {
         MakeEntity(1, { new LampComponent() });

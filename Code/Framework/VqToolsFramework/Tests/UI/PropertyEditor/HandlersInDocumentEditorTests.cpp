@@ -4,6 +4,7 @@
 #include <VqToolsFramework/UI/DocumentPropertyEditor/PropertyEditorToolsSystemInterface.h>
 #include <VqToolsFramework/UI/PropertyEditor/PropertyAudioCtrl.h>
 #include <VqToolsFramework/UI/PropertyEditor/PropertyBoolCheckBoxCtrl.h>
+#include <VqToolsFramework/UI/PropertyEditor/PropertyBoolRadioButtonsCtrl.h>
 #include <VqToolsFramework/UI/PropertyEditor/PropertyCRCCtrl.h>
 #include <VqToolsFramework/UI/PropertyEditor/PropertyColorCtrl.h>
 #include <VqToolsFramework/UI/PropertyEditor/PropertyDoubleSpinCtrl.h>
@@ -25,7 +26,9 @@
 #include <VqCore/IO/Path/PathReflect.h>
 #include <VqCore/Interface/Interface.h>
 
+#include <QAbstractButton>
 #include <QApplication>
+#include <QButtonGroup>
 #include <QComboBox>
 #include <QTest>
 
@@ -213,5 +216,58 @@ namespace
         }
         EXPECT_TRUE(m_trace.Asserts().empty()) << m_trace.Asserts().front();
         EXPECT_TRUE(m_trace.Warnings().empty()) << m_trace.Warnings().front();
+    }
+    struct LabelledSwitch
+    {
+        VQ_TYPE_INFO(LabelledSwitch, "{0B8E4C21-7A3D-4F59-9E62-1C4D5A6B7E81}")
+        bool m_on = true;
+    };
+
+    struct PlainSwitch
+    {
+        VQ_TYPE_INFO(PlainSwitch, "{0B8E4C21-7A3D-4F59-9E62-1C4D5A6B7E82}")
+        bool m_on = true;
+    };
+
+    TEST_F(HandlersInDocumentEditorTest, ARadioButtonRowTakenFromThePoolShowsTheLabelsOfANewOne)
+    {
+        constexpr VQ::u32 radioButtons = 0xCBFD6F3A;
+        VQ::SerializeContext& serialize = m_app.Serialize();
+        serialize.Class<LabelledSwitch>()->Field("on", &LabelledSwitch::m_on);
+        serialize.Class<PlainSwitch>()->Field("on", &PlainSwitch::m_on);
+        serialize.CreateEditContext();
+        serialize.GetEditContext()
+            ->Class<LabelledSwitch>("LabelledSwitch", "")
+            ->DataElement(radioButtons, &LabelledSwitch::m_on, "On", "")
+            ->Attribute(VQ::AttributeId(BoolPropertyRadioButtonsHandler::FalseTextId), "Off")
+            ->Attribute(VQ::AttributeId(BoolPropertyRadioButtonsHandler::TrueTextId), "Lit");
+        serialize.GetEditContext()->Class<PlainSwitch>("PlainSwitch", "")->DataElement(radioButtons, &PlainSwitch::m_on, "On", "");
+
+        VQ::InstancePoolManager pools;
+        LabelledSwitch labelled;
+        PlainSwitch plain;
+        DocumentPropertyEditor editor;
+        editor.SetAdapter(std::make_shared<VQ::DocumentPropertyEditor::ReflectionAdapter>(&labelled, VQ::VqTypeInfo<LabelledSwitch>::Uuid()));
+        editor.resize(400, 200);
+        ASSERT_TRUE(VqTest::ShowActive(editor));
+        const auto labels = [&editor]()
+        {
+            const QList<PropertyBoolRadioButtonsCtrl*> controls = editor.findChildren<PropertyBoolRadioButtonsCtrl*>();
+            std::string shown;
+            for (PropertyBoolRadioButtonsCtrl* control : controls)
+            {
+                if (control->isVisible())
+                {
+                    shown += control->GetButtonGroup()->button(0)->text().toStdString() + "|" + control->GetButtonGroup()->button(1)->text().toStdString();
+                }
+            }
+            return shown;
+        };
+        ASSERT_EQ(labels(), "Off|Lit");
+
+        // The row of the first object goes back to the pool, and the next object's row may be made from it.
+        editor.SetAdapter(std::make_shared<VQ::DocumentPropertyEditor::ReflectionAdapter>(&plain, VQ::VqTypeInfo<PlainSwitch>::Uuid()));
+        QCoreApplication::processEvents();
+        EXPECT_EQ(labels(), "False|True") << "a field that names no labels shows the usual ones";
     }
 } // namespace

@@ -519,7 +519,9 @@ namespace VqToolsFramework::AssetBrowser
             {
                 return true;
             }
-            const auto volume = [](const VQ::Vector3& v) { return v.GetX() * v.GetY() * v.GetZ(); };
+            // In double: three float sides never overflow there, where a float product of large sides becomes
+            // infinite, or no number at all once a side is 0, and would no longer order the entries.
+            const auto volume = [](const VQ::Vector3& v) { return double(v.GetX()) * double(v.GetY()) * double(v.GetZ()); };
             return volume(m_dimension) > volume(other->m_dimension);
         }
         default:

@@ -65,6 +65,13 @@ namespace VqToolsFramework::AssetBrowser
         AssetBrowserFavoritesManager::CreateInstance();
     }
 
+    RootAssetBrowserEntry::~RootAssetBrowserEntry()
+    {
+        // The removals are announced, and the model that hears them asks the parent, this root, what it is: left to
+        // the base destructor, the question would reach an object that is no longer a root.
+        RemoveChildren();
+    }
+
     Thumbnailer::SharedThumbnailKey RootAssetBrowserEntry::CreateThumbnailKey()
     {
         return VQStd::make_shared<Thumbnailer::ThumbnailKey>();

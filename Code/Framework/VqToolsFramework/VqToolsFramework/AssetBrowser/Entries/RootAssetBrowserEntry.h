@@ -27,6 +27,7 @@ namespace VqToolsFramework::AssetBrowser
 
         //! Creates the entry cache and the favourites manager.
         RootAssetBrowserEntry();
+        ~RootAssetBrowserEntry() override;
 
         AssetEntryType GetEntryType() const override { return AssetEntryType::Root; }
 

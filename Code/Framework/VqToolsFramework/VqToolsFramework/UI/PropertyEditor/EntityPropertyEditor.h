@@ -477,10 +477,15 @@ namespace VqToolsFramework
         void SetHeaderWidgetsInteractEnabled(bool enabled);
         //! Locks again what a rebuild showed anew while the editor's lock or component mode holds.
         void ReapplyEditorUiLock();
+        //! Locks or unlocks the panel as the host's lock and the focus check's together decide.
+        void ApplyEditorUiLocks();
 
         bool m_disabled = false;
-        //! The lock of SetEditorUiEnabled (the host's, or the focus check's), which outlasts a component mode begun under it.
+        //! Either lock below holds, and outlasts a component mode begun under it.
         bool m_editorUiLocked = false;
+        //! The host's lock (SetEditorUiEnabled) and the focus check's are kept apart: neither lifts the other.
+        bool m_hostUiLocked = false;
+        bool m_focusUiLocked = false;
         //! Component mode holds the panel locked; a focus check that comes meanwhile waits for the mode to end.
         bool m_inComponentMode = false;
         bool m_focusCheckPending = false;

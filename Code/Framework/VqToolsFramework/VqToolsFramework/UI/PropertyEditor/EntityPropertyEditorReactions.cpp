@@ -85,6 +85,13 @@ namespace VqToolsFramework
 
     void EntityPropertyEditor::SetEditorUiEnabled(bool enabled)
     {
+        m_hostUiLocked = !enabled;
+        ApplyEditorUiLocks();
+    }
+
+    void EntityPropertyEditor::ApplyEditorUiLocks()
+    {
+        const bool enabled = !m_hostUiLocked && !m_focusUiLocked;
         m_editorUiLocked = !enabled;
         if (enabled && m_inComponentMode && !m_selectedEntityIds.empty())
         {
@@ -225,7 +232,8 @@ namespace VqToolsFramework
                                              return FocusMode() && FocusMode()->IsInFocusSubTree(id) &&
                                                  !(ContainerEntities() && ContainerEntities()->IsUnderClosedContainerEntity(id));
                                          });
-        SetEditorUiEnabled(enabled);
+        m_focusUiLocked = !enabled;
+        ApplyEditorUiLocks();
     }
 
     void EntityPropertyEditor::OnReadOnlyEntityStatusChanged(const VQ::EntityId& entityId, bool /*readOnly*/)

@@ -72,8 +72,10 @@ namespace VqToolsFramework
 
     bool BoolPropertyRadioButtonsHandler::ResetGUIToDefaults(PropertyBoolRadioButtonsCtrl* widget)
     {
-        widget->SetButtonText(false, "");
-        widget->SetButtonText(true, "");
+        // A reset control goes back to the pool and may show another field next, which may name no labels: it takes
+        // up the labels a new control has, not empty buttons.
+        widget->SetButtonText(false, "False");
+        widget->SetButtonText(true, "True");
         widget->setValue(false);
         return true;
     }

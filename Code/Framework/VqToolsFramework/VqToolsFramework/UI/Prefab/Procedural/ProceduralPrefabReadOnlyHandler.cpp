@@ -26,6 +26,9 @@ namespace VqToolsFramework::Prefab
     {
         PrefabFocusNotificationBus::Handler::BusDisconnect();
         ReadOnlyEntityQueryRequestBus::Handler::BusDisconnect();
+        // The registry remembers the answers this rule gave: asked again without it, the entities it made
+        // read-only are freed now rather than at some later refresh that may never come.
+        RefreshAllReadOnlyStates();
     }
 
     void ProceduralPrefabReadOnlyHandler::IsReadOnly(const VQ::EntityId& entityId, bool& isReadOnly)
