@@ -13,6 +13,7 @@
 
 #include <algorithm>
 #include <limits>
+#include <utility>
 
 namespace VqToolsFramework::SliceUtilities
 {
@@ -337,12 +338,14 @@ namespace VqToolsFramework::SliceUtilities
         }
         const VQ::SliceComponent::SliceInstanceAddress owning = OwningSliceOf(liveId);
 
+        bool placed = false;
+        bool ended = true;
+        EntityIdToEntityIdMap placement;
         if (m_transactionType == TransactionKind::SlicePush)
         {
             // The entity must hang below an entity of the target, so that it has a place in it.
-            bool placed = false;
-            const bool ended = VisitParentChain(liveId, SliceHierarchyParentOf,
-                [this, liveId, &owning, &placed](const VQ::EntityId& parent)
+            ended = VisitParentChain(liveId, SliceHierarchyParentOf,
+                [this, liveId, &owning, &placed, &placement](const VQ::EntityId& parent)
                 {
                     if (parent == liveId)
                     {
@@ -355,18 +358,32 @@ namespace VqToolsFramework::SliceUtilities
                     placed = FindTargetAncestor(parent, found, &owning, &inTarget).IsValid() && inTarget;
                     if (placed)
                     {
-                        for (const auto& [from, to] : found)
-                        {
-                            m_liveToAssetIdMap[from] = to;
-                        }
+                        placement = std::move(found);
                     }
                     return !placed;
                 });
+        }
+        // The ownership and hierarchy queries reach editor code, which may have committed this transaction or added
+        // the entity itself meanwhile: going on would copy into a working slice that is gone, or copy the entity twice.
+        if (m_transactionType == TransactionKind::Idle)
+        {
+            return Fail("AddEntity() is only valid during during a transaction. This transaction may've already been committed.");
+        }
+        if (m_addedEntityIdRemaps.find(liveId) != m_addedEntityIdRemaps.end())
+        {
+            return Result::Success();
+        }
+        if (m_transactionType == TransactionKind::SlicePush)
+        {
             if (!placed)
             {
                 return Fail(ended ? "Attempting to add an entity to an existing slice, but the entity could not be found in a hierarchy belonging "
                                     "to the target slice."
                                   : "Attempting to add an entity to an existing slice, but the parents above the entity form a loop.");
+            }
+            for (const auto& [from, to] : placement)
+            {
+                m_liveToAssetIdMap[from] = to;
             }
         }
 
