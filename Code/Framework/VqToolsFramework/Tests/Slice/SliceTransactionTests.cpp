@@ -256,6 +256,23 @@ namespace
         EXPECT_TRUE(transaction->GetInstancesToPush().begin()->second.m_includeEntireInstance);
     }
 
+    // The plain copy of the frame stays in the slice when the panel later comes in with its instance: the frame's
+    // live id must keep naming that copy, or references to the frame would be saved pointing at nothing.
+    TEST_F(SliceTransactionTest, AnotherEntityAddedWithItsInstanceLeavesAPlainCopyMapped)
+    {
+        const Address door = Instantiate(m_door);
+        auto transaction = SliceTransaction::BeginNewSlice("Room");
+        const VQ::EntityId liveFrame = LiveId(door, FrameId);
+        ASSERT_EQ(Error(transaction->AddEntity(liveFrame, SliceTransaction::AddAsPlainEntity)), "success");
+        const VQ::EntityId copy = transaction->GetAddedEntityIdRemaps().at(liveFrame);
+
+        ASSERT_EQ(Error(transaction->AddEntity(LiveId(door, PanelId))), "success");
+        EXPECT_NE(transaction->GetWorkingAsset().Get()->GetComponent()->FindEntity(copy), nullptr);
+        EXPECT_EQ(transaction->GetLiveToAssetEntityIdMap().at(liveFrame), copy);
+        EXPECT_EQ(transaction->GetAddedEntityIdRemaps().at(liveFrame), copy);
+        EXPECT_FALSE(transaction->GetInstancesToPush().at(door).m_includedEntityIds.count(liveFrame));
+    }
+
     // Editor code reached by an ownership or hierarchy query adds the same entity first: the outer add must then find it there.
     TEST_F(SliceTransactionTest, AnEntityAddedFromInsideAQueryAboutItIsCopiedOnce)
     {

@@ -411,6 +411,13 @@ namespace VqToolsFramework::SliceUtilities
             m_addedEntityIdRemaps[liveId] = liveId;
             for (const auto& [assetId, instanceLiveId] : owning.GetInstance()->GetEntityIdMap())
             {
+                // An entity of the instance copied in as a plain entity before stays that copy: the instance brings
+                // only the entities included from it, and the copy's live id must go on naming the copy.
+                const auto added = m_addedEntityIdRemaps.find(instanceLiveId);
+                if (added != m_addedEntityIdRemaps.end() && added->second != instanceLiveId)
+                {
+                    continue;
+                }
                 m_liveToAssetIdMap[instanceLiveId] = m_transactionType == TransactionKind::NewSlice ? VQ::Entity::MakeId() : instanceLiveId;
             }
         }
