@@ -115,6 +115,39 @@ namespace
         m_ownership->m_onAsked = nullptr;
     }
 
+    // The same for a field pushed: the search for the entity in the target asks who owns it, and a transaction committed
+    // meanwhile takes no record, reports no success and keeps no ids from that search.
+    TEST_F(SliceCommitTest, AnUpdateWhoseTransactionIsCommittedWhileItAsksAboutTheEntityFails)
+    {
+        const Address door = Instantiate(m_door);
+        SliceTransaction::TransactionPtr transaction;
+        bool committed = false;
+        m_ownership->m_onAsked = [&](VQ::EntityId)
+        {
+            if (!std::exchange(committed, true))
+            {
+                const std::string path = m_temp.Path("project/committed.slice");
+                EXPECT_EQ(Error(transaction->Commit(path.c_str(), nullptr, nullptr, SliceTransaction::CommitWithoutUndo)), "success");
+            }
+        };
+        for (bool wholeEntity : { true, false })
+        {
+            SCOPED_TRACE(wholeEntity ? "UpdateEntity" : "UpdateEntityField");
+            transaction = SliceTransaction::BeginSlicePush(m_door);
+            ASSERT_TRUE(transaction);
+            committed = false;
+            const SliceTransaction::Result result = wholeEntity
+                ? transaction->UpdateEntity(Live(door, FrameId))
+                : transaction->UpdateEntityField(Live(door, FrameId), SliceTransaction::FieldAddress{ 1, 2 });
+            EXPECT_EQ(Error(result),
+                wholeEntity ? "UpdateEntity() is only valid during push transactions, not creation transactions."
+                            : "UpdateEntityField() is only valid during push transactions, not creation transactions.");
+            EXPECT_TRUE(committed);
+            EXPECT_TRUE(transaction->GetLiveToAssetEntityIdMap().empty());
+        }
+        m_ownership->m_onAsked = nullptr;
+    }
+
     TEST_F(SliceCommitTest, ACommitTriedAgainAfterAFailureTakesTheInstanceAlong)
     {
         // A refused checkout leaves the transaction open for another try: the instances it takes along have been moved

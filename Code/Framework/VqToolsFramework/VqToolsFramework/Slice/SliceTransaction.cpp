@@ -208,6 +208,13 @@ namespace VqToolsFramework::SliceUtilities
             return Fail(wrongKindMessage);
         }
         const VQ::EntityId targetId = FindTargetAncestorAndUpdateInstanceIdMap(entity->GetId(), m_liveToAssetIdMap);
+        // The search asks the editor who owns the entity, and editor code may have committed this transaction meanwhile:
+        // it is no push any more, and the ids the search went on to map belong to no transaction either.
+        if (m_transactionType != TransactionKind::SlicePush)
+        {
+            m_liveToAssetIdMap.clear();
+            return Fail(wrongKindMessage);
+        }
         if (!targetId.IsValid())
         {
             return Internal::FailWith("Unable to locate entity %s [%llu] in target slice.", entity->GetName().c_str(),
