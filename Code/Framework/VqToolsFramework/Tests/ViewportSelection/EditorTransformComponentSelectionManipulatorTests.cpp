@@ -10,6 +10,7 @@
 
 #include <VqFramework/Viewport/EditorCameraNotificationBus.h>
 
+#include <Common/PoisonFreedMemory.h>
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -210,6 +211,26 @@ namespace EditorTransformComponentSelectionManipulatorTests
         EXPECT_TRUE(Near(ManipulatorPosition(), VQ::Vector3(1.0f, 0.0f, 0.0f))) << "the new group stands where the drag took the old one";
         EXPECT_EQ(m_world.m_host.GetCurrentUndoBatch(), nullptr);
         ExpectTheStepReplaysTheDrag(before);
+    }
+
+    //! A listener of a moved entity may end the whole selection: its drag ends with it, and the rest of the move neither
+    //! moves more entities nor writes into the selection that is gone.
+    TEST_F(ManipulatorTest, ASelectionEndedByAListenerDuringATranslationMoveMovesNothingMore)
+    {
+        const VqTest::ScopedFreedMemoryPoison poison;
+        Select(Ids({ 1, 2 }));
+        ActOnceOnMove listener;
+        listener.BusConnect(VQ::EntityId(1));
+        m_world.DrawManipulators();
+        ASSERT_TRUE(m_world.m_manager->ConsumeViewportMousePress(Looking(1.0f, 0.0f)));
+        listener.m_then = [this]() { m_selection.reset(); };
+        EXPECT_EQ(m_world.m_manager->ConsumeViewportMouseMove(Looking(2.0f, 0.0f)), ConsumeMouseMoveResult::Consumed);
+        EXPECT_FALSE(listener.m_then) << "the listener heard of the move";
+        EXPECT_FALSE(m_world.m_manager->IsInteracting()) << "the drag ended with the selection";
+        EXPECT_FALSE(m_world.m_manager->ConsumeViewportMouseRelease(Looking(2.0f, 0.0f)));
+        EXPECT_TRUE(Near(Position(1), VQ::Vector3(-1.0f, 0.0f, 0.0f))) << "the entity whose move the listener heard";
+        EXPECT_TRUE(Near(Position(2), VQ::Vector3(2.0f, 0.0f, 0.0f))) << "at " << Position(2).GetX();
+        EXPECT_EQ(m_world.m_host.GetCurrentUndoBatch(), nullptr);
     }
 
     TEST_F(ManipulatorTest, APivotToggleMovesTheManipulatorsToTheBoundsCentreAndBack)
