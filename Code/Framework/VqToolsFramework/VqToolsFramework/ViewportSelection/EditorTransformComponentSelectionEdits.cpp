@@ -61,9 +61,10 @@ namespace VqToolsFramework
             WriteTransform(entityId, transformChangedInternally, &VQ::TransformInterface::SetLocalTranslation, localTranslation);
         }
 
-        void SetEntityWorldTransform(VQ::EntityId entityId, const VQ::Transform& worldTransform, bool& transformChangedInternally)
+        void SetEntityWorldTransform(
+            VQ::EntityId entityId, const VQ::Transform& worldTransform, bool& transformChangedInternally, const VQ::DestroyedWhileCalling* owner)
         {
-            WriteTransform(entityId, transformChangedInternally, &VQ::TransformInterface::SetWorldTM, worldTransform);
+            WriteTransformOf(owner, entityId, transformChangedInternally, &VQ::TransformInterface::SetWorldTM, worldTransform);
         }
 
         void SetEntityLocalScale(VQ::EntityId entityId, float localScale, bool& transformChangedInternally)
