@@ -777,4 +777,41 @@ namespace ComponentModeCollectionTests
         EXPECT_EQ(m_host.m_actions, (std::vector<std::string>{ "Edit Next", "Edit Previous", "from b", "Done" }));
         m_collection.EndComponentMode();
     }
+
+    // A builder that selects yet another type while the cycle builds it: the later choice is what is edited, and the
+    // last type announced must be that one, with no mode of the abandoned type left behind on any entity.
+    TEST_F(ComponentModeCollectionTest, ATypeSelectedFromInsideABuilderOfTheCycleIsTheOneEdited)
+    {
+        const VqTest::ScopedFreedMemoryPoison poison;
+        bool armed = false;
+        for (VQ::u64 entity : { 1, 2 })
+        {
+            Add(entity, VQ::ComponentId(entity * 10 + 1), TypeA, entity == 1 ? "a1" : "a2");
+            const VQ::EntityComponentIdPair pairB(VQ::EntityId(entity), VQ::ComponentId(entity * 10 + 2));
+            m_collection.AddComponentMode(pairB, TypeB,
+                [this, &armed, pairB]() -> std::unique_ptr<ComponentMode>
+                {
+                    if (std::exchange(armed, false))
+                    {
+                        m_collection.SelectActiveComponentMode(TypeC);
+                    }
+                    return std::make_unique<TestMode>(pairB, TypeB, "b", VQStd::vector<ActionOverride>{});
+                });
+            Add(entity, VQ::ComponentId(entity * 10 + 3), TypeC, entity == 1 ? "c1" : "c2");
+        }
+        m_collection.BeginComponentMode();
+        m_host.m_activeTypes.clear();
+        armed = true;
+        m_collection.SelectNextActiveComponentMode();
+        EXPECT_EQ(m_collection.ActiveComponentMode(), TypeC);
+        ASSERT_FALSE(m_host.m_activeTypes.empty());
+        EXPECT_EQ(m_host.m_activeTypes.back(), TypeC) << "the last announcement names what is edited";
+        for (VQ::u64 entity : { 1, 2 })
+        {
+            SCOPED_TRACE(entity);
+            EXPECT_TRUE(m_collection.AddedToComponentMode(VQ::EntityComponentIdPair(VQ::EntityId(entity), VQ::ComponentId(entity * 10 + 3)), TypeC));
+            EXPECT_FALSE(m_collection.ComponentModeInstantiated(VQ::EntityComponentIdPair(VQ::EntityId(entity), VQ::ComponentId(entity * 10 + 2))));
+        }
+        m_collection.EndComponentMode();
+    }
 } // namespace ComponentModeCollectionTests

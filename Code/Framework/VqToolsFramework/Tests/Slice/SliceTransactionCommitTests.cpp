@@ -18,6 +18,7 @@
 #include <fstream>
 #include <sstream>
 #include <string>
+#include <utility>
 
 namespace
 {
@@ -65,6 +66,86 @@ namespace
             "Transaction cannot be committed because it was never started.");
         EXPECT_EQ(Error(transaction->AddEntity(m_root.FindEntity(liveFrame))),
             "AddEntity() is only valid during during a transaction. This transaction may've already been committed.");
+    }
+
+    // Editor code reached by an ownership or hierarchy query commits the transaction: the add it interrupted then
+    // finds no transaction any more and must refuse, not copy into a working slice that is gone.
+    TEST_F(SliceCommitTest, AnAddWhoseTransactionIsCommittedWhileItAsksAboutTheEntityFails)
+    {
+        const SliceData lamp = MakeSlice("{1A3B0000-0000-4000-8000-000000000007}", "Lamp");
+        const Address door = Instantiate(m_door);
+        const Address lampInstance = Instantiate(lamp);
+        const VQ::EntityId lampFrame = LiveId(lampInstance, FrameId);
+        m_ownership->m_parents[lampFrame] = LiveId(door, PanelId);
+        struct Case
+        {
+            const char* what;
+            bool push;
+            VQ::u32 flags;
+        };
+        const Case cases[] = {
+            { "new slice, plain copy", false, SliceTransaction::AddAsPlainEntity },
+            { "new slice, with its instance", false, 0u },
+            { "push, plain copy", true, SliceTransaction::AddAsPlainEntity },
+            { "push, with its instance", true, 0u },
+        };
+        SliceTransaction::TransactionPtr transaction;
+        bool committed = false;
+        m_ownership->m_onAsked = [&](VQ::EntityId)
+        {
+            if (!std::exchange(committed, true))
+            {
+                const std::string path = m_temp.Path("project/committed.slice");
+                EXPECT_EQ(Error(transaction->Commit(path.c_str(), nullptr, nullptr, SliceTransaction::CommitWithoutUndo)), "success");
+            }
+        };
+        for (const Case& c : cases)
+        {
+            SCOPED_TRACE(c.what);
+            transaction = c.push ? SliceTransaction::BeginSlicePush(m_door) : SliceTransaction::BeginNewSlice("Room");
+            ASSERT_TRUE(transaction);
+            committed = false;
+            EXPECT_EQ(Error(transaction->AddEntity(lampFrame, c.flags)),
+                "AddEntity() is only valid during during a transaction. This transaction may've already been committed.");
+            EXPECT_TRUE(committed);
+            EXPECT_TRUE(transaction->GetLiveToAssetEntityIdMap().empty());
+            EXPECT_TRUE(transaction->GetAddedEntityIdRemaps().empty());
+            EXPECT_TRUE(transaction->GetInstancesToPush().empty());
+        }
+        m_ownership->m_onAsked = nullptr;
+    }
+
+    // The same for a field pushed: the search for the entity in the target asks who owns it, and a transaction committed
+    // meanwhile takes no record, reports no success and keeps no ids from that search.
+    TEST_F(SliceCommitTest, AnUpdateWhoseTransactionIsCommittedWhileItAsksAboutTheEntityFails)
+    {
+        const Address door = Instantiate(m_door);
+        SliceTransaction::TransactionPtr transaction;
+        bool committed = false;
+        m_ownership->m_onAsked = [&](VQ::EntityId)
+        {
+            if (!std::exchange(committed, true))
+            {
+                const std::string path = m_temp.Path("project/committed.slice");
+                EXPECT_EQ(Error(transaction->Commit(path.c_str(), nullptr, nullptr, SliceTransaction::CommitWithoutUndo)), "success");
+            }
+        };
+        for (bool wholeEntity : { true, false })
+        {
+            SCOPED_TRACE(wholeEntity ? "UpdateEntity" : "UpdateEntityField");
+            transaction = SliceTransaction::BeginSlicePush(m_door);
+            ASSERT_TRUE(transaction);
+            committed = false;
+            const SliceTransaction::Result result = wholeEntity
+                ? transaction->UpdateEntity(Live(door, FrameId))
+                : transaction->UpdateEntityField(Live(door, FrameId), SliceTransaction::FieldAddress{ 1, 2 });
+            EXPECT_EQ(Error(result),
+                wholeEntity ? "UpdateEntity() is only valid during push transactions, not creation transactions."
+                            : "UpdateEntityField() is only valid during push transactions, not creation transactions.");
+            EXPECT_TRUE(committed);
+            EXPECT_TRUE(transaction->GetLiveToAssetEntityIdMap().empty());
+        }
+        m_ownership->m_onAsked = nullptr;
     }
 
     TEST_F(SliceCommitTest, ACommitTriedAgainAfterAFailureTakesTheInstanceAlong)

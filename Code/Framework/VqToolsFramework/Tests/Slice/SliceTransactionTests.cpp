@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <string>
+#include <utility>
 
 namespace
 {
@@ -253,6 +254,49 @@ namespace
         EXPECT_EQ(transaction->GetAddedEntityIdRemaps().at(liveFrame), liveFrame);
         ASSERT_EQ(transaction->GetInstancesToPush().size(), 1u);
         EXPECT_TRUE(transaction->GetInstancesToPush().begin()->second.m_includeEntireInstance);
+    }
+
+    // The plain copy of the frame stays in the slice when the panel later comes in with its instance: the frame's
+    // live id must keep naming that copy, or references to the frame would be saved pointing at nothing.
+    TEST_F(SliceTransactionTest, AnotherEntityAddedWithItsInstanceLeavesAPlainCopyMapped)
+    {
+        const Address door = Instantiate(m_door);
+        auto transaction = SliceTransaction::BeginNewSlice("Room");
+        const VQ::EntityId liveFrame = LiveId(door, FrameId);
+        ASSERT_EQ(Error(transaction->AddEntity(liveFrame, SliceTransaction::AddAsPlainEntity)), "success");
+        const VQ::EntityId copy = transaction->GetAddedEntityIdRemaps().at(liveFrame);
+
+        ASSERT_EQ(Error(transaction->AddEntity(LiveId(door, PanelId))), "success");
+        EXPECT_NE(transaction->GetWorkingAsset().Get()->GetComponent()->FindEntity(copy), nullptr);
+        EXPECT_EQ(transaction->GetLiveToAssetEntityIdMap().at(liveFrame), copy);
+        EXPECT_EQ(transaction->GetAddedEntityIdRemaps().at(liveFrame), copy);
+        EXPECT_FALSE(transaction->GetInstancesToPush().at(door).m_includedEntityIds.count(liveFrame));
+    }
+
+    // Editor code reached by an ownership or hierarchy query adds the same entity first: the outer add must then find it there.
+    TEST_F(SliceTransactionTest, AnEntityAddedFromInsideAQueryAboutItIsCopiedOnce)
+    {
+        const SliceData lamp = MakeSlice("{1A3B0000-0000-4000-8000-000000000006}", "Lamp");
+        const Address door = Instantiate(m_door);
+        const Address lampInstance = Instantiate(lamp);
+        const VQ::EntityId lampFrame = LiveId(lampInstance, FrameId);
+        m_ownership->m_parents[lampFrame] = LiveId(door, PanelId);
+        auto transaction = Push();
+        const size_t before = transaction->GetWorkingAsset().Get()->GetComponent()->GetNewEntities().size();
+        bool nested = false;
+        m_ownership->m_onAsked = [&](VQ::EntityId asked)
+        {
+            if (asked == lampFrame && !std::exchange(nested, true))
+            {
+                EXPECT_EQ(Error(transaction->AddEntity(lampFrame, SliceTransaction::AddAsPlainEntity)), "success");
+            }
+        };
+        EXPECT_EQ(Error(transaction->AddEntity(lampFrame, SliceTransaction::AddAsPlainEntity)), "success");
+        m_ownership->m_onAsked = nullptr;
+        EXPECT_TRUE(nested);
+        EXPECT_EQ(transaction->GetWorkingAsset().Get()->GetComponent()->GetNewEntities().size(), before + 1) << "one copy";
+        EXPECT_NE(transaction->GetWorkingAsset().Get()->GetComponent()->FindEntity(transaction->GetLiveToAssetEntityIdMap().at(lampFrame)),
+            nullptr);
     }
 
     TEST_F(SliceTransactionTest, APushAddsOnlyEntitiesBelowTheTarget)

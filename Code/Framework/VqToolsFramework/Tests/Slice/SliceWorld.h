@@ -22,6 +22,7 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <map>
 #include <memory>
 #include <vector>
@@ -51,11 +52,29 @@ namespace VqSliceTest
             VqFramework::SliceEntityRequestBus::MultiHandler::BusConnect(id);
             VQ::SliceEntityHierarchyRequestBus::MultiHandler::BusConnect(id);
         }
-        Address GetOwningSlice() override { return m_owners[*VqFramework::SliceEntityRequestBus::GetCurrentBusId()]; }
-        VQ::EntityId GetSliceEntityParentId() override { return m_parents[*VQ::SliceEntityHierarchyRequestBus::GetCurrentBusId()]; }
+        Address GetOwningSlice() override
+        {
+            const VQ::EntityId asked = *VqFramework::SliceEntityRequestBus::GetCurrentBusId();
+            if (m_onAsked)
+            {
+                m_onAsked(asked);
+            }
+            return m_owners[asked];
+        }
+        VQ::EntityId GetSliceEntityParentId() override
+        {
+            const VQ::EntityId asked = *VQ::SliceEntityHierarchyRequestBus::GetCurrentBusId();
+            if (m_onAsked)
+            {
+                m_onAsked(asked);
+            }
+            return m_parents[asked];
+        }
 
         std::map<VQ::EntityId, Address> m_owners;
         std::map<VQ::EntityId, VQ::EntityId> m_parents;
+        //! Runs before each answer about the entity, as editor code that such a query reaches would.
+        std::function<void(VQ::EntityId)> m_onAsked;
     };
 
     //! The editor's entity context: every placed entity belongs to it, and its root slice is the world's.

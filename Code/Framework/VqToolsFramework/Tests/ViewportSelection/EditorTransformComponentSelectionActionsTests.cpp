@@ -611,6 +611,7 @@ namespace
             { "zeno.action.edit.selectAll", 0 },
             { "zeno.action.edit.invertSelection", 0 },
             { "zeno.action.edit.delete", 0 },
+            { "zeno.action.edit.deselectAll", 0 },
         };
         // Deleting takes the deleted entities out of the editor's selection, which its listeners hear of.
         m_editor.m_onDelete = [this] { m_world.m_host.SetSelectedEntities({}); };
@@ -627,6 +628,20 @@ namespace
             EXPECT_EQ(m_flagLog.size(), flagChanges) << "every selected entity is changed";
         }
         m_editor.m_onDelete = nullptr;
+    }
+
+    // A click on another entity deselects everything first: a listener of that change may end the selection, and the
+    // click then selects nothing in it.
+    TEST_F(TransformSelectionActionsTest, ASelectionEndedWhileAClickDeselectsIsNotUsedAfterwards)
+    {
+        const VqTest::ScopedFreedMemoryPoison poison;
+        m_selection = std::make_unique<EditorTransformComponentSelection>(&m_world.m_cache);
+        Select(Ids({ 1, 2 }));
+        ActOnceOnChange listener(Ids({ 1, 2 }));
+        listener.m_then = [this] { m_selection.reset(); };
+        EditorTransformComponentSelection* selection = m_selection.get();
+        selection->ChangeSelectedEntity(Ids({ 3 }).front());
+        EXPECT_EQ(m_selection, nullptr) << "the listener heard of the deselection";
     }
 
     TEST_F(TransformSelectionActionsTest, ShowAllAndUnlockAllReachEveryEditorEntity)

@@ -10,6 +10,7 @@
 
 #include <VqFramework/Viewport/EditorCameraNotificationBus.h>
 
+#include <Common/PoisonFreedMemory.h>
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -210,6 +211,47 @@ namespace EditorTransformComponentSelectionManipulatorTests
         EXPECT_TRUE(Near(ManipulatorPosition(), VQ::Vector3(1.0f, 0.0f, 0.0f))) << "the new group stands where the drag took the old one";
         EXPECT_EQ(m_world.m_host.GetCurrentUndoBatch(), nullptr);
         ExpectTheStepReplaysTheDrag(before);
+    }
+
+    //! A listener of a moved entity may end the whole selection: its drag ends with it, and the rest of the move neither
+    //! moves more entities nor writes into the selection that is gone.
+    TEST_F(ManipulatorTest, ASelectionEndedByAListenerDuringAMoveChangesNothingMore)
+    {
+        const VqTest::ScopedFreedMemoryPoison poison;
+        struct Case
+        {
+            const char* m_name;
+            Mode m_mode;
+            //! Press, first move, the move the listener hears of (as in the rebuild tests).
+            std::pair<float, float> m_points[3];
+        };
+        const Case cases[] = {
+            { "a shift", Mode::Translation, { { 1.0f, 0.0f }, { 1.0f, 0.0f }, { 2.0f, 0.0f } } },
+            { "a quarter turn", Mode::Rotation, { { 1.4142f, 1.4142f }, { 1.4142f, 1.4142f }, { -1.4142f, 1.4142f } } },
+            { "a doubling", Mode::Scale, { { 1.0f, 0.0f }, { 1.0f, 0.0f }, { 2.0f, 0.0f } } },
+        };
+        for (const Case& c : cases)
+        {
+            SCOPED_TRACE(c.m_name);
+            m_world[1].m_transform.SetWorldTM(VQ::Transform::CreateTranslation(VQ::Vector3(-2.0f, 0.0f, 0.0f)));
+            m_world[2].m_transform.SetWorldTM(VQ::Transform::CreateTranslation(VQ::Vector3(2.0f, 0.0f, 0.0f)));
+            Select(Ids({ 1, 2 })).SetTransformMode(c.m_mode);
+            m_world.DrawManipulators();
+            ActOnceOnMove listener;
+            listener.BusConnect(VQ::EntityId(1));
+            ASSERT_TRUE(m_world.m_manager->ConsumeViewportMousePress(Looking(c.m_points[0].first, c.m_points[0].second)));
+            m_world.m_manager->ConsumeViewportMouseMove(Looking(c.m_points[1].first, c.m_points[1].second));
+            listener.m_then = [this]() { m_selection.reset(); };
+            EXPECT_EQ(m_world.m_manager->ConsumeViewportMouseMove(Looking(c.m_points[2].first, c.m_points[2].second)),
+                ConsumeMouseMoveResult::Consumed);
+            EXPECT_FALSE(listener.m_then) << "the listener heard of the move";
+            EXPECT_FALSE(m_world.m_manager->IsInteracting()) << "the drag ended with the selection";
+            EXPECT_FALSE(m_world.m_manager->ConsumeViewportMouseRelease(Looking(c.m_points[2].first, c.m_points[2].second)));
+            EXPECT_TRUE(m_world[2].m_transform.WorldTM().IsClose(VQ::Transform::CreateTranslation(VQ::Vector3(2.0f, 0.0f, 0.0f))))
+                << "entity 2 at " << Position(2).GetX() << " " << Position(2).GetZ() << ", scale "
+                << m_world[2].m_transform.WorldTM().GetUniformScale();
+            EXPECT_EQ(m_world.m_host.GetCurrentUndoBatch(), nullptr);
+        }
     }
 
     TEST_F(ManipulatorTest, APivotToggleMovesTheManipulatorsToTheBoundsCentreAndBack)

@@ -496,10 +496,13 @@ namespace VqToolsFramework::ComponentModeFramework
         // drops every mode the walk began with, and a mode made after it may have the address of one of them: the walk
         // stops there rather than take the new mode for the old.
         const VQ::u64 endings = m_endings;
+        // The same calls may select yet another type: that later switch rebuilds every mode for its own type, installs
+        // its actions and announces it, and this one stops rather than put back modes of the type it was asked for.
+        const VQ::u64 switches = ++m_switches;
         const VQStd::vector<VQStd::pair<VQ::EntityId, ComponentMode*>> modes = ModesNow();
         for (const auto& [entityId, mode] : modes)
         {
-            if (m_endings != endings)
+            if (m_endings != endings || m_switches != switches)
             {
                 break;
             }
@@ -526,9 +529,9 @@ namespace VqToolsFramework::ComponentModeFramework
             // A copy: a builder that adds modes moves the stored builders while it runs.
             const ComponentModeFactoryFunction build = builder->m_componentModeBuilder;
             std::unique_ptr<ComponentMode> built = build();
-            if (m_endings != endings)
+            if (m_endings != endings || m_switches != switches)
             {
-                break; // ended while the new mode was built: the new one goes with it
+                break; // ended or switched again while the new mode was built: the new one goes with it
             }
             const auto entry = std::find_if(m_entitiesAndComponentModes.begin(), m_entitiesAndComponentModes.end(),
                 [mode = mode](const EntityAndComponentMode& candidate) { return candidate.m_componentMode.get() == mode; });
@@ -559,6 +562,10 @@ namespace VqToolsFramework::ComponentModeFramework
             // Component mode ended on the way: there is no change of type to offer actions for or to announce, whatever
             // was gathered for a component mode to come.
             return false;
+        }
+        if (m_switches != switches)
+        {
+            return HasActiveType() && m_activeComponentTypes[m_selectedComponentModeIndex] != previousComponentType;
         }
 
         RefreshActions();

@@ -111,6 +111,8 @@ namespace VqToolsFramework::ComponentModeFramework
         int m_modeWalks = 0;
         //! Counts the ends: a walk that sees it change knows every mode it began with is gone.
         VQ::u64 m_endings = 0;
+        //! Counts the switches of the active type: a switch that sees it change was overtaken by a later one.
+        VQ::u64 m_switches = 0;
         VQStd::vector<std::unique_ptr<ComponentMode>> m_retiredModes;
         //! Set while AddComponentMode works; adds asked for meanwhile wait here, in order.
         struct PendingAdd

@@ -13,6 +13,7 @@
 
 #include <algorithm>
 #include <limits>
+#include <utility>
 
 namespace VqToolsFramework::SliceUtilities
 {
@@ -207,6 +208,13 @@ namespace VqToolsFramework::SliceUtilities
             return Fail(wrongKindMessage);
         }
         const VQ::EntityId targetId = FindTargetAncestorAndUpdateInstanceIdMap(entity->GetId(), m_liveToAssetIdMap);
+        // The search asks the editor who owns the entity, and editor code may have committed this transaction meanwhile:
+        // it is no push any more, and the ids the search went on to map belong to no transaction either.
+        if (m_transactionType != TransactionKind::SlicePush)
+        {
+            m_liveToAssetIdMap.clear();
+            return Fail(wrongKindMessage);
+        }
         if (!targetId.IsValid())
         {
             return Internal::FailWith("Unable to locate entity %s [%llu] in target slice.", entity->GetName().c_str(),
@@ -337,12 +345,14 @@ namespace VqToolsFramework::SliceUtilities
         }
         const VQ::SliceComponent::SliceInstanceAddress owning = OwningSliceOf(liveId);
 
+        bool placed = false;
+        bool ended = true;
+        EntityIdToEntityIdMap placement;
         if (m_transactionType == TransactionKind::SlicePush)
         {
             // The entity must hang below an entity of the target, so that it has a place in it.
-            bool placed = false;
-            const bool ended = VisitParentChain(liveId, SliceHierarchyParentOf,
-                [this, liveId, &owning, &placed](const VQ::EntityId& parent)
+            ended = VisitParentChain(liveId, SliceHierarchyParentOf,
+                [this, liveId, &owning, &placed, &placement](const VQ::EntityId& parent)
                 {
                     if (parent == liveId)
                     {
@@ -355,18 +365,32 @@ namespace VqToolsFramework::SliceUtilities
                     placed = FindTargetAncestor(parent, found, &owning, &inTarget).IsValid() && inTarget;
                     if (placed)
                     {
-                        for (const auto& [from, to] : found)
-                        {
-                            m_liveToAssetIdMap[from] = to;
-                        }
+                        placement = std::move(found);
                     }
                     return !placed;
                 });
+        }
+        // The ownership and hierarchy queries reach editor code, which may have committed this transaction or added
+        // the entity itself meanwhile: going on would copy into a working slice that is gone, or copy the entity twice.
+        if (m_transactionType == TransactionKind::Idle)
+        {
+            return Fail("AddEntity() is only valid during during a transaction. This transaction may've already been committed.");
+        }
+        if (m_addedEntityIdRemaps.find(liveId) != m_addedEntityIdRemaps.end())
+        {
+            return Result::Success();
+        }
+        if (m_transactionType == TransactionKind::SlicePush)
+        {
             if (!placed)
             {
                 return Fail(ended ? "Attempting to add an entity to an existing slice, but the entity could not be found in a hierarchy belonging "
                                     "to the target slice."
                                   : "Attempting to add an entity to an existing slice, but the parents above the entity form a loop.");
+            }
+            for (const auto& [from, to] : placement)
+            {
+                m_liveToAssetIdMap[from] = to;
             }
         }
 
@@ -394,6 +418,13 @@ namespace VqToolsFramework::SliceUtilities
             m_addedEntityIdRemaps[liveId] = liveId;
             for (const auto& [assetId, instanceLiveId] : owning.GetInstance()->GetEntityIdMap())
             {
+                // An entity of the instance copied in as a plain entity before stays that copy: the instance brings
+                // only the entities included from it, and the copy's live id must go on naming the copy.
+                const auto added = m_addedEntityIdRemaps.find(instanceLiveId);
+                if (added != m_addedEntityIdRemaps.end() && added->second != instanceLiveId)
+                {
+                    continue;
+                }
                 m_liveToAssetIdMap[instanceLiveId] = m_transactionType == TransactionKind::NewSlice ? VQ::Entity::MakeId() : instanceLiveId;
             }
         }

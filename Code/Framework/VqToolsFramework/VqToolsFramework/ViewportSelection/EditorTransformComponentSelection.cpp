@@ -276,7 +276,13 @@ namespace VqToolsFramework
         }
         // The transform connections stay until the next refresh.
         m_selectedEntityIds.clear();
+        // The listeners of the change may end this selection: nothing of it is left to clear then.
+        const VQ::DestroyedWhileCalling watch(m_destroyedWhileCalling);
         SetSelectedEntities(EntityIdList());
+        if (watch.Destroyed())
+        {
+            return;
+        }
         DestroyManipulators(m_entityIdManipulators);
         m_pivotOverrideFrame.Reset();
     }
@@ -287,7 +293,12 @@ namespace VqToolsFramework
             "ChangeSelectedEntity called from undo/redo operation - this is unexpected and not currently supported");
 
         ScopedUndoBatch undoBatch(ChangeSelectionUndoRedoDesc);
+        const VQ::DestroyedWhileCalling watch(m_destroyedWhileCalling);
         DeselectEntities();
+        if (watch.Destroyed())
+        {
+            return;
+        }
         SelectDeselect(entityId);
     }
 

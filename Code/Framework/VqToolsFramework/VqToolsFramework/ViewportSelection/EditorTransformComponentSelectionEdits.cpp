@@ -23,22 +23,37 @@ namespace VqToolsFramework
         {
             //! The flag is up while the request runs and down afterwards, however the request ends.
             template<class... Args, class... Values>
-            void WriteTransform(VQ::EntityId entityId, bool& transformChangedInternally, void (VQ::TransformInterface::*request)(Args...),
-                Values&&... values)
+            void WriteTransformOf(const VQ::DestroyedWhileCalling* owner, VQ::EntityId entityId, bool& transformChangedInternally,
+                void (VQ::TransformInterface::*request)(Args...), Values&&... values)
             {
                 struct Lower
                 {
                     bool& m_flag;
-                    ~Lower() { m_flag = false; }
-                } lower{ transformChangedInternally };
+                    const VQ::DestroyedWhileCalling* m_owner;
+                    ~Lower()
+                    {
+                        if (!m_owner || !m_owner->Destroyed())
+                        {
+                            m_flag = false;
+                        }
+                    }
+                } lower{ transformChangedInternally, owner };
                 transformChangedInternally = true;
                 VQ::TransformBus::Event(entityId, request, std::forward<Values>(values)...);
             }
+
+            template<class... Args, class... Values>
+            void WriteTransform(VQ::EntityId entityId, bool& transformChangedInternally, void (VQ::TransformInterface::*request)(Args...),
+                Values&&... values)
+            {
+                WriteTransformOf(nullptr, entityId, transformChangedInternally, request, std::forward<Values>(values)...);
+            }
         } // namespace
 
-        void SetEntityWorldTranslation(VQ::EntityId entityId, const VQ::Vector3& worldTranslation, bool& transformChangedInternally)
+        void SetEntityWorldTranslation(
+            VQ::EntityId entityId, const VQ::Vector3& worldTranslation, bool& transformChangedInternally, const VQ::DestroyedWhileCalling* owner)
         {
-            WriteTransform(entityId, transformChangedInternally, &VQ::TransformInterface::SetWorldTranslation, worldTranslation);
+            WriteTransformOf(owner, entityId, transformChangedInternally, &VQ::TransformInterface::SetWorldTranslation, worldTranslation);
         }
 
         void SetEntityLocalTranslation(VQ::EntityId entityId, const VQ::Vector3& localTranslation, bool& transformChangedInternally)
@@ -46,9 +61,10 @@ namespace VqToolsFramework
             WriteTransform(entityId, transformChangedInternally, &VQ::TransformInterface::SetLocalTranslation, localTranslation);
         }
 
-        void SetEntityWorldTransform(VQ::EntityId entityId, const VQ::Transform& worldTransform, bool& transformChangedInternally)
+        void SetEntityWorldTransform(
+            VQ::EntityId entityId, const VQ::Transform& worldTransform, bool& transformChangedInternally, const VQ::DestroyedWhileCalling* owner)
         {
-            WriteTransform(entityId, transformChangedInternally, &VQ::TransformInterface::SetWorldTM, worldTransform);
+            WriteTransformOf(owner, entityId, transformChangedInternally, &VQ::TransformInterface::SetWorldTM, worldTransform);
         }
 
         void SetEntityLocalScale(VQ::EntityId entityId, float localScale, bool& transformChangedInternally)

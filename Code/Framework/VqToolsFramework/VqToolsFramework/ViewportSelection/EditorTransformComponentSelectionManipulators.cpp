@@ -169,8 +169,9 @@ namespace VqToolsFramework
         // they would re-base its first move, the entities lagging that far behind the manipulators to the end.
         const auto mouseMove = [this, manipulatorEntityIds](ViewportInteraction::KeyboardModifiers& prevModifiers, const TranslationAction& action)
         {
+            const VQ::DestroyedWhileCalling watch(m_destroyedWhileCalling);
             UpdateTranslationManipulator(action, manipulatorEntityIds->m_entityIds, m_entityIdManipulators, m_pivotOverrideFrame,
-                prevModifiers, m_transformChangedInternally, m_spaceCluster.m_spaceLock);
+                prevModifiers, m_transformChangedInternally, m_spaceCluster.m_spaceLock, watch);
         };
         const auto linearModifiers = VQStd::make_shared<ViewportInteraction::KeyboardModifiers>();
         const auto planarModifiers = VQStd::make_shared<ViewportInteraction::KeyboardModifiers>();

@@ -104,6 +104,9 @@ namespace VqToolsFramework
                 // group's lookups would start the entities after it from the origin.
                 const VQ::Vector3 pivot = manipulators.GetLocalTransform().GetTranslation();
                 const HeldDragStep held;
+                // A listener of a turned entity may also end the whole selection, and the drag with it: nothing of the
+                // selection is left to turn or to flag then.
+                const VQ::DestroyedWhileCalling watch(m_destroyedWhileCalling);
                 for (const auto& [entityId, initial] : TakeDragStarts(state.m_entityIds, m_entityIdManipulators.m_lookups))
                 {
                     const VQ::Quaternion entityRotation = initial.GetRotation();
@@ -127,7 +130,11 @@ namespace VqToolsFramework
                             pivot + worldRotation.TransformVector(inverseManipulator.TransformVector(entityTranslation - pivot)),
                             worldRotation * inverseManipulator * entityRotation, initial.GetUniformScale());
                     }
-                    SetEntityWorldTransform(entityId, worldFromLocal);
+                    Etcs::SetEntityWorldTransform(entityId, worldFromLocal, m_transformChangedInternally, &watch);
+                    if (watch.Destroyed())
+                    {
+                        return;
+                    }
                 }
                 state.m_prevModifiers = modifiers;
             });

@@ -100,6 +100,9 @@ namespace VqToolsFramework
                 // Read before any entity is written, as a rotation does: a listener may rebuild the group.
                 const VQ::Vector3 pivot = m_entityIdManipulators.m_manipulators->GetLocalTransform().GetTranslation();
                 const HeldDragStep held;
+                // A listener of a grown entity may also end the whole selection, and the drag with it: nothing of the
+                // selection is left to grow or to flag then.
+                const VQ::DestroyedWhileCalling watch(m_destroyedWhileCalling);
                 for (const auto& [entityId, initial] : TakeDragStarts(state.m_entityIds, m_entityIdManipulators.m_lookups))
                 {
                     const float initialScale = initial.GetUniformScale();
@@ -114,7 +117,12 @@ namespace VqToolsFramework
                     const float factor = std::clamp(unclamped, MinScaleFactor, MaxScaleFactor);
                     const VQ::Vector3 translation =
                         modifiers.Alt() ? initial.GetTranslation() : pivot + (initial.GetTranslation() - pivot) * factor;
-                    SetEntityWorldTransform(entityId, VQ::Transform(translation, initial.GetRotation(), initialScale * factor));
+                    Etcs::SetEntityWorldTransform(
+                        entityId, VQ::Transform(translation, initial.GetRotation(), initialScale * factor), m_transformChangedInternally, &watch);
+                    if (watch.Destroyed())
+                    {
+                        return;
+                    }
                 }
             }
             state.m_prevModifiers = modifiers;

@@ -13,6 +13,8 @@
 #include <VqCore/Math/Vector3.h>
 #include <VqCore/std/containers.h>
 
+#include <VqCore/Utils/DestroyedWhileCalling.h>
+
 #include <utility>
 
 namespace VqToolsFramework
@@ -21,9 +23,13 @@ namespace VqToolsFramework
 
     namespace Etcs
     {
-        void SetEntityWorldTranslation(VQ::EntityId entityId, const VQ::Vector3& worldTranslation, bool& transformChangedInternally);
+        //! With `owner` (here and for the world transform), the watch of the selection the flag belongs to: a listener
+        //! that ends that selection leaves the flag alone afterwards, for it is gone with the selection.
+        void SetEntityWorldTranslation(VQ::EntityId entityId, const VQ::Vector3& worldTranslation, bool& transformChangedInternally,
+            const VQ::DestroyedWhileCalling* owner = nullptr);
         void SetEntityLocalTranslation(VQ::EntityId entityId, const VQ::Vector3& localTranslation, bool& transformChangedInternally);
-        void SetEntityWorldTransform(VQ::EntityId entityId, const VQ::Transform& worldTransform, bool& transformChangedInternally);
+        void SetEntityWorldTransform(VQ::EntityId entityId, const VQ::Transform& worldTransform, bool& transformChangedInternally,
+            const VQ::DestroyedWhileCalling* owner = nullptr);
         void SetEntityLocalScale(VQ::EntityId entityId, float localScale, bool& transformChangedInternally);
         //! Euler angles relative to the parent.
         void SetEntityLocalRotation(VQ::EntityId entityId, const VQ::Vector3& localRotation, bool& transformChangedInternally);

@@ -12,7 +12,7 @@ namespace VqToolsFramework
     void UpdateTranslationManipulator(const TranslationAction& action, const EntityIdList& entityIds,
         EntityIdManipulators& entityIdManipulators, OptionalFrame& pivotOverrideFrame,
         ViewportInteraction::KeyboardModifiers& prevModifiers, bool& transformChangedInternally,
-        const std::optional<ReferenceFrame>& spaceLock)
+        const std::optional<ReferenceFrame>& spaceLock, const VQ::DestroyedWhileCalling& owner)
     {
         Manipulators& manipulators = *entityIdManipulators.m_manipulators;
         manipulators.SetLocalPosition(action.m_localPosition);
@@ -67,7 +67,13 @@ namespace VqToolsFramework
                     }
                 }
 
-                Etcs::SetEntityWorldTranslation(entityId, initial.GetTranslation() + offset, transformChangedInternally);
+                Etcs::SetEntityWorldTranslation(entityId, initial.GetTranslation() + offset, transformChangedInternally, &owner);
+                if (owner.Destroyed())
+                {
+                    // Its listeners ended the selection, and the drag with it: nothing of the selection is left to
+                    // move or to update.
+                    return;
+                }
             }
         }
 

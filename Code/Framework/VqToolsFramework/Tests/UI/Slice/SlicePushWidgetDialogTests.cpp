@@ -651,6 +651,26 @@ namespace
         EXPECT_FALSE(std::filesystem::exists(m_target));
     }
 
+    // The checkout wait runs events, in which the user may uncheck every row: nothing is left to push then, and the
+    // slice is neither rewritten nor the push reported finished, as when nothing was checked at the press.
+    TEST_F(SlicePushDialogTest, RowsUncheckedWhileTheCheckoutRunsPushNothing)
+    {
+        LivePush()->m_level = 5;
+        m_fileIO.m_readOnly.insert(m_target);
+        DialogProbe& dialog = OpenOnDoor();
+        QSignalSpy finished(&dialog, &SlicePushWidget::OnFinished);
+        m_fileIO.m_readOnly.clear(); // the checkout makes it writable
+        int commits = 0;
+        m_config->m_postPushCallback = [&commits](const VqToolsFramework::EntityIdList&) { ++commits; };
+        auto* level = static_cast<FieldTreeItem*>(Top(0)->child(0)->child(0));
+        QTimer::singleShot(0, [level] { level->setData(0, Qt::CheckStateRole, Qt::Unchecked); });
+        PushAndAnswer();
+        EXPECT_EQ(m_host.m_asyncCheckouts, std::vector<std::string>{ m_target });
+        EXPECT_EQ(commits, 0);
+        EXPECT_EQ(finished.count(), 0);
+        EXPECT_FALSE(std::filesystem::exists(m_target));
+    }
+
     TEST_F(SlicePushDialogTest, AFieldThatGoesAlongIsPushedAgainAfterAFailedPush)
     {
         using Transaction = VqToolsFramework::SliceUtilities::SliceTransaction;

@@ -26,6 +26,7 @@
 #include <QMessageBox>
 #include <QPointer>
 
+#include <iterator>
 #include <memory>
 #include <set>
 #include <unordered_set>
@@ -301,6 +302,24 @@ namespace VqToolsFramework
         if (m_canceledByReload || m_canceledDuringPush)
         {
             return false;
+        }
+        // Rows unchecked during the same wait leave their targets with nothing to take: those are not rewritten, and
+        // with none left there is no push, as when nothing was checked at the press.
+        std::unordered_set<VQ::Data::AssetId> stillTaken;
+        for (FieldTreeItem* row : FieldTreeWalk::RowsInTreeOrder(m_fieldTree))
+        {
+            if (TakesPart(*row))
+            {
+                stillTaken.insert(row->m_selectedAsset);
+            }
+        }
+        if (stillTaken.empty())
+        {
+            return false;
+        }
+        for (auto it = assets.begin(); it != assets.end();)
+        {
+            it = stillTaken.count(it->first) ? std::next(it) : assets.erase(it);
         }
 
         VQStd::unordered_map<VQ::Data::AssetId, SliceTransaction::TransactionPtr> transactions;
