@@ -346,9 +346,11 @@ namespace VQ
             {
                 holder.m_handlers.PushBack(node);
             }
-            else
+            else if (!holder.m_handlers.InsertOrdered(node, &HandlerLess))
             {
-                holder.m_handlers.InsertOrdered(node, &HandlerLess);
+                // Placing the handler asked the handlers' order, and that code took this handler off the bus
+                // again (its disconnection gave the reference back) or connected it itself: nothing is left to do.
+                return;
             }
             // The hook may disconnect the handler it was called for; the address its record names must outlive it.
             holder.m_refCount.fetch_add(1, std::memory_order_relaxed);
