@@ -1,5 +1,7 @@
 #include "EBusTestFixture.h"
 
+#include <Common/PoisonFreedMemory.h>
+
 #include <atomic>
 #include <functional>
 #include <future>
@@ -764,5 +766,73 @@ namespace
         multiMoved.BusDisconnect();
         multiAssigned.BusDisconnect();
         EXPECT_TRUE(m_trace.Asserts().empty());
+    }
+} // namespace
+
+namespace
+{
+    // Addressed, handlers ordered by a value that a handler may compute with code of its own.
+    struct AddressedOrderedEvents : VQ::EBusTraits
+    {
+        static constexpr VQ::EBusAddressPolicy AddressPolicy = VQ::EBusAddressPolicy::ById;
+        static constexpr VQ::EBusHandlerPolicy HandlerPolicy = VQ::EBusHandlerPolicy::MultipleOrdered;
+        using BusIdType = int;
+        struct HandlerOrderCompare
+        {
+            bool operator()(const AddressedOrderedEvents* left, const AddressedOrderedEvents* right) const
+            {
+                return left->Order() < right->Order();
+            }
+        };
+        virtual ~AddressedOrderedEvents() = default;
+        virtual int Order() const = 0;
+        virtual void Log(std::vector<std::string>& log) = 0;
+    };
+    using AddressedOrderedBus = VQ::EBus<AddressedOrderedEvents>;
+    struct AskedHandler : AddressedOrderedBus::Handler
+    {
+        AskedHandler(std::string name, int order)
+            : m_name(std::move(name))
+            , m_order(order)
+        {
+        }
+        int Order() const override
+        {
+            if (auto once = std::exchange(m_whenAsked, {}))
+            {
+                once();
+            }
+            return m_order;
+        }
+        void Log(std::vector<std::string>& log) override { log.push_back(m_name); }
+        std::string m_name;
+        int m_order;
+        mutable std::function<void()> m_whenAsked;
+    };
+
+    // Placing a handler asks the others' order; that code may take every handler of the address off the bus,
+    // the one being placed included, which empties the address while the placing still walks its list.
+    TEST_F(EBusFixture, AnOrderQuestionThatEmptiesTheAddressLeavesTheBusSound)
+    {
+        const VqTest::ScopedFreedMemoryPoison poison;
+        AskedHandler present("present", 5);
+        AskedHandler placed("placed", 1);
+        present.BusConnect(1);
+        present.m_whenAsked = [&]
+        {
+            present.BusDisconnect();
+            placed.BusDisconnect();
+        };
+        placed.BusConnect(1);
+        EXPECT_FALSE(placed.BusIsConnected());
+        EXPECT_FALSE(present.BusIsConnected());
+        EXPECT_FALSE(AddressedOrderedBus::HasHandlers(1));
+        std::vector<std::string> log;
+        AddressedOrderedBus::Event(1, &AddressedOrderedEvents::Log, log);
+        EXPECT_TRUE(log.empty());
+        placed.BusConnect(1);
+        AddressedOrderedBus::Event(1, &AddressedOrderedEvents::Log, log);
+        EXPECT_EQ(log, std::vector<std::string>{ "placed" });
+        placed.BusDisconnect();
     }
 } // namespace

@@ -333,6 +333,9 @@ namespace VQ
             holder.m_refCount.fetch_add(1, std::memory_order_relaxed);
             node.m_holder = &holder;
             node.m_interface = handler;
+            // The ordering comparisons and the hook run outside code that may disconnect this handler and the
+            // others of the address: the address their records name must outlive them.
+            holder.m_refCount.fetch_add(1, std::memory_order_relaxed);
             if constexpr (HandlerPolicy == EBusHandlerPolicy::Single)
             {
                 if (!holder.m_handlers.Empty())
@@ -346,12 +349,13 @@ namespace VQ
             {
                 holder.m_handlers.PushBack(node);
             }
-            else
+            else if (!holder.m_handlers.InsertOrdered(node, &HandlerLess))
             {
-                holder.m_handlers.InsertOrdered(node, &HandlerLess);
+                // Placing the handler asked the handlers' order, and that code took this handler off the bus
+                // again (its disconnection gave the reference back) or connected it itself: nothing is left to do.
+                ReleaseHolder(context, holder, true);
+                return;
             }
-            // The hook may disconnect the handler it was called for; the address its record names must outlive it.
-            holder.m_refCount.fetch_add(1, std::memory_order_relaxed);
             {
                 Internal::CallstackEntry record(CurrentRoot(context, true), HasId ? &holder.m_busId : nullptr, &GetName);
                 if (runHook)

@@ -271,3 +271,29 @@ namespace
         EXPECT_EQ(static_cast<SphereShapeConfiguration*>(pairs[1].second.get())->m_radius, 0.25f);
     }
 } // namespace
+
+namespace
+{
+    // An older ragdoll that already stores colliders (beside node shapes) loses neither.
+    TEST_F(RagdollTest, AnOlderRagdollThatAlreadyStoresCollidersKeepsThem)
+    {
+        RagdollConfiguration current;
+        current.m_nodes = { Node("Arm"), Node("Leg") };
+        CharacterColliderNodeConfiguration armShapes;
+        armShapes.m_name = "Arm";
+        armShapes.m_shapes.emplace_back(VQStd::make_shared<ColliderConfiguration>(), VQStd::make_shared<BoxShapeConfiguration>(VQ::Vector3(1, 2, 3)));
+        current.m_colliders.m_nodes.push_back(armShapes);
+        std::string xml = VqPhysicsTest::SaveXml(m_context, current);
+        const std::size_t version = xml.find("name=\"RagdollConfiguration\" version=\"2\"");
+        ASSERT_NE(version, std::string::npos) << xml;
+        xml.replace(version, 39, "name=\"RagdollConfiguration\" version=\"1\"");
+
+        RagdollConfiguration loaded;
+        ASSERT_TRUE(VqPhysicsTest::LoadXml(m_context, xml, loaded)) << xml;
+        EXPECT_EQ(loaded.m_nodes.size(), 2u);
+        ASSERT_EQ(loaded.m_colliders.m_nodes.size(), 1u);
+        EXPECT_EQ(loaded.m_colliders.m_nodes[0].m_name, "Arm");
+        ASSERT_EQ(loaded.m_colliders.m_nodes[0].m_shapes.size(), 1u);
+        EXPECT_EQ(static_cast<BoxShapeConfiguration*>(loaded.m_colliders.m_nodes[0].m_shapes[0].second.get())->m_dimensions, VQ::Vector3(1, 2, 3));
+    }
+} // namespace

@@ -15,6 +15,7 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
@@ -254,5 +255,95 @@ namespace
         Automation::SimulatedBodyTriggerAutomationHandler::Reflect(&behavior);
         EXPECT_NE(behavior.FindEBusByReflectedName("CollisionNotificationBus"), nullptr);
         EXPECT_NE(behavior.FindEBusByReflectedName("TriggerNotificationBus"), nullptr);
+    }
+} // namespace
+
+namespace
+{
+    // Holds its one body on the heap, so that a script can destroy it.
+    class HeldScenes : public SceneInterface
+    {
+    public:
+        HeldScenes() { VQ::Interface<SceneInterface>::Register(this); }
+        ~HeldScenes() override { VQ::Interface<SceneInterface>::Unregister(this); }
+        SimulatedBody* FindSimulatedBody(SceneHandle scene, SimulatedBodyHandle body) override
+        {
+            return scene == TheScene && body == TheBody ? m_body.get() : nullptr;
+        }
+        std::unique_ptr<Body> m_body = std::make_unique<Body>();
+    };
+
+    struct Hook
+    {
+        std::function<void()> m_action;
+        int m_calls = 0;
+    };
+    void RunHook(void* userData, const char*, int, VQ::BehaviorArgument*, int, VQ::BehaviorArgument*)
+    {
+        auto* hook = static_cast<Hook*>(userData);
+        ++hook->m_calls;
+        if (hook->m_action)
+        {
+            hook->m_action();
+        }
+    }
+
+    // A script may destroy the body, or another script's handler, from inside the body's event: the event ends
+    // there for those gone, and nothing is left bound to what was destroyed.
+    TEST(SimulatedBodyAutomation, ABodyOrHandlerDestroyedFromInsideAnEventEndsItsCalls)
+    {
+        System system;
+        {
+            HeldScenes scenes;
+            Automation::SimulatedBodyCollisionAutomationHandler handler;
+            ASSERT_TRUE(ConnectTo(handler, 7));
+            scenes.m_body.reset();
+            EXPECT_FALSE(handler.IsConnected());
+            EXPECT_FALSE(ConnectTo(handler, 7));
+            handler.Disconnect();
+        }
+        {
+            HeldScenes scenes;
+            auto handler = std::make_unique<Automation::SimulatedBodyCollisionAutomationHandler>();
+            auto second = std::make_unique<Automation::SimulatedBodyCollisionAutomationHandler>();
+            Hook hook;
+            Hook secondHook;
+            // The first to be called destroys the body its event belongs to.
+            hook.m_action = [&] { scenes.m_body.reset(); };
+            secondHook.m_action = [&] { scenes.m_body.reset(); };
+            ASSERT_TRUE(handler->InstallGenericHook("OnCollisionEnd", &RunHook, &hook));
+            ASSERT_TRUE(second->InstallGenericHook("OnCollisionEnd", &RunHook, &secondHook));
+            ASSERT_TRUE(ConnectTo(*handler, 7));
+            ASSERT_TRUE(ConnectTo(*second, 7));
+            CollisionEvent end;
+            end.m_type = CollisionEvent::Type::End;
+            scenes.m_body->ProcessCollisionEvent(end);
+            EXPECT_EQ(hook.m_calls + secondHook.m_calls, 1);
+            EXPECT_FALSE(handler->IsConnected());
+            EXPECT_FALSE(second->IsConnected());
+            handler.reset();
+            second.reset();
+        }
+        {
+            HeldScenes scenes;
+            auto handler = std::make_unique<Automation::SimulatedBodyCollisionAutomationHandler>();
+            auto second = std::make_unique<Automation::SimulatedBodyCollisionAutomationHandler>();
+            Hook hook;
+            Hook secondHook;
+            // Whichever is called first destroys the other (and the first connects itself again).
+            hook.m_action = [&] { second.reset(); ConnectTo(*handler, 7); };
+            secondHook.m_action = [&] { handler.reset(); };
+            ASSERT_TRUE(handler->InstallGenericHook("OnCollisionBegin", &RunHook, &hook));
+            ASSERT_TRUE(second->InstallGenericHook("OnCollisionBegin", &RunHook, &secondHook));
+            ASSERT_TRUE(ConnectTo(*handler, 7));
+            ASSERT_TRUE(ConnectTo(*second, 7));
+            CollisionEvent begin;
+            begin.m_type = CollisionEvent::Type::Begin;
+            scenes.m_body->ProcessCollisionEvent(begin);
+            EXPECT_EQ(hook.m_calls + secondHook.m_calls, 1);
+            hook.m_action = {};
+            scenes.m_body->ProcessCollisionEvent(begin);
+            EXPECT_EQ(hook.m_calls + secondHook.m_calls, 2) << "the one left is still bound";
+        }
     }
 } // namespace

@@ -1,5 +1,6 @@
 #include <VqNetworking/DataStructures/TimeoutQueue.h>
 
+#include "Common/RecordingTrace.h"
 #include "Console/ConsoleFixture.h"
 #include "ManualClock.h"
 
@@ -7,6 +8,7 @@
 #include <atomic>
 #include <chrono>
 #include <limits>
+#include <string>
 #include <thread>
 #include <vector>
 
@@ -306,6 +308,29 @@ namespace
                 last = static_cast<VQ::s64>(item.m_nextTimeoutTimeMs);
                 return TimeoutResult::Remove;
             });
+        EXPECT_EQ(m_queue.GetItemCount(), 0u);
+    }
+} // namespace
+
+namespace
+{
+    // A handler that fails (throws, or is empty) must not cost the timer it was called for: it stays registered
+    // and due, and the next update hands it out.
+    TEST_F(TimeoutQueueTest, AFailingHandlerLeavesItsTimerDueForTheNextUpdate)
+    {
+        m_queue.RegisterItem(7, TimeMs{ 10 });
+        m_queue.RegisterItem(8, TimeMs{ 10 });
+        m_clock.SetMs(20);
+        {
+            VqTest::RecordingTrace trace;
+            m_queue.UpdateTimeouts(TimeoutQueue::TimeoutHandler{});
+            EXPECT_EQ(trace.Asserts(), std::vector<std::string>{ "Bad function call!" });
+        }
+        EXPECT_THROW(m_queue.UpdateTimeouts([](TimeoutQueue::TimeoutItem&) -> TimeoutResult { throw 5; }), int);
+        EXPECT_EQ(m_queue.GetItemCount(), 2u);
+        std::vector<VQ::u64> handled = Update(TimeoutResult::Remove);
+        std::sort(handled.begin(), handled.end());
+        EXPECT_EQ(handled, (std::vector<VQ::u64>{ 7, 8 }));
         EXPECT_EQ(m_queue.GetItemCount(), 0u);
     }
 } // namespace

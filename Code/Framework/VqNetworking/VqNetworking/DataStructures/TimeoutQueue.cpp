@@ -1,6 +1,7 @@
 #include <VqNetworking/DataStructures/TimeoutQueue.h>
 #include <VqNetworking/Utilities/NetworkLog.h>
 
+#include <VqCore/Debug/Report.h>
 #include <VqCore/Interface/Interface.h>
 
 #include <algorithm>
@@ -68,6 +69,13 @@ namespace VqNetworking
 
     void TimeoutQueue::UpdateTimeouts(const TimeoutHandler& handler, VQ::s32 maxTimeouts)
     {
+        if (!handler)
+        {
+            // Reported before anything is taken off the heap: thrown from the first due timer's call, it would
+            // leave that timer out of the heap, never to fire again.
+            VQ_Assert(false, "Bad function call!");
+            return;
+        }
         std::unique_lock lock(m_timeoutItemMutex);
         // Listed from here to the end of the call, also when a handler throws, unless the queue is gone.
         struct UnderWay
@@ -120,7 +128,23 @@ namespace VqNetworking
             // The handler runs without the queue's lock: handlers take their connection's lock, and the
             // owner finds timers while holding it, so holding both here would invert that order.
             lock.unlock();
-            const TimeoutResult result = handler(copy);
+            TimeoutResult result = TimeoutResult::Remove;
+            try
+            {
+                result = handler(copy);
+            }
+            catch (...)
+            {
+                if (underWay.m_destroyed)
+                {
+                    lock.release();
+                    throw;
+                }
+                // The timer stays due, for the next update: off the heap it would stay registered and never fire.
+                lock.lock();
+                PushHeap(entry);
+                throw;
+            }
             if (underWay.m_destroyed)
             {
                 lock.release(); // unlocked before the handler, and gone with the queue

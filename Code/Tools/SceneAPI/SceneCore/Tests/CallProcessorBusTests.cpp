@@ -7,9 +7,11 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <functional>
 #include <memory>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace CallProcessorBusTests
@@ -211,5 +213,103 @@ namespace CallProcessorBusTests
         EXPECT_FALSE(other.Compare(&processor));
         processor.Compare(nullptr);
         EXPECT_TRUE(trace.Saw("Invalid argument for ProcessingEvents::Compare."));
+    }
+} // namespace CallProcessorBusTests
+
+namespace CallProcessorBusTests
+{
+    // A processor's priority is asked while another connects; what the question does to the bus must not
+    // break the placing of the one connecting.
+    class Asked : public CallProcessorBus::Handler
+    {
+    public:
+        Asked(std::string name, VQ::u8 priority, std::function<void()> whenAsked = {})
+            : m_name(std::move(name))
+            , m_priority(priority)
+            , m_whenAsked(std::move(whenAsked))
+        {
+            BusConnect();
+        }
+        ~Asked() override { BusDisconnect(); }
+
+        ProcessingResult Process(ICallContext* context) override
+        {
+            static_cast<Stage*>(context)->m_calls.push_back(m_name);
+            return S;
+        }
+        VQ::u8 GetPriority() const override
+        {
+            if (m_everyTime && m_whenAsked)
+            {
+                m_whenAsked();
+            }
+            else if (auto once = std::exchange(m_whenAsked, {}))
+            {
+                once();
+            }
+            return m_priority;
+        }
+
+        std::string m_name;
+        VQ::u8 m_priority;
+        mutable std::function<void()> m_whenAsked;
+        bool m_everyTime = false;
+    };
+
+    TEST(CallProcessorBus, APriorityQuestionThatDisconnectsAProcessorLeavesTheOrderSound)
+    {
+        {
+            // "early" is asked while "late" is the place found so far, and takes "late" off the bus.
+            auto late = std::make_unique<Asked>("late", 200);
+            Asked* lateProcessor = late.get();
+            Asked early("early", 150);
+            early.m_whenAsked = [&] { lateProcessor->BusDisconnect(); };
+            Asked first("first", 10);
+            Stage stage;
+            Process(stage);
+            EXPECT_EQ(stage.m_calls, (std::vector<std::string>{ "first", "early" }));
+            late.reset();
+            stage.m_calls.clear();
+            Process(stage);
+            EXPECT_EQ(stage.m_calls, (std::vector<std::string>{ "first", "early" }));
+        }
+        {
+            // The connecting processor leaves the bus while it is being placed.
+            Asked other("other", 100);
+            auto leaving = std::make_unique<Asked>("leaving", 10, [] {});
+            leaving->BusDisconnect();
+            Asked* self = leaving.get();
+            leaving->m_whenAsked = [self] { self->BusDisconnect(); };
+            leaving->BusConnect();
+            Stage stage;
+            Process(stage);
+            EXPECT_EQ(stage.m_calls, (std::vector<std::string>{ "other" }));
+            leaving.reset();
+            stage.m_calls.clear();
+            Process(stage);
+            EXPECT_EQ(stage.m_calls, (std::vector<std::string>{ "other" }));
+        }
+        {
+            // A question that takes another processor off and back on every time it is asked: the placing ends.
+            Asked toggled("toggled", 50);
+            Asked toggling("toggling", 200);
+            toggling.m_everyTime = true;
+            bool inside = false;
+            toggling.m_whenAsked = [&]
+            {
+                if (!std::exchange(inside, true))
+                {
+                    toggled.BusDisconnect();
+                    toggled.BusConnect();
+                    inside = false;
+                }
+            };
+            Asked placed("placed", 10);
+            toggling.m_whenAsked = {};
+            Stage stage;
+            Process(stage);
+            std::sort(stage.m_calls.begin(), stage.m_calls.end());
+            EXPECT_EQ(stage.m_calls, (std::vector<std::string>{ "placed", "toggled", "toggling" }));
+        }
     }
 } // namespace CallProcessorBusTests

@@ -50,8 +50,9 @@ namespace VQ::Internal
         u64 Size() const { return m_count; }
 
         void PushBack(EBusHandlerNode& node);
-        //! Inserts after every node that `node` is not less than.
-        void InsertOrdered(EBusHandlerNode& node, Less less);
+        //! Inserts after every node that `node` is not less than; false, leaving it out, when a comparison took
+        //! `node` away (cleared its interface) or linked it by a connection of its own.
+        bool InsertOrdered(EBusHandlerNode& node, Less less);
         void Remove(EBusHandlerNode& node);
         //! Unlinks every node and clears its interface pointer.
         void UnlinkAll();
@@ -61,5 +62,7 @@ namespace VQ::Internal
 
         EBusHandlerNode m_head;
         u64 m_count = 0;
+        //! Counts every link and unlink, so that a walk that ran outside code learns the list changed under it.
+        u64 m_changes = 0;
     };
 } // namespace VQ::Internal

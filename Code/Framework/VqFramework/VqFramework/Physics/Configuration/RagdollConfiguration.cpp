@@ -229,6 +229,16 @@ namespace Physics
                 return true;
             }
             CharacterColliderConfiguration colliders;
+            // A stored ragdoll that already carries colliders keeps them, ahead of those its nodes give: the
+            // element added below would otherwise stand beside it and the load would take one of the two.
+            if (Node* stored = classElement.FindSubElement(VQ::Serialize::NameCrc("colliders")))
+            {
+                if (!stored->GetDataHierarchy(&colliders, CharacterColliderConfiguration::RTTI_Type()))
+                {
+                    colliders.m_nodes.clear();
+                }
+                classElement.RemoveElementByName(VQ::Serialize::NameCrc("colliders"));
+            }
             if (Node* nodes = classElement.FindSubElement(VQ::Serialize::NameCrc("nodes")))
             {
                 for (int i = 0; i < nodes->GetNumSubElements(); ++i)
