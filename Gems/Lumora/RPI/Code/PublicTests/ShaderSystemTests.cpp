@@ -6,6 +6,7 @@
 
 #include <Lumora/RPI.Public/Shader/ShaderResourceGroup.h>
 #include <Lumora/RPI.Public/Shader/ShaderSystem.h>
+#include <Lumora/RPI.Reflect/Shader/ShaderReloadDebugTracker.h>
 
 #include <LumoraCore/Instance/InstanceDatabase.h>
 #include <Lumora/RPI.Reflect/Shader/PrecompiledShaderAssetSourceData.h>
@@ -397,5 +398,28 @@ namespace
         {
             EXPECT_EQ(VQ::Data::AssetManager::Instance().GetHandler(type), nullptr);
         }
+    }
+} // namespace
+
+namespace
+{
+    // The tracker's settings are process-wide: a system refused while another runs must not drop them when it stops.
+    TEST_F(ShaderSystemTest, ASystemRefusedWhileAnotherRunsLeavesTheRunningTrackerSettings)
+    {
+        ShaderSystem first;
+        first.Init();
+        constexpr uint32_t TrackerEnabledVariableId = 0xBE8030ED;
+        auto enabled = VQ::Environment::FindVariable<bool>(TrackerEnabledVariableId);
+        ASSERT_TRUE(enabled.IsValid());
+        *enabled = true;
+        enabled.Reset();
+        {
+            ShaderSystem second;
+            second.Init();
+            second.Shutdown();
+        }
+        EXPECT_TRUE(ShaderReloadDebugTracker::IsEnabled()) << "a refused system reset the running system's tracker";
+        first.Shutdown();
+        EXPECT_FALSE(VQ::Environment::FindVariable<bool>(TrackerEnabledVariableId).IsValid()) << "the running system's stop keeps the tracker";
     }
 } // namespace

@@ -124,7 +124,12 @@ namespace VQ::RPI
             return;
         }
         m_initialized = false;
-        ShaderReloadDebugTracker::Shutdown();
+        // The tracker's variables are process-wide: a system refused while another runs stops only what it owns, or
+        // it would drop the running system's tracker settings with it.
+        if (m_registered)
+        {
+            ShaderReloadDebugTracker::Shutdown();
+        }
         // Only the databases this system made: a refused second system must not take the first one's away.
         if (std::exchange(m_ownsShaderDatabase, false))
         {
