@@ -423,3 +423,39 @@ namespace
         EXPECT_FALSE(VQ::Environment::FindVariable<bool>(TrackerEnabledVariableId).IsValid()) << "the running system's stop keeps the tracker";
     }
 } // namespace
+
+namespace
+{
+    // A system constructed while another lived was refused as the variant finder. Started once the other has stopped or
+    // gone, its shaders must still reach a finder that takes requests, and none may be left behind it.
+    TEST_F(ShaderSystemTest, ASystemStartedAfterTheOneBeforeItStoppedIsTheFinderThatTakesRequests)
+    {
+        const VQ::Data::AssetId shaderId(VQ::Uuid::CreateName("shader"), 0);
+        for (const bool destroyFirst : { false, true })
+        {
+            SCOPED_TRACE(destroyFirst ? "the first system destroyed" : "the first system stopped");
+            {
+                auto first = std::make_unique<ShaderSystem>();
+                ShaderSystem second;
+                first->Init();
+                second.Init();
+                first->Shutdown();
+                if (destroyFirst)
+                {
+                    first.reset();
+                }
+                second.Init();
+                ASSERT_EQ(ShaderSystemInterface::Get(), &second);
+                IShaderVariantFinder* finder = VQ::Interface<IShaderVariantFinder>::Get();
+                ASSERT_NE(finder, nullptr);
+                EXPECT_TRUE(finder->QueueLoadShaderVariantTreeAsset(shaderId)) << "the running system's finder refused a request";
+                second.Shutdown();
+                EXPECT_FALSE(finder->QueueLoadShaderVariantTreeAsset(shaderId));
+            }
+            EXPECT_EQ(VQ::Interface<IShaderVariantFinder>::Get(), nullptr) << "a finder outlived its system";
+            ShaderSystem next;
+            EXPECT_NE(VQ::Interface<IShaderVariantFinder>::Get(), nullptr);
+            m_trace.Clear();
+        }
+    }
+} // namespace
