@@ -2,6 +2,7 @@
 
 #include <Tests/Common/PoisonFreedMemory.h>
 #include <Tests/Common/RecordingTrace.h>
+#include <Tests/Support/Deadline.h>
 #include <Tests/Support/StressDuration.h>
 
 #include <gtest/gtest.h>
@@ -878,5 +879,44 @@ namespace
             EXPECT_EXIT(run(), testing::ExitedWithCode(0), "")
                 << "a signal, an exception or a hang: the cancel used the queue its callable destroyed; exit code 4: an error was reported";
         }
+    }
+} // namespace
+
+namespace
+{
+    // Two threads stopping the queue at once: the second may return only once the worker has ended, or its owner goes
+    // on to destroy what the worker still runs on.
+    TEST(AsyncWorkQueue, AShutDownThatMeetsAnotherReturnsOnlyOnceTheWorkerHasEnded)
+    {
+        VqTest::Deadline deadline("two ShutDown calls meeting on one worker", std::chrono::seconds(10));
+        VqTest::RecordingTrace trace;
+        Gate gate;
+        std::atomic<bool> itemReturned{ false };
+        AsyncWorkQueue queue;
+        queue.Init();
+        queue.CreateAsyncWork(
+            [&]()
+            {
+                gate.m_entered.set_value();
+                gate.m_opened.wait();
+                std::this_thread::sleep_for(50ms);
+                itemReturned = true;
+            });
+        queue.UnlockAsyncWorkQueue();
+        gate.m_entered.get_future().wait();
+        std::thread first([&]() { queue.ShutDown(); });
+        // Let the first stop reach its join.
+        std::this_thread::sleep_for(50ms);
+        std::thread second(
+            [&]()
+            {
+                queue.ShutDown();
+                EXPECT_TRUE(itemReturned.load()) << "the second ShutDown returned while the worker still ran its item";
+            });
+        std::this_thread::sleep_for(50ms);
+        gate.m_open.set_value();
+        first.join();
+        second.join();
+        EXPECT_TRUE(trace.Asserts().empty()) << trace.Asserts().front();
     }
 } // namespace

@@ -6,6 +6,7 @@
 
 #include <Lumora/RPI.Public/Shader/ShaderResourceGroup.h>
 #include <Lumora/RPI.Public/Shader/ShaderSystem.h>
+#include <Lumora/RPI.Reflect/Shader/ShaderReloadDebugTracker.h>
 
 #include <LumoraCore/Instance/InstanceDatabase.h>
 #include <Lumora/RPI.Reflect/Shader/PrecompiledShaderAssetSourceData.h>
@@ -396,6 +397,65 @@ namespace
         for (const VQ::Uuid& type : types)
         {
             EXPECT_EQ(VQ::Data::AssetManager::Instance().GetHandler(type), nullptr);
+        }
+    }
+} // namespace
+
+namespace
+{
+    // The tracker's settings are process-wide: a system refused while another runs must not drop them when it stops.
+    TEST_F(ShaderSystemTest, ASystemRefusedWhileAnotherRunsLeavesTheRunningTrackerSettings)
+    {
+        ShaderSystem first;
+        first.Init();
+        constexpr uint32_t TrackerEnabledVariableId = 0xBE8030ED;
+        auto enabled = VQ::Environment::FindVariable<bool>(TrackerEnabledVariableId);
+        ASSERT_TRUE(enabled.IsValid());
+        *enabled = true;
+        enabled.Reset();
+        {
+            ShaderSystem second;
+            second.Init();
+            second.Shutdown();
+        }
+        EXPECT_TRUE(ShaderReloadDebugTracker::IsEnabled()) << "a refused system reset the running system's tracker";
+        first.Shutdown();
+        EXPECT_FALSE(VQ::Environment::FindVariable<bool>(TrackerEnabledVariableId).IsValid()) << "the running system's stop keeps the tracker";
+    }
+} // namespace
+
+namespace
+{
+    // A system constructed while another lived was refused as the variant finder. Started once the other has stopped or
+    // gone, its shaders must still reach a finder that takes requests, and none may be left behind it.
+    TEST_F(ShaderSystemTest, ASystemStartedAfterTheOneBeforeItStoppedIsTheFinderThatTakesRequests)
+    {
+        const VQ::Data::AssetId shaderId(VQ::Uuid::CreateName("shader"), 0);
+        for (const bool destroyFirst : { false, true })
+        {
+            SCOPED_TRACE(destroyFirst ? "the first system destroyed" : "the first system stopped");
+            {
+                auto first = std::make_unique<ShaderSystem>();
+                ShaderSystem second;
+                first->Init();
+                second.Init();
+                first->Shutdown();
+                if (destroyFirst)
+                {
+                    first.reset();
+                }
+                second.Init();
+                ASSERT_EQ(ShaderSystemInterface::Get(), &second);
+                IShaderVariantFinder* finder = VQ::Interface<IShaderVariantFinder>::Get();
+                ASSERT_NE(finder, nullptr);
+                EXPECT_TRUE(finder->QueueLoadShaderVariantTreeAsset(shaderId)) << "the running system's finder refused a request";
+                second.Shutdown();
+                EXPECT_FALSE(finder->QueueLoadShaderVariantTreeAsset(shaderId));
+            }
+            EXPECT_EQ(VQ::Interface<IShaderVariantFinder>::Get(), nullptr) << "a finder outlived its system";
+            ShaderSystem next;
+            EXPECT_NE(VQ::Interface<IShaderVariantFinder>::Get(), nullptr);
+            m_trace.Clear();
         }
     }
 } // namespace

@@ -198,11 +198,22 @@ namespace VQ::RHI
     void AsyncWorkQueue::ShutDown()
     {
         {
-            std::lock_guard<std::mutex> lock(m_completionMutex);
+            std::unique_lock<std::mutex> lock(m_completionMutex);
             if (!m_started)
             {
                 return;
             }
+            if (m_stopping)
+            {
+                // The other stop joins the worker once its item returns: the worker must not wait for that, and no
+                // one else may return before the worker has ended.
+                if (t_workerOf != this)
+                {
+                    m_stopped.wait(lock, [this]() { return !m_stopping; });
+                }
+                return;
+            }
+            m_stopping = true;
         }
         {
             // Under the queue mutex, so that a worker that has just found the queue empty cannot sleep through it.
@@ -226,8 +237,10 @@ namespace VQ::RHI
         {
             std::lock_guard<std::mutex> lock(m_completionMutex);
             m_started = false;
+            m_stopping = false;
         }
         m_completionCondition.notify_all();
+        m_stopped.notify_all();
     }
 
     void AsyncWorkQueue::ProcessQueue()

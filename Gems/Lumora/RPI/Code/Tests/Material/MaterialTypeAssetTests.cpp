@@ -840,3 +840,82 @@ namespace
         EXPECT_TRUE(m_creator->End(asset)) << ::testing::PrintToString(m_trace.Errors());
     }
 } // namespace
+
+namespace
+{
+    //! A functor that runs outside work from inside its connection, once.
+    class ReenteringFunctor : public ParameterFunctor
+    {
+    public:
+        std::function<void()> m_during;
+        bool UpdateShaderParameterConnections(const MaterialShaderParameterLayout& layout) override
+        {
+            if (auto during = std::exchange(m_during, nullptr))
+            {
+                during();
+            }
+            return ParameterFunctor::UpdateShaderParameterConnections(layout);
+        }
+    };
+
+    // A functor's connection is outside code. Adding functors from inside it grew the list under the walk (a read of
+    // freed memory and a crash); ending the build or destroying the creator let the asset and its list go under it.
+    TEST_F(MaterialTypeAssetTest, WhatAFunctorDoesWhileItIsConnectedLeavesTheWalkWhole)
+    {
+        const Asset<ShaderAsset> material = MaterialShader("a.shader", { Srg("MaterialSrg", 2, "m_a") });
+        enum class During { AddFunctors, EndTheBuild, DestroyTheCreator };
+        for (const During during : { During::AddFunctors, During::EndTheBuild, During::DestroyTheCreator })
+        {
+            SCOPED_TRACE(static_cast<int>(during));
+            m_trace.Clear();
+            auto creator = std::make_unique<MaterialTypeAssetCreator>();
+            creator->Begin(VQ::Data::AssetId(VQ::Uuid::CreateRandom(), 0));
+            creator->AddShader(material);
+            VQStd::intrusive_ptr<ReenteringFunctor> first(new ReenteringFunctor());
+            VQStd::intrusive_ptr<ParameterFunctor> second(new ParameterFunctor());
+            creator->AddMaterialFunctor(VQStd::intrusive_ptr<MaterialFunctor>(first.get()));
+            creator->AddMaterialFunctor(VQStd::intrusive_ptr<MaterialFunctor>(second.get()));
+            creator->SetMaterialShaderParameterLayout(creator->CreateMaterialShaderParameterLayout());
+            std::vector<VQStd::intrusive_ptr<ParameterFunctor>> added;
+            Asset<MaterialTypeAsset> built;
+            first->m_during = [&]
+            {
+                switch (during)
+                {
+                case During::AddFunctors:
+                    for (int i = 0; i < 16; ++i)
+                    {
+                        added.emplace_back(new ParameterFunctor());
+                        creator->AddMaterialFunctor(VQStd::intrusive_ptr<MaterialFunctor>(added.back().get()));
+                    }
+                    break;
+                case During::EndTheBuild:
+                    creator->AddShader(Asset<ShaderAsset>());
+                    EXPECT_FALSE(creator->End(built));
+                    break;
+                case During::DestroyTheCreator:
+                    creator.reset();
+                    break;
+                }
+            };
+            MaterialTypeAssetCreator* const raw = creator.get();
+            raw->UpdateShaderParameterConnections();
+            EXPECT_TRUE(first->m_foundParameter);
+            if (during == During::AddFunctors)
+            {
+                EXPECT_TRUE(second->m_foundParameter);
+                for (const auto& functor : added)
+                {
+                    EXPECT_TRUE(functor->m_foundParameter) << "a functor added during the pass was left unconnected";
+                }
+                ASSERT_TRUE(creator->End(built)) << ::testing::PrintToString(m_trace.Errors());
+                EXPECT_EQ(built->GetMaterialFunctors().size(), 18u);
+            }
+            else
+            {
+                EXPECT_FALSE(second->m_foundParameter) << "the pass went on over a build that had ended";
+                EXPECT_FALSE(built.Get());
+            }
+        }
+    }
+} // namespace

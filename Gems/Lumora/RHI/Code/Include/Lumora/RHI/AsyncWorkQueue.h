@@ -97,5 +97,9 @@ namespace VQ::RHI
         //! The threads inside WaitToFinish; guarded by the completion mutex.
         mutable uint32_t m_waiters = 0;
         mutable std::condition_variable m_waitersGone;
+        //! A ShutDown is under way; guarded by the completion mutex. Of two stops only one joins and clears the
+        //! thread object: the other waits for it (or, on the worker, returns at once).
+        bool m_stopping = false;
+        std::condition_variable m_stopped;
     };
 } // namespace VQ::RHI

@@ -21,6 +21,8 @@
 #include <VqCore/RTTI/BehaviorContext.h>
 
 #include <algorithm>
+#include <mutex>
+#include <vector>
 #include <utility>
 
 namespace VQ::RPI
@@ -79,13 +81,41 @@ namespace VQ::RPI
         add(std::make_unique<ShaderVariantTreeAssetHandler>());
     }
 
+    namespace
+    {
+        //! The loaders of the live shader systems: the finder may pass from one to another, never from a loader that
+        //! some other owner runs.
+        std::mutex s_systemLoadersMutex;
+        std::vector<const IShaderVariantFinder*> s_systemLoaders;
+
+        bool IsSystemLoader(const IShaderVariantFinder* finder)
+        {
+            std::lock_guard<std::mutex> lock(s_systemLoadersMutex);
+            return std::find(s_systemLoaders.begin(), s_systemLoaders.end(), finder) != s_systemLoaders.end();
+        }
+    } // namespace
+
+    ShaderSystem::ShaderSystem()
+    {
+        std::lock_guard<std::mutex> lock(s_systemLoadersMutex);
+        s_systemLoaders.push_back(&m_variantLoader);
+    }
+
     ShaderSystem::~ShaderSystem()
     {
+        {
+            std::lock_guard<std::mutex> lock(s_systemLoadersMutex);
+            s_systemLoaders.erase(std::find(s_systemLoaders.begin(), s_systemLoaders.end(), &m_variantLoader));
+        }
         if (m_destroyedWhileSignalling != nullptr)
         {
             *m_destroyedWhileSignalling = true;
         }
         Shutdown();
+        if (m_tookFinder)
+        {
+            VQ::Interface<IShaderVariantFinder>::Unregister(&m_variantLoader);
+        }
     }
 
     void ShaderSystem::Init()
@@ -110,6 +140,19 @@ namespace VQ::RPI
         {
             VQ_Error(SystemWindow, false, "%s", registered.GetError().c_str());
         }
+        else if (IShaderVariantFinder* finder = VQ::Interface<IShaderVariantFinder>::Get(); finder != &m_variantLoader)
+        {
+            // A system constructed while another lived was refused as the finder, and the finder still registered is
+            // that stopped system's loader, which takes no requests: the running system's loader must answer them.
+            if (finder == nullptr || IsSystemLoader(finder))
+            {
+                if (finder != nullptr)
+                {
+                    VQ::Interface<IShaderVariantFinder>::Unregister(finder);
+                }
+                m_tookFinder = VQ::Interface<IShaderVariantFinder>::Register(&m_variantLoader).IsSuccess() || m_tookFinder;
+            }
+        }
         m_ownsShaderDatabase = CreateShaderInstanceDatabase<Shader>(ShaderAsset::RTTI_Type(), true);
         m_ownsGroupDatabase = CreateShaderInstanceDatabase<ShaderResourceGroup>(VQ::VqTypeInfo<ShaderResourceGroup>::Uuid(), false);
         m_ownsPoolDatabase = CreateShaderInstanceDatabase<ShaderResourceGroupPool>(VQ::VqTypeInfo<ShaderResourceGroupPool>::Uuid(), false);
@@ -124,7 +167,12 @@ namespace VQ::RPI
             return;
         }
         m_initialized = false;
-        ShaderReloadDebugTracker::Shutdown();
+        // The tracker's variables are process-wide: a system refused while another runs stops only what it owns, or
+        // it would drop the running system's tracker settings with it.
+        if (m_registered)
+        {
+            ShaderReloadDebugTracker::Shutdown();
+        }
         // Only the databases this system made: a refused second system must not take the first one's away.
         if (std::exchange(m_ownsShaderDatabase, false))
         {

@@ -4,6 +4,7 @@
 #include <VqCore/Math/Uuid.h>
 
 #include <string>
+#include <utility>
 #include <variant>
 
 namespace VQ::RPI
@@ -316,12 +317,41 @@ namespace VQ::RPI
                 }
             }
         }
-        for (const auto& functor : m_asset->m_materialFunctors)
+        // The functors are outside code: one may add functors (the list grows under the walk), end the build (the
+        // creator lets the asset go) or destroy the creator. The asset and each functor are held while it runs, the
+        // list is walked by position, and nothing of the creator is read once it has gone.
+        const VQ::Data::Asset<MaterialTypeAsset> asset = m_asset;
+        bool destroyed = false;
+        bool* const outerDestroyed = std::exchange(m_destroyedWhileConnecting, &destroyed);
+        for (std::size_t index = 0; index < asset->m_materialFunctors.size(); ++index)
         {
-            if (!functor->UpdateShaderParameterConnections(layout))
+            const VQStd::intrusive_ptr<MaterialFunctor> functor = asset->m_materialFunctors[index];
+            const bool connected = functor->UpdateShaderParameterConnections(layout);
+            if (destroyed)
+            {
+                if (outerDestroyed)
+                {
+                    *outerDestroyed = true;
+                }
+                return;
+            }
+            if (!connected)
             {
                 ReportError("Failed to connect all shader parameters of Material Functor");
             }
+            if (m_asset.Get() != asset.Get())
+            {
+                break;
+            }
+        }
+        m_destroyedWhileConnecting = outerDestroyed;
+    }
+
+    MaterialTypeAssetCreator::~MaterialTypeAssetCreator()
+    {
+        if (m_destroyedWhileConnecting)
+        {
+            *m_destroyedWhileConnecting = true;
         }
     }
 

@@ -36,7 +36,7 @@ namespace VQ::RPI
         //! and appends them, shader first and tree last, to whatever the list holds; the list owns them.
         static void GetAssetHandlers(AssetHandlerList& handlers);
 
-        ShaderSystem() = default;
+        ShaderSystem();
         ~ShaderSystem() override;
         ShaderSystem(const ShaderSystem&) = delete;
         ShaderSystem& operator=(const ShaderSystem&) = delete;
@@ -76,5 +76,8 @@ namespace VQ::RPI
         bool m_ownsShaderDatabase = false;
         bool m_ownsGroupDatabase = false;
         bool m_ownsPoolDatabase = false;
+        //! The loader became the finder at Init in place of a stopped system's loader, so its own registration (refused
+        //! at construction) does not end it: the destructor does.
+        bool m_tookFinder = false;
     };
 } // namespace VQ::RPI

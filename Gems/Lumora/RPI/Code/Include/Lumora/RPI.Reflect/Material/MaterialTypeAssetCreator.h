@@ -16,6 +16,11 @@ namespace VQ::RPI
     class MaterialTypeAssetCreator : public AssetCreator<MaterialTypeAsset>
     {
     public:
+        MaterialTypeAssetCreator() = default;
+        ~MaterialTypeAssetCreator();
+        MaterialTypeAssetCreator(const MaterialTypeAssetCreator&) = delete;
+        MaterialTypeAssetCreator& operator=(const MaterialTypeAssetCreator&) = delete;
+
         void Begin(const VQ::Data::AssetId& assetId);
         //! False, and `result` untouched, when the build failed.
         bool End(VQ::Data::Asset<MaterialTypeAsset>& result);
@@ -34,6 +39,8 @@ namespace VQ::RPI
         void SetMaterialShaderParameterLayout(MaterialShaderParameterLayout layout);
         const MaterialShaderParameterLayout& GetMaterialShaderParameterLayout() const;
         //! Binds the set layout to the material SRG and points every shader-input connection and functor at its parameter.
+        //! A functor's connection may add functors (they are connected in the same pass, after the others), end the
+        //! build or destroy the creator (the pass stops there).
         void UpdateShaderParameterConnections();
 
         void SetVersion(uint32_t version);
@@ -81,5 +88,7 @@ namespace VQ::RPI
         const VQ::RHI::ShaderResourceGroupLayout* m_materialShaderResourceGroupLayout = nullptr;
         MaterialPropertyDescriptor m_wipMaterialProperty;
         VQ::Name m_wipMaterialPropertyPipeline;
+        //! Raised by the destructor for the innermost connection pass that runs the functors.
+        bool* m_destroyedWhileConnecting = nullptr;
     };
 } // namespace VQ::RPI
