@@ -9,6 +9,7 @@
 #include <VqToolsFramework/ToolsComponents/EditorOnlyEntityComponentBus.h>
 
 #include <Common/NameDictionaryScope.h>
+#include <Common/PoisonFreedMemory.h>
 
 #include <VqCore/RTTI/BehaviorContext.h>
 #include <VqCore/RTTI/BehaviorContextUtilities.h>
@@ -18,6 +19,8 @@
 
 #include <algorithm>
 #include <functional>
+#include <map>
+#include <string>
 
 namespace VqTest
 {
@@ -376,5 +379,132 @@ namespace VqTest
                 EXPECT_EQ(ChildrenOf(VQ::EntityId()), Ids({ 1 }));
                 EXPECT_EQ(ChildrenOf(1), Ids({ 2 }));
             });
+    }
+
+    //! After the activation the model announces its own changes: a listener of one of them may stop, restart or
+    //! destroy the component while the model's call is still under way. The model it leaves behind must neither
+    //! crash, nor speak again, nor answer beside a new one.
+    TEST_F(EditorEntityModelComponentTest, AListenerOfTheActiveModelsNoticesMayEndTheModel)
+    {
+        namespace Tf = VqToolsFramework;
+        const ScopedFreedMemoryPoison poison;
+        struct Listener : NoticeCallsListener
+        {
+            void Heard(const char* notice)
+            {
+                if (m_ran)
+                {
+                    m_heardAfterCalls.push_back(notice);
+                }
+                else if (m_notice == notice)
+                {
+                    m_ran = true;
+                    RunCalls();
+                    // Who answers for the entities while the old model's call is still under way.
+                    Tf::EditorEntityInfoRequestBus::EnumerateHandlers(
+                        [this](Tf::EditorEntityInfoRequests* handler)
+                        {
+                            m_answerersAfterCalls.push_back(handler->GetName().c_str());
+                            return true;
+                        });
+                    std::sort(m_answerersAfterCalls.begin(), m_answerersAfterCalls.end());
+                }
+            }
+            void OnEntityInfoResetBegin() override { Heard("reset+"); }
+            void OnEntityInfoResetEnd() override { Heard("reset"); }
+            void OnEntityInfoUpdatedAddChildBegin(VQ::EntityId, VQ::EntityId) override { Heard("add+"); }
+            void OnEntityInfoUpdatedAddChildEnd(VQ::EntityId, VQ::EntityId) override { Heard("add"); }
+            void OnEntityInfoUpdatedRemoveChildBegin(VQ::EntityId, VQ::EntityId) override { Heard("remove+"); }
+            void OnEntityInfoUpdatedRemoveChildEnd(VQ::EntityId, VQ::EntityId) override { Heard("remove"); }
+            void OnEntityInfoUpdatedOrderBegin(VQ::EntityId, VQ::EntityId, VQ::u64) override { Heard("order+"); }
+            void OnEntityInfoUpdatedOrderEnd(VQ::EntityId, VQ::EntityId, VQ::u64) override { Heard("order"); }
+            std::string m_notice;
+            bool m_ran = false;
+            std::vector<std::string> m_heardAfterCalls;
+            std::vector<std::string> m_answerersAfterCalls;
+        };
+        // What makes the model announce: a batch add, a removal, a level load that resets it, a new child order.
+        const std::map<std::string, std::function<void()>> triggers = {
+            { "add", [this] { AddAll({ { 3, 1 }, { 4, 3 } }); } },
+            { "remove", [] {
+                  Tf::ToolsApplicationEventBus::Broadcast(&Tf::ToolsApplicationEvents::EntityDeregistered, VQ::EntityId(2));
+              } },
+            { "reset", [] {
+                  Tf::EditorEntityContextNotificationBus::Broadcast(&Tf::EditorEntityContextNotification::OnEntityStreamLoadBegin);
+              } },
+            { "order", [] {
+                  Tf::EditorEntitySortRequestBus::Event(VQ::EntityId(1), &Tf::EditorEntitySortRequests::SetChildEntityOrderArray, Ids({ 5, 2 }));
+              } },
+        };
+        struct Case
+        {
+            const char* m_notice;
+            const char* m_trigger;
+        };
+        const Case notices[] = {
+            { "add+", "add" }, { "add", "add" }, { "order+", "add" }, { "order", "add" },
+            { "remove+", "remove" }, { "remove", "remove" },
+            { "reset+", "reset" }, { "reset", "reset" },
+            { "order+", "order" }, { "order", "order" },
+        };
+        const NoticeCalls calls[] = {
+            { "deactivate", { "deactivate" }, false },
+            { "deactivate twice", { "deactivate", "deactivate" }, false },
+            { "deactivate, activate", { "deactivate", "activate" }, true },
+            { "destroy", { "destroy" }, false },
+            { "deactivate, destroy", { "deactivate", "destroy" }, false },
+        };
+        AddAll({ { 1, 0 }, { 2, 1 }, { 5, 1 } });
+        for (const Case& n : notices)
+        {
+            for (const NoticeCalls& c : calls)
+            {
+                SCOPED_TRACE(std::string(n.m_notice) + " after " + n.m_trigger + ": " + c.m_name);
+                auto* component = new EditorEntityModelComponent();
+                component->Activate();
+                Listener listener;
+                listener.m_component = component;
+                listener.m_calls = c.m_calls;
+                listener.m_notice = n.m_notice;
+                listener.BusConnect();
+                triggers.at(n.m_trigger)();
+                listener.BusDisconnect();
+                ASSERT_TRUE(listener.m_calls.empty()) << "the notice was announced";
+                if (!c.m_active)
+                {
+                    EXPECT_EQ(listener.m_heardAfterCalls, std::vector<std::string>{}) << "the ended model said no more";
+                    EXPECT_EQ(listener.m_answerersAfterCalls, std::vector<std::string>{}) << "nor answered";
+                    EXPECT_FALSE(RootAnswers());
+                    EXPECT_EQ(Answers()[1], "1: no answer");
+                }
+                if (listener.m_component)
+                {
+                    EXPECT_EQ(component->GetModel() != nullptr, c.m_active);
+                    if (c.m_active)
+                    {
+                        const std::vector<std::string>& answerers = listener.m_answerersAfterCalls;
+                        EXPECT_EQ(std::adjacent_find(answerers.begin(), answerers.end()), answerers.end())
+                            << "an entity answered twice: the new model beside the old";
+                        EXPECT_FALSE(answerers.empty());
+                        // The model made in the listener holds what a model made now would hold, and nothing else
+                        // answers. An entity that was still activating then joins at the next tick.
+                        VQ::TickBus::Broadcast(&VQ::TickEvents::OnTick, 0.0f, VQ::ScriptTimePoint());
+                        const std::vector<std::string> answers = Answers();
+                        component->Deactivate();
+                        component->Deactivate();
+                        component->Activate();
+                        EXPECT_EQ(answers, Answers());
+                    }
+                    delete component;
+                }
+                EXPECT_FALSE(RootAnswers());
+                // Undo what the trigger did, so that each case starts from the same level.
+                for (VQ::u64 id : { 3, 4 })
+                {
+                    m_entities.erase(id);
+                }
+                Tf::EditorEntitySortRequestBus::Event(VQ::EntityId(1), &Tf::EditorEntitySortRequests::SetChildEntityOrderArray, Ids({ 2, 5 }));
+            }
+        }
     }
 } // namespace VqTest

@@ -8,6 +8,7 @@
 #include <VqCore/Component/TransformBus.h>
 #include <VqCore/Debug/Profiler.h>
 #include <VqCore/Debug/Report.h>
+#include <VqCore/Utils/DestroyedWhileCalling.h>
 
 #include <algorithm>
 
@@ -24,6 +25,59 @@ namespace VqToolsFramework
             return static_cast<unsigned long long>(static_cast<VQ::u64>(entityId));
         }
     } // namespace
+
+    //! Held by each call that reaches the model from outside. Listeners it announces to may release it (the owner
+    //! deactivates or is destroyed): the model then stays alive, retired, until the outermost call returns, which
+    //! destroys it. The destructor marks the watch, so the watch's own unwinding leaves the freed model alone.
+    // Not inlined: GCC would see the watch's address left in the model on the way out after the model was
+    // destroyed, in every call that holds a scope; the model is gone then, and nothing reads it.
+    class EditorEntityModel::CallScope
+    {
+    public:
+        [[gnu::noinline]] explicit CallScope(EditorEntityModel& model)
+            : m_model(model)
+            , m_outermost(model.m_destroyedWhileCalling == nullptr)
+            , m_watch(model.m_destroyedWhileCalling)
+        {
+        }
+        [[gnu::noinline]] ~CallScope()
+        {
+            // A model destroyed outright (not released) is gone already.
+            if (!m_watch.Destroyed() && m_outermost && m_model.m_retired)
+            {
+                delete &m_model;
+            }
+        }
+        CallScope(const CallScope&) = delete;
+        CallScope& operator=(const CallScope&) = delete;
+
+    private:
+        EditorEntityModel& m_model;
+        const bool m_outermost;
+        const VQ::DestroyedWhileCalling m_watch;
+    };
+
+    void EditorEntityModel::Release(std::unique_ptr<EditorEntityModel> model)
+    {
+        if (model && model->m_destroyedWhileCalling)
+        {
+            model->Retire();
+            model.release(); // the outermost call under way destroys it
+        }
+    }
+
+    void EditorEntityModel::Retire()
+    {
+        m_retired = true;
+        // The operation under way ends at its next check, as after a listener's reset: its entries are gone.
+        ++m_resetCount;
+        DisconnectFromBuses();
+        m_entries.clear();
+        m_orphanedChildren.clear();
+        m_removedEntityParents.clear();
+        m_queuedAdds.clear();
+        m_queuedAddsAwaitingActivation.clear();
+    }
 
     EditorEntityModel::EditorEntityModel()
     {
@@ -55,6 +109,13 @@ namespace VqToolsFramework
 
     EditorEntityModel::~EditorEntityModel()
     {
+        VQ::DestroyedWhileCalling::MarkDestroyed(m_destroyedWhileCalling);
+        DisconnectFromBuses();
+        m_entries.clear();
+    }
+
+    void EditorEntityModel::DisconnectFromBuses()
+    {
         VQ::TickBus::Handler::BusDisconnect();
         VQ::EntityBus::MultiHandler::BusDisconnect();
         Prefab::PrefabPublicNotificationBus::Handler::BusDisconnect();
@@ -67,7 +128,6 @@ namespace VqToolsFramework
         EditorEntitySortNotificationBus::MultiHandler::BusDisconnect();
         EditorEntityContextNotificationBus::Handler::BusDisconnect();
         VqFramework::EntityContextEventBus::Handler::BusDisconnect();
-        m_entries.clear();
     }
 
     EditorEntityModel::EditorEntityModelEntry& EditorEntityModel::GetInfo(const VQ::EntityId& entityId)
@@ -94,10 +154,19 @@ namespace VqToolsFramework
     void EditorEntityModel::Reset()
     {
         VQ_PROFILE_SCOPE(VqToolsFramework, "void VqToolsFramework::EditorEntityModel::Reset()");
+        if (m_retired)
+        {
+            return;
+        }
+        const CallScope scope(*this);
         ++m_resetCount;
         EditorEntitySortNotificationBus::MultiHandler::BusDisconnect();
 
         EditorEntityInfoNotificationBus::Broadcast(&EditorEntityInfoNotifications::OnEntityInfoResetBegin);
+        if (m_retired)
+        {
+            return;
+        }
         m_childReorderHandlingEnabled = false;
 
         for (auto& [entityId, entry] : m_entries)
@@ -125,6 +194,11 @@ namespace VqToolsFramework
 
     void EditorEntityModel::EntityRegistered(VQ::EntityId entityId)
     {
+        if (m_retired)
+        {
+            return;
+        }
+        const CallScope scope(*this);
         bool isEditorEntity = false;
         EditorEntityContextRequestBus::BroadcastResult(isEditorEntity, &EditorEntityContextRequests::IsEditorEntity, entityId);
         if (!isEditorEntity)
@@ -143,6 +217,7 @@ namespace VqToolsFramework
 
     void EditorEntityModel::AddRegisteredEditorEntities()
     {
+        const CallScope scope(*this);
         // The entities are listed first and taken in once the application's bus is let go, so its lock is
         // never held while the editor entity context is asked about them.
         VQStd::vector<std::pair<VQ::EntityId, bool>> registered;
@@ -180,12 +255,14 @@ namespace VqToolsFramework
 
     void EditorEntityModel::OnEntityExists(const VQ::EntityId& entityId)
     {
+        const CallScope scope(*this);
         EditorEntityModelEntry& entry = GetInfo(entityId);
         entry.EntityInfoRequestConnect();
     }
 
     void EditorEntityModel::OnEntityActivated(const VQ::EntityId& entityId)
     {
+        const CallScope scope(*this);
         VQ::EntityBus::MultiHandler::BusDisconnect(entityId);
         m_queuedAddsAwaitingActivation.erase(entityId);
         if (m_queuedAddsAwaitingActivation.empty())
@@ -196,6 +273,7 @@ namespace VqToolsFramework
 
     void EditorEntityModel::OnTick(float /*deltaTime*/, VQ::ScriptTimePoint /*time*/)
     {
+        const CallScope scope(*this);
         if (!m_queuedAdds.empty())
         {
             ProcessQueuedEntityAdds();
@@ -205,6 +283,7 @@ namespace VqToolsFramework
 
     void EditorEntityModel::EntityDeregistered(VQ::EntityId entityId)
     {
+        const CallScope scope(*this);
         if (m_batchDepth > 0)
         {
             m_leftDuringBatch.insert(entityId);
@@ -228,6 +307,7 @@ namespace VqToolsFramework
     void EditorEntityModel::ProcessQueuedEntityAdds()
     {
         VQ_PROFILE_SCOPE(VqToolsFramework, "void VqToolsFramework::EditorEntityModel::ProcessQueuedEntityAdds()");
+        const CallScope scope(*this);
         const EntityIdSet queued = m_queuedAdds;
         ClearQueuedEntityAdds();
 
@@ -333,6 +413,11 @@ namespace VqToolsFramework
     void EditorEntityModel::AddEntity(VQ::EntityId entityId)
     {
         VQ_PROFILE_SCOPE(VqToolsFramework, "void VqToolsFramework::EditorEntityModel::AddEntity(VQ::EntityId)");
+        if (m_retired)
+        {
+            return;
+        }
+        const CallScope scope(*this);
         EditorEntityModelEntry& entry = GetInfo(entityId);
         entry.Connect();
 
@@ -374,6 +459,7 @@ namespace VqToolsFramework
     void EditorEntityModel::RemoveEntity(VQ::EntityId entityId)
     {
         VQ_PROFILE_SCOPE(VqToolsFramework, "void VqToolsFramework::EditorEntityModel::RemoveEntity(VQ::EntityId)");
+        const CallScope scope(*this);
         EditorEntityModelEntry& entry = GetInfo(entityId);
         if (!entry.IsConnected())
         {
@@ -411,6 +497,7 @@ namespace VqToolsFramework
     void EditorEntityModel::AddChildToParent(VQ::EntityId parentId, VQ::EntityId childId)
     {
         VQ_PROFILE_SCOPE(VqToolsFramework, "void VqToolsFramework::EditorEntityModel::AddChildToParent(VQ::EntityId, VQ::EntityId)");
+        const CallScope scope(*this);
         VQ_Assert(parentId != childId, "AddChildToParent called with same child and parent");
         if (!childId.IsValid() || parentId == childId)
         {
@@ -482,6 +569,7 @@ namespace VqToolsFramework
 
     void EditorEntityModel::RemoveChildFromParent(VQ::EntityId parentId, VQ::EntityId childId)
     {
+        const CallScope scope(*this);
         VQ_PROFILE_SCOPE(VqToolsFramework, "void VqToolsFramework::EditorEntityModel::RemoveChildFromParent(VQ::EntityId, VQ::EntityId)");
         if (parentId == childId)
         {
@@ -535,6 +623,7 @@ namespace VqToolsFramework
 
     void EditorEntityModel::ReparentChild(VQ::EntityId entityId, VQ::EntityId newParentId, VQ::EntityId oldParentId)
     {
+        const CallScope scope(*this);
         VQ_Assert(entityId != oldParentId,
             "ReparentChild gave us an oldParentId that is the same as the entityId. An entity cannot be a parent of itself, ignoring old parent");
         VQ_Assert(entityId != newParentId,
@@ -569,6 +658,7 @@ namespace VqToolsFramework
 
     void EditorEntityModel::UpdateSliceInfoHierarchy(VQ::EntityId entityId)
     {
+        const CallScope scope(*this);
         VQ_PROFILE_SCOPE(VqToolsFramework, "void VqToolsFramework::EditorEntityModel::UpdateSliceInfoHierarchy(VQ::EntityId)");
         EditorEntityModelEntry& entry = GetInfo(entityId);
         entry.UpdateOrderInfo(false);
@@ -601,6 +691,7 @@ namespace VqToolsFramework
 
     void EditorEntityModel::EntityParentChanged(VQ::EntityId entityId, VQ::EntityId newParentId, VQ::EntityId oldParentId)
     {
+        const CallScope scope(*this);
         if (GetInfo(entityId).IsConnected())
         {
             ReparentChild(entityId, newParentId, oldParentId);
@@ -623,6 +714,7 @@ namespace VqToolsFramework
 
     void EditorEntityModel::ChildEntityOrderArrayUpdated()
     {
+        const CallScope scope(*this);
         if (!m_childReorderHandlingEnabled)
         {
             return;
@@ -637,9 +729,15 @@ namespace VqToolsFramework
         {
             parentId = VQ::EntityId();
         }
+        // A listener told of a child's move may reset or release the model: the rest is not its own any more.
+        const VQ::u64 resets = m_resetCount;
         for (const VQ::EntityId& childId : GetInfo(parentId).GetChildren())
         {
             GetInfo(childId).UpdateOrderInfo(true);
+            if (resets != m_resetCount)
+            {
+                return;
+            }
         }
         GetInfo(parentId).OnChildSortOrderChanged();
     }
@@ -671,9 +769,14 @@ namespace VqToolsFramework
 
     void EditorEntityModel::OnEntityStreamLoadSuccess()
     {
+        const CallScope scope(*this);
         VQ_PROFILE_SCOPE(VqToolsFramework, "void VqToolsFramework::EditorEntityModel::OnEntityStreamLoadSuccess()");
         m_childReorderHandlingEnabled = false;
         EditorEntityInfoNotificationBus::Broadcast(&EditorEntityInfoNotifications::OnEntityInfoResetBegin);
+        if (m_retired)
+        {
+            return;
+        }
         {
             VQ_PROFILE_SCOPE(VqToolsFramework, "EditorEntityModel::OnEntityStreamLoadSuccess:UpdateChildOrderInfo");
             for (auto& [entityId, entry] : m_entries)
@@ -705,16 +808,19 @@ namespace VqToolsFramework
 
     void EditorEntityModel::OnEditorOnlyChanged(VQ::EntityId entityId, bool isEditorOnly)
     {
+        const CallScope scope(*this);
         GetInfo(entityId).OnEditorOnlyChanged(isEditorOnly);
     }
 
     void EditorEntityModel::OnEntityRuntimeActivationChanged(VQ::EntityId entityId, bool activeOnStart)
     {
+        const CallScope scope(*this);
         GetInfo(entityId).OnEntityRuntimeActivationChanged(activeOnStart);
     }
 
     void EditorEntityModel::OnEntityTransformChanged(const EntityIdList& entityIds)
     {
+        const CallScope scope(*this);
         for (const VQ::EntityId& entityId : entityIds)
         {
             GetInfo(entityId).OnTransformChanged();
@@ -723,16 +829,19 @@ namespace VqToolsFramework
 
     void EditorEntityModel::OnEntityComponentAdded(const VQ::EntityId& entityId, const VQ::ComponentId& componentId)
     {
+        const CallScope scope(*this);
         GetInfo(entityId).OnComponentCompositionChanged(componentId, ComponentCompositionAction::Added);
     }
 
     void EditorEntityModel::OnEntityComponentRemoved(const VQ::EntityId& entityId, const VQ::ComponentId& componentId)
     {
+        const CallScope scope(*this);
         GetInfo(entityId).OnComponentCompositionChanged(componentId, ComponentCompositionAction::Removed);
     }
 
     void EditorEntityModel::OnEntityComponentEnabled(const VQ::EntityId& entityId, const VQ::ComponentId& componentId)
     {
+        const CallScope scope(*this);
         EditorEntityModelEntry& entry = GetInfo(entityId);
         if (entry.CanProcessOverrides())
         {
@@ -742,6 +851,7 @@ namespace VqToolsFramework
 
     void EditorEntityModel::OnEntityComponentDisabled(const VQ::EntityId& entityId, const VQ::ComponentId& componentId)
     {
+        const CallScope scope(*this);
         EditorEntityModelEntry& entry = GetInfo(entityId);
         if (entry.CanProcessOverrides())
         {
@@ -761,6 +871,7 @@ namespace VqToolsFramework
 
     void EditorEntityModel::AddToChildrenWithOverrides(const EntityIdList& parentEntityIds, const VQ::EntityId childId)
     {
+        const CallScope scope(*this);
         for (const VQ::EntityId& parentId : parentEntityIds)
         {
             GetInfo(parentId).AddChildWithOverrides(childId);
@@ -769,6 +880,7 @@ namespace VqToolsFramework
 
     void EditorEntityModel::RemoveFromChildrenWithOverrides(const EntityIdList& parentEntityIds, const VQ::EntityId childId)
     {
+        const CallScope scope(*this);
         for (const VQ::EntityId& parentId : parentEntityIds)
         {
             GetInfo(parentId).RemoveChildWithOverrides(childId);

@@ -29,6 +29,8 @@
 #include <VqCore/Component/TickBus.h>
 #include <VqCore/std/containers.h>
 
+#include <memory>
+
 namespace VqToolsFramework
 {
     namespace Internal
@@ -75,6 +77,11 @@ namespace VqToolsFramework
         EditorEntityModel(const EditorEntityModel&) = delete;
         EditorEntityModel& operator=(const EditorEntityModel&) = delete;
 
+        //! Ends the owner's model. A model released from a listener of one of its own announcements is retired:
+        //! cut off from every bus and emptied at once, so it hears and answers nothing more, and destroyed once
+        //! its call under way has returned (that call ends as after a reset).
+        static void Release(std::unique_ptr<EditorEntityModel> model);
+
         //! The entry of the id; a missing one is created unconnected.
         EditorEntityModelEntry& GetInfo(const VQ::EntityId& entityId);
 
@@ -98,6 +105,11 @@ namespace VqToolsFramework
         void RemoveFromAncestorCyclicDependencyList(const VQ::EntityId& parentId, const VQ::EntityId& childId);
 
     private:
+        class CallScope;
+
+        void DisconnectFromBuses();
+        void Retire();
+
         //! Whether the model's recorded parents lead from the entity (itself included) to the ancestor.
         bool IsBelow(VQ::EntityId entityId, VQ::EntityId ancestorId);
 
@@ -159,6 +171,10 @@ namespace VqToolsFramework
         //! Resets begun so far. Listeners told of a change may reset the model, which destroys every entry: an
         //! operation that sees the count move on has lost the entries it held and ends there.
         VQ::u64 m_resetCount = 0;
+        //! Non-null while a call reaches the model from outside (see CallScope).
+        bool* m_destroyedWhileCalling = nullptr;
+        //! Released during a call: the outermost call destroys it on its way out.
+        bool m_retired = false;
         VQ::EntityId m_instantiationParentId;
         VQ::EntityId m_instantiationBeforeId;
         bool m_instantiationPositionPending = false;

@@ -33,7 +33,9 @@ namespace VqToolsFramework::Components
             {
                 m_rebuild->m_retired = std::move(m_entityModel);
             }
+            return;
         }
+        EditorEntityModel::Release(std::move(m_entityModel));
     }
 
     void EditorEntityModelComponent::Reflect(VQ::ReflectContext* context)
@@ -145,6 +147,8 @@ namespace VqToolsFramework::Components
             m_rebuild->m_deactivated = true;
             return;
         }
-        m_entityModel.reset();
+        // A listener of one of the model's own announcements may be what deactivates: the model then outlives
+        // this call, retired, until its own call has returned.
+        EditorEntityModel::Release(std::move(m_entityModel));
     }
 } // namespace VqToolsFramework::Components
