@@ -198,11 +198,31 @@ namespace VQ::RHI
     void AsyncWorkQueue::ShutDown()
     {
         {
-            std::lock_guard<std::mutex> lock(m_completionMutex);
+            // One shut-down at a time owns the thread object. A second one on the worker (an item of the queue being
+            // joined) returns at once: the first is waiting for that item to end. One on any other thread waits for
+            // the first, so that it never returns while the worker still runs; a second join of the same thread
+            // fails at once, and a detach or a new thread object under the join races with it.
+            std::unique_lock<std::mutex> lock(m_completionMutex);
             if (!m_started)
             {
                 return;
             }
+            if (m_shutDownClaimed)
+            {
+                if (t_workerOf == this)
+                {
+                    return;
+                }
+                // Counted as a waiter: the destructor must not free the queue before this one has looked again.
+                ++m_waiters;
+                m_completionCondition.wait(lock, [this]() { return !m_shutDownClaimed; });
+                if (--m_waiters == 0)
+                {
+                    m_waitersGone.notify_all();
+                }
+                return;
+            }
+            m_shutDownClaimed = true;
         }
         {
             // Under the queue mutex, so that a worker that has just found the queue empty cannot sleep through it.
@@ -226,6 +246,7 @@ namespace VQ::RHI
         {
             std::lock_guard<std::mutex> lock(m_completionMutex);
             m_started = false;
+            m_shutDownClaimed = false;
         }
         m_completionCondition.notify_all();
     }
