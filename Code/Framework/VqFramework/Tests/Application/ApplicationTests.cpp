@@ -452,6 +452,40 @@ namespace
         }
     }
 
+    // The work may end the main loop from its own thread while the main thread pumps: the main thread sees the
+    // request then, not only after the join (a plain flag read there is a data race).
+    TEST(ApplicationServices, AnExitRequestedByTheWorkIsSeenByTheMainThreadWhileItPumps)
+    {
+        struct ExitWatchingApplication : VqFramework::Application
+        {
+            void PumpSystemEventLoopUntilEmpty() override
+            {
+                if (IsMainLoopExitRequested())
+                {
+                    m_seen = true;
+                }
+            }
+            std::atomic_bool m_seen{ false };
+        };
+        VqTest::RecordingTrace trace;
+        ExitWatchingApplication application;
+        application.PumpSystemEventLoopWhileDoingWorkInNewThread(
+            std::chrono::milliseconds(1),
+            [&application]()
+            {
+                application.RequestMainLoopExit();
+                const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(5);
+                while (!application.m_seen && std::chrono::steady_clock::now() < until)
+                {
+                    std::this_thread::sleep_for(std::chrono::milliseconds(1));
+                }
+            },
+            "Exiter");
+        EXPECT_TRUE(application.m_seen.load()) << "the main thread did not see the request while the work ran";
+        EXPECT_TRUE(application.IsMainLoopExitRequested());
+        EXPECT_TRUE(trace.Asserts().empty());
+    }
+
     TEST(ApplicationServices, WorkNoThreadCouldTakeIsDoneOnTheCallingThread)
     {
         const auto run = []()

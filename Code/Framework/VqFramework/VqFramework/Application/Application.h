@@ -14,6 +14,7 @@
 #include <VqCore/Component/ComponentApplication.h>
 #include <VqCore/UserSettings/UserSettings.h>
 
+#include <atomic>
 #include <memory>
 
 namespace VQ
@@ -122,7 +123,9 @@ namespace VqFramework
         std::unique_ptr<Implementation> m_pimpl;
         std::unique_ptr<VQ::NativeUI::NativeUISystem> m_nativeUI;
         std::unique_ptr<VQ::InstancePoolManager> m_instancePoolManager;
-        bool m_exitMainLoopRequested = false;
+        //! Atomic: the work that PumpSystemEventLoopWhileDoingWorkInNewThread runs may ask for the exit from its own
+        //! thread while the main thread pumps and reads it.
+        std::atomic<bool> m_exitMainLoopRequested{ false };
         bool m_stopping = false;
     };
 } // namespace VqFramework

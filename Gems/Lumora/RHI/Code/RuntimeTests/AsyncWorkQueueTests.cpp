@@ -234,6 +234,66 @@ namespace
         queue.ShutDown();
     }
 
+    // A shut-down asked for while another one joins the worker. On another thread the second join failed at once
+    // (the thread had its joiner) and it returned with the item still running; on the worker, under helgrind, the
+    // item detached the thread being joined and overwrote the thread object during the join.
+    TEST(AsyncWorkQueue, AShutDownAskedForDuringAnotherOneWaitsForItOrReturnsOnTheWorker)
+    {
+        for (const bool fromTheItem : { true, false })
+        {
+            SCOPED_TRACE(fromTheItem ? "asked for by the running item" : "asked for on another thread");
+            VqTest::RecordingTrace trace;
+            std::promise<void> open;
+            std::shared_future<void> opened = open.get_future().share();
+            std::promise<void> entered;
+            std::atomic_bool itemReturned{ false };
+            std::atomic_bool secondReturned{ false };
+            AsyncWorkQueue queue;
+            queue.Init();
+            queue.CreateAsyncWork(
+                [&]()
+                {
+                    entered.set_value();
+                    opened.wait();
+                    if (fromTheItem)
+                    {
+                        queue.ShutDown();
+                        secondReturned = true;
+                    }
+                    itemReturned = true;
+                });
+            queue.UnlockAsyncWorkQueue();
+            entered.get_future().wait();
+            auto first = std::async(std::launch::async, [&]() { queue.ShutDown(); });
+            std::this_thread::sleep_for(20ms); // into the join
+            std::future<void> second;
+            if (!fromTheItem)
+            {
+                second = std::async(std::launch::async, [&]() { queue.ShutDown(); secondReturned = true; });
+                EXPECT_EQ(second.wait_for(100ms), std::future_status::timeout) << "returned while the worker still ran the item";
+            }
+            open.set_value();
+            ASSERT_EQ(first.wait_for(5s), std::future_status::ready);
+            if (second.valid())
+            {
+                ASSERT_EQ(second.wait_for(5s), std::future_status::ready);
+            }
+            EXPECT_TRUE(itemReturned.load());
+            EXPECT_TRUE(secondReturned.load());
+
+            // Stopped once and cleanly: it starts again and runs work.
+            queue.Init();
+            std::atomic_bool ran{ false };
+            const AsyncWorkHandle next = queue.CreateAsyncWork([&]() { ran = true; });
+            queue.UnlockAsyncWorkQueue();
+            queue.WaitToFinish(next);
+            EXPECT_TRUE(ran.load());
+            queue.ShutDown();
+            EXPECT_TRUE(trace.Asserts().empty());
+            EXPECT_TRUE(trace.Errors().empty());
+        }
+    }
+
     // Shown under valgrind (--fair-sched=yes gives the waiter its turn): the released waiter took the completion
     // mutex and looked at the queue once more after the destructor had freed it. Many rounds, as the window is short.
     TEST(AsyncWorkQueue, DestroyingTheQueueUnderAWaiterReleasesItBeforeTheQueueGoes)

@@ -198,22 +198,31 @@ namespace VQ::RHI
     void AsyncWorkQueue::ShutDown()
     {
         {
+            // One shut-down at a time owns the thread object. A second one on the worker (an item of the queue being
+            // joined) returns at once: the first is waiting for that item to end. One on any other thread waits for
+            // the first, so that it never returns while the worker still runs; a second join of the same thread
+            // fails at once, and a detach or a new thread object under the join races with it.
             std::unique_lock<std::mutex> lock(m_completionMutex);
             if (!m_started)
             {
                 return;
             }
-            if (m_stopping)
+            if (m_shutDownClaimed)
             {
-                // The other stop joins the worker once its item returns: the worker must not wait for that, and no
-                // one else may return before the worker has ended.
-                if (t_workerOf != this)
+                if (t_workerOf == this)
                 {
-                    m_stopped.wait(lock, [this]() { return !m_stopping; });
+                    return;
+                }
+                // Counted as a waiter: the destructor must not free the queue before this one has looked again.
+                ++m_waiters;
+                m_completionCondition.wait(lock, [this]() { return !m_shutDownClaimed; });
+                if (--m_waiters == 0)
+                {
+                    m_waitersGone.notify_all();
                 }
                 return;
             }
-            m_stopping = true;
+            m_shutDownClaimed = true;
         }
         {
             // Under the queue mutex, so that a worker that has just found the queue empty cannot sleep through it.
@@ -237,10 +246,9 @@ namespace VQ::RHI
         {
             std::lock_guard<std::mutex> lock(m_completionMutex);
             m_started = false;
-            m_stopping = false;
+            m_shutDownClaimed = false;
         }
         m_completionCondition.notify_all();
-        m_stopped.notify_all();
     }
 
     void AsyncWorkQueue::ProcessQueue()

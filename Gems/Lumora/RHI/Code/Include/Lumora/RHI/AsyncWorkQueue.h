@@ -60,6 +60,8 @@ namespace VQ::RHI
         bool HasFinishedWork(const AsyncWorkHandle& handle) const;
 
         //! Stops and joins the worker, leaving queued items unrun, and releases every waiter. Does nothing unless started.
+        //! Asked for again while it runs: from an item of this queue it returns at once, from another thread it
+        //! returns once the first has ended.
         void ShutDown();
 
     private:
@@ -86,6 +88,8 @@ namespace VQ::RHI
         //! with the queue) is refused and destroyed at once.
         bool m_destroying = false;
         bool m_started = false;
+        //! A ShutDown is under way; guarded by the completion mutex.
+        bool m_shutDownClaimed = false;
         //! The item the worker runs now; guarded by the queue mutex.
         uint64_t m_runningHandle = NullHandle;
         //! The running item's callable has returned and only its captures are being let go of; guarded by the
@@ -94,12 +98,8 @@ namespace VQ::RHI
         std::atomic<uint64_t> m_lastCompletedHandle{ NullHandle };
         mutable std::mutex m_completionMutex;
         mutable std::condition_variable m_completionCondition;
-        //! The threads inside WaitToFinish; guarded by the completion mutex.
+        //! The threads inside WaitToFinish or waiting for another's ShutDown; guarded by the completion mutex.
         mutable uint32_t m_waiters = 0;
         mutable std::condition_variable m_waitersGone;
-        //! A ShutDown is under way; guarded by the completion mutex. Of two stops only one joins and clears the
-        //! thread object: the other waits for it (or, on the worker, returns at once).
-        bool m_stopping = false;
-        std::condition_variable m_stopped;
     };
 } // namespace VQ::RHI
