@@ -960,6 +960,22 @@ namespace
         EXPECT_TRUE(trace.Asserts().empty());
     }
 
+    // A multi-device pool its owner frees while initialised, with no last release to shut it down: the resources
+    // registered on it must not keep its address for their own shut-down.
+    TEST(RhiResourcePool, APoolItsOwnerDestroysWhileInitialisedLeavesNoResourceNamingIt)
+    {
+        VqTest::RecordingTrace trace;
+        TestRhiEnvironment rhi(2);
+        Ptr<TestResource> resource(new TestResource());
+        auto pool = std::make_unique<TestResourcePool>(rhi.Log());
+        ASSERT_EQ(pool->Init(MultiDevice::AllDevices), ResultCode::Success);
+        ASSERT_EQ(pool->InitResource(*resource), ResultCode::Success);
+        pool.reset();
+        EXPECT_TRUE(trace.HasAssert("ResourceType pool was not properly shutdown."));
+        EXPECT_EQ(resource->GetPool(), nullptr) << "the resource names a freed pool";
+        resource = nullptr;
+    }
+
     // The back end's release of a resource asks for the pool's shut-down again: the shut-down in progress goes on and
     // each resource is shut down once.
     TEST(RhiResourcePool, AShutdownAskedForFromInsideItselfRunsOnce)
