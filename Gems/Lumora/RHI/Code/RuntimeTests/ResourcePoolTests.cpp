@@ -228,6 +228,36 @@ namespace
         resource = nullptr;
     }
 
+    // A resource that no reference counts, freed by its owner while registered: the pool must not keep its address.
+    TEST_F(DevicePoolTest, AResourceItsOwnerDestroysWhileRegisteredLeavesThePool)
+    {
+        VqTest::RecordingTrace trace;
+        Ptr<TestDeviceResourcePool> pool = NewPool("Pool");
+        ASSERT_EQ(pool->Init(m_device, m_descriptor), ResultCode::Success);
+        auto owned = std::make_unique<TestDeviceResource>(m_rhi.Log());
+        ASSERT_EQ(pool->InitResource(*owned), ResultCode::Success);
+        owned.reset();
+        EXPECT_EQ(pool->GetResourceCount(), 0u) << "the pool lists a freed resource";
+        int visited = 0;
+        pool->ForEach<DeviceResource>([&](DeviceResource&) { ++visited; });
+        EXPECT_EQ(visited, 0);
+        pool->Shutdown();
+        EXPECT_TRUE(trace.HasAssert("DeviceResource '' is still registered on pool. Pool"));
+    }
+
+    TEST(RhiResourcePool, AResourceItsOwnerDestroysWhileRegisteredLeavesThePool)
+    {
+        VqTest::RecordingTrace trace;
+        TestRhiEnvironment rhi(2);
+        Ptr<TestResourcePool> pool(new TestResourcePool(rhi.Log()));
+        ASSERT_EQ(pool->Init(MultiDevice::AllDevices), ResultCode::Success);
+        auto owned = std::make_unique<TestResource>();
+        ASSERT_EQ(pool->InitResource(*owned), ResultCode::Success);
+        owned.reset();
+        EXPECT_EQ(pool->GetResourceCount(), 0u) << "the pool lists a freed resource";
+        pool->Shutdown();
+    }
+
     // The back end's release of one resource runs from inside the pool's shut-down: it may let go of the last holder of
     // the resource it releases or of one not reached yet, of the pool itself, or shut the pool down again. Whatever it
     // lets go of lives until the pool is done with it, and each resource and the pool are released once.
