@@ -399,6 +399,46 @@ namespace AliasedHeapTests
         }
     }
 
+    // An attachment activated again before it was deactivated: the object handed out first is the frame graph's
+    // until the frame ends, whatever the second activation makes, for an image as for a buffer.
+    TEST_F(AliasedHeapTest, AnObjectActivatedAgainInItsFrameLivesUntilTheFrameEnds)
+    {
+        for (const bool image : { false, true })
+        {
+            const char* id = image ? "image" : "buffer";
+            SCOPED_TRACE(id);
+            VqTest::RecordingTrace trace;
+            m_heap->m_events.clear();
+            m_heap->Begin(TransientAttachmentPoolCompileFlags::None);
+            DeviceResource* objects[2] = {};
+            for (DeviceResource*& object : objects)
+            {
+                if (image)
+                {
+                    DeviceImage* activated = nullptr;
+                    ASSERT_EQ(m_heap->ActivateImage(Image(id, ImageBindFlags::Color), m_scope0, &activated), ResultCode::Success);
+                    object = activated;
+                }
+                else
+                {
+                    DeviceBuffer* activated = nullptr;
+                    ASSERT_EQ(m_heap->ActivateBuffer(Buffer(id, 1000), m_scope0, &activated), ResultCode::Success);
+                    object = activated;
+                }
+            }
+            ASSERT_NE(objects[0], nullptr);
+            EXPECT_NE(objects[0], objects[1]) << "two placements at once have two offsets";
+            EXPECT_TRUE(m_heap->m_events.empty()) << "destroyed in its frame: " << m_heap->m_events.front();
+            EXPECT_EQ(objects[0]->GetName().GetStringView(), id);
+            m_heap->DeactivateBuffer(VQ::Name(id), m_scope1);
+            m_heap->End();
+            m_heap->Begin(TransientAttachmentPoolCompileFlags::None);
+            m_heap->End();
+            EXPECT_EQ(std::count(m_heap->m_events.begin(), m_heap->m_events.end(), "released " + std::string(id)), 1)
+                << "the first object is let go once the frame is over";
+        }
+    }
+
     // A frame that ends with placements still held (an attachment never deactivated, or one activated twice so
     // that its first placement has no entry left) must not keep those bytes: the next frame gets the whole heap.
     TEST_F(AliasedHeapTest, AFrameEndedWithPlacementsStillHeldGivesTheNextFrameTheWholeHeap)

@@ -235,6 +235,13 @@ namespace
             { R"({"Pools":[{"PoolName":"q","MemoryType":"Host","BudgetInBytes":1,"TotalResidentInBytes":2,"UsedResidentInBytes":1,)"
               R"("Fragmentation":1e300,"UniqueAllocationsInBytes":0,"BuffersList":[],"ImagesList":[]}]})",
                 parse + " at pool q" },
+            // Nor has a NaN or an infinity, which a reader that takes such words (rapidjson's own flag) hands over.
+            { R"({"Pools":[{"PoolName":"q","MemoryType":"Host","BudgetInBytes":1,"TotalResidentInBytes":2,"UsedResidentInBytes":1,)"
+              R"("Fragmentation":NaN,"UniqueAllocationsInBytes":0,"BuffersList":[],"ImagesList":[]}]})",
+                parse + " at pool q" },
+            { R"({"Pools":[{"PoolName":"q","MemoryType":"Host","BudgetInBytes":1,"TotalResidentInBytes":2,"UsedResidentInBytes":1,)"
+              R"("Fragmentation":-Infinity,"UniqueAllocationsInBytes":0,"BuffersList":[],"ImagesList":[]}]})",
+                parse + " at pool q" },
             // Two pools whose resident bytes sum past 64 bits: added, the heap's total would wrap to a small one.
             { R"({"Pools":[{"PoolName":"p","MemoryType":"Host","BudgetInBytes":1,"TotalResidentInBytes":18446744073709551615,)"
               R"("UsedResidentInBytes":1,"Fragmentation":0.5,"UniqueAllocationsInBytes":0,"BuffersList":[],"ImagesList":[]},{"PoolName":"q",)"
@@ -259,7 +266,7 @@ namespace
         {
             m_trace.Clear();
             rapidjson::Document doc;
-            doc.Parse(c.m_json.c_str());
+            doc.Parse<rapidjson::kParseNanAndInfFlag>(c.m_json.c_str());
             ASSERT_FALSE(doc.HasParseError()) << c.m_json;
             Pools pools;
             Heaps heaps;

@@ -209,6 +209,55 @@ namespace
         EXPECT_TRUE(trace.Asserts().empty());
     }
 
+    // A pool that no reference counts is freed by its owner, with no last release to shut it down: destroyed while
+    // initialised, its device's database and its resources must not keep its address.
+    TEST_F(DevicePoolTest, APoolItsOwnerDestroysWhileInitialisedLeavesNothingPointingAtIt)
+    {
+        VqTest::RecordingTrace trace;
+        Ptr<TestDeviceResource> resource(new TestDeviceResource(m_rhi.Log()));
+        {
+            TestDeviceResourcePool pool(m_rhi.Log());
+            pool.SetName(VQ::Name("Owned"));
+            ASSERT_EQ(pool.Init(m_device, m_descriptor), ResultCode::Success);
+            ASSERT_EQ(pool.InitResource(*resource), ResultCode::Success);
+            EXPECT_EQ(PoolsOf(m_device), std::vector<DeviceResourcePool*>{ &pool });
+        }
+        EXPECT_TRUE(trace.HasAssert("ResourceType pool was not properly shutdown."));
+        EXPECT_TRUE(PoolsOf(m_device).empty()) << "the database lists a freed pool";
+        EXPECT_EQ(resource->GetPool(), nullptr) << "the resource names a freed pool";
+        resource = nullptr;
+    }
+
+    // A resource that no reference counts, freed by its owner while registered: the pool must not keep its address.
+    TEST_F(DevicePoolTest, AResourceItsOwnerDestroysWhileRegisteredLeavesThePool)
+    {
+        VqTest::RecordingTrace trace;
+        Ptr<TestDeviceResourcePool> pool = NewPool("Pool");
+        ASSERT_EQ(pool->Init(m_device, m_descriptor), ResultCode::Success);
+        auto owned = std::make_unique<TestDeviceResource>(m_rhi.Log());
+        ASSERT_EQ(pool->InitResource(*owned), ResultCode::Success);
+        owned.reset();
+        EXPECT_EQ(pool->GetResourceCount(), 0u) << "the pool lists a freed resource";
+        int visited = 0;
+        pool->ForEach<DeviceResource>([&](DeviceResource&) { ++visited; });
+        EXPECT_EQ(visited, 0);
+        pool->Shutdown();
+        EXPECT_TRUE(trace.HasAssert("DeviceResource '' is still registered on pool. Pool"));
+    }
+
+    TEST(RhiResourcePool, AResourceItsOwnerDestroysWhileRegisteredLeavesThePool)
+    {
+        VqTest::RecordingTrace trace;
+        TestRhiEnvironment rhi(2);
+        Ptr<TestResourcePool> pool(new TestResourcePool(rhi.Log()));
+        ASSERT_EQ(pool->Init(MultiDevice::AllDevices), ResultCode::Success);
+        auto owned = std::make_unique<TestResource>();
+        ASSERT_EQ(pool->InitResource(*owned), ResultCode::Success);
+        owned.reset();
+        EXPECT_EQ(pool->GetResourceCount(), 0u) << "the pool lists a freed resource";
+        pool->Shutdown();
+    }
+
     // The back end's release of one resource runs from inside the pool's shut-down: it may let go of the last holder of
     // the resource it releases or of one not reached yet, of the pool itself, or shut the pool down again. Whatever it
     // lets go of lives until the pool is done with it, and each resource and the pool are released once.
@@ -435,6 +484,22 @@ namespace
         EXPECT_TRUE(imagePools.empty());
         EXPECT_EQ(PoolsOf(m_device), std::vector<DeviceResourcePool*>{ plainPool.get() });
         plainPool->Shutdown();
+    }
+
+    // The same for an image pool: by its destructor the pool no longer tells its derived type, and the device's list
+    // of image pools must still let it go.
+    TEST_F(DevicePoolTest, AnImagePoolItsOwnerDestroysWhileInitialisedLeavesTheImageListToo)
+    {
+        VqTest::RecordingTrace trace;
+        {
+            TestImagePool pool;
+            ASSERT_EQ(pool.Init(m_device), ResultCode::Success);
+        }
+        int imagePools = 0;
+        m_device.GetResourcePoolDatabase().ForEachImagePool([&](DeviceImagePoolBase*) { ++imagePools; });
+        EXPECT_EQ(imagePools, 0);
+        EXPECT_TRUE(PoolsOf(m_device).empty());
+        EXPECT_TRUE(trace.Asserts().empty()) << trace.Asserts().front();
     }
 
     TEST_F(DevicePoolTest, APoolWalkSurvivesPoolsComingAndGoingFromInsideIt)
@@ -923,6 +988,22 @@ namespace
             pool.reset();
         }
         EXPECT_TRUE(trace.Asserts().empty());
+    }
+
+    // A multi-device pool its owner frees while initialised, with no last release to shut it down: the resources
+    // registered on it must not keep its address for their own shut-down.
+    TEST(RhiResourcePool, APoolItsOwnerDestroysWhileInitialisedLeavesNoResourceNamingIt)
+    {
+        VqTest::RecordingTrace trace;
+        TestRhiEnvironment rhi(2);
+        Ptr<TestResource> resource(new TestResource());
+        auto pool = std::make_unique<TestResourcePool>(rhi.Log());
+        ASSERT_EQ(pool->Init(MultiDevice::AllDevices), ResultCode::Success);
+        ASSERT_EQ(pool->InitResource(*resource), ResultCode::Success);
+        pool.reset();
+        EXPECT_TRUE(trace.HasAssert("ResourceType pool was not properly shutdown."));
+        EXPECT_EQ(resource->GetPool(), nullptr) << "the resource names a freed pool";
+        resource = nullptr;
     }
 
     // The back end's release of a resource asks for the pool's shut-down again: the shut-down in progress goes on and

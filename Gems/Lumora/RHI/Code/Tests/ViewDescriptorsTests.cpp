@@ -81,6 +81,13 @@ namespace
             { BufferViewDescriptor::CreateStructured(0xFFFFFF0u, 32, 16), BufferViewDescriptor::CreateStructured(0x10000008u, 1, 16), true },
             { BufferViewDescriptor::CreateStructured(0, 0, 16), BufferViewDescriptor::CreateStructured(3, 2, 16), false },
             { BufferViewDescriptor::CreateStructured(0xFFFFFFFFu, 1, 0xFFFFFFFFu), BufferViewDescriptor::CreateStructured(0, 1, 1), false },
+            // Ends past 2^64 bytes: every field at its largest still names a range, which overlaps itself and any
+            // range it shares a byte with.
+            { BufferViewDescriptor::CreateStructured(0xFFFFFFFFu, 0xFFFFFFFFu, 0xFFFFFFFFu),
+                BufferViewDescriptor::CreateStructured(0xFFFFFFFFu, 0xFFFFFFFFu, 0xFFFFFFFFu), true },
+            { BufferViewDescriptor::CreateStructured(0xFFFFFFFFu, 3, 0xFFFFFFFFu), BufferViewDescriptor::CreateStructured(0xFFFFFFFFu, 1, 0xFFFFFFFFu),
+                true },
+            { BufferViewDescriptor::CreateStructured(0xFFFFFFFFu, 3, 0xFFFFFFFFu), BufferViewDescriptor::CreateStructured(0, 1, 0x10000000u), false },
         };
         for (const Case& c : cases)
         {

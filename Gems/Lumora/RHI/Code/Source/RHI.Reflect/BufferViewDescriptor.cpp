@@ -90,13 +90,40 @@ namespace VQ::RHI
             m_ignoreFrameAttachmentValidation == other.m_ignoreFrameAttachmentValidation;
     }
 
+    namespace
+    {
+        //! A byte position of a view: up to (2^33 - 2) x (2^32 - 1), past what 64 bits hold, so kept in two words.
+        struct BytePosition
+        {
+            uint64_t m_high = 0;
+            uint64_t m_low = 0;
+
+            bool operator<(const BytePosition& other) const
+            {
+                return m_high != other.m_high ? m_high < other.m_high : m_low < other.m_low;
+            }
+            bool operator==(const BytePosition& other) const { return m_high == other.m_high && m_low == other.m_low; }
+        };
+
+        BytePosition Multiply(uint64_t elements, uint32_t elementSize)
+        {
+            const uint64_t low = (elements & 0xFFFFFFFFu) * elementSize;
+            const uint64_t high = (elements >> 32) * elementSize;
+            BytePosition position;
+            position.m_low = low + (high << 32);
+            position.m_high = (high >> 32) + (position.m_low < low ? 1 : 0);
+            return position;
+        }
+    } // namespace
+
     bool BufferViewDescriptor::OverlapsSubResource(const BufferViewDescriptor& other) const
     {
-        // Byte positions in 64 bits: in 32 bits a view past 4 GiB wrapped onto the start of the buffer and a range
-        // that ends past 2^32 ended before it began. A view of no bytes overlaps nothing.
-        const auto begin = [](const BufferViewDescriptor& view) { return uint64_t(view.m_elementOffset) * view.m_elementSize; };
+        // Byte positions are wider than the fields: in 32 bits a view past 4 GiB wrapped onto the start of the buffer,
+        // and even in 64 bits the end of a view of the largest elements wrapped, so that it overlapped not even itself.
+        // A view of no bytes overlaps nothing.
+        const auto begin = [](const BufferViewDescriptor& view) { return Multiply(view.m_elementOffset, view.m_elementSize); };
         const auto end = [](const BufferViewDescriptor& view)
-        { return (uint64_t(view.m_elementOffset) + view.m_elementCount) * view.m_elementSize; };
+        { return Multiply(uint64_t(view.m_elementOffset) + view.m_elementCount, view.m_elementSize); };
         if (begin(*this) == end(*this) || begin(other) == end(other))
         {
             return false;

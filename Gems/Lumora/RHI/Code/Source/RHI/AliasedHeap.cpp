@@ -294,6 +294,12 @@ namespace VQ::RHI
         const AttachmentId& attachmentId, DeviceResource* resource, Scope& scope, uint64_t offset, uint64_t size, AliasedResourceType type)
     {
         AttachmentData& data = m_activeAttachmentLookup[attachmentId];
+        if (data.m_resource)
+        {
+            // Activated again before it was deactivated: the object handed out first is still the frame graph's, and
+            // this entry held its last reference once the second activation took it out of the cache.
+            m_displaced.emplace_back(std::move(data.m_resource));
+        }
         data.m_resource = resource;
         data.m_statisticsIndex = static_cast<uint32_t>(m_statistics.m_attachments.size());
         data.m_activateScope = &scope;

@@ -74,6 +74,12 @@ namespace VQ::RHI
     {
         VQ_Assert(m_pool == nullptr, "DeviceResource '%s' is still registered on pool. %s", GetName().GetCStr(),
             m_pool != nullptr ? m_pool->GetName().GetCStr() : "");
+        if (m_pool != nullptr)
+        {
+            // Freed by its owner while registered (no reference counts it, so no last release shut it down through
+            // its pool): the pool's registry would keep this address for its walks and its shut-down.
+            m_pool->Unregister(*this);
+        }
         if (const std::shared_ptr<QueuedInvalidation> queued = m_queuedInvalidation.lock())
         {
             queued->Forget();

@@ -16,6 +16,20 @@ namespace VQ::RHI
     DeviceResourcePool::~DeviceResourcePool()
     {
         VQ_Assert(m_registry.empty(), "ResourceType pool was not properly shutdown.");
+        // A pool that no reference counts is freed by its owner, and no last release shut it down: the back end's
+        // part is gone with the derived class, but the device's lists and the registered resources still name this
+        // address. Those ties are cut, so that neither a walk over the device's pools nor a resource's own shut-down
+        // reaches freed memory.
+        if (IsInitialized())
+        {
+            GetDevice().GetResourcePoolDatabase().DetachPool(this);
+            FrameEventBus::Handler::BusDisconnect();
+            MemoryStatisticsEventBus::Handler::BusDisconnect();
+        }
+        for (DeviceResource* resource : m_registry)
+        {
+            resource->SetPool(nullptr);
+        }
     }
 
     ResultCode DeviceResourcePool::Init(Device& device, const ResourcePoolDescriptor& descriptor, const PlatformMethod& platformInitMethod)

@@ -112,8 +112,10 @@ namespace VQ::RHI
         bool ReadFloat(const rapidjson::Value& object, const char* key, float& out)
         {
             const rapidjson::Value* value = Member(object, key);
-            // A number past a float's range has no float to become.
-            if (value == nullptr || !value->IsNumber() || std::fabs(value->GetDouble()) > std::numeric_limits<float>::max())
+            // A number past a float's range has no float to become, and NaN none that JSON can write again: the
+            // range test alone lets NaN through, as every comparison with it is false.
+            if (value == nullptr || !value->IsNumber() || !std::isfinite(value->GetDouble()) ||
+                std::fabs(value->GetDouble()) > std::numeric_limits<float>::max())
             {
                 return false;
             }

@@ -12,6 +12,11 @@ namespace VQ::RHI
     {
         VQ_Assert(m_pool == nullptr, "Resource '%s' is still registered on pool. %s", GetName().GetCStr(),
             m_pool != nullptr ? m_pool->GetName().GetCStr() : "");
+        if (m_pool != nullptr)
+        {
+            // Freed by its owner while registered: the pool's registry would keep this address for its shut-down.
+            m_pool->Unregister(*this);
+        }
         // Views hold a counted resource, so only one its owner frees can still list views here: they outlive it
         // and must not reach it again.
         for (const Ptr<ResourceView>& view : m_resourceViewCache.TakeAll())

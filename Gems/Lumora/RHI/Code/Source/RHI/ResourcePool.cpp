@@ -14,6 +14,12 @@ namespace VQ::RHI
     ResourcePool::~ResourcePool()
     {
         VQ_Assert(m_registry.empty(), "ResourceType pool was not properly shutdown.");
+        // Freed by an owner while initialised, with no last release to shut it down: a resource still registered
+        // would call back into this freed pool from its own shut-down.
+        for (Resource* resource : m_registry)
+        {
+            resource->SetPool(nullptr);
+        }
     }
 
     ResultCode ResourcePool::Init(MultiDevice::DeviceMask deviceMask, const PlatformMethod& platformInitMethod)

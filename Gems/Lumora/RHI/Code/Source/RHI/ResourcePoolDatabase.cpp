@@ -100,6 +100,14 @@ namespace VQ::RHI
         {
             EraseOrAssert(m_imagePools, imagePool, "Image pool does not exist in database.");
         }
+        else
+        {
+            // A pool detached from its own destructor no longer tells its derived type: a buffer or image pool is
+            // found by its address as a pool (an upcast, which reads nothing of the object).
+            const auto samePool = [pool](auto* listed) { return static_cast<DeviceResourcePool*>(listed) == pool; };
+            std::erase_if(m_bufferPools, samePool);
+            std::erase_if(m_imagePools, samePool);
+        }
         EraseOrAssert(m_pools, pool, "Pool does not exist in database.");
         if (ResourcePoolResolver* resolver = pool->GetResolver())
         {
