@@ -8,6 +8,7 @@
 #include <functional>
 #include <memory>
 #include <string>
+#include <vector>
 
 namespace SliceReloadTests
 {
@@ -553,5 +554,97 @@ namespace SliceReloadTests
         EXPECT_EQ(InstanceEntity(Owner()), replacementEntity) << "the live instance keeps its id and its entities";
         EXPECT_EQ(Owner().FindEntity(replacementEntity->GetId()), replacementEntity);
         EXPECT_TRUE(parkedDestroyed) << "the parked instance's entities neither came back nor were destroyed";
+    }
+
+    TEST_F(SliceReloadTest, AReloadWhileEveryInstanceIsParkedReachesTheInstancesWhenTheyComeBack)
+    {
+        enum class Step
+        {
+            Park,
+            Reload,
+            Restore,
+            RestoreReleasingTheOwnerOnTheRebuild,
+            ReleaseTheOwner,
+        };
+        struct Case
+        {
+            const char* name;
+            std::vector<Step> steps;
+            int expectedB; //!< 0: no owner is left
+        };
+        const Case cases[] = {
+            { "park, reload, restore", { Step::Park, Step::Reload, Step::Restore }, 10 },
+            { "park, reload twice, restore", { Step::Park, Step::Reload, Step::Reload, Step::Restore }, 11 },
+            { "park, reload, release the owner while parked", { Step::Park, Step::Reload, Step::ReleaseTheOwner }, 0 },
+            { "park, restore, reload", { Step::Park, Step::Restore, Step::Reload }, 10 },
+            { "park, reload, restore while a listener releases the owner on hearing of its rebuild",
+              { Step::Park, Step::Reload, Step::RestoreReleasingTheOwnerOnTheRebuild }, 10 },
+        };
+        for (const Case& test : cases)
+        {
+            SCOPED_TRACE(test.name);
+            const EntityId instanceEntityId = InstanceEntity(Owner())->GetId();
+            Owner().ListenForAssetChanges();
+            ReloadKeeper keeper(OwnerId);
+            std::vector<SliceData> edits;
+            VqTest::RecordingTrace trace;
+            for (const Step step : test.steps)
+            {
+                switch (step)
+                {
+                case Step::Park:
+                    Owner().RemoveAndCacheInstances({ { &Owner().GetSlices().front(), { &OnlyInstance(Owner()) } } });
+                    break;
+                case Step::Reload:
+                    edits.push_back(EditedBase(10 + static_cast<int>(edits.size())));
+                    VQ::Data::AssetManager::Instance().ReloadAssetFromData(edits.back());
+                    break;
+                case Step::Restore:
+                    Owner().RestoreCachedInstances();
+                    break;
+                case Step::RestoreReleasingTheOwnerOnTheRebuild:
+                {
+                    bool ownerDestroyed = false;
+                    m_owner.Get()->GetEntity()->AddComponent(new DestructionProbe(&ownerDestroyed));
+                    ReloadActor releaser(OwnerId, [this] { m_owner = {}; });
+                    Owner().RestoreCachedInstances();
+                    EXPECT_FALSE(releaser.m_action) << "the listener ran";
+                    EXPECT_TRUE(ownerDestroyed) << "the restoring component went inside its own rebuild";
+                    break;
+                }
+                case Step::ReleaseTheOwner:
+                    m_owner = {};
+                    break;
+                }
+            }
+
+            SliceData now = VQ::Data::AssetManager::Instance().FindAsset(OwnerId, VQ::Data::AssetLoadBehavior::Default);
+            if (test.expectedB == 0)
+            {
+                EXPECT_FALSE(now.Get()) << "a released owner is not rebuilt";
+            }
+            else
+            {
+                ASSERT_TRUE(now.Get());
+                EXPECT_EQ(keeper.m_reloaded.Get(), now.Get()) << "handed out as the reloaded owner";
+                SliceComponent* current = now.Get()->GetComponent();
+                ASSERT_TRUE(current);
+                ASSERT_EQ(current->GetSlices().size(), 1u);
+                EXPECT_EQ(current->GetSlices().front().GetSliceAsset().Get(), edits.back().Get()) << "the latest base";
+                ASSERT_EQ(current->GetSlices().front().GetInstances().size(), 1u);
+                VQ::Entity* entity = InstanceEntity(*current);
+                ASSERT_NE(entity, nullptr);
+                EXPECT_EQ(entity->GetId(), instanceEntityId);
+                EXPECT_EQ(Values(*entity).m_a, 5) << "the override is kept";
+                EXPECT_EQ(Values(*entity).m_b, test.expectedB) << "the reloaded base's value";
+            }
+            EXPECT_TRUE(trace.Asserts().empty()) << trace.Asserts().front();
+
+            keeper.m_reloaded = {};
+            now = {};
+            edits.clear();
+            TearDown();
+            CreateSlices();
+        }
     }
 } // namespace SliceReloadTests

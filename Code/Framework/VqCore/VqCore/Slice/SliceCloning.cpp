@@ -5,6 +5,8 @@
 
 #include <VqCore/Slice/SliceComponent.h>
 
+#include <VqCore/Asset/AssetCatalogBus.h>
+#include <VqCore/Asset/AssetManager.h>
 #include <VqCore/Debug/Budget.h>
 #include <VqCore/Debug/Profiler.h>
 #include <VqCore/Debug/Report.h>
@@ -105,6 +107,14 @@ namespace VQ
     void SliceComponent::RestoreCachedInstances()
     {
         m_slices.splice(m_slices.end(), m_cachedSlices);
+        Data::Asset<Data::AssetData> reloadedMeanwhile;
+        // An owner with a file was reloaded from it by the manager at the time: only one in memory missed its rebuild.
+        VQStd::string ownerPath;
+        if (m_ownerAsset)
+        {
+            Data::AssetCatalogRequestBus::BroadcastResult(ownerPath, &Data::AssetCatalogRequests::GetAssetPathById, m_ownerAsset->GetId());
+        }
+        const bool managed = m_ownerAsset && ownerPath.empty() && Data::AssetManager::IsReady();
         for (auto& [asset, instances] : m_cachedInstances)
         {
             SliceReference* reference = GetSlice(asset.GetId());
@@ -116,7 +126,23 @@ namespace VQ
             {
                 reference->RestoreAndClearCachedInstance(Mutable(instance));
             }
+            // A reference whose instances were all parked is not listed, so a reload of its slice in the meantime
+            // found nothing to rebuild; the rebuild it missed is made now that the instances are back.
+            if (managed && !reloadedMeanwhile && Data::AssetBus::MultiHandler::BusIsConnectedId(reference->m_asset.GetId()))
+            {
+                Data::Asset<Data::AssetData> current =
+                    Data::AssetManager::Instance().FindAsset(reference->m_asset.GetId(), reference->m_asset.GetAutoLoadBehavior());
+                if (current.GetData() && current.GetData() != reference->m_asset.GetData())
+                {
+                    reloadedMeanwhile = current;
+                }
+            }
         }
         m_cachedInstances.clear();
+        if (reloadedMeanwhile)
+        {
+            // Last: the rebuild hands out a new owner, and a listener may release this component on hearing of it.
+            OnAssetReloaded(reloadedMeanwhile);
+        }
     }
 } // namespace VQ
