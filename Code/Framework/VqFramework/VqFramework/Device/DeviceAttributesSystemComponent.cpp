@@ -49,13 +49,7 @@ namespace VqFramework
 
     DeviceAttributesSystemComponent::~DeviceAttributesSystemComponent()
     {
-        {
-            std::scoped_lock lock(m_visitsMutex);
-            for (bool* destroyed : m_visitsUnderWay)
-            {
-                *destroyed = true;
-            }
-        }
+        m_visitsUnderWay.MarkDestroyed();
         if (Registry::Get() == this)
         {
             Registry::Unregister(this);
@@ -115,29 +109,8 @@ namespace VqFramework
         // unregister attributes. One unregistered before its turn is passed over; new ones wait for the next visit.
         VQStd::vector<std::pair<VQStd::string, VQStd::shared_ptr<DeviceAttribute>>> attributes(m_deviceAttributes.begin(), m_deviceAttributes.end());
         // Listed for the whole visit, also when the visitor throws, unless the component is gone: its destructor
-        // then sets the flag of every visit under way, those around this one included.
-        struct UnderWay
-        {
-            explicit UnderWay(const DeviceAttributesSystemComponent& component)
-                : m_component(component)
-            {
-                std::scoped_lock lock(m_component.m_visitsMutex);
-                m_component.m_visitsUnderWay.push_back(&m_destroyed);
-            }
-            ~UnderWay()
-            {
-                if (!m_destroyed)
-                {
-                    std::scoped_lock lock(m_component.m_visitsMutex);
-                    auto& visits = m_component.m_visitsUnderWay;
-                    visits.erase(std::find(visits.begin(), visits.end(), &m_destroyed));
-                }
-            }
-            UnderWay(const UnderWay&) = delete;
-            UnderWay& operator=(const UnderWay&) = delete;
-            const DeviceAttributesSystemComponent& m_component;
-            bool m_destroyed = false;
-        } underWay(*this);
+        // then tells every visit under way, those around this one included.
+        const VQ::CallsUnderWay::Watch underWay(m_visitsUnderWay);
         for (const auto& [name, attribute] : attributes)
         {
             const auto current = m_deviceAttributes.find(name);
@@ -146,7 +119,7 @@ namespace VqFramework
                 continue;
             }
             const bool goOn = visitor(*attribute);
-            if (underWay.m_destroyed || !goOn)
+            if (underWay.Destroyed() || !goOn)
             {
                 return;
             }

@@ -11,9 +11,8 @@
 #include <VqCore/Component/ComponentDescriptor.h>
 #include <VqCore/std/containers.h>
 #include <VqCore/std/string/string.h>
+#include <VqCore/Utils/CallsUnderWay.h>
 
-#include <mutex>
-#include <vector>
 
 namespace VqFramework
 {
@@ -41,9 +40,8 @@ namespace VqFramework
 
     private:
         VQStd::unordered_map<VQStd::string, VQStd::shared_ptr<DeviceAttribute>> m_deviceAttributes;
-        //! A flag per visit under way, set when a visitor destroys the component. Visits only read, so threads may
-        //! visit at once and end in any order: each keeps its own entry, under the lock, rather than a chain.
-        mutable std::mutex m_visitsMutex;
-        mutable std::vector<bool*> m_visitsUnderWay;
+        //! The visits under way, told when a visitor destroys the component. Visits only read, so threads may
+        //! visit at once and end in any order.
+        mutable VQ::CallsUnderWay m_visitsUnderWay;
     };
 } // namespace VqFramework

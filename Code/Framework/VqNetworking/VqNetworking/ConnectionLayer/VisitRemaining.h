@@ -3,47 +3,16 @@
 #include <VqNetworking/ConnectionLayer/IConnection.h>
 
 #include <VqCore/Debug/Report.h>
+#include <VqCore/Utils/CallsUnderWay.h>
 
-#include <algorithm>
-#include <mutex>
 #include <vector>
 
 namespace VqNetworking
 {
     //! The walks under way over one connection set, each told when the set is destroyed. Walks on several threads
     //! (the heartbeat thread walks the set of a stalled interface while the application may walk it too) overlap
-    //! and end in any order, so each keeps a flag of its own here rather than a link in a chain.
-    class ConnectionWalks
-    {
-    public:
-        ConnectionWalks() = default;
-        ConnectionWalks(const ConnectionWalks&) = delete;
-        ConnectionWalks& operator=(const ConnectionWalks&) = delete;
-
-        //! From the set's destructor: every walk under way ends after the visit it is in.
-        void MarkDestroyed()
-        {
-            std::scoped_lock lock(m_mutex);
-            for (bool* destroyed : m_destroyed)
-            {
-                *destroyed = true;
-            }
-        }
-        void Enter(bool* destroyed)
-        {
-            std::scoped_lock lock(m_mutex);
-            m_destroyed.push_back(destroyed);
-        }
-        void Leave(bool* destroyed)
-        {
-            std::scoped_lock lock(m_mutex);
-            m_destroyed.erase(std::find(m_destroyed.begin(), m_destroyed.end(), destroyed));
-        }
-
-    private:
-        std::mutex m_mutex;
-        std::vector<bool*> m_destroyed;
-    };
+    //! and end in any order.
+    using ConnectionWalks = VQ::CallsUnderWay;
 
     //! Calls the visitor with each connection of a map keyed by connection id.
     //! The visitor may delete connections, the one it visits included: the walk
@@ -53,25 +22,7 @@ namespace VqNetworking
     template<typename ConnectionMap, typename Visitor>
     void VisitRemainingConnections(ConnectionMap& connections, const Visitor& visitor, ConnectionWalks& walks)
     {
-        struct UnderWay
-        {
-            explicit UnderWay(ConnectionWalks& walks)
-                : m_walks(walks)
-            {
-                m_walks.Enter(&m_destroyed);
-            }
-            ~UnderWay()
-            {
-                if (!m_destroyed)
-                {
-                    m_walks.Leave(&m_destroyed);
-                }
-            }
-            UnderWay(const UnderWay&) = delete;
-            UnderWay& operator=(const UnderWay&) = delete;
-            ConnectionWalks& m_walks;
-            bool m_destroyed = false;
-        } underWay(walks);
+        const VQ::CallsUnderWay::Watch underWay(walks);
 
         std::vector<ConnectionId> ids;
         ids.reserve(connections.size());
@@ -94,7 +45,7 @@ namespace VqNetworking
                 continue;
             }
             visitor(*found->second);
-            if (underWay.m_destroyed)
+            if (underWay.Destroyed())
             {
                 return;
             }

@@ -20,13 +20,7 @@ namespace VqNetworking
         }
     } // namespace
 
-    TimeoutQueue::~TimeoutQueue()
-    {
-        for (bool* destroyed : m_updatesUnderWay)
-        {
-            *destroyed = true;
-        }
-    }
+    TimeoutQueue::~TimeoutQueue() { m_updatesUnderWay.MarkDestroyed(); }
 
     TimeoutId TimeoutQueue::RegisterItem(VQ::u64 userData, VQ::TimeMs timeoutMs)
     {
@@ -78,25 +72,7 @@ namespace VqNetworking
         }
         std::unique_lock lock(m_timeoutItemMutex);
         // Listed from here to the end of the call, also when a handler throws, unless the queue is gone.
-        struct UnderWay
-        {
-            explicit UnderWay(TimeoutQueue& queue)
-                : m_queue(queue)
-            {
-                m_queue.m_updatesUnderWay.push_back(&m_destroyed);
-            }
-            ~UnderWay()
-            {
-                if (!m_destroyed)
-                {
-                    std::scoped_lock relock(m_queue.m_timeoutItemMutex);
-                    auto& list = m_queue.m_updatesUnderWay;
-                    list.erase(std::find(list.begin(), list.end(), &m_destroyed));
-                }
-            }
-            TimeoutQueue& m_queue;
-            bool m_destroyed = false;
-        } underWay(*this);
+        const VQ::CallsUnderWay::Watch underWay(m_updatesUnderWay);
         const VQ::TimeMs now = Now();
         VQ::u32 limit = std::min<VQ::u32>(static_cast<VQ::u32>(maxTimeouts), 0x7FFFFFFFu);
         limit = std::max<VQ::u32>(limit, 1);
@@ -135,7 +111,7 @@ namespace VqNetworking
             }
             catch (...)
             {
-                if (underWay.m_destroyed)
+                if (underWay.Destroyed())
                 {
                     lock.release();
                     throw;
@@ -145,7 +121,7 @@ namespace VqNetworking
                 PushHeap(entry);
                 throw;
             }
-            if (underWay.m_destroyed)
+            if (underWay.Destroyed())
             {
                 lock.release(); // unlocked before the handler, and gone with the queue
                 return;

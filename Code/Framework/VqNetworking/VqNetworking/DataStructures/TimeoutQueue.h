@@ -9,6 +9,7 @@
 
 #include <VqCore/Time/ITime.h>
 #include <VqCore/base.h>
+#include <VqCore/Utils/CallsUnderWay.h>
 
 #include <functional>
 #include <map>
@@ -71,8 +72,8 @@ namespace VqNetworking
         std::map<TimeoutId, TimeoutItem> m_timeoutItemMap;
         std::vector<TimeoutQueueItem> m_timeoutItemQueue; //!< min-heap on the expiry time
         mutable std::recursive_mutex m_timeoutItemMutex;
-        //! One flag per update under way, set by the destructor. Updates on several threads overlap while their
-        //! handlers run unlocked and end in any order, so each keeps its own entry rather than a chain.
-        std::vector<bool*> m_updatesUnderWay;
+        //! The updates under way, told by the destructor. Updates on several threads overlap while their handlers
+        //! run unlocked and end in any order.
+        VQ::CallsUnderWay m_updatesUnderWay;
     };
 } // namespace VqNetworking
