@@ -39,14 +39,18 @@ namespace
         EXPECT_EQ(rhi.Log().Count("Scope.ShutdownInternal "), 0) << "never initialised: no hook";
 
         scope->Init(VQ::Name(""));
-        EXPECT_TRUE(scope->IsInitialized());
-        scope->Init(VQ::Name("Main.Opaque"), Q::Compute);
-        EXPECT_EQ(scope->GetName().GetStringView(), "Main.Opaque");
-        EXPECT_EQ(scope->GetHardwareQueueClass(), Q::Compute);
+        EXPECT_TRUE(scope->IsInitialized()) << "an empty id is reported, not refused";
+        // A second Init or Activate is refused after its report: the back end's object of the first call stays
+        // the one the scope owns, and one activation is recorded, not two.
+        scope->Init(VQ::Name("Main.Transparent"), Q::Compute);
+        EXPECT_EQ(scope->GetName().GetStringView(), "");
+        EXPECT_EQ(scope->GetHardwareQueueClass(), Q::Graphics);
         scope->Compile();
         scope->Deactivate();
         scope->Activate(nullptr, 3, GraphGroupId(2u), Scope::ActivationFlags::Grouped);
-        scope->Activate(nullptr, 4, GraphGroupId(2u), Scope::ActivationFlags::Grouped);
+        scope->Activate(nullptr, 4, GraphGroupId(5u), Scope::ActivationFlags::None);
+        EXPECT_EQ(scope->GetIndex(), 3u);
+        EXPECT_EQ(scope->GetFrameGraphGroupId(), GraphGroupId(2u));
         scope->Shutdown();
         EXPECT_TRUE(scope->IsActive()) << "shutting an active scope down leaves it active";
         EXPECT_FALSE(scope->IsInitialized());
@@ -54,9 +58,8 @@ namespace
             (std::vector<std::string>{ "Scope id is not valid.", "Scope was previously initialized.", "Scope being compiled but is not active",
                 "Scope is not active.", "Scope was previously active.", "Scope is currently active." }));
         EXPECT_EQ(rhi.Log().Calls(),
-            (std::vector<std::string>{ "Factory.CreateScope", "Scope.InitInternal ", "Scope.InitInternal Main.Opaque",
-                "Scope.CompileInternal Main.Opaque", "Scope.DeactivateInternal Main.Opaque", "Scope.ActivateInternal Main.Opaque",
-                "Scope.ActivateInternal Main.Opaque", "Scope.ShutdownInternal Main.Opaque" }));
+            (std::vector<std::string>{ "Factory.CreateScope", "Scope.InitInternal ", "Scope.CompileInternal ", "Scope.DeactivateInternal ",
+                "Scope.ActivateInternal ", "Scope.ShutdownInternal " }));
         scope->Deactivate();
     }
 

@@ -1,7 +1,9 @@
 #include "Slice/SliceCommitWorld.h"
 #include "Slice/SliceToolingStandIns.h"
 
+#include <VqToolsFramework/Entity/EditorEntitySortComponent.h>
 #include <VqToolsFramework/Slice/SliceUtilities.h>
+#include <VqToolsFramework/ToolsComponents/EditorComponentBase.h>
 #include <VqToolsFramework/UI/PropertyEditor/PropertyEditorAPI.h>
 #include <VqToolsFramework/UI/Slice/NoChangesOverlay.h>
 #include <VqToolsFramework/UI/Slice/SlicePushWidget.h>
@@ -688,6 +690,105 @@ namespace
         ASSERT_NE(SavedPush(), nullptr);
         EXPECT_EQ(SavedPush()->m_level, 5);
         EXPECT_EQ(SavedPush()->m_mark, 7) << "the field that goes along with the entity was left out of the second push";
+    }
+
+    //! The door's panel keeps an order of its children; the live panel has a new child, the lamp, in it.
+    class SlicePushChildOrderTest : public SlicePushDialogTest
+    {
+    protected:
+        using Sort = VqToolsFramework::Components::EditorEntitySortComponent;
+        void PrepareDoor() override
+        {
+            VqToolsFramework::Components::EditorComponentBase::Reflect(&m_app.Serialize());
+            Sort::Reflect(&m_app.Serialize());
+            m_sortDescriptor = Sort::CreateDescriptor();
+            m_door.Get()->GetComponent()->FindEntity(PanelId)->AddComponent(new Sort());
+        }
+        void TearDown() override
+        {
+            SlicePushDialogTest::TearDown();
+            m_sortDescriptor->ReleaseDescriptor();
+        }
+        Sort* LiveSort() { return Live(m_instance, PanelId)->FindComponent<Sort>(); }
+        VQ::ComponentDescriptor* m_sortDescriptor = nullptr;
+    };
+
+    // What a push leaves out is pruned from the order it writes, never from the live parent's: an unchecked child
+    // stays in the live order whether the push goes through, is canceled in its checkout wait, or leaves the order
+    // itself unchecked.
+    TEST_F(SlicePushChildOrderTest, APushLeavesTheLiveChildOrderWhole)
+    {
+        enum class Outcome { Pushed, Canceled };
+        struct Case
+        {
+            const char* m_name;
+            bool m_orderChecked;
+            Outcome m_outcome;
+        };
+        int level = 5; // a new one for each case: the door may hold what the case before pushed
+        for (const Case& c : { Case{ "canceled during the checkout", true, Outcome::Canceled }, Case{ "pushed", true, Outcome::Pushed },
+                 Case{ "the order unchecked", false, Outcome::Pushed } })
+        {
+            SCOPED_TRACE(c.m_name);
+            WriteOldTarget();
+            ++level;
+            const VQ::EntityId lamp(50);
+            if (!m_root.FindEntity(lamp))
+            {
+                m_root.AddEntity(new VQ::Entity(lamp, "lamp"));
+                m_ownership->Place(lamp, Address(), LiveId(m_instance, PanelId));
+                m_context->Place(lamp);
+            }
+            LivePush()->m_level = level;
+            LiveSort()->SetChildEntityOrderArray({ lamp });
+            m_config->m_defaultAddedEntitiesCheckState = true;
+            DialogProbe& dialog = Open({ LiveId(m_instance, FrameId), LiveId(m_instance, PanelId), lamp });
+            QSignalSpy finished(&dialog, &SlicePushWidget::OnFinished);
+            FieldTreeItem* order = nullptr;
+            for (int i = 0; i < dialog.m_fieldTree->topLevelItemCount(); ++i)
+            {
+                if (Top(i)->text(0) == "lamp (added)")
+                {
+                    Top(i)->setCheckState(0, Qt::Unchecked);
+                }
+                else if (Top(i)->text(0) == "panel (changed)")
+                {
+                    order = static_cast<FieldTreeItem*>(Top(i)->child(0));
+                }
+            }
+            ASSERT_NE(order, nullptr);
+            ASSERT_EQ(order->text(0), "Child Entity Sort Order");
+            order->setCheckState(0, c.m_orderChecked ? Qt::Checked : Qt::Unchecked);
+            if (c.m_outcome == Outcome::Canceled)
+            {
+                m_fileIO.m_readOnly.insert(m_target);
+                QPushButton* cancel = nullptr;
+                for (QPushButton* button : dialog.findChildren<QPushButton*>())
+                {
+                    cancel = button->text() == "Cancel" ? button : cancel;
+                }
+                ASSERT_NE(cancel, nullptr);
+                QTimer::singleShot(0, [cancel] { QTest::keyClick(cancel, Qt::Key_Space); });
+            }
+            EXPECT_EQ(PushAndAnswer(), "");
+            m_fileIO.m_readOnly.clear();
+            EXPECT_EQ(finished.count(), c.m_outcome == Outcome::Pushed ? 1 : 0);
+            if (c.m_outcome == Outcome::Pushed)
+            {
+                ASSERT_NE(SavedPush(), nullptr);
+                EXPECT_EQ(SavedPush()->m_level, level);
+                VQ::Entity* panel = m_saved->FindComponent<VQ::SliceComponent>()->FindEntity(PanelId);
+                ASSERT_NE(panel, nullptr);
+                ASSERT_NE(panel->FindComponent<Sort>(), nullptr);
+                EXPECT_TRUE(panel->FindComponent<Sort>()->GetChildEntityOrderArray().empty()) << "the unchecked lamp is not in the pushed order";
+            }
+            else
+            {
+                EXPECT_EQ(SavedPush(), nullptr) << "the canceled push left the old file";
+            }
+            EXPECT_EQ(LiveSort()->GetChildEntityOrderArray(), VqToolsFramework::EntityIdList{ lamp });
+            m_dialog.reset();
+        }
     }
 
     //! The host's save callbacks run inside the commit: one of them may close the window with the dialog.

@@ -16,6 +16,7 @@
 
 #include <VqCore/Asset/AssetCatalogBus.h>
 #include <VqCore/Asset/AssetManager.h>
+#include <VqCore/Component/ComponentApplicationBus.h>
 #include <VqCore/Component/Entity.h>
 #include <VqCore/Debug/Report.h>
 #include <VqCore/IO/FileIO.h>
@@ -171,6 +172,25 @@ namespace VqToolsFramework
             }
         }
 
+        // The pushed order is read from the live entities, so they are pruned first; they are handed back whole once
+        // the commits are over, whatever came of them: a push changes slices, never the live children, which a
+        // canceled push or an unchecked child would otherwise lose from their parent's order. Kept by entity: the
+        // waits of the push run events, in which an entity may go.
+        std::vector<std::pair<VQ::EntityId, EntityIdList>> unpruned;
+        const auto restoreOrders = [&unpruned]
+        {
+            // Backwards: an order pruned twice ends as it was before the first pruning.
+            for (auto it = unpruned.rbegin(); it != unpruned.rend(); ++it)
+            {
+                const auto& [entityId, order] = *it;
+                VQ::Entity* entity = nullptr;
+                VQ::ComponentApplicationBus::BroadcastResult(entity, &VQ::ComponentApplicationRequests::FindEntity, entityId);
+                if (auto* sort = entity ? entity->FindComponent<Components::EditorEntitySortComponent>() : nullptr)
+                {
+                    sort->SetChildEntityOrderArray(order);
+                }
+            }
+        };
         const VQ::Uuid sortType = VQ::VqTypeInfo<Components::EditorEntitySortComponent>::Uuid();
         for (FieldTreeItem* row : rows)
         {
@@ -184,6 +204,7 @@ namespace VqToolsFramework
                     "FieldTreeItem on entity '%s' has a null node pointer despite not being of SlicePushType Removed (this should not be "
                     "possible!).\n\nIf this issue persists, delete the instance and recreate it.",
                     row->m_entity ? row->m_entity->GetName().c_str() : "(not found)");
+                restoreOrders();
                 return;
             }
             const VQ::Serialize::ClassData* classData = row->m_node->GetClassMetadata();
@@ -201,6 +222,10 @@ namespace VqToolsFramework
             VQ_Assert(pruned.size() <= order.size(), "Pruned OrderArray should not be bigger than unpruned array.");
             if (pruned.size() < order.size())
             {
+                if (row->m_entity)
+                {
+                    unpruned.emplace_back(row->m_entity->GetId(), order);
+                }
                 sort->SetChildEntityOrderArray(pruned);
                 VQ_Warning("Slice Push", false, "%d entries removed from Child Entity Array as they were unselected or invalid.\n",
                     static_cast<int>(order.size() - pruned.size()));
@@ -209,7 +234,9 @@ namespace VqToolsFramework
 
         // The push's warnings and checkout wait run the event loop, in which the window may close with the dialog.
         const QPointer<SlicePushWidget> self = this;
-        if (PushSelectedFields() && self)
+        const bool pushed = PushSelectedFields();
+        restoreOrders();
+        if (pushed && self)
         {
             emit OnFinished();
         }

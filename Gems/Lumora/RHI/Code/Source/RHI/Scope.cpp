@@ -34,6 +34,11 @@ namespace VQ::RHI
     {
         VQ_Assert(!scopeId.IsEmpty(), "Scope id is not valid.");
         VQ_Assert(!IsInitialized(), "Scope was previously initialized.");
+        // Running the back end's set-up again would orphan the object its first run made.
+        if (IsInitialized())
+        {
+            return;
+        }
 
         SetName(scopeId);
         m_id = scopeId;
@@ -73,6 +78,11 @@ namespace VQ::RHI
     void Scope::Activate(const FrameGraph* frameGraph, uint32_t index, const GraphGroupId& groupId, ActivationFlags flags)
     {
         VQ_Assert(!IsActive(), "Scope was previously active.");
+        // The back end would record a second activation that only one Deactivate ever ends.
+        if (IsActive())
+        {
+            return;
+        }
         m_frameGraph = frameGraph;
         m_index = index;
         m_frameGraphGroupId = groupId;
