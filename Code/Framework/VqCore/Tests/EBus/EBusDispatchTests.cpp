@@ -955,8 +955,11 @@ namespace
 namespace
 {
     // Calls queued from several threads while another runs the queue are all run, each thread's in its order.
+    // An environment remembers one previous environment, so it may be active on one thread only: the threads
+    // share the buses' global contexts instead, left empty again at the end.
     TEST_F(EBusFixture, CallsQueuedFromThreadsWhileTheQueueRunsAreAllRun)
     {
+        m_environment->DeactivateOnCurrentThread();
         Summer summer;
         summer.BusConnect();
         QueuedBus::AllowFunctionQueuing(true);
@@ -964,22 +967,18 @@ namespace
         std::vector<std::thread> threads;
         for (int t = 0; t < 4; ++t)
         {
-            threads.emplace_back([t, this] {
-                m_environment->ActivateOnCurrentThread();
+            threads.emplace_back([t] {
                 for (int i = 0; i < 5000; ++i)
                 {
                     QueuedBus::QueueBroadcast(&QueuedEvents::Add, t * 10000 + i);
                 }
-                m_environment->DeactivateOnCurrentThread();
             });
         }
         std::thread executor([&] {
-            m_environment->ActivateOnCurrentThread();
             while (!stop)
             {
                 QueuedBus::ExecuteQueuedEvents();
             }
-            m_environment->DeactivateOnCurrentThread();
         });
         for (std::thread& thread : threads)
         {
@@ -1000,5 +999,7 @@ namespace
         }
         EXPECT_TRUE(ordered);
         summer.BusDisconnect();
+        QueuedBus::AllowFunctionQueuing(false);
+        m_environment->ActivateOnCurrentThread();
     }
 }
