@@ -686,6 +686,34 @@ namespace
         EXPECT_EQ(trace.Asserts(), std::vector<std::string>{ "Event FirstDone waiting in a task is unsupported" });
     }
 
+    // A worker's queue is emptied by that worker alone: a task that waits for a graph it submitted, with every
+    // task of that graph queued behind it on its own worker (one worker here), waited for good.
+    TEST(TaskGraphEvent, ATaskWaitingForAnotherSubmissionRunsItsWorkersQueueMeanwhile)
+    {
+        Deadline deadline;
+        VqTest::RecordingTrace trace;
+        VQ::TaskExecutor executor(1);
+        std::atomic<int> innerRuns{ 0 };
+        std::atomic<bool> waitAnswer{ false };
+        VQ::TaskGraph outer("Outer");
+        outer.AddTask(Descriptor, [&]()
+        {
+            VQ::TaskGraph inner("Inner");
+            auto first = inner.AddTask(Descriptor, [&]() { innerRuns.fetch_add(1); });
+            auto second = inner.AddTask(Descriptor, [&]() { innerRuns.fetch_add(1); });
+            first.Precedes(second);
+            VQ::TaskGraphEvent innerDone("InnerDone");
+            inner.SubmitOnExecutor(executor, &innerDone);
+            waitAnswer.store(innerDone.Wait());
+        });
+        VQ::TaskGraphEvent outerDone("OuterDone");
+        outer.SubmitOnExecutor(executor, &outerDone);
+        EXPECT_TRUE(outerDone.Wait());
+        EXPECT_TRUE(waitAnswer.load());
+        EXPECT_EQ(innerRuns.load(), 2);
+        EXPECT_EQ(trace.Asserts(), std::vector<std::string>{ "Event InnerDone waiting in a task is unsupported" });
+    }
+
     TEST(TaskGraphEvent, ATaskWaitingForItsOwnGraphIsRefusedInsteadOfWaitingForGood)
     {
         // The graph completes only after the task returns, so the event could never be signalled while the task

@@ -400,6 +400,32 @@ namespace
         EXPECT_TRUE(trace.Asserts().empty());
     }
 
+    struct SystemClassAllocated
+    {
+        VQ_CLASS_ALLOCATOR(SystemClassAllocated, VQ::SystemAllocator)
+        char m_bytes[20] = {};
+    };
+
+    // A free that names the size asked for (the class allocator's delete does) takes off what the block was
+    // counted with, its usable size: taking the named size left the difference counted for good.
+    TEST(SystemAllocator, SizedFreesTakeOffWhatTheBlockWasCountedWith)
+    {
+        VqTest::RecordingTrace trace;
+        VQ::SystemAllocator& allocator = VQ::AllocatorInstance<VQ::SystemAllocator>::Get();
+        const VQ::u64 before = allocator.NumAllocatedBytes();
+        for (int round = 0; round < 100; ++round)
+        {
+            delete new SystemClassAllocated;
+        }
+        EXPECT_EQ(allocator.NumAllocatedBytes(), before);
+
+        const VQ::AllocateAddress block = allocator.allocate(20, 8);
+        ASSERT_NE(block.GetAddress(), nullptr);
+        EXPECT_EQ(allocator.deallocate(block, 20, 8), 20u) << "the size given is still the one returned";
+        EXPECT_EQ(allocator.NumAllocatedBytes(), before);
+        EXPECT_TRUE(trace.Asserts().empty());
+    }
+
     TEST(ClassAllocator, SizeMismatchIsReportedAndServedAndArraysAreRefused)
     {
         VqTest::RecordingTrace trace;

@@ -10,6 +10,8 @@
 
 #include <gtest/gtest.h>
 
+#include <malloc.h>
+
 #include <algorithm>
 #include <atomic>
 #include <memory>
@@ -229,7 +231,11 @@ namespace
         const VQ::u64 held = system.NumAllocatedBytes();
         survivor = Name();
         EXPECT_EQ(trace.Asserts().size(), 1u);
-        EXPECT_EQ(held - system.NumAllocatedBytes(), sizeof(VQ::Internal::NameData));
+        // The record's block was counted with its usable size, which its free takes off again.
+        void* probe = memalign(alignof(VQ::Internal::NameData), sizeof(VQ::Internal::NameData));
+        const VQ::u64 recordBytes = malloc_usable_size(probe);
+        free(probe);
+        EXPECT_EQ(held - system.NumAllocatedBytes(), recordBytes);
     }
 
     TEST(NameDictionary, ConcurrentMakeAndReleaseAgree)

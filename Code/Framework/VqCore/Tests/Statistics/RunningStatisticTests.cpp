@@ -137,4 +137,22 @@ namespace
         EXPECT_EQ(StatisticalProfilerProxy::TimedScope::GetProfilerProxy(), nullptr);
         EXPECT_EQ(trace.Asserts().size(), 1u);
     }
+
+    TEST(StatisticalProfilerProxySystemComponent, SecondCallsOfActivateAndDeactivateChangeNothing)
+    {
+        using VQ::Statistics::StatisticalProfilerProxy;
+        VqTest::RecordingTrace trace;
+        VQ::Statistics::StatisticalProfilerProxySystemComponent component;
+        component.Deactivate();
+        component.Activate();
+        StatisticalProfilerProxy* first = component.GetProfilerProxy();
+        component.Activate();
+        EXPECT_EQ(component.GetProfilerProxy(), first);
+        component.Deactivate();
+        component.Deactivate();
+        EXPECT_EQ(VQ::Interface<StatisticalProfilerProxy>::Get(), nullptr);
+        component.Activate();
+        EXPECT_EQ(VQ::Interface<StatisticalProfilerProxy>::Get(), component.GetProfilerProxy());
+        EXPECT_TRUE(trace.Asserts().empty());
+    }
 } // namespace

@@ -101,9 +101,9 @@ namespace StringTests
             usable = malloc_usable_size(text.data());
             EXPECT_EQ(SystemBytes(), before + usable);
         }
-        // The block goes back with its size, capacity + 1; the system allocator
-        // counted its usable size.
-        EXPECT_EQ(SystemBytes(), before + usable - 112);
+        // The block goes back, with its size (capacity + 1); the system allocator
+        // takes off the usable size it counted the block with.
+        EXPECT_EQ(SystemBytes(), before);
     }
 
     TEST(String, MoveTakesTheBlockAndLeavesTheSourceShortAndEmpty)

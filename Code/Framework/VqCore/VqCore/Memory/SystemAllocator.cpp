@@ -279,11 +279,11 @@ namespace VQ
         return { address, byteSize };
     }
 
-    void SystemAllocator::SubtractFromCounter(size_type byteSize)
+    void SystemAllocator::SubtractFromCounter(size_type namedSize, size_type countedSize)
     {
         // Read without a lock: concurrent deallocations may all pass the check.
-        VQ_Assert(CountHolds(byteSize), "SystemAllocator: Deallocating more memory than allocated!");
-        CountFreed(byteSize);
+        VQ_Assert(CountHolds(namedSize), "SystemAllocator: Deallocating more memory than allocated!");
+        CountFreed(countedSize);
     }
 
     SystemAllocator::size_type SystemAllocator::deallocate(pointer ptr, size_type byteSize, align_type)
@@ -292,7 +292,10 @@ namespace VQ
         {
             return 0;
         }
-        SubtractFromCounter(byteSize != 0 ? byteSize : Internal::UsableSize(ptr));
+        // The block was counted with its usable size, and a free that names the size asked for (a class
+        // allocator's delete does) takes that off as well: the named size only checks for an over-release.
+        const size_type usable = Internal::UsableSize(ptr);
+        SubtractFromCounter(byteSize != 0 ? byteSize : usable, usable);
         Internal::AlignedFree(ptr);
         return byteSize;
     }
@@ -306,7 +309,7 @@ namespace VQ
             // The old block is untouched and stays counted.
             return {};
         }
-        SubtractFromCounter(oldUsable);
+        SubtractFromCounter(oldUsable, oldUsable);
         const size_type newUsable = Internal::UsableSize(newAddress);
         CountAllocated(newUsable);
         return { newAddress, newUsable };

@@ -23,7 +23,8 @@ namespace VQ
 
         //! Returns the requested size; the counter grows by the usable size.
         AllocateAddress allocate(size_type byteSize, align_type alignment) override;
-        //! Takes byteSize off the counter, or the usable size when byteSize is 0;
+        //! Takes the block's usable size off the counter, the amount it was counted
+        //! with; a non-zero byteSize is what the over-release check compares;
         //! returns byteSize as given.
         size_type deallocate(pointer ptr, size_type byteSize = 0, align_type alignment = 0) override;
         AllocateAddress reallocate(pointer ptr, size_type newSize, align_type alignment) override;
@@ -46,7 +47,7 @@ namespace VQ
         void GetSizeAndAlignment(void* address, size_type& byteSize, align_type& alignment);
 
     private:
-        void SubtractFromCounter(size_type byteSize);
+        void SubtractFromCounter(size_type namedSize, size_type countedSize);
         static HphaSchema* CreateSchema();
         static void DestroySchema(HphaSchema* schema);
 

@@ -4,6 +4,8 @@
 #include <VqCore/Task/Internal/TaskWorker.h>
 #include <VqCore/Task/TaskExecutor.h>
 
+#include <chrono>
+
 namespace VQ
 {
     TaskGraphEvent::TaskGraphEvent(const char* label)
@@ -87,7 +89,7 @@ namespace VQ
     bool TaskGraphEvent::Wait()
     {
         TaskExecutor* executor = m_executor.load(std::memory_order_acquire);
-        const Internal::TaskWorker* worker = executor ? executor->GetTaskWorker() : nullptr;
+        Internal::TaskWorker* const worker = executor ? executor->GetTaskWorker() : nullptr;
         VQ_Assert(worker == nullptr, "Event %s waiting in a task is unsupported", m_label.c_str());
         if (worker && worker->RunningSubmissionEvent() == this)
         {
@@ -98,6 +100,23 @@ namespace VQ
         // The flag stays set: the event is spent once signalled, and taking the signal away here would
         // leave a second waiter, or a later wait, waiting for good.
         std::unique_lock<std::mutex> lock(m_mutex);
+        if (worker)
+        {
+            // Tasks queued on this worker run on it alone, and it is busy with this wait: with all that the
+            // event waits for queued here (one worker, or round-robin landing there) it would wait for good.
+            // It runs them meanwhile.
+            while (!m_signalled)
+            {
+                lock.unlock();
+                const bool ran = worker->RunQueuedTask();
+                lock.lock();
+                if (!ran)
+                {
+                    m_condition.wait_for(lock, std::chrono::milliseconds(1), [this]() { return m_signalled; });
+                }
+            }
+            return !m_failed.load(std::memory_order_acquire);
+        }
         m_condition.wait(lock, [this]() { return m_signalled; });
         return !m_failed.load(std::memory_order_acquire);
     }

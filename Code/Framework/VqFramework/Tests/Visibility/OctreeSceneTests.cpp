@@ -12,6 +12,7 @@
 #include <chrono>
 #include <deque>
 #include <functional>
+#include <limits>
 #include <set>
 #include <string>
 #include <thread>
@@ -650,5 +651,57 @@ namespace
         {
             m_scene->RemoveEntry(entries[i]);
         }
+    }
+
+    // Settings come from the console: a leaf limit of 0 and a world of no, negative, infinite or NaN size
+    // must neither split for ever nor lose entries.
+    TEST_F(OctreeSceneTest, ExtremeSettingsNeitherSplitForEverNorLoseEntries)
+    {
+        const float extents[] = { 0.0f, -5.0f, std::numeric_limits<float>::infinity(), std::numeric_limits<float>::quiet_NaN(), 1e-30f };
+        const VQ::u32 savedMax = bg_octreeNodeMaxEntries;
+        const VQ::u32 savedMin = bg_octreeNodeMinEntries;
+        const float savedExtents = bg_octreeMaxWorldExtents;
+        for (const VQ::u32 maxEntries : { 0u, 1u })
+        {
+            for (const float extent : extents)
+            {
+                bg_octreeNodeMaxEntries = maxEntries;
+                bg_octreeNodeMinEntries = 100;
+                bg_octreeMaxWorldExtents = extent;
+                OctreeScene scene{ VQ::Name("extreme") };
+                bg_octreeMaxWorldExtents = savedExtents;
+                std::deque<VisibilityEntry> entries(80);
+                const auto fill = [&]
+                {
+                    for (std::size_t i = 0; i < entries.size(); ++i)
+                    {
+                        entries[i].m_boundingBox = i % 2 ? VQ::Aabb::CreateFromPoint(VQ::Vector3(0.0f)) : Box(1, 1, 1, 2, 2, 2);
+                        scene.InsertOrUpdateEntry(entries[i]);
+                    }
+                };
+                ASSERT_EXIT(VqTest::ExitAfterRunningOnSmallStack(fill), testing::ExitedWithCode(0), "") << extent << " " << maxEntries;
+                fill();
+                EXPECT_EQ(scene.GetEntryCount(), entries.size());
+                for (std::size_t i = 0; i < entries.size(); i += 2)
+                {
+                    scene.RemoveEntry(entries[i]);
+                }
+                for (std::size_t i = 1; i < entries.size(); i += 2)
+                {
+                    entries[i].m_boundingBox = Box(3, 3, 3, 4, 4, 4);
+                    scene.InsertOrUpdateEntry(entries[i]);
+                }
+                std::size_t seen = 0;
+                scene.EnumerateNoCull([&](const IVisibilityScene::NodeData& node) { seen += node.m_entries.size(); });
+                EXPECT_EQ(seen, entries.size() / 2);
+                for (VisibilityEntry& entry : entries)
+                {
+                    scene.RemoveEntry(entry);
+                }
+                EXPECT_EQ(scene.GetEntryCount(), 0u);
+            }
+        }
+        bg_octreeNodeMaxEntries = savedMax;
+        bg_octreeNodeMinEntries = savedMin;
     }
 } // namespace
