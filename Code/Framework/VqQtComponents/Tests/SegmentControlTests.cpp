@@ -449,4 +449,56 @@ namespace
             delete doomed.data();
         }
     }
+
+    TEST_F(SegmentControlTest, APageThatLeavesOnItsOwnTakesItsTab)
+    {
+        SegmentControl control;
+        QSignalSpy changed(&control, &SegmentControl::currentChanged);
+        QWidget elsewhere;
+        auto* a = new QLabel("a");
+        auto* b = new QLabel("b");
+        auto* c = new QLabel("c");
+        auto* d = new QLabel("d");
+        for (auto [page, text] : { std::pair{ a, "A" }, { b, "B" }, { c, "C" }, { d, "D" } })
+        {
+            control.addTab(page, text);
+        }
+        control.setCurrentIndex(1);
+        changed.clear();
+        delete b;
+        c->setParent(&elsewhere);
+        ASSERT_EQ(control.count(), 2);
+        EXPECT_EQ(control.tabText(0), "A");
+        EXPECT_EQ(control.tabText(1), "D");
+        EXPECT_EQ(control.widget(1), d);
+        // The current page went: its neighbour is current and shown.
+        EXPECT_EQ(control.currentIndex(), 0);
+        EXPECT_EQ(control.currentWidget(), a);
+        ASSERT_GE(changed.count(), 1);
+        EXPECT_EQ(changed.last().at(0).toInt(), 0);
+        // The control's own moves and removals keep the pages they take out.
+        control.moveTab(0, 1);
+        EXPECT_EQ(control.count(), 2);
+        EXPECT_EQ(control.tabText(1), "A");
+        EXPECT_EQ(control.widget(1), a);
+        control.removeTab(0);
+        EXPECT_EQ(control.count(), 1);
+        EXPECT_EQ(control.widget(0), a);
+        delete d;
+    }
+
+    TEST_F(SegmentControlTest, AWidgetThatHoldsTheControlIsNoPage)
+    {
+        QWidget window;
+        auto* holder = new QWidget(&window);
+        auto* control = new SegmentControl(holder);
+        for (QWidget* page : { static_cast<QWidget*>(control), holder, &window })
+        {
+            EXPECT_EQ(control->addTab(page, "loop"), -1);
+        }
+        EXPECT_EQ(control->count(), 0);
+        EXPECT_EQ(control->parentWidget(), holder);
+        EXPECT_EQ(holder->parentWidget(), &window);
+    }
+
 } // namespace

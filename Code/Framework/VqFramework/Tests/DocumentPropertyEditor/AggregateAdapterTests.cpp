@@ -1087,4 +1087,25 @@ namespace AggregateAdapterTests
             EXPECT_TRUE(alive.expired()) << "nothing keeps the aggregate alive once its owners let go";
         }
     }
+
+    TEST_F(AggregateTest, ASourceThatReplacesItsWholeDocumentIsShownWithItsNewRows)
+    {
+        m_aggregate->m_generateValuesDifferRows = true;
+        auto first = Source(VqTest::Dpe::AdapterNode({ Row("1", "a", Value(1)), Row("1", "b", Value(1)) }));
+        auto second = Source(VqTest::Dpe::AdapterNode({ Row("2", "a", Value(1)), Row("2", "b", Value(2)) }));
+        m_aggregate->AddAdapter(first);
+        m_aggregate->AddAdapter(second);
+        View view(*m_aggregate);
+        ASSERT_EQ(view.Outline(), "a,b!");
+
+        // The first source's whole document, replaced: "a" is gone and "b" now agrees.
+        first->RequestContentChange(Patch{ PatchOperation::ReplaceOperation(Path(), VqTest::Dpe::AdapterNode({ Row("1", "b", Value(2)) })) });
+        EXPECT_EQ(view.Outline(), "b");
+        EXPECT_TRUE(VQ::Dom::Utils::DeepCompareIsEqual(view.m_document, m_aggregate->GetContents()));
+        // Its changes are followed from its new rows on.
+        first->RequestContentChange(Patch{ PatchOperation::ReplaceOperation(Path(std::string_view("/0/1/Value")), Value(3)) });
+        EXPECT_EQ(view.Outline(), "b!");
+        EXPECT_TRUE(VQ::Dom::Utils::DeepCompareIsEqual(view.m_document, m_aggregate->GetContents()));
+    }
+
 } // namespace AggregateAdapterTests

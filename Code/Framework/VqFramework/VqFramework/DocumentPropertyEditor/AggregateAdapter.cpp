@@ -644,15 +644,18 @@ namespace VQ::DocumentPropertyEditor
         {
             return;
         }
+        // An operation on the source's whole document names no row of the tree to follow it with; skipped, it would
+        // leave the tree showing rows the source no longer has. The source's document is new as a whole: it is taken as
+        // a reset of that source, whatever else the patch holds.
+        if (std::any_of(patch.begin(), patch.end(), [](const Dom::PatchOperation& operation) { return operation.GetDestinationPath().Size() == 0; }))
+        {
+            HandleAdapterReset(adapter);
+            return;
+        }
         Dom::Patch out;
         for (const Dom::PatchOperation& operation : patch)
         {
             const Dom::Path& destination = operation.GetDestinationPath();
-            if (destination.Size() == 0)
-            {
-                // The whole source document: there is no row of the tree to follow it with.
-                continue;
-            }
             const bool byIndex = destination.Back().IsIndex();
             const std::size_t lastIndex = byIndex ? destination.Back().GetIndex() : 0;
             Dom::Path leftover;

@@ -272,4 +272,31 @@ namespace
         empty.BuildHumanReadableString();
         EXPECT_EQ(empty.m_humanReadableString, "\n\n");
     }
+
+    TEST_F(AssetFileDebugInfoListTest, TheCallersSetKeepsWhatItHeldBefore)
+    {
+        WriteCatalog("pc", { "s", "a", "b" }, { { "s", "a" }, { "a", "b" } });
+        PlatformAddressedAssetCatalogManager catalogs;
+        struct Case
+        {
+            const char* what;
+            VQStd::unordered_set<VQ::Data::AssetId> before;
+            VQStd::vector<VQ::Data::AssetId> listed;
+        };
+        const Case cases[] = {
+            { "empty", {}, { ProductId("a"), ProductId("b") } },
+            { "the requested asset", { ProductId("s") }, { ProductId("a"), ProductId("b") } },
+            { "a deeper asset, a cycle to the walk", { ProductId("s"), ProductId("b") }, { ProductId("a"), ProductId("b") } },
+        };
+        for (const Case& c : cases)
+        {
+            AssetFileDebugInfoList list;
+            VQStd::unordered_set<VQ::Data::AssetId> path = c.before;
+            const auto result = AssetFileDebugInfoList::GetAllProductDependenciesDebug(ProductId("s"), PlatformId::PC, list, &path, {}, {});
+            ASSERT_TRUE(result.IsSuccess()) << c.what;
+            EXPECT_EQ(Ids(result), c.listed) << c.what;
+            EXPECT_EQ(path, c.before) << c.what;
+        }
+    }
+
 } // namespace

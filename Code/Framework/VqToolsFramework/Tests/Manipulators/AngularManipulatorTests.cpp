@@ -212,6 +212,54 @@ namespace
         EXPECT_TRUE(rotation.TransformVector(VQ::Vector3::CreateAxisZ()).IsClose(VQ::Vector3(0.0f, 1.0f, 0.0f), 1e-4f));
     }
 
+    TEST(CircleViews, TheCircleIsDrawnWhereItsBoundLies)
+    {
+        // A ring about x placed off the manipulator's origin: the circle must be drawn around the point the
+        // picking torus is centred on, whatever the circle's own turn and the manipulator's scale.
+        auto ring = AngularManipulator::MakeShared(VQ::Transform::CreateIdentity());
+        const auto brush =
+            PaintBrushManipulator::MakeShared(VQ::Transform::CreateIdentity(), VQ::EntityComponentIdPair(VQ::EntityId(1), 1), PaintBrushColorMode::Monochrome);
+        auto projected = CreateManipulatorViewProjectedCircle(*brush, VQ::Color(1.0f), 2.0f, 0.5f);
+        projected->m_axis = VQ::Vector3::CreateAxisX();
+        struct Case
+        {
+            const char* what;
+            VQ::Transform worldFromLocal;
+            VQ::Vector3 localPosition;
+        };
+        const Case cases[] = {
+            { "offset", VQ::Transform::CreateIdentity(), VQ::Vector3(0.0f, 0.0f, 1.0f) },
+            { "offset, turned and moved", VQ::Transform(VQ::Vector3(3.0f, 0.0f, 0.0f), VQ::Quaternion::CreateRotationZ(Pi / 3.0f), 1.0f),
+              VQ::Vector3(0.0f, 1.0f, 1.0f) },
+            { "offset and scaled", VQ::Transform(VQ::Vector3(0.0f, 0.0f, 0.0f), VQ::Quaternion::CreateIdentity(), 2.0f), VQ::Vector3(0.0f, 0.0f, 1.0f) },
+        };
+        VqFramework::CameraState camera;
+        camera.m_position = VQ::Vector3(0.0f, -10.0f, 0.0f);
+        for (const Case& c : cases)
+        {
+            ManipulatorState state;
+            state.m_worldFromLocal = c.worldFromLocal;
+            state.m_localPosition = c.localPosition;
+            const VQ::Vector3 boundCentre = c.worldFromLocal.TransformPoint(c.localPosition);
+            for (ManipulatorView* view : { static_cast<ManipulatorView*>(CreateManipulatorViewCircle(*ring, VQ::Color(1.0f), 1.0f, 0.05f, &DrawFullCircle).release()),
+                     static_cast<ManipulatorView*>(projected.get()) })
+            {
+                RecordingDebugDisplay display;
+                view->Draw({}, {}, {}, state, display, camera, {});
+                const auto push = display.Named("PushMatrix").back().m_values;
+                const auto circle = display.Named("DrawCircle").back().m_values;
+                const VQ::Quaternion rotation(push[3], push[4], push[5], push[6]);
+                const VQ::Vector3 drawnCentre = VQ::Vector3(push[0], push[1], push[2]) +
+                    rotation.TransformVector(VQ::Vector3(circle[0], circle[1], circle[2])) * push[7];
+                EXPECT_TRUE(drawnCentre.IsClose(boundCentre, 1e-4f)) << c.what;
+                if (view != projected.get())
+                {
+                    delete view;
+                }
+            }
+        }
+    }
+
     TEST(RotationManipulators, TheDraggedRingShowsItsSweptAngleWithoutOwnerCallbacks)
     {
         ManipulatorTestViewport viewport;

@@ -1151,4 +1151,29 @@ namespace PerforceComponentTests
         EXPECT_EQ(ProviderState(first), "handlers 0/0, no connection, inactive");
         world.End();
     }
+
+    TEST_F(PerforceComponentTest, AListedChangelistWhoseNumberIsDamagedIsNotOurs)
+    {
+        ConnectedServer();
+        ASSERT_EQ(SwitchOn(true, SourceControlState::Active), SourceControlState::Active);
+        // None of these names a changelist: ours is made anew (77) and the check-out goes into it.
+        for (const char* number : { "0", "-5", "99999999999", "12abc", "" })
+        {
+            SCOPED_TRACE(number);
+            m_client.ClearCalls();
+            m_client.Answer("changes_-s", std::string("... change ") + number + "\n... desc *Norrow Auto\n\n");
+            m_client.ThenAnswer("changes_-s", "... change 77\n... desc *Norrow Auto\n\n");
+            m_client.ReadsInput("change_-i");
+            m_client.Answer("change_-i", "Change 77 created.\n");
+            m_client.Answer("fstat", "... headRev 1\n... haveRev 1\n... headType text\n");
+            m_client.ThenAnswer("fstat", "... headRev 1\n... haveRev 1\n... headType text\n... action edit\n");
+            m_client.Answer("edit_-c", "... action edit\n");
+            const One answer = Single([&](const auto& cb) { SourceControlCommandBus::Broadcast(&SourceControlCommands::RequestEdit, "/w/a.txt", false, cb); });
+            EXPECT_TRUE(answer.first);
+            const auto edits = CallsOf("edit");
+            ASSERT_FALSE(edits.empty());
+            EXPECT_EQ(edits.back()[2], "77");
+            EXPECT_EQ(CallsOf("change"), (std::vector<Strings>{ { "change", "-i" } }));
+        }
+    }
 } // namespace PerforceComponentTests

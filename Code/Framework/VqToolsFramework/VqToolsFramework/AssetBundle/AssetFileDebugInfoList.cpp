@@ -61,6 +61,8 @@ namespace VqToolsFramework
                 VQ::Data::AssetId m_assetId;
                 VQStd::vector<VQ::Data::ProductDependency> m_dependencies;
                 std::size_t m_next = 0;
+                //! The caller's set may hold the requested asset already: the walk takes out only what it put in.
+                bool m_onCallersPath = false;
             };
             VQStd::vector<Step> path(1);
             path.back().m_assetId = assetId;
@@ -69,13 +71,16 @@ namespace VqToolsFramework
                 return;
             }
             expanded.insert(assetId);
-            pathSet.insert(assetId);
+            path.back().m_onCallersPath = !pathSet.insert(assetId).second;
             while (!path.empty())
             {
                 Step& step = path.back();
                 if (step.m_next == step.m_dependencies.size())
                 {
-                    pathSet.erase(step.m_assetId);
+                    if (!step.m_onCallersPath)
+                    {
+                        pathSet.erase(step.m_assetId);
+                    }
                     path.pop_back();
                     continue;
                 }

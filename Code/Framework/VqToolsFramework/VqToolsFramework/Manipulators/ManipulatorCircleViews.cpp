@@ -19,6 +19,14 @@ namespace VqToolsFramework
                                                                              : VQ::Quaternion::CreateIdentity();
             return (state.m_worldFromLocal.GetRotation().GetNormalized() * arc).GetNormalized();
         }
+
+        //! The frame the circle is drawn in, centred where its bound lies. The circle's own turn must not reach the
+        //! manipulator's local position, nor its scale be lost on it: the ring would be drawn away from where it is
+        //! picked as soon as the manipulator sits off its origin.
+        VQ::Transform CircleFrame(const ManipulatorState& state, const VQ::Vector3& axis, const VQ::Vector3& centre)
+        {
+            return VQ::Transform(centre, CircleRotation(state, axis), 1.0f);
+        }
     } // namespace
 
     void DrawHalfDottedCircle(
@@ -36,16 +44,17 @@ namespace VqToolsFramework
         const ManipulatorState& manipulatorState, VqFramework::DebugDisplayRequests& debugDisplay, const VqFramework::CameraState&,
         const ViewportInteraction::MouseInteraction&)
     {
-        debugDisplay.CullOn();
-        debugDisplay.PushMatrix(VQ::Transform(manipulatorState.m_worldFromLocal.GetTranslation(), CircleRotation(manipulatorState, m_axis), 1.0f));
-        debugDisplay.SetColor(ViewColor(manipulatorState.m_mouseOver, m_mouseOverColor, m_color));
-        debugDisplay.DrawCircle(manipulatorState.m_localPosition, m_radius, CircleAxisZ);
-        debugDisplay.PopMatrix();
-        debugDisplay.CullOff();
-
         Picking::BoundShapeTorus bound;
         bound.m_axis = WorldDirection(manipulatorState.m_worldFromLocal, m_axis);
         bound.m_center = manipulatorState.m_worldFromLocal.TransformPoint(manipulatorState.m_localPosition);
+
+        debugDisplay.CullOn();
+        debugDisplay.PushMatrix(CircleFrame(manipulatorState, m_axis, bound.m_center));
+        debugDisplay.SetColor(ViewColor(manipulatorState.m_mouseOver, m_mouseOverColor, m_color));
+        debugDisplay.DrawCircle(VQ::Vector3::CreateZero(), m_radius, CircleAxisZ);
+        debugDisplay.PopMatrix();
+        debugDisplay.CullOff();
+
         bound.m_majorRadius = m_radius;
         bound.m_minorRadius = m_width;
         RefreshBoundInternal(managerId, manipulatorId, bound);
@@ -77,12 +86,12 @@ namespace VqToolsFramework
         }
 
         debugDisplay.CullOn();
-        const VQ::Transform frame(manipulatorState.m_worldFromLocal.GetTranslation(), rotation, 1.0f);
+        const VQ::Transform frame = CircleFrame(manipulatorState, m_axis, bound.m_center);
         debugDisplay.PushMatrix(frame);
         debugDisplay.SetColor(ViewColor(manipulatorState.m_mouseOver, m_mouseOverColor, m_color));
         if (m_drawCircleFunc)
         {
-            m_drawCircleFunc(debugDisplay, manipulatorState.m_localPosition, bound.m_majorRadius, frame.GetInverse().TransformPoint(cameraState.m_position));
+            m_drawCircleFunc(debugDisplay, VQ::Vector3::CreateZero(), bound.m_majorRadius, frame.GetInverse().TransformPoint(cameraState.m_position));
         }
         debugDisplay.PopMatrix();
         debugDisplay.CullOff();

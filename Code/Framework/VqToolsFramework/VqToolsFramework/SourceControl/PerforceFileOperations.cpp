@@ -9,6 +9,7 @@
 
 #include <VqCore/IO/SystemFile.h>
 
+#include <charconv>
 #include <memory>
 
 namespace VqToolsFramework
@@ -555,6 +556,29 @@ namespace VqToolsFramework
         return CommandSucceeded();
     }
 
+    namespace
+    {
+        //! The number of a listed changelist, 0 unless the value is a whole decimal number a changelist can have. Read as
+        //! far as it looks like one, a damaged listing would send every later change into a changelist that is not there
+        //! (one too long for the number type, cut down to its largest value) or into somebody else's (the "12" of "12abc").
+        VQ::s32 ChangelistNumber(const VQStd::string& value)
+        {
+            const char* first = value.data();
+            const char* last = value.data() + value.size();
+            while (first != last && *first == ' ')
+            {
+                ++first;
+            }
+            while (last != first && (last[-1] == ' ' || last[-1] == '\r'))
+            {
+                --last;
+            }
+            VQ::s32 number = 0;
+            const auto [end, error] = std::from_chars(first, last, number);
+            return error == std::errc() && end == last && first != last ? number : 0;
+        }
+    } // namespace
+
     VQ::s32 PerforceComponent::FindExistingChangelist()
     {
         std::lock_guard lock(Command().m_parseLock);
@@ -564,8 +588,7 @@ namespace VqToolsFramework
         {
             if (const PerforceMap* ours = command.FindMapWithPartiallyMatchingValueForKey("desc", m_changelistDescription))
             {
-                const VQ::s32 number = PerforceTaggedOutput::ReadNumber(command.GetOutputValue("change", ours));
-                if (number > 0)
+                if (const VQ::s32 number = ChangelistNumber(command.GetOutputValue("change", ours)); number > 0)
                 {
                     return number;
                 }

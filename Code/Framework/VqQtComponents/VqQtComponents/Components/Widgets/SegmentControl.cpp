@@ -403,10 +403,20 @@ namespace VqQtComponents
             m_stack->setCurrentIndex(index);
             ClosedInCall::run(this, m_tabBar, [this, index] { Q_EMIT currentChanged(index); });
         });
+        // A page deleted, or given another parent, leaves the stack on its own: its tab goes with it, or every later
+        // tab would show its neighbour's page.
+        connect(m_stack, &QStackedLayout::widgetRemoved, this, [this](int index) {
+            if (!m_movingPages)
+            {
+                m_tabBar->removeTab(index);
+            }
+        });
     }
 
     SegmentControl::~SegmentControl()
     {
+        // The pages die with the control's children, after the bar and after this class's part of the control.
+        disconnect(m_stack, nullptr, this, nullptr);
         ClosedInCall::releaseWithOwner(this, m_tabBar);
     }
 
@@ -434,6 +444,16 @@ namespace VqQtComponents
             qWarning("SegmentControl::insertTab: the page is already in the control");
             return -1;
         }
+        // The control, or a widget that holds it, as its own page would close a loop of parents that every walk up
+        // the widget tree then follows without end.
+        for (const QWidget* up = this; up; up = up->parentWidget())
+        {
+            if (up == page)
+            {
+                qWarning("SegmentControl::insertTab: the page holds the control");
+                return -1;
+            }
+        }
         const int position = m_tabBar->insertTab(index, icon, text);
         m_stack->insertWidget(position, page);
         m_stack->setCurrentIndex(m_tabBar->currentIndex());
@@ -447,7 +467,10 @@ namespace VqQtComponents
         {
             return;
         }
-        m_stack->removeWidget(page);
+        {
+            const QScopedValueRollback<bool> moving(m_movingPages, true);
+            m_stack->removeWidget(page);
+        }
         m_tabBar->removeTab(index);
     }
 
@@ -458,8 +481,11 @@ namespace VqQtComponents
             return;
         }
         QWidget* page = m_stack->widget(from);
-        m_stack->removeWidget(page);
-        m_stack->insertWidget(to, page);
+        {
+            const QScopedValueRollback<bool> moving(m_movingPages, true);
+            m_stack->removeWidget(page);
+            m_stack->insertWidget(to, page);
+        }
         m_tabBar->moveTab(from, to);
     }
 
@@ -485,6 +511,7 @@ namespace VqQtComponents
             }
             if (QWidget* page = m_stack->widget(index))
             {
+                const QScopedValueRollback<bool> moving(m_movingPages, true);
                 m_stack->removeWidget(page);
             }
             m_tabBar->removeTab(index);

@@ -161,5 +161,7 @@ namespace VqQtComponents
         QBoxLayout* m_mainLayout;
         SegmentBar* m_tabBar;
         QStackedLayout* m_stack;
+        //! Set while the control itself takes a page out of the stack: only a page that leaves on its own takes its tab along.
+        bool m_movingPages = false;
     };
 } // namespace VqQtComponents
