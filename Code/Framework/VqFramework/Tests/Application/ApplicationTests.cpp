@@ -452,6 +452,46 @@ namespace
         }
     }
 
+    // The same wait asked for again from inside it, by the work on its thread and by a pump on the caller's, runs
+    // each inner work whole before the outer one ends, and the application answers questions meanwhile.
+    TEST(ApplicationServices, TheWaitAskedForAgainFromItsWorkOrItsPumpRunsEachWorkOnce)
+    {
+        struct NestingApplication : VqFramework::Application
+        {
+            void PumpSystemEventLoopUntilEmpty() override
+            {
+                if (m_nestFromPump.exchange(false))
+                {
+                    PumpSystemEventLoopWhileDoingWorkInNewThread(std::chrono::milliseconds(1), [this]() { ++m_innerRuns; }, "FromPump");
+                }
+            }
+            std::atomic<bool> m_nestFromPump{ false };
+            std::atomic<int> m_innerRuns{ 0 };
+        };
+        VqTest::RecordingTrace trace;
+        NestingApplication application;
+        int outerRuns = 0;
+        application.PumpSystemEventLoopWhileDoingWorkInNewThread(
+            std::chrono::milliseconds(1),
+            [&]()
+            {
+                application.PumpSystemEventLoopWhileDoingWorkInNewThread(std::chrono::milliseconds(1), [&]() { ++application.m_innerRuns; }, "FromWork");
+                EXPECT_FALSE(application.IsMainLoopExitRequested());
+                ++outerRuns;
+            },
+            "Outer");
+        EXPECT_EQ(outerRuns, 1);
+        EXPECT_EQ(application.m_innerRuns.load(), 1);
+
+        application.m_nestFromPump = true;
+        application.PumpSystemEventLoopWhileDoingWorkInNewThread(
+            std::chrono::milliseconds(1), [&]() { std::this_thread::sleep_for(std::chrono::milliseconds(20)); ++outerRuns; }, "Outer");
+        EXPECT_EQ(outerRuns, 2);
+        EXPECT_EQ(application.m_innerRuns.load(), 2);
+        EXPECT_FALSE(application.m_nestFromPump.load()) << "the pump never ran while the work did";
+        EXPECT_TRUE(trace.Asserts().empty());
+    }
+
     // The work may end the main loop from its own thread while the main thread pumps: the main thread sees the
     // request then, not only after the join (a plain flag read there is a data race).
     TEST(ApplicationServices, AnExitRequestedByTheWorkIsSeenByTheMainThreadWhileItPumps)
