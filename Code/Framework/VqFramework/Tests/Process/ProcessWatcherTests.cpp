@@ -455,6 +455,22 @@ namespace ProcessWatcherTests
             ProcessWatcher::LaunchProcess(Launch({ "/bin/sh", "-c", script }), VqFramework::COMMUNICATOR_TYPE_STDINOUT));
     }
 
+    // The watchers' own wait descriptors belong to this process: a child launched while another child's streams
+    // are watched must not start with them (the pipes were closed on exec, their epoll descriptors were not).
+    TEST(ProcessWatcher, AChildLaunchedWhileAnotherIsWatchedHoldsNoneOfTheWatchersDescriptors)
+    {
+        std::unique_ptr<ProcessWatcher> first = LaunchShellWithPipes("read line");
+        ASSERT_TRUE(first);
+        ProcessOutput output;
+        ASSERT_TRUE(ProcessWatcher::LaunchProcessAndRetrieveOutput(
+            Launch({ "/bin/sh", "-c", "ls -l /proc/self/fd" }), VqFramework::COMMUNICATOR_TYPE_STDINOUT, output));
+        const std::string listing = Text(output.outputResult);
+        EXPECT_NE(listing.find("pipe:"), std::string::npos) << listing;
+        EXPECT_EQ(listing.find("eventpoll"), std::string::npos) << listing;
+        first->GetCommunicator()->WriteInput("\n", 1);
+        EXPECT_TRUE(first->WaitForProcessToExit(30));
+    }
+
     TEST(ProcessCommunicatorTracePrinter, PrintsOutputLinesAndReportsErrorLines)
     {
         VqTest::RecordingTrace trace;

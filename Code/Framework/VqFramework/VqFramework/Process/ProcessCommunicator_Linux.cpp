@@ -78,7 +78,7 @@ namespace VqFramework
         {
             return true;
         }
-        const int epollDescriptor = epoll_create1(0);
+        const int epollDescriptor = epoll_create1(EPOLL_CLOEXEC);
         if (epollDescriptor == -1)
         {
             VQ_Assert(false, "Failed to create epoll handle. errno: %d", errno);
@@ -358,7 +358,7 @@ namespace VqFramework
         }
 
         m_communicatorData = VQStd::make_unique<StdInOutProcessCommunicatorData>();
-        m_communicatorData->m_stdOutErrEpollHandle = epoll_create1(0);
+        m_communicatorData->m_stdOutErrEpollHandle = epoll_create1(EPOLL_CLOEXEC);
         if (m_communicatorData->m_stdOutErrEpollHandle == -1)
         {
             VQ_Assert(false, "Failed to create epoll handle to monitor output process, errno = %d", errno);
