@@ -11,6 +11,7 @@
 
 #include <atomic>
 #include <chrono>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
@@ -350,6 +351,55 @@ namespace
             VQ::Data::AssetBus::Event(elsewhere, &VQ::Data::AssetEvents::OnAssetReloaded, Asset<VQ::Data::AssetData>());
             EXPECT_EQ(m_loader.has_value(), !destroy);
             m_loader.reset();
+        }
+    }
+
+    // The loader asks the catalog on its own thread. Code called there may stop, reset or end the loader; that
+    // thread cannot wait for itself, so it must be let go and leave the loader alone, which must start again as
+    // any stopped loader does.
+    TEST_F(ShaderVariantAsyncLoaderTest, ALoaderStoppedFromItsOwnThreadRunsAgainOnOneThread)
+    {
+        AddTree();
+        const AssetId variantId = AddVariant();
+        struct Case
+        {
+            const char* m_what;
+            std::function<void(std::optional<ShaderVariantAsyncLoader>&)> m_stopInside;
+            std::function<void(std::optional<ShaderVariantAsyncLoader>&)> m_startAfter;
+        };
+        const Case cases[] = {
+            { "reset", [](auto& loader) { loader->Reset(); }, [](auto&) {} },
+            { "shut down, started again", [](auto& loader) { loader->Shutdown(); }, [](auto& loader) { loader->Init(); } },
+            { "destroyed, made again", [](auto& loader) { loader.reset(); }, [](auto& loader) { loader.emplace().Init(); } },
+        };
+        for (const Case& c : cases)
+        {
+            SCOPED_TRACE(c.m_what);
+            m_trace.Clear();
+            VqTest::Deadline deadline(c.m_what, std::chrono::seconds(20));
+            Loader();
+            std::atomic<bool> asked{ false };
+            std::atomic<bool> stopped{ false };
+            m_catalog->SetAssetInfoHook(
+                [&](const AssetId& id)
+                {
+                    if (id == variantId && !asked.exchange(true))
+                    {
+                        c.m_stopInside(m_loader);
+                        stopped = true;
+                    }
+                });
+            EXPECT_TRUE(m_loader->QueueLoadShaderVariantAssetByVariantId(m_shader, Key(1), DefaultSupervariantIndex));
+            ASSERT_TRUE(RunUntil([&] { return stopped.load(); }));
+            m_catalog->SetAssetInfoHook({});
+            c.m_startAfter(m_loader);
+
+            EXPECT_TRUE(m_loader->QueueLoadShaderVariantTreeAsset(m_shaderId));
+            EXPECT_TRUE(RunUntil([&] { return static_cast<bool>(m_loader->GetShaderVariantTreeAsset(m_shaderId)); }));
+            EXPECT_TRUE(VqTest::ThreadCountSettlesAt("ShaderV.cLoader", 1)) << VqTest::CountThreadsNamed("ShaderV.cLoader");
+            EXPECT_EQ(m_trace.Asserts(), Calls{});
+            m_loader.reset();
+            EXPECT_TRUE(VqTest::ThreadCountSettlesAt("ShaderV.cLoader", 0)) << VqTest::CountThreadsNamed("ShaderV.cLoader");
         }
     }
 
