@@ -403,6 +403,58 @@ namespace
         }
     }
 
+    // A listener of the trace may ask the loader anything from inside a report, on the thread that made it. Reported
+    // while the loader held its lock, the question waited for that lock on the thread holding it.
+    TEST_F(ShaderVariantAsyncLoaderTest, AListenerToTheLoadersReportsMayAskTheLoader)
+    {
+        AddTree();
+        ShaderVariantAsyncLoader& loader = Loader();
+        EXPECT_TRUE(loader.QueueLoadShaderVariantTreeAsset(m_shaderId));
+        ASSERT_TRUE(RunUntil([&] { return static_cast<bool>(loader.GetShaderVariantTreeAsset(m_shaderId)); }));
+
+        // Products the loader never asked for.
+        const Asset<VQ::Data::AssetData> strayTree(
+            AssetId(VQ::Uuid::CreateRandom(), 0), new ShaderVariantTreeAsset(), VQ::Data::AssetLoadBehavior::PreLoad);
+        ShaderVariantAssetCreator creator;
+        creator.Begin(AssetId(VQ::Uuid::CreateRandom(), 3), Key(1), ShaderVariantStableId(7), false);
+        Asset<ShaderVariantAsset> variant;
+        ASSERT_TRUE(creator.End(variant));
+        const Asset<VQ::Data::AssetData> strayVariant(variant);
+        VQ::Data::AssetEvents& events = loader;
+
+        struct Case
+        {
+            const char* m_what;
+            std::function<void()> m_report;
+        };
+        const Case cases[] = {
+            { "a tree ready without its collection", [&] { events.OnAssetReady(strayTree); } },
+            { "a tree failing without its collection", [&] { events.OnAssetError(strayTree); } },
+            { "a variant ready without its tree", [&] { events.OnAssetReady(strayVariant); } },
+            { "a variant failing without its tree", [&] { events.OnAssetError(strayVariant); } },
+            { "a variant load for a tree the loader lacks, on its thread",
+                [&] { EXPECT_TRUE(loader.QueueLoadShaderVariantAsset(AssetId(VQ::Uuid::CreateRandom(), 0), ShaderVariantStableId(7), VQ::Name())); } },
+        };
+        for (const Case& c : cases)
+        {
+            SCOPED_TRACE(c.m_what);
+            VqTest::Deadline deadline(c.m_what, std::chrono::seconds(10));
+            m_trace.Clear();
+            std::atomic<int> answers{ 0 };
+            std::atomic<int> treesHeld{ 0 };
+            m_trace.m_onReport = [&](const VqTest::RecordingTrace::Report&)
+            {
+                treesHeld += static_cast<bool>(loader.GetShaderVariantTreeAsset(m_shaderId)) ? 1 : 0;
+                ++answers;
+            };
+            c.m_report();
+            EXPECT_TRUE(RunUntil([&] { return answers.load() > 0; }));
+            m_trace.m_onReport = std::function<void(const VqTest::RecordingTrace::Report&)>();
+            EXPECT_EQ(treesHeld.load(), answers.load());
+            EXPECT_EQ(m_trace.Asserts().size() + m_trace.Warnings().size(), 1u);
+        }
+    }
+
     //! A loader of its own that holds the shader's tree, and the tree a reload brings.
     struct LoaderWithTree
     {

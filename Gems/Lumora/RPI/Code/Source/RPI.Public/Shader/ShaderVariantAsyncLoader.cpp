@@ -435,20 +435,27 @@ namespace VQ::RPI
         const VariantSubId subId(variantAssetId.m_subId);
         VQ::Data::AssetId owner;
         VQ::Data::Asset<ShaderVariantAsset> known;
+        bool hasTree = false;
         {
             std::lock_guard<std::mutex> lock(m_requestMutex);
             const auto collection = m_collectionsByTreeId.find(treeAssetId);
-            if (collection == m_collectionsByTreeId.end())
+            hasTree = collection != m_collectionsByTreeId.end();
+            if (hasTree)
             {
-                VQ_Assert(false, "Looking for a variant without a tree.");
-                return true;
+                owner = collection->second.m_ownerShaderAssetId;
+                const auto variant = collection->second.m_variantsBySubId.find(subId);
+                if (variant != collection->second.m_variantsBySubId.end())
+                {
+                    known = variant->second;
+                }
             }
-            owner = collection->second.m_ownerShaderAssetId;
-            const auto variant = collection->second.m_variantsBySubId.find(subId);
-            if (variant != collection->second.m_variantsBySubId.end())
-            {
-                known = variant->second;
-            }
+        }
+        // Reported once the lock is given back, as every report here: a listener of the trace may ask the loader
+        // anything on the reporting thread, and would wait for ever on the lock that thread holds.
+        if (!hasTree)
+        {
+            VQ_Assert(false, "Looking for a variant without a tree.");
+            return true;
         }
         if (known.IsReady())
         {
@@ -482,12 +489,16 @@ namespace VQ::RPI
             std::lock_guard<std::mutex> lock(m_requestMutex);
             m_treeIdByVariantId.emplace(variantAssetId, treeAssetId);
             const auto collection = m_collectionsByTreeId.find(treeAssetId);
-            if (collection == m_collectionsByTreeId.end())
+            hasTree = collection != m_collectionsByTreeId.end();
+            if (hasTree)
             {
-                VQ_Assert(false, "Looking for a variant without a tree.");
-                return true;
+                collection->second.m_variantsBySubId.emplace(subId, variant);
             }
-            collection->second.m_variantsBySubId.emplace(subId, variant);
+        }
+        if (!hasTree)
+        {
+            VQ_Assert(false, "Looking for a variant without a tree.");
+            return true;
         }
         ConnectAt(variantAssetId);
         return true;
@@ -664,78 +675,108 @@ namespace VQ::RPI
     void ShaderVariantAsyncLoader::OnShaderVariantTreeAssetReady(VQ::Data::Asset<ShaderVariantTreeAsset> treeAsset)
     {
         VQ::Data::AssetId owner;
+        bool known = false;
+        bool announce = false;
         {
             std::lock_guard<std::mutex> lock(m_requestMutex);
             const auto collection = m_collectionsByTreeId.find(treeAsset.GetId());
-            if (collection == m_collectionsByTreeId.end())
+            known = collection != m_collectionsByTreeId.end();
+            if (known)
             {
-                VQ_Assert(false, "Was expecting a ShaderVariantCollection for shader variant tree asset with id=%s and hint=%s",
-                    treeAsset.GetId().ToString().c_str(), treeAsset.GetHint().c_str());
-                return;
-            }
-            owner = collection->second.m_ownerShaderAssetId;
-            collection->second.m_treeAsset = treeAsset;
-            if (std::exchange(collection->second.m_announcedTree, treeAsset.GetData()) == treeAsset.GetData())
-            {
-                return;
+                owner = collection->second.m_ownerShaderAssetId;
+                collection->second.m_treeAsset = treeAsset;
+                announce = std::exchange(collection->second.m_announcedTree, treeAsset.GetData()) != treeAsset.GetData();
             }
         }
-        NotifyTree(owner, treeAsset, false);
+        // The events' reports are made with the lock given back, as the loader thread's are.
+        if (!known)
+        {
+            VQ_Assert(false, "Was expecting a ShaderVariantCollection for shader variant tree asset with id=%s and hint=%s",
+                treeAsset.GetId().ToString().c_str(), treeAsset.GetHint().c_str());
+            return;
+        }
+        if (announce)
+        {
+            NotifyTree(owner, treeAsset, false);
+        }
     }
 
     void ShaderVariantAsyncLoader::OnShaderVariantAssetReady(VQ::Data::Asset<ShaderVariantAsset> variantAsset, bool isReload)
     {
         VQ::Data::Asset<ShaderVariantAsset> replaced;
         VQ::Data::AssetId owner;
+        enum class Missing
+        {
+            Nothing,
+            TreeId,
+            Collection
+        } missing = Missing::Nothing;
+        bool announce = false;
         {
             std::lock_guard<std::mutex> lock(m_requestMutex);
             const auto treeId = m_treeIdByVariantId.find(variantAsset.GetId());
+            const auto collection = treeId != m_treeIdByVariantId.end() ? m_collectionsByTreeId.find(treeId->second) : m_collectionsByTreeId.end();
             if (treeId == m_treeIdByVariantId.end())
             {
-                VQ_Assert(false, "Was expecting to have a ShaderVariantTreeAsset Id for shader variant asset with id=%s and hint=%s",
-                    variantAsset.GetId().ToString().c_str(), variantAsset.GetHint().c_str());
-                return;
+                missing = Missing::TreeId;
             }
-            const auto collection = m_collectionsByTreeId.find(treeId->second);
-            if (collection == m_collectionsByTreeId.end())
+            else if (collection == m_collectionsByTreeId.end())
             {
-                VQ_Assert(false, "Was expecting a ShaderVariantCollection for shader variant asset with id=%s and hint=%s",
-                    variantAsset.GetId().ToString().c_str(), variantAsset.GetHint().c_str());
-                return;
+                missing = Missing::Collection;
             }
-            const VariantSubId subId(variantAsset.GetId().m_subId);
-            const auto [entry, inserted] = collection->second.m_variantsBySubId.emplace(subId, variantAsset);
-            if (!inserted && isReload)
+            else
             {
-                // The old data is released after the lock, like every reference the loader lets go of.
-                replaced = std::exchange(entry->second, variantAsset);
-            }
-            owner = collection->second.m_ownerShaderAssetId;
-            const VQ::Data::AssetData*& announced = collection->second.m_announcedVariants[subId];
-            if (std::exchange(announced, variantAsset.GetData()) == variantAsset.GetData())
-            {
-                return;
+                const VariantSubId subId(variantAsset.GetId().m_subId);
+                const auto [entry, inserted] = collection->second.m_variantsBySubId.emplace(subId, variantAsset);
+                if (!inserted && isReload)
+                {
+                    // The old data is released after the lock, like every reference the loader lets go of.
+                    replaced = std::exchange(entry->second, variantAsset);
+                }
+                owner = collection->second.m_ownerShaderAssetId;
+                const VQ::Data::AssetData*& announced = collection->second.m_announcedVariants[subId];
+                announce = std::exchange(announced, variantAsset.GetData()) != variantAsset.GetData();
             }
         }
-        NotifyVariant(owner, variantAsset, false);
+        if (missing == Missing::TreeId)
+        {
+            VQ_Assert(false, "Was expecting to have a ShaderVariantTreeAsset Id for shader variant asset with id=%s and hint=%s",
+                variantAsset.GetId().ToString().c_str(), variantAsset.GetHint().c_str());
+            return;
+        }
+        if (missing == Missing::Collection)
+        {
+            VQ_Assert(false, "Was expecting a ShaderVariantCollection for shader variant asset with id=%s and hint=%s",
+                variantAsset.GetId().ToString().c_str(), variantAsset.GetHint().c_str());
+            return;
+        }
+        if (announce)
+        {
+            NotifyVariant(owner, variantAsset, false);
+        }
     }
 
     void ShaderVariantAsyncLoader::OnShaderVariantTreeAssetError(VQ::Data::Asset<ShaderVariantTreeAsset> treeAsset)
     {
         VQ::Data::AssetId owner;
         ShaderVariantCollection released;
+        bool known = false;
         {
             std::lock_guard<std::mutex> lock(m_requestMutex);
             const auto collection = m_collectionsByTreeId.find(treeAsset.GetId());
-            if (collection == m_collectionsByTreeId.end())
+            known = collection != m_collectionsByTreeId.end();
+            if (known)
             {
-                VQ_Warning(LogName, false, "Was expecting a ShaderVariantCollection for shader variant tree asset with id=%s and hint=%s",
-                    treeAsset.GetId().ToString().c_str(), treeAsset.GetHint().c_str());
-                return;
+                owner = collection->second.m_ownerShaderAssetId;
+                released = std::move(collection->second);
+                m_collectionsByTreeId.erase(collection);
             }
-            owner = collection->second.m_ownerShaderAssetId;
-            released = std::move(collection->second);
-            m_collectionsByTreeId.erase(collection);
+        }
+        if (!known)
+        {
+            VQ_Warning(LogName, false, "Was expecting a ShaderVariantCollection for shader variant tree asset with id=%s and hint=%s",
+                treeAsset.GetId().ToString().c_str(), treeAsset.GetHint().c_str());
+            return;
         }
         NotifyTree(owner, treeAsset, true);
     }
@@ -743,24 +784,29 @@ namespace VQ::RPI
     void ShaderVariantAsyncLoader::OnShaderVariantAssetError(VQ::Data::Asset<ShaderVariantAsset> variantAsset)
     {
         VQ::Data::AssetId owner;
+        bool known = false;
         {
             std::lock_guard<std::mutex> lock(m_requestMutex);
             const auto treeId = m_treeIdByVariantId.find(variantAsset.GetId());
-            if (treeId == m_treeIdByVariantId.end())
+            known = treeId != m_treeIdByVariantId.end();
+            if (known)
             {
-                VQ_Assert(false, "Was expecting to have a ShaderVariantTreeAsset Id for shader variant asset with id=%s and hint=%s",
-                    variantAsset.GetId().ToString().c_str(), variantAsset.GetHint().c_str());
-                return;
+                const VQ::Data::AssetId treeAssetId = treeId->second;
+                m_treeIdByVariantId.erase(treeId);
+                const auto collection = m_collectionsByTreeId.find(treeAssetId);
+                if (collection != m_collectionsByTreeId.end())
+                {
+                    owner = collection->second.m_ownerShaderAssetId;
+                    collection->second.m_variantsBySubId.erase(VariantSubId(variantAsset.GetId().m_subId));
+                    collection->second.m_announcedVariants.erase(VariantSubId(variantAsset.GetId().m_subId));
+                }
             }
-            const VQ::Data::AssetId treeAssetId = treeId->second;
-            m_treeIdByVariantId.erase(treeId);
-            const auto collection = m_collectionsByTreeId.find(treeAssetId);
-            if (collection != m_collectionsByTreeId.end())
-            {
-                owner = collection->second.m_ownerShaderAssetId;
-                collection->second.m_variantsBySubId.erase(VariantSubId(variantAsset.GetId().m_subId));
-                collection->second.m_announcedVariants.erase(VariantSubId(variantAsset.GetId().m_subId));
-            }
+        }
+        if (!known)
+        {
+            VQ_Assert(false, "Was expecting to have a ShaderVariantTreeAsset Id for shader variant asset with id=%s and hint=%s",
+                variantAsset.GetId().ToString().c_str(), variantAsset.GetHint().c_str());
+            return;
         }
         NotifyVariant(owner, variantAsset, true);
     }
