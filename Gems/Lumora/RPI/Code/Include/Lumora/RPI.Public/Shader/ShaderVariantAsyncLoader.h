@@ -13,8 +13,8 @@
 // operations never block on loading and answer false while the loader is shut
 // down; the get operations start no load. One mutex guards every container
 // shared with the loader thread; it is never held while calling the asset
-// manager's GetAsset, the catalog, a tree search, the tick bus, or while
-// connecting to the asset bus.
+// manager's GetAsset, the catalog, a tree search, the tick bus, the trace (a
+// listener may ask the loader anything), or while connecting to the asset bus.
 //
 // While anything is pending the thread polls every
 // r_ShaderVariantAsyncLoader_ServiceLoopDelayOverride_ms milliseconds (1000
