@@ -18,6 +18,7 @@
 #include <limits>
 #include <random>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace AliasedHeapTests
@@ -34,10 +35,18 @@ namespace AliasedHeapTests
     class BarrierLog final : public AliasingBarrierTracker
     {
     public:
-        BarrierLog(std::vector<std::string>& barriers, std::vector<std::string>& events)
+        BarrierLog(std::vector<std::string>& barriers, std::vector<std::string>& events, const std::function<void()>& onBarrier,
+            int& deletesInOwnHook)
             : m_barriers(barriers)
             , m_events(events)
+            , m_onBarrier(onBarrier)
+            , m_deletesInOwnHook(deletesInOwnHook)
         {
+        }
+        ~BarrierLog() override
+        {
+            // Deleted inside its own hook: the tracker's walk goes on in freed memory once the hook returns.
+            m_deletesInOwnHook += m_inHook ? 1 : 0;
         }
 
     private:
@@ -45,9 +54,19 @@ namespace AliasedHeapTests
         {
             m_barriers.push_back(std::string(before.m_attachmentId.GetStringView()) + "->" + std::string(after.m_attachmentId.GetStringView()));
             m_events.push_back("barrier " + m_barriers.back());
+            if (m_onBarrier)
+            {
+                const std::function<void()> hook = m_onBarrier;
+                m_inHook = true;
+                hook();
+                m_inHook = false;
+            }
         }
         std::vector<std::string>& m_barriers;
         std::vector<std::string>& m_events;
+        const std::function<void()>& m_onBarrier;
+        int& m_deletesInOwnHook;
+        bool m_inHook = false;
     };
 
     //! Records the offsets it binds resources at.
@@ -61,11 +80,17 @@ namespace AliasedHeapTests
         ResultCode m_bindResult = ResultCode::Success;
         //! The bits of every cache key kept: with none, every object shares one key.
         uint64_t m_cacheKeyMask = ~uint64_t(0);
+        //! Run by the back end's barrier hook, after it recorded the barrier.
+        std::function<void()> m_onBarrier;
+        int m_trackersDeletedInOwnHook = 0;
 
     private:
         VQ::HashValue64 GetCacheKey(VQ::HashValue64 hash) const override { return VQ::HashValue64(uint64_t(hash) & m_cacheKeyMask); }
         void ShutdownResourceInternal(DeviceResource& resource) override { m_events.push_back("released " + std::string(resource.GetName().GetStringView())); }
-        std::unique_ptr<AliasingBarrierTracker> CreateBarrierTrackerInternal() override { return std::make_unique<BarrierLog>(m_barriers, m_events); }
+        std::unique_ptr<AliasingBarrierTracker> CreateBarrierTrackerInternal() override
+        {
+            return std::make_unique<BarrierLog>(m_barriers, m_events, m_onBarrier, m_trackersDeletedInOwnHook);
+        }
         ResultCode InitInternal(Device&, const AliasedHeapDescriptor&) override { return ResultCode::Success; }
         ResultCode InitImageInternal(const DeviceImageInitRequest& request, uint64_t offset) override
         {
@@ -474,6 +499,63 @@ namespace AliasedHeapTests
             EXPECT_EQ(m_heap->ActivateBuffer(Buffer("whole", 4096), m_scope0), ResultCode::Success) << "bytes of the last frame kept";
             m_heap->DeactivateBuffer(VQ::Name("whole"), m_scope0);
             m_heap->End();
+        }
+    }
+
+    // The tracker's barrier hook is the back end's code, run while the heap deactivates the attachment that needs the
+    // barrier: it may stop the heap or begin a new frame on it. The heap must come out of it whole and usable.
+    TEST_F(AliasedHeapTest, ABarrierHookMayStopTheHeapOrBeginAFrame)
+    {
+        struct Case
+        {
+            const char* m_what;
+            std::function<void(TestAliasedHeap&)> m_inHook;
+            std::vector<std::string> m_asserts;
+        };
+        const AliasedHeapDescriptor descriptor = m_heap->GetDescriptor();
+        const Case cases[] = {
+            { "stopped", [](TestAliasedHeap& heap) { heap.Shutdown(); }, {} },
+            // B's bytes and entry are given back before the tracker hears of it: the frame begun is a clean one.
+            { "begun again", [](TestAliasedHeap& heap) { heap.Begin(TransientAttachmentPoolCompileFlags::None); }, {} },
+        };
+        for (const Case& c : cases)
+        {
+            SCOPED_TRACE(c.m_what);
+            VqTest::RecordingTrace trace;
+            Ptr<TestAliasedHeap> heap = new TestAliasedHeap();
+            ASSERT_EQ(heap->Init(m_rhi.Device(0), descriptor), ResultCode::Success);
+            heap->Begin(TransientAttachmentPoolCompileFlags::None);
+            ASSERT_EQ(heap->ActivateBuffer(Buffer("A", 1000), m_scope0), ResultCode::Success);
+            heap->DeactivateBuffer(VQ::Name("A"), m_scope0);
+            ASSERT_EQ(heap->ActivateBuffer(Buffer("B", 500), m_scope1), ResultCode::Success);
+            bool ran = false;
+            heap->m_onBarrier = [&]
+            {
+                if (!std::exchange(ran, true))
+                {
+                    c.m_inHook(*heap);
+                }
+            };
+            heap->DeactivateBuffer(VQ::Name("B"), m_scope1);
+            heap->m_onBarrier = {};
+            EXPECT_TRUE(ran);
+            EXPECT_EQ(heap->m_trackersDeletedInOwnHook, 0);
+            EXPECT_EQ(heap->m_barriers, std::vector<std::string>{ "A->B" });
+            EXPECT_EQ(trace.Asserts(), c.m_asserts);
+
+            // Usable again: a whole frame places from the front of the block and ends clean.
+            trace.Clear();
+            if (!heap->IsInitialized())
+            {
+                ASSERT_EQ(heap->Init(m_rhi.Device(0), descriptor), ResultCode::Success);
+            }
+            heap->Begin(TransientAttachmentPoolCompileFlags::None);
+            ASSERT_EQ(heap->ActivateBuffer(Buffer("C", 4096), m_scope2), ResultCode::Success);
+            heap->DeactivateBuffer(VQ::Name("C"), m_scope2);
+            heap->End();
+            EXPECT_EQ(heap->m_bindings.back(), "buffer of 4096 at 0");
+            EXPECT_EQ(trace.Asserts(), std::vector<std::string>{});
+            heap->Shutdown();
         }
     }
 

@@ -93,6 +93,90 @@ namespace
         EXPECT_TRUE(m_context.GetList(DrawListTag(5)).empty());
     }
 
+    // Many threads take their first storage at once (each under the writer lock while the others read), add, and
+    // either stay until the merge or end before it. Every entry is merged once, each thread's in its own order.
+    TEST_F(DrawListContextTest, ThreadsStartingTogetherAreMergedWholeAndInTheirOwnOrder)
+    {
+        constexpr int ThreadCount = 8;
+        constexpr int AddsPerThread = 500;
+        m_context.Init(MaskOf({ 2 }));
+        VQStd::intrusive_ptr<DrawPacket> packet = Packet({ 2 });
+        for (const bool endBeforeMerge : { false, true })
+        {
+            SCOPED_TRACE(endBeforeMerge ? "ended before the merge" : "alive at the merge");
+            std::mutex mutex;
+            std::condition_variable wake;
+            int ready = 0;
+            int added = 0;
+            bool go = false;
+            bool merged = false;
+            std::vector<std::thread> threads;
+            for (int thread = 0; thread < ThreadCount; ++thread)
+            {
+                threads.emplace_back(
+                    [&, thread]
+                    {
+                        {
+                            std::unique_lock lock(mutex);
+                            ++ready;
+                            wake.notify_all();
+                            wake.wait(lock, [&] { return go; });
+                        }
+                        for (int add = 0; add < AddsPerThread; ++add)
+                        {
+                            DrawItemProperties entry = packet->GetDrawItemProperties(0);
+                            entry.m_sortKey = add;
+                            entry.m_depth = static_cast<float>(thread);
+                            m_context.AddDrawItem(DrawListTag(2), entry);
+                        }
+                        std::unique_lock lock(mutex);
+                        ++added;
+                        wake.notify_all();
+                        if (!endBeforeMerge)
+                        {
+                            wake.wait(lock, [&] { return merged; });
+                        }
+                    });
+            }
+            {
+                std::unique_lock lock(mutex);
+                wake.wait(lock, [&] { return ready == ThreadCount; });
+                go = true;
+                wake.notify_all();
+                wake.wait(lock, [&] { return added == ThreadCount; });
+            }
+            if (endBeforeMerge)
+            {
+                for (std::thread& thread : threads)
+                {
+                    thread.join();
+                }
+            }
+            m_context.FinalizeLists();
+            const std::span<const DrawItemProperties> list = m_context.GetList(DrawListTag(2));
+            EXPECT_EQ(list.size(), static_cast<size_t>(ThreadCount * AddsPerThread));
+            std::vector<int64_t> nextKey(ThreadCount, 0);
+            for (const DrawItemProperties& entry : list)
+            {
+                const int thread = static_cast<int>(entry.m_depth);
+                ASSERT_TRUE(thread >= 0 && thread < ThreadCount);
+                EXPECT_EQ(entry.m_sortKey, nextKey[thread]++) << "thread " << thread;
+            }
+            {
+                std::unique_lock lock(mutex);
+                merged = true;
+                wake.notify_all();
+            }
+            for (std::thread& thread : threads)
+            {
+                if (thread.joinable())
+                {
+                    thread.join();
+                }
+            }
+        }
+    }
+
     TEST_F(DrawListContextTest, MergesThreadsInTheOrderTheyFirstAdded)
     {
         m_context.Init(MaskOf({ 3 }));

@@ -6,7 +6,11 @@
 
 #include <gtest/gtest.h>
 
+#include <bit>
+#include <functional>
 #include <string>
+#include <string_view>
+#include <utility>
 #include <vector>
 
 namespace
@@ -16,20 +20,42 @@ namespace
     class NamedDeviceObject final : public DeviceObject
     {
     public:
-        explicit NamedDeviceObject(int* deletes)
+        NamedDeviceObject(int* deletes, int* deletesInOwnHook)
             : m_deletes(deletes)
+            , m_deletesInOwnHook(deletesInOwnHook)
         {
         }
-        ~NamedDeviceObject() override { ++*m_deletes; }
+        ~NamedDeviceObject() override
+        {
+            ++*m_deletes;
+            // Deleted while its own hook runs: the naming that called the hook goes on in freed memory.
+            *m_deletesInOwnHook += m_inHook ? 1 : 0;
+        }
         void Shutdown() override
         {
             ++m_shutdowns;
             DeviceObject::Shutdown();
         }
         int m_shutdowns = 0;
+        //! The back end's name hook: whatever it does to the object's owner.
+        std::function<void()> m_onName;
+
+    protected:
+        void SetNameInternal(std::string_view) override
+        {
+            if (m_onName)
+            {
+                m_inHook = true;
+                const std::function<void()> hook = m_onName;
+                hook();
+                m_inHook = false;
+            }
+        }
 
     private:
         int* m_deletes;
+        int* m_deletesInOwnHook;
+        bool m_inHook = false;
     };
 
     //! Fills one device object per set bit, as every multi-device class does.
@@ -40,13 +66,14 @@ namespace
         {
             Init(mask);
             IterateDevices(mask, [this](int deviceIndex) {
-                Ptr<NamedDeviceObject> deviceObject(new NamedDeviceObject(&m_deletes));
+                Ptr<NamedDeviceObject> deviceObject(new NamedDeviceObject(&m_deletes, &m_deletesInOwnHook));
                 deviceObject->Init(*RHISystemInterface::Get()->GetDevice(deviceIndex));
                 m_deviceObjects[deviceIndex] = deviceObject.get();
                 return true;
             });
         }
         int m_deletes = 0;
+        int m_deletesInOwnHook = 0;
     };
 
     TEST(RhiMultiDeviceObject, IterateDevicesVisitsSetBitsBelowTheDeviceCountInOrder)
@@ -127,5 +154,50 @@ namespace
         EXPECT_TRUE(kept->IsInitialized());
         kept.reset();
         EXPECT_EQ(object->m_deletes, 2);
+    }
+
+    // The device objects' name hooks are the back end's code, run while the owner hands its name out: one may stop
+    // the owner, or start it again on other devices, while the owner walks its device objects.
+    TEST(RhiMultiDeviceObject, ADeviceObjectsNameHookMayStopOrRestartItsOwner)
+    {
+        VqTest::Rhi::TestRhiEnvironment rhi(3);
+        struct Case
+        {
+            const char* m_name;
+            std::function<void(SpreadObject&)> m_inHook;
+            MultiDevice::DeviceMask m_maskAfter;
+        };
+        const Case cases[] = {
+            { "stopped", [](SpreadObject& owner) { owner.Shutdown(); }, 0 },
+            { "started again on another device", [](SpreadObject& owner)
+                {
+                    owner.Shutdown();
+                    owner.InitOn(0b010);
+                },
+                0b010 },
+        };
+        for (const Case& c : cases)
+        {
+            SCOPED_TRACE(c.m_name);
+            Ptr<SpreadObject> owner(new SpreadObject);
+            owner->InitOn(0b101);
+            bool ran = false;
+            const auto hook = [&]
+            {
+                if (!std::exchange(ran, true))
+                {
+                    c.m_inHook(*owner);
+                }
+            };
+            owner->GetDeviceObject<NamedDeviceObject>(0)->m_onName = hook;
+            owner->GetDeviceObject<NamedDeviceObject>(2)->m_onName = hook;
+            owner->SetName(VQ::Name("Pool"));
+            EXPECT_TRUE(ran);
+            EXPECT_EQ(owner->GetDeviceMask(), c.m_maskAfter);
+            EXPECT_EQ(owner->GetDeviceObjectCount(), static_cast<size_t>(std::popcount(c.m_maskAfter)));
+            // The two first device objects are gone once the walk is over, each deleted once.
+            EXPECT_EQ(owner->m_deletes, 2);
+            EXPECT_EQ(owner->m_deletesInOwnHook, 0);
+        }
     }
 } // namespace

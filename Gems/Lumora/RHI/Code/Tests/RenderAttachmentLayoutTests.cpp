@@ -234,6 +234,31 @@ namespace
                         ->ResolveAttachment(VQ::Name("Colour"), VQ::Name("Other"));
                 },
                 "Render target Colour resolves into Other, an attachment its own subpass draws into" },
+            { "a render target of its own subpass as the shading-rate image",
+                [](Builder& b)
+                {
+                    b.AddSubpass()
+                        ->RenderTargetAttachment(Format::R8_UINT, VQ::Name("Rate"))
+                        ->ShadingRateAttachment(Format::R8_UINT, VQ::Name("Rate"));
+                },
+                "Shading-rate attachment Rate is an attachment its own subpass draws into" },
+            { "the depth-stencil of its own subpass as the shading-rate image",
+                [](Builder& b)
+                {
+                    b.AddSubpass()
+                        ->DepthStencilAttachment(Format::D32_FLOAT, VQ::Name("Depth"))
+                        ->ShadingRateAttachment(Format::Unknown, VQ::Name("Depth"));
+                },
+                "Shading-rate attachment Depth is an attachment its own subpass draws into" },
+            { "a resolve target of its own subpass as the shading-rate image",
+                [](Builder& b)
+                {
+                    b.AddSubpass()
+                        ->RenderTargetAttachment(Format::R8_UINT, VQ::Name("Colour"))
+                        ->ResolveAttachment(VQ::Name("Colour"), VQ::Name("Rate"))
+                        ->ShadingRateAttachment(Format::R8_UINT, VQ::Name("Rate"));
+                },
+                "Shading-rate attachment Rate is an attachment its own subpass draws into" },
             { "a fourteenth subpass",
                 [](Builder& b)
                 {

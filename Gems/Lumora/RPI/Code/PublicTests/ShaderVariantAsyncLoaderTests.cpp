@@ -11,6 +11,7 @@
 
 #include <atomic>
 #include <chrono>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
@@ -350,6 +351,107 @@ namespace
             VQ::Data::AssetBus::Event(elsewhere, &VQ::Data::AssetEvents::OnAssetReloaded, Asset<VQ::Data::AssetData>());
             EXPECT_EQ(m_loader.has_value(), !destroy);
             m_loader.reset();
+        }
+    }
+
+    // The loader asks the catalog on its own thread. Code called there may stop, reset or end the loader; that
+    // thread cannot wait for itself, so it must be let go and leave the loader alone, which must start again as
+    // any stopped loader does.
+    TEST_F(ShaderVariantAsyncLoaderTest, ALoaderStoppedFromItsOwnThreadRunsAgainOnOneThread)
+    {
+        AddTree();
+        const AssetId variantId = AddVariant();
+        struct Case
+        {
+            const char* m_what;
+            std::function<void(std::optional<ShaderVariantAsyncLoader>&)> m_stopInside;
+            std::function<void(std::optional<ShaderVariantAsyncLoader>&)> m_startAfter;
+        };
+        const Case cases[] = {
+            { "reset", [](auto& loader) { loader->Reset(); }, [](auto&) {} },
+            { "shut down, started again", [](auto& loader) { loader->Shutdown(); }, [](auto& loader) { loader->Init(); } },
+            { "destroyed, made again", [](auto& loader) { loader.reset(); }, [](auto& loader) { loader.emplace().Init(); } },
+        };
+        for (const Case& c : cases)
+        {
+            SCOPED_TRACE(c.m_what);
+            m_trace.Clear();
+            VqTest::Deadline deadline(c.m_what, std::chrono::seconds(20));
+            Loader();
+            std::atomic<bool> asked{ false };
+            std::atomic<bool> stopped{ false };
+            m_catalog->SetAssetInfoHook(
+                [&](const AssetId& id)
+                {
+                    if (id == variantId && !asked.exchange(true))
+                    {
+                        c.m_stopInside(m_loader);
+                        stopped = true;
+                    }
+                });
+            EXPECT_TRUE(m_loader->QueueLoadShaderVariantAssetByVariantId(m_shader, Key(1), DefaultSupervariantIndex));
+            ASSERT_TRUE(RunUntil([&] { return stopped.load(); }));
+            m_catalog->SetAssetInfoHook({});
+            c.m_startAfter(m_loader);
+
+            EXPECT_TRUE(m_loader->QueueLoadShaderVariantTreeAsset(m_shaderId));
+            EXPECT_TRUE(RunUntil([&] { return static_cast<bool>(m_loader->GetShaderVariantTreeAsset(m_shaderId)); }));
+            EXPECT_TRUE(VqTest::ThreadCountSettlesAt("ShaderV.cLoader", 1)) << VqTest::CountThreadsNamed("ShaderV.cLoader");
+            EXPECT_EQ(m_trace.Asserts(), Calls{});
+            m_loader.reset();
+            EXPECT_TRUE(VqTest::ThreadCountSettlesAt("ShaderV.cLoader", 0)) << VqTest::CountThreadsNamed("ShaderV.cLoader");
+        }
+    }
+
+    // A listener of the trace may ask the loader anything from inside a report, on the thread that made it. Reported
+    // while the loader held its lock, the question waited for that lock on the thread holding it.
+    TEST_F(ShaderVariantAsyncLoaderTest, AListenerToTheLoadersReportsMayAskTheLoader)
+    {
+        AddTree();
+        ShaderVariantAsyncLoader& loader = Loader();
+        EXPECT_TRUE(loader.QueueLoadShaderVariantTreeAsset(m_shaderId));
+        ASSERT_TRUE(RunUntil([&] { return static_cast<bool>(loader.GetShaderVariantTreeAsset(m_shaderId)); }));
+
+        // Products the loader never asked for.
+        const Asset<VQ::Data::AssetData> strayTree(
+            AssetId(VQ::Uuid::CreateRandom(), 0), new ShaderVariantTreeAsset(), VQ::Data::AssetLoadBehavior::PreLoad);
+        ShaderVariantAssetCreator creator;
+        creator.Begin(AssetId(VQ::Uuid::CreateRandom(), 3), Key(1), ShaderVariantStableId(7), false);
+        Asset<ShaderVariantAsset> variant;
+        ASSERT_TRUE(creator.End(variant));
+        const Asset<VQ::Data::AssetData> strayVariant(variant);
+        VQ::Data::AssetEvents& events = loader;
+
+        struct Case
+        {
+            const char* m_what;
+            std::function<void()> m_report;
+        };
+        const Case cases[] = {
+            { "a tree ready without its collection", [&] { events.OnAssetReady(strayTree); } },
+            { "a tree failing without its collection", [&] { events.OnAssetError(strayTree); } },
+            { "a variant ready without its tree", [&] { events.OnAssetReady(strayVariant); } },
+            { "a variant failing without its tree", [&] { events.OnAssetError(strayVariant); } },
+            { "a variant load for a tree the loader lacks, on its thread",
+                [&] { EXPECT_TRUE(loader.QueueLoadShaderVariantAsset(AssetId(VQ::Uuid::CreateRandom(), 0), ShaderVariantStableId(7), VQ::Name())); } },
+        };
+        for (const Case& c : cases)
+        {
+            SCOPED_TRACE(c.m_what);
+            VqTest::Deadline deadline(c.m_what, std::chrono::seconds(10));
+            m_trace.Clear();
+            std::atomic<int> answers{ 0 };
+            std::atomic<int> treesHeld{ 0 };
+            m_trace.m_onReport = [&](const VqTest::RecordingTrace::Report&)
+            {
+                treesHeld += static_cast<bool>(loader.GetShaderVariantTreeAsset(m_shaderId)) ? 1 : 0;
+                ++answers;
+            };
+            c.m_report();
+            EXPECT_TRUE(RunUntil([&] { return answers.load() > 0; }));
+            m_trace.m_onReport = std::function<void(const VqTest::RecordingTrace::Report&)>();
+            EXPECT_EQ(treesHeld.load(), answers.load());
+            EXPECT_EQ(m_trace.Asserts().size() + m_trace.Warnings().size(), 1u);
         }
     }
 

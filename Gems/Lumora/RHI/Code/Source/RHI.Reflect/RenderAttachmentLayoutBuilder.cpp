@@ -470,6 +470,20 @@ namespace VQ::RHI
                         return ResultCode::InvalidArgument;
                     }
                 }
+                // The subpass reads its shading rates from this image while it draws: drawn into (as a render target,
+                // a resolve target or the depth-stencil) by that same subpass, the back end would read the rates from an
+                // image it is writing.
+                bool drawnInto = !depthStencil.m_name.IsEmpty() && subpass.m_depthStencilDescriptor.m_attachmentIndex == index;
+                for (std::size_t i = 0; i < builder.m_renderTargetAttachments.size() && !drawnInto; ++i)
+                {
+                    const RenderAttachmentDescriptor& target = subpass.m_rendertargetDescriptors[i];
+                    drawnInto = target.m_attachmentIndex == index || target.m_resolveAttachmentIndex == index;
+                }
+                if (drawnInto)
+                {
+                    VQ_Assert(false, "Shading-rate attachment %s is an attachment its own subpass draws into", shadingRate.m_name.GetCStr());
+                    return ResultCode::InvalidArgument;
+                }
                 subpass.m_shadingRateDescriptor = Describe(shadingRate, index, InvalidRenderAttachmentIndex);
             }
         }

@@ -102,9 +102,10 @@ namespace VQ::RHI
         m_compileFlags = compileFlags;
         m_statistics.m_watermarkSize = 0;
         m_statistics.m_attachments.clear();
-        if (m_barrierTracker)
+        // Held across the call: the tracker's hooks may shut the heap down, which lets go of the tracker.
+        if (const std::shared_ptr<AliasingBarrierTracker> tracker = m_barrierTracker)
         {
-            m_barrierTracker->Reset();
+            tracker->Reset();
         }
         m_displaced.clear();
         m_trackedThisFrame.clear();
@@ -342,25 +343,32 @@ namespace VQ::RHI
         TransientAttachmentStatistics::Attachment& record = m_statistics.m_attachments[data.m_statisticsIndex];
         record.m_scopeOffsetMax = scope.GetIndex();
 
-        if (!CheckBitsAny(m_compileFlags, TransientAttachmentPoolCompileFlags::NoResourceAllocation) && m_barrierTracker)
+        AliasedResource resource;
+        resource.m_attachmentId = attachmentId;
+        resource.m_beginScope = data.m_activateScope;
+        resource.m_endScope = &scope;
+        resource.m_resource = data.m_resource.get();
+        resource.m_byteOffsetFront = record.m_heapOffsetMin;
+        resource.m_byteOffsetBack = record.m_heapOffsetMax;
+        resource.m_type = type;
+        const std::shared_ptr<AliasingBarrierTracker> tracker =
+            CheckBitsAny(m_compileFlags, TransientAttachmentPoolCompileFlags::NoResourceAllocation) ? nullptr : m_barrierTracker;
+        if (tracker)
         {
-            AliasedResource resource;
-            resource.m_attachmentId = attachmentId;
-            resource.m_beginScope = data.m_activateScope;
-            resource.m_endScope = &scope;
-            resource.m_resource = data.m_resource.get();
-            resource.m_byteOffsetFront = record.m_heapOffsetMin;
-            resource.m_byteOffsetBack = record.m_heapOffsetMax;
-            resource.m_type = type;
-            m_barrierTracker->AddResource(resource);
             // The tracker names the object by a raw pointer until it ends; the cache may evict it, or drop it for
             // its attachment's new description, before then.
             m_trackedThisFrame.emplace_back(data.m_resource);
         }
 
-        m_allocator.DeAllocate(VirtualAddress{ record.m_heapOffsetMin });
+        // The heap's own bookkeeping is done before the tracker is told: its barrier hook is the back end's code, which
+        // may shut the heap down or begin another frame on it, emptying the entries and the records used here.
+        m_allocator.DeAllocate(VirtualAddress{ resource.m_byteOffsetFront });
         m_allocator.GarbageCollectForce();
         m_activeAttachmentLookup.erase(found);
+        if (tracker)
+        {
+            tracker->AddResource(resource);
+        }
     }
 
     void AliasedHeap::End()
@@ -382,9 +390,9 @@ namespace VQ::RHI
                     return a.m_scopeOffsetMin != b.m_scopeOffsetMin ? a.m_scopeOffsetMin < b.m_scopeOffsetMin : a.m_heapOffsetMin < b.m_heapOffsetMin;
                 });
         }
-        if (m_barrierTracker)
+        if (const std::shared_ptr<AliasingBarrierTracker> tracker = m_barrierTracker)
         {
-            m_barrierTracker->End();
+            tracker->End();
         }
         m_trackedThisFrame.clear();
     }

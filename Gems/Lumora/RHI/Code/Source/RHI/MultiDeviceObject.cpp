@@ -60,7 +60,10 @@ namespace VQ::RHI
 
     void MultiDeviceObject::SetNameInternal(std::string_view name)
     {
-        for (auto& [deviceIndex, deviceObject] : m_deviceObjects)
+        // Each device object's name hook is the back end's code: it may stop this object or start it again on other
+        // devices. The walk goes over references of its own, so no device object is let go inside its own naming
+        // and the map may change under it.
+        for (const auto& [deviceIndex, deviceObject] : DeviceObjectsInOrder())
         {
             if (deviceObject)
             {

@@ -121,7 +121,8 @@ namespace VQ::RHI
         AliasedHeapDescriptor m_descriptor;
         FreeListAllocator m_allocator;
         ObjectCache<DeviceResource> m_cache;
-        std::unique_ptr<AliasingBarrierTracker> m_barrierTracker;
+        //! Shared so that a call into it can hold it: its hooks are the back end's code and may shut the heap down.
+        std::shared_ptr<AliasingBarrierTracker> m_barrierTracker;
         uint32_t m_allocationCount = 0;
         TransientAttachmentPoolCompileFlags m_compileFlags = TransientAttachmentPoolCompileFlags::None;
         TransientAttachmentStatistics::Heap m_statistics;

@@ -25,6 +25,9 @@ namespace VQ::RPI
 
         using VariantSubId = ShaderVariantAsyncLoader::VariantSubId;
 
+        //! The stop flag of the loader run this thread serves; null on every other thread.
+        thread_local const std::atomic<bool>* t_runStop = nullptr;
+
         std::size_t Combine(std::size_t seed, std::size_t value)
         {
             return seed ^ (value + 0x9e3779b97f4a7c15ull + (seed << 6) + (seed >> 2));
@@ -67,6 +70,11 @@ namespace VQ::RPI
         Shutdown();
     }
 
+    bool ShaderVariantAsyncLoader::LeftBehind()
+    {
+        return t_runStop != nullptr && t_runStop->load();
+    }
+
     void ShaderVariantAsyncLoader::Init()
     {
         // A second worker would take requests beside the first, and the first would never be joined: a stop wakes
@@ -77,9 +85,15 @@ namespace VQ::RPI
             return;
         }
         m_shutdownRequested.store(false);
+        m_run = std::make_shared<Run>();
         VQStd::thread_desc desc;
         desc.m_name = "ShaderVariantAsyncLoader";
-        m_loaderThread = VQStd::thread(desc, [this]() { ThreadServiceLoop(); });
+        m_loaderThread = VQStd::thread(desc,
+            [this, run = m_run]()
+            {
+                t_runStop = &run->m_stop;
+                ThreadServiceLoop(*run);
+            });
     }
 
     void ShaderVariantAsyncLoader::Shutdown()
@@ -91,12 +105,27 @@ namespace VQ::RPI
         {
             std::lock_guard<std::mutex> lock(m_requestMutex);
             m_shutdownRequested.store(true);
+            if (m_run)
+            {
+                m_run->m_stop.store(true);
+            }
         }
         m_requestCondition.notify_one();
         if (m_loaderThread.joinable())
         {
-            m_loaderThread.join();
+            if (m_loaderThread.get_id() == VQStd::this_thread::get_id())
+            {
+                // Asked from inside a call the loader thread made (the catalog, the asset manager, a trace listener):
+                // it cannot wait for itself, and left joinable it would keep the loader from ever starting again. It
+                // is let go; its run is over, so it leaves as soon as that call returns, without touching the loader.
+                m_loaderThread.detach();
+            }
+            else
+            {
+                m_loaderThread.join();
+            }
         }
+        m_run.reset();
         VQ::Data::AssetBus::MultiHandler::BusDisconnect();
 
         // Moved out first, so the references are released without the lock held.
@@ -200,7 +229,7 @@ namespace VQ::RPI
         return variantAssetId;
     }
 
-    void ShaderVariantAsyncLoader::ThreadServiceLoop()
+    void ShaderVariantAsyncLoader::ThreadServiceLoop(const Run& run)
     {
         PendingVariantRequests pendingVariantRequests;
         PendingTreeLoads pendingTreeLoads;
@@ -222,12 +251,12 @@ namespace VQ::RPI
                 m_requestCondition.wait(lock,
                     [&]()
                     {
-                        return m_shutdownRequested.load() || !m_incomingVariantRequests.empty() || !m_incomingTreeRequests.empty() ||
+                        return run.m_stop.load() || !m_incomingVariantRequests.empty() || !m_incomingTreeRequests.empty() ||
                             !m_incomingVariantAssetRequests.empty() || !pendingVariantRequests.empty() || !pendingTreeLoads.empty() ||
                             !pendingVariantAssetLoads.empty();
                     });
             }
-            if (m_shutdownRequested.load())
+            if (run.m_stop.load())
             {
                 return;
             }
@@ -262,10 +291,19 @@ namespace VQ::RPI
                 if (!tree)
                 {
                     QueueShaderVariantTreeForLoading(*request, pendingTreeLoads);
+                    if (run.m_stop.load())
+                    {
+                        return;
+                    }
                     ++request;
                     continue;
                 }
                 VQ_Assert(tree.IsReady(), "shaderVariantTreeAsset is not ready!");
+                // After every call out of the loader: the code called may have stopped or destroyed it.
+                if (run.m_stop.load())
+                {
+                    return;
+                }
                 const ShaderVariantSearchResult result = tree->FindVariantStableId(shaderAsset->GetShaderOptionGroupLayout(), request->m_variantId);
                 if (result.IsRoot())
                 {
@@ -274,6 +312,10 @@ namespace VQ::RPI
                 }
                 const VQ::Data::AssetId variantAssetId =
                     ResolveVariantAssetId(tree.GetId(), shaderAsset->GetSupervariantName(request->m_supervariantIndex), result.GetStableId());
+                if (run.m_stop.load())
+                {
+                    return;
+                }
                 if (!variantAssetId.IsValid())
                 {
                     ++request;
@@ -285,12 +327,22 @@ namespace VQ::RPI
 
             for (auto shaderAssetId = pendingTreeLoads.begin(); shaderAssetId != pendingTreeLoads.end();)
             {
-                shaderAssetId = TryToLoadShaderVariantTreeAsset(*shaderAssetId) ? pendingTreeLoads.erase(shaderAssetId) : std::next(shaderAssetId);
+                const bool started = TryToLoadShaderVariantTreeAsset(*shaderAssetId);
+                if (run.m_stop.load())
+                {
+                    return;
+                }
+                shaderAssetId = started ? pendingTreeLoads.erase(shaderAssetId) : std::next(shaderAssetId);
             }
 
             for (auto load = pendingVariantAssetLoads.begin(); load != pendingVariantAssetLoads.end();)
             {
-                if (TryToLoadShaderVariantAsset(load->first, load->second))
+                const bool started = TryToLoadShaderVariantAsset(load->first, load->second);
+                if (run.m_stop.load())
+                {
+                    return;
+                }
+                if (started)
                 {
                     pendingVariantAssetKeys.erase(*load);
                     load = pendingVariantAssetLoads.erase(load);
@@ -306,7 +358,7 @@ namespace VQ::RPI
             const uint32_t overrideMs = r_ShaderVariantAsyncLoader_ServiceLoopDelayOverride_ms;
             std::unique_lock<std::mutex> lock(m_requestMutex);
             m_requestCondition.wait_for(lock, std::chrono::milliseconds(overrideMs ? overrideMs : DefaultServiceLoopDelayMs),
-                [this]() { return m_shutdownRequested.load(); });
+                [&run]() { return run.m_stop.load(); });
         }
     }
 
@@ -319,6 +371,10 @@ namespace VQ::RPI
             return;
         }
         const VQ::Data::AssetId treeAssetId = ShaderVariantTreeAsset::GetShaderVariantTreeAssetIdFromShaderAssetId(shaderAssetId);
+        if (LeftBehind())
+        {
+            return;
+        }
         if (treeAssetId.IsValid())
         {
             std::lock_guard<std::mutex> lock(m_requestMutex);
@@ -334,7 +390,7 @@ namespace VQ::RPI
     bool ShaderVariantAsyncLoader::TryToLoadShaderVariantTreeAsset(const VQ::Data::AssetId& shaderAssetId)
     {
         const VQ::Data::AssetId treeAssetId = ShaderVariantTreeAsset::GetShaderVariantTreeAssetIdFromShaderAssetId(shaderAssetId);
-        if (!treeAssetId.IsValid())
+        if (LeftBehind() || !treeAssetId.IsValid())
         {
             return false;
         }
@@ -360,7 +416,7 @@ namespace VQ::RPI
         }
         VQ::Data::Asset<ShaderVariantTreeAsset> tree =
             VQ::Data::AssetManager::Instance().GetAsset<ShaderVariantTreeAsset>(treeAssetId, VQ::Data::AssetLoadBehavior::QueueLoad);
-        if (tree.IsError())
+        if (LeftBehind() || tree.IsError())
         {
             return false;
         }
@@ -379,20 +435,27 @@ namespace VQ::RPI
         const VariantSubId subId(variantAssetId.m_subId);
         VQ::Data::AssetId owner;
         VQ::Data::Asset<ShaderVariantAsset> known;
+        bool hasTree = false;
         {
             std::lock_guard<std::mutex> lock(m_requestMutex);
             const auto collection = m_collectionsByTreeId.find(treeAssetId);
-            if (collection == m_collectionsByTreeId.end())
+            hasTree = collection != m_collectionsByTreeId.end();
+            if (hasTree)
             {
-                VQ_Assert(false, "Looking for a variant without a tree.");
-                return true;
+                owner = collection->second.m_ownerShaderAssetId;
+                const auto variant = collection->second.m_variantsBySubId.find(subId);
+                if (variant != collection->second.m_variantsBySubId.end())
+                {
+                    known = variant->second;
+                }
             }
-            owner = collection->second.m_ownerShaderAssetId;
-            const auto variant = collection->second.m_variantsBySubId.find(subId);
-            if (variant != collection->second.m_variantsBySubId.end())
-            {
-                known = variant->second;
-            }
+        }
+        // Reported once the lock is given back, as every report here: a listener of the trace may ask the loader
+        // anything on the reporting thread, and would wait for ever on the lock that thread holds.
+        if (!hasTree)
+        {
+            VQ_Assert(false, "Looking for a variant without a tree.");
+            return true;
         }
         if (known.IsReady())
         {
@@ -412,13 +475,13 @@ namespace VQ::RPI
         }
         VQ::Data::AssetInfo info;
         VQ::Data::AssetCatalogRequestBus::BroadcastResult(info, &VQ::Data::AssetCatalogRequests::GetAssetInfoById, variantAssetId);
-        if (!info.m_assetId.IsValid())
+        if (LeftBehind() || !info.m_assetId.IsValid())
         {
             return false;
         }
         VQ::Data::Asset<ShaderVariantAsset> variant =
             VQ::Data::AssetManager::Instance().GetAsset<ShaderVariantAsset>(variantAssetId, VQ::Data::AssetLoadBehavior::QueueLoad);
-        if (variant.IsError())
+        if (LeftBehind() || variant.IsError())
         {
             return false;
         }
@@ -426,12 +489,16 @@ namespace VQ::RPI
             std::lock_guard<std::mutex> lock(m_requestMutex);
             m_treeIdByVariantId.emplace(variantAssetId, treeAssetId);
             const auto collection = m_collectionsByTreeId.find(treeAssetId);
-            if (collection == m_collectionsByTreeId.end())
+            hasTree = collection != m_collectionsByTreeId.end();
+            if (hasTree)
             {
-                VQ_Assert(false, "Looking for a variant without a tree.");
-                return true;
+                collection->second.m_variantsBySubId.emplace(subId, variant);
             }
-            collection->second.m_variantsBySubId.emplace(subId, variant);
+        }
+        if (!hasTree)
+        {
+            VQ_Assert(false, "Looking for a variant without a tree.");
+            return true;
         }
         ConnectAt(variantAssetId);
         return true;
@@ -443,7 +510,7 @@ namespace VQ::RPI
         auto& busLock = VQ::Data::AssetBus::GetOrCreateContext(false).m_mutex;
         while (!busLock.try_lock())
         {
-            if (m_shutdownRequested.load())
+            if (LeftBehind() || m_shutdownRequested.load())
             {
                 return false;
             }
@@ -471,6 +538,10 @@ namespace VQ::RPI
         // announced before the connection (ready 6, or error 7) is answered here, on this thread; one still
         // waiting for its announcement (5) gets it from the manager's own event.
         const VQ::Data::Asset<VQ::Data::AssetData> asset = VQ::Data::AssetManager::Instance().FindAsset(assetId, VQ::Data::AssetLoadBehavior::NoLoad);
+        if (LeftBehind())
+        {
+            return;
+        }
         if (asset.GetStatus() == VQ::Data::AssetStatus::Ready)
         {
             OnAssetReady(asset);
@@ -604,78 +675,108 @@ namespace VQ::RPI
     void ShaderVariantAsyncLoader::OnShaderVariantTreeAssetReady(VQ::Data::Asset<ShaderVariantTreeAsset> treeAsset)
     {
         VQ::Data::AssetId owner;
+        bool known = false;
+        bool announce = false;
         {
             std::lock_guard<std::mutex> lock(m_requestMutex);
             const auto collection = m_collectionsByTreeId.find(treeAsset.GetId());
-            if (collection == m_collectionsByTreeId.end())
+            known = collection != m_collectionsByTreeId.end();
+            if (known)
             {
-                VQ_Assert(false, "Was expecting a ShaderVariantCollection for shader variant tree asset with id=%s and hint=%s",
-                    treeAsset.GetId().ToString().c_str(), treeAsset.GetHint().c_str());
-                return;
-            }
-            owner = collection->second.m_ownerShaderAssetId;
-            collection->second.m_treeAsset = treeAsset;
-            if (std::exchange(collection->second.m_announcedTree, treeAsset.GetData()) == treeAsset.GetData())
-            {
-                return;
+                owner = collection->second.m_ownerShaderAssetId;
+                collection->second.m_treeAsset = treeAsset;
+                announce = std::exchange(collection->second.m_announcedTree, treeAsset.GetData()) != treeAsset.GetData();
             }
         }
-        NotifyTree(owner, treeAsset, false);
+        // The events' reports are made with the lock given back, as the loader thread's are.
+        if (!known)
+        {
+            VQ_Assert(false, "Was expecting a ShaderVariantCollection for shader variant tree asset with id=%s and hint=%s",
+                treeAsset.GetId().ToString().c_str(), treeAsset.GetHint().c_str());
+            return;
+        }
+        if (announce)
+        {
+            NotifyTree(owner, treeAsset, false);
+        }
     }
 
     void ShaderVariantAsyncLoader::OnShaderVariantAssetReady(VQ::Data::Asset<ShaderVariantAsset> variantAsset, bool isReload)
     {
         VQ::Data::Asset<ShaderVariantAsset> replaced;
         VQ::Data::AssetId owner;
+        enum class Missing
+        {
+            Nothing,
+            TreeId,
+            Collection
+        } missing = Missing::Nothing;
+        bool announce = false;
         {
             std::lock_guard<std::mutex> lock(m_requestMutex);
             const auto treeId = m_treeIdByVariantId.find(variantAsset.GetId());
+            const auto collection = treeId != m_treeIdByVariantId.end() ? m_collectionsByTreeId.find(treeId->second) : m_collectionsByTreeId.end();
             if (treeId == m_treeIdByVariantId.end())
             {
-                VQ_Assert(false, "Was expecting to have a ShaderVariantTreeAsset Id for shader variant asset with id=%s and hint=%s",
-                    variantAsset.GetId().ToString().c_str(), variantAsset.GetHint().c_str());
-                return;
+                missing = Missing::TreeId;
             }
-            const auto collection = m_collectionsByTreeId.find(treeId->second);
-            if (collection == m_collectionsByTreeId.end())
+            else if (collection == m_collectionsByTreeId.end())
             {
-                VQ_Assert(false, "Was expecting a ShaderVariantCollection for shader variant asset with id=%s and hint=%s",
-                    variantAsset.GetId().ToString().c_str(), variantAsset.GetHint().c_str());
-                return;
+                missing = Missing::Collection;
             }
-            const VariantSubId subId(variantAsset.GetId().m_subId);
-            const auto [entry, inserted] = collection->second.m_variantsBySubId.emplace(subId, variantAsset);
-            if (!inserted && isReload)
+            else
             {
-                // The old data is released after the lock, like every reference the loader lets go of.
-                replaced = std::exchange(entry->second, variantAsset);
-            }
-            owner = collection->second.m_ownerShaderAssetId;
-            const VQ::Data::AssetData*& announced = collection->second.m_announcedVariants[subId];
-            if (std::exchange(announced, variantAsset.GetData()) == variantAsset.GetData())
-            {
-                return;
+                const VariantSubId subId(variantAsset.GetId().m_subId);
+                const auto [entry, inserted] = collection->second.m_variantsBySubId.emplace(subId, variantAsset);
+                if (!inserted && isReload)
+                {
+                    // The old data is released after the lock, like every reference the loader lets go of.
+                    replaced = std::exchange(entry->second, variantAsset);
+                }
+                owner = collection->second.m_ownerShaderAssetId;
+                const VQ::Data::AssetData*& announced = collection->second.m_announcedVariants[subId];
+                announce = std::exchange(announced, variantAsset.GetData()) != variantAsset.GetData();
             }
         }
-        NotifyVariant(owner, variantAsset, false);
+        if (missing == Missing::TreeId)
+        {
+            VQ_Assert(false, "Was expecting to have a ShaderVariantTreeAsset Id for shader variant asset with id=%s and hint=%s",
+                variantAsset.GetId().ToString().c_str(), variantAsset.GetHint().c_str());
+            return;
+        }
+        if (missing == Missing::Collection)
+        {
+            VQ_Assert(false, "Was expecting a ShaderVariantCollection for shader variant asset with id=%s and hint=%s",
+                variantAsset.GetId().ToString().c_str(), variantAsset.GetHint().c_str());
+            return;
+        }
+        if (announce)
+        {
+            NotifyVariant(owner, variantAsset, false);
+        }
     }
 
     void ShaderVariantAsyncLoader::OnShaderVariantTreeAssetError(VQ::Data::Asset<ShaderVariantTreeAsset> treeAsset)
     {
         VQ::Data::AssetId owner;
         ShaderVariantCollection released;
+        bool known = false;
         {
             std::lock_guard<std::mutex> lock(m_requestMutex);
             const auto collection = m_collectionsByTreeId.find(treeAsset.GetId());
-            if (collection == m_collectionsByTreeId.end())
+            known = collection != m_collectionsByTreeId.end();
+            if (known)
             {
-                VQ_Warning(LogName, false, "Was expecting a ShaderVariantCollection for shader variant tree asset with id=%s and hint=%s",
-                    treeAsset.GetId().ToString().c_str(), treeAsset.GetHint().c_str());
-                return;
+                owner = collection->second.m_ownerShaderAssetId;
+                released = std::move(collection->second);
+                m_collectionsByTreeId.erase(collection);
             }
-            owner = collection->second.m_ownerShaderAssetId;
-            released = std::move(collection->second);
-            m_collectionsByTreeId.erase(collection);
+        }
+        if (!known)
+        {
+            VQ_Warning(LogName, false, "Was expecting a ShaderVariantCollection for shader variant tree asset with id=%s and hint=%s",
+                treeAsset.GetId().ToString().c_str(), treeAsset.GetHint().c_str());
+            return;
         }
         NotifyTree(owner, treeAsset, true);
     }
@@ -683,24 +784,29 @@ namespace VQ::RPI
     void ShaderVariantAsyncLoader::OnShaderVariantAssetError(VQ::Data::Asset<ShaderVariantAsset> variantAsset)
     {
         VQ::Data::AssetId owner;
+        bool known = false;
         {
             std::lock_guard<std::mutex> lock(m_requestMutex);
             const auto treeId = m_treeIdByVariantId.find(variantAsset.GetId());
-            if (treeId == m_treeIdByVariantId.end())
+            known = treeId != m_treeIdByVariantId.end();
+            if (known)
             {
-                VQ_Assert(false, "Was expecting to have a ShaderVariantTreeAsset Id for shader variant asset with id=%s and hint=%s",
-                    variantAsset.GetId().ToString().c_str(), variantAsset.GetHint().c_str());
-                return;
+                const VQ::Data::AssetId treeAssetId = treeId->second;
+                m_treeIdByVariantId.erase(treeId);
+                const auto collection = m_collectionsByTreeId.find(treeAssetId);
+                if (collection != m_collectionsByTreeId.end())
+                {
+                    owner = collection->second.m_ownerShaderAssetId;
+                    collection->second.m_variantsBySubId.erase(VariantSubId(variantAsset.GetId().m_subId));
+                    collection->second.m_announcedVariants.erase(VariantSubId(variantAsset.GetId().m_subId));
+                }
             }
-            const VQ::Data::AssetId treeAssetId = treeId->second;
-            m_treeIdByVariantId.erase(treeId);
-            const auto collection = m_collectionsByTreeId.find(treeAssetId);
-            if (collection != m_collectionsByTreeId.end())
-            {
-                owner = collection->second.m_ownerShaderAssetId;
-                collection->second.m_variantsBySubId.erase(VariantSubId(variantAsset.GetId().m_subId));
-                collection->second.m_announcedVariants.erase(VariantSubId(variantAsset.GetId().m_subId));
-            }
+        }
+        if (!known)
+        {
+            VQ_Assert(false, "Was expecting to have a ShaderVariantTreeAsset Id for shader variant asset with id=%s and hint=%s",
+                variantAsset.GetId().ToString().c_str(), variantAsset.GetHint().c_str());
+            return;
         }
         NotifyVariant(owner, variantAsset, true);
     }

@@ -13,14 +13,18 @@
 // operations never block on loading and answer false while the loader is shut
 // down; the get operations start no load. One mutex guards every container
 // shared with the loader thread; it is never held while calling the asset
-// manager's GetAsset, the catalog, a tree search, the tick bus, or while
-// connecting to the asset bus.
+// manager's GetAsset, the catalog, a tree search, the tick bus, the trace (a
+// listener may ask the loader anything), or while connecting to the asset bus.
 //
 // While anything is pending the thread polls every
 // r_ShaderVariantAsyncLoader_ServiceLoopDelayOverride_ms milliseconds (1000
 // when 0); with nothing pending it sleeps until a request arrives. The loader
 // starts shut down: Init starts the thread, Shutdown joins it (up to one pass
-// plus one delay) and drops every request and reference.
+// plus one delay) and drops every request and reference. Code the loader calls
+// on its thread (the catalog, the asset manager, trace listeners) may stop,
+// reset or destroy the loader: that thread cannot be joined by itself, so it is
+// let go instead and leaves as soon as the call returns, touching the loader no
+// more.
 
 #include <Lumora/RPI.Reflect/Shader/IShaderVariantFinder.h>
 #include <Lumora/RPI.Reflect/Shader/ShaderAsset.h>
@@ -31,6 +35,7 @@
 
 #include <atomic>
 #include <condition_variable>
+#include <memory>
 #include <mutex>
 #include <unordered_map>
 #include <unordered_set>
@@ -137,7 +142,16 @@ namespace VQ::RPI
         void OnShaderVariantTreeAssetError(VQ::Data::Asset<ShaderVariantTreeAsset> treeAsset);
         void OnShaderVariantAssetError(VQ::Data::Asset<ShaderVariantAsset> variantAsset);
 
-        void ThreadServiceLoop();
+        //! What one run of the loader thread shares with the loader: set once that run is to end. The thread holds
+        //! its own reference, so it can tell after any call out that it must leave, even when the loader is gone.
+        struct Run
+        {
+            std::atomic<bool> m_stop{ false };
+        };
+        //! True on a loader thread whose run has been ended: it must not touch the loader again.
+        static bool LeftBehind();
+
+        void ThreadServiceLoop(const Run& run);
         void QueueShaderVariantTreeForLoading(const TupleShaderAssetAndShaderVariantId& request, PendingTreeLoads& pendingTreeLoads);
         bool TryToLoadShaderVariantTreeAsset(const VQ::Data::AssetId& shaderAssetId);
         bool TryToLoadShaderVariantAsset(const VQ::Data::AssetId& variantAssetId, const VQ::Data::AssetId& treeAssetId);
@@ -151,6 +165,7 @@ namespace VQ::RPI
         bool ChangeConnection(const VQ::Data::AssetId& assetId, bool connect);
 
         VQStd::thread m_loaderThread;
+        std::shared_ptr<Run> m_run;
         std::atomic<bool> m_shutdownRequested{ true };
         std::mutex m_requestMutex;
         std::condition_variable m_requestCondition;
