@@ -285,11 +285,20 @@ namespace VQ::RPI
     VQStd::unordered_map<Data::AssetId, StreamingImageAssetHandler::PendingImageAssetInfo>::iterator
     StreamingImageAssetHandler::FindPendingImageOfChain(const Data::AssetId& chainId)
     {
+        // Found by the chains the reload waits for, not by the image's guid: a product's chains are products of their
+        // own, and one whose guid is not the image's would have left its reload waiting for good.
         return std::find_if(m_pendingImageAssets.begin(), m_pendingImageAssets.end(),
             [&chainId](const auto& entry)
             {
                 const VQStd::vector<uint32_t>& subIds = entry.second.m_pendingMipChainSubIds;
-                return entry.first.m_guid == chainId.m_guid && std::find(subIds.begin(), subIds.end(), chainId.m_subId) != subIds.end();
+                if (std::find(subIds.begin(), subIds.end(), chainId.m_subId) == subIds.end())
+                {
+                    return false;
+                }
+                const auto* image = VQ::RttiCast<StreamingImageAsset>(entry.second.m_reloadedImageAsset.GetData());
+                return image &&
+                    std::any_of(image->m_mipChains.begin(), image->m_mipChains.end(),
+                        [&chainId](const StreamingImageAsset::MipChain& chain) { return chain.m_asset.GetId() == chainId; });
             });
     }
 
