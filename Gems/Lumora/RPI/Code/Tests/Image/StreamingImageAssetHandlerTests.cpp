@@ -279,6 +279,9 @@ namespace RpiTest
         EXPECT_EQ(recorder.Count("reloadError"), 1);
         EXPECT_EQ(recorder.Count("reloaded"), 0);
         EXPECT_EQ(bystanderEvents.Count("preReload") + bystanderEvents.Count("reloaded") + bystanderEvents.Count("reloadError"), 0);
+        EXPECT_TRUE(SawError("Mip chain " + std::string(bystander.GetId().ToString().c_str()) + " of streaming image " +
+            std::string(previous.GetId().ToString().c_str()) +
+            " names an asset that is no mip chain."));
         EXPECT_EQ(VQ::Data::AssetManager::Instance().FindAsset(bystander.GetId(), VQ::Data::AssetLoadBehavior::NoLoad).GetData(),
             bystander.GetData());
     }

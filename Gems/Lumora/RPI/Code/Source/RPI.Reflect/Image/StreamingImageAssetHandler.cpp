@@ -156,6 +156,19 @@ namespace VQ::RPI
                 Data::AssetBus::MultiHandler::BusConnect(chainId);
             }
             Data::Asset<Data::AssetData> found = Data::AssetManager::Instance().FindAsset(chainId, Data::AssetLoadBehavior::PreLoad);
+            if (found.GetData() && !VQ::RttiCast<ImageMipChainAsset>(found.GetData()))
+            {
+                // The id is that of an asset of another kind: reloading it would reload something this image does
+                // not own, and it can never be this chain. The chain has failed, and so does the reload.
+                VQ_Error("Streaming Image", false, "Mip chain %s of streaming image %s names an asset that is no mip chain.",
+                    chainId.ToString().c_str(), asset.GetId().ToString().c_str());
+                {
+                    const auto busLock = LockAssetBus();
+                    Data::AssetBus::MultiHandler::BusDisconnect(chainId);
+                }
+                HandleMipChainAssetLoad(Data::Asset<Data::AssetData>(chainId, VQ::VqTypeInfo<ImageMipChainAsset>::Uuid()), false);
+                continue;
+            }
             if (found.GetData())
             {
                 if (!found.GetData()->GetId().m_guid.IsNull())
