@@ -268,8 +268,12 @@ namespace RpiTest
             EXPECT_TRUE(pass->GetChildren().empty()) << pass->GetChildren().size() << " children";
             const std::vector<std::string> errors = m_trace.Errors();
             EXPECT_EQ(std::count(errors.begin(), errors.end(), reported), 1);
+            // Told once, not at every frame that finds the same buffer.
+            Frame(*pass);
             Frame(*pass);
             EXPECT_TRUE(pass->GetChildren().empty());
+            const std::vector<std::string> later = m_trace.Errors();
+            EXPECT_EQ(std::count(later.begin(), later.end(), reported), 1);
             EXPECT_TRUE(m_trace.Asserts().empty());
         }
     }
