@@ -142,6 +142,46 @@ namespace
         EXPECT_EQ(LoadHolder(R"({"type": "Ghost"})").m_messages.back(), "Class data is not registered in the SerializeContext.");
     }
 
+    TEST_F(MaterialFunctorSourceDataTest, HostileTypesAndArgumentsNeverPutAForeignObjectInTheHolder)
+    {
+        // A name registered for a reflected class that is no functor source: its object cannot be held as one.
+        m_registry.RegisterMaterialFunctor("Parameter", VQ::VqTypeInfo<MaterialFunctorShaderParameter>::Uuid());
+        const struct
+        {
+            const char* m_json;
+            const char* m_message;
+        } refused[] = {
+            { R"({"type": 7})", "Functor type name is not registered." },
+            { R"({"type": ["Scale"]})", "Functor type name is not registered." },
+            { R"({"type": null, "args": {"factor": 3}})", "Functor type name is not registered." },
+            { R"({"type": "Parameter", "args": {"name": "m_x"}})", "Functor type is not a material functor source." },
+        };
+        for (const auto& c : refused)
+        {
+            Loaded loaded;
+            const VQStd::intrusive_ptr<MaterialFunctorSourceData> before(new ScaleFunctorSourceData);
+            loaded.m_holder = MaterialFunctorSourceDataHolder(before);
+            loaded.m_result = Load(loaded.m_holder, c.m_json, &loaded.m_messages);
+            ASSERT_FALSE(loaded.m_messages.empty()) << c.m_json;
+            EXPECT_EQ(loaded.m_messages.back(), c.m_message) << c.m_json;
+            EXPECT_NE(loaded.m_result.GetProcessing(), JSR::Processing::Completed) << c.m_json;
+            EXPECT_EQ(loaded.m_holder.GetActualSourceData(), before) << c.m_json;
+        }
+
+        // Arguments of the wrong shape do not stop the load: the object of the named kind is taken with its
+        // defaults, and the result tells that not all was read.
+        for (const char* json : { R"({"type": "Scale", "args": "text"})", R"({"type": "Scale", "args": [1, 2]})",
+                 R"({"type": "Scale", "args": {"factor": "big", "property": 5}})" })
+        {
+            const Loaded loaded = LoadHolder(json);
+            const auto* scale = VQ::RttiCast<const ScaleFunctorSourceData>(loaded.m_holder.GetActualSourceData().get());
+            ASSERT_NE(scale, nullptr) << json;
+            EXPECT_EQ(scale->m_factor, 1.0f) << json;
+            EXPECT_NE(loaded.m_result.GetProcessing(), JSR::Processing::Completed) << json;
+        }
+        EXPECT_TRUE(m_trace.Asserts().empty());
+    }
+
     TEST_F(MaterialFunctorSourceDataTest, StoringAnUnregisteredOrEmptyHolderWritesAnEmptyObject)
     {
         std::vector<std::string> messages;

@@ -23,12 +23,22 @@ namespace RpiTest
                 m_pipeline = nullptr;
             }
 
-            Ptr<DownsampleMipChainPass> MakePass(uint32_t width, uint32_t height, uint16_t mips, bool withData = true)
+            //! With `buffer`, the pipeline's "Chain" is that buffer instead of an image.
+            Ptr<DownsampleMipChainPass> MakePass(uint32_t width, uint32_t height, uint16_t mips, bool withData = true,
+                const VQ::RHI::BufferDescriptor* buffer = nullptr)
             {
                 auto pipelineTemplate = MakeTemplate("PipelineTemplate", "ParentPass");
                 PassImageAttachmentDesc chain = MakeImage("Chain", width, height);
                 chain.m_imageDescriptor.m_mipLevels = mips;
                 pipelineTemplate->m_imageAttachments = { chain };
+                if (buffer)
+                {
+                    PassBufferAttachmentDesc bufferChain;
+                    bufferChain.m_name = VQ::Name("Chain");
+                    bufferChain.m_bufferDescriptor = *buffer;
+                    pipelineTemplate->m_imageAttachments.clear();
+                    pipelineTemplate->m_bufferAttachments = { bufferChain };
+                }
                 m_root = TestRootPass::Create("Root");
                 m_pipeline = TestParentPass::Create(MakeDescriptor("Pipeline", pipelineTemplate));
                 m_root->AddChild(Ptr<Pass>(m_pipeline.get()));
@@ -221,6 +231,51 @@ namespace RpiTest
         BuildAndInitialize(*bare);
         EXPECT_EQ(m_trace.Asserts(), std::vector<std::string>{ "[DownsampleMipChainPass 'Bare']: must have an input/output" });
         EXPECT_TRUE(bare->GetChildren().empty());
+    }
+
+    TEST_F(DownsampleMipChainPassTest, ABufferOnTheSlotIsReportedAndGetsNoChildren)
+    {
+        // Read as an image's descriptor, a buffer's bytes give a size and a mip count of chance.
+        const std::string reported =
+            "PassSystem: [DownsampleMipChainPass 'Root.Pipeline.Downsample']: slot MipChain is used as an image but holds no image";
+        struct Case
+        {
+            uint64_t m_byteCount;
+            uint64_t m_alignment;
+            VQ::RHI::BufferBindFlags m_bindFlags;
+            uint32_t m_queueMask;
+        };
+        // The last one's alignment and queue mask stand where an image keeps its extent and its mip count: read so,
+        // it made ten children with views of mips of a buffer.
+        const Case cases[] = {
+            { 4096, 256, VQ::RHI::BufferBindFlags::ShaderReadWrite, 7 },
+            { 0xFFFFFFFFFFFFFFFFull, 0xFFFFFFFFFFFFFFFFull, static_cast<VQ::RHI::BufferBindFlags>(0xFFFFFFFFu), 0xFFFFFFFFu },
+            { 4096, 0x0000040000000400ull, VQ::RHI::BufferBindFlags::ShaderReadWrite, 0x000B0007u },
+        };
+        for (const Case& c : cases)
+        {
+            SCOPED_TRACE(c.m_byteCount);
+            m_trace.Clear();
+            VQ::RHI::BufferDescriptor buffer;
+            buffer.m_byteCount = c.m_byteCount;
+            buffer.m_alignment = c.m_alignment;
+            buffer.m_bindFlags = c.m_bindFlags;
+            buffer.m_sharedQueueMask = static_cast<VQ::RHI::HardwareQueueClassMask>(c.m_queueMask);
+            buffer.m_ownerDeviceIndex = -1;
+            Ptr<DownsampleMipChainPass> pass = MakePass(64, 64, 7, true, &buffer);
+            ASSERT_TRUE(pass->GetInputOutputBinding(0).m_attachment);
+            ASSERT_EQ(pass->GetInputOutputBinding(0).m_attachment->GetAttachmentType(), VQ::RHI::AttachmentType::Buffer);
+            EXPECT_TRUE(pass->GetChildren().empty()) << pass->GetChildren().size() << " children";
+            const std::vector<std::string> errors = m_trace.Errors();
+            EXPECT_EQ(std::count(errors.begin(), errors.end(), reported), 1);
+            // Told once, not at every frame that finds the same buffer.
+            Frame(*pass);
+            Frame(*pass);
+            EXPECT_TRUE(pass->GetChildren().empty());
+            const std::vector<std::string> later = m_trace.Errors();
+            EXPECT_EQ(std::count(later.begin(), later.end(), reported), 1);
+            EXPECT_TRUE(m_trace.Asserts().empty());
+        }
     }
 
     // Children replaced at one frame begin are replaced again at the next before any build: the last count wins,

@@ -301,6 +301,48 @@ namespace RpiTest
         EXPECT_TRUE(m_trace.Asserts().empty());
     }
 
+    TEST_F(DownsampleSinglePassLuminancePassTest, AnInputTooLargeForOneDispatchIsReportedAndDispatchesNoTile)
+    {
+        // One dispatch counts at most 4294967295 threads across (256 per tile) and its tiles in 32 bits: the widest
+        // input it covers is 16777215 tiles of 64 texels. Past that, a count that wrapped round would dispatch a
+        // few tiles, or none, over an image of another size.
+        const struct
+        {
+            uint32_t width, height;
+            bool fits;
+            uint32_t groupsX, groupsY;
+        } cases[] = {
+            { 1073741760, 1, true, 16777215, 1 },
+            { 1073741761, 1, false, 0, 0 },
+            { 4294967295, 1, false, 0, 0 },
+            { 1, 4294967295, true, 1, 67108864 },
+            { 4194304, 4194304, false, 0, 0 },
+        };
+        for (const auto& c : cases)
+        {
+            SCOPED_TRACE(testing::Message() << c.width << " x " << c.height);
+            Ptr<OpenLuminancePass> pass = MakePass(c.width, c.height);
+            const std::vector<std::string> errors = m_trace.Errors();
+            const bool reported = std::any_of(errors.begin(), errors.end(),
+                [](const std::string& error) { return error.find("is larger than one dispatch covers") != std::string::npos; });
+            EXPECT_EQ(reported, !c.fits);
+            m_trace.Clear();
+            EXPECT_EQ(pass->GetThreadGroupCountX(), c.groupsX);
+            EXPECT_EQ(pass->GetThreadGroupCountY(), c.groupsY);
+
+            NullBuilder builder;
+            pass->FrameBegin(Pass::FramePrepareParams(&builder));
+            ShaderResourceGroup& group = *pass->GetShaderResourceGroup();
+            EXPECT_EQ(Constant(group, "m_numWorkGroups"), c.groupsX * c.groupsY);
+            VQ::RHI::FrameGraphAttachmentDatabase empty;
+            pass->CompileResources(VQ::RHI::FrameGraphCompileContext(empty, pass->GetScopeId()));
+            const auto& direct = pass->GetDispatchItem().GetArguments().m_direct;
+            EXPECT_EQ(direct.m_totalNumberOfThreadsX, c.groupsX * 256);
+            EXPECT_EQ(direct.m_totalNumberOfThreadsY, c.groupsY);
+            pass->FrameEnd();
+        }
+    }
+
     TEST_F(DownsampleSinglePassLuminancePassTest, DestinationMipsPastTheLastRepeatIt)
     {
         Ptr<OpenLuminancePass> pass = MakePass(256, 256, 8);

@@ -38,6 +38,53 @@ namespace RpiTest
         EXPECT_TRUE(m_trace.Errors().empty());
     }
 
+    TEST_F(PoolAssetTest, APoolCreatorRefusesStepsOutsideABuildAndBeginsAnewAfterEachEnd)
+    {
+        const auto descriptor = [](VQ::u64 budget)
+        {
+            auto made = std::make_unique<VQ::RHI::StreamingImagePoolDescriptor>();
+            made->m_budgetInBytes = budget;
+            return made;
+        };
+        StreamingImagePoolAssetCreator creator;
+        Asset<StreamingImagePoolAsset> result;
+        creator.SetPoolName("early");
+        EXPECT_FALSE(creator.End(result));
+        EXPECT_EQ(Count("assert", "Begin() was not called"), 2u);
+        EXPECT_EQ(result.Get(), nullptr);
+
+        // A second Begin while a build goes on is refused and leaves that build whole.
+        m_trace.Clear();
+        creator.Begin(AssetId(VQ::Uuid::CreateName("firstBuild"), 0));
+        creator.SetPoolDescriptor(descriptor(7));
+        creator.Begin(AssetId(VQ::Uuid::CreateName("secondBuild"), 0));
+        EXPECT_EQ(Count("assert", "Begin() was already called"), 1u);
+        creator.SetPoolName("kept");
+        ASSERT_TRUE(creator.End(result));
+        EXPECT_EQ(result.GetId(), AssetId(VQ::Uuid::CreateName("firstBuild"), 0));
+        EXPECT_EQ(result->GetPoolDescriptor()->m_budgetInBytes, 7u);
+        EXPECT_EQ(result->GetPoolName(), "kept");
+
+        // Ended, the creator holds nothing: another End is refused and leaves the result it gave.
+        const Asset<StreamingImagePoolAsset> first = result;
+        EXPECT_FALSE(creator.End(result));
+        EXPECT_EQ(result.GetData(), first.GetData());
+
+        // A failed End (no descriptor) leaves the build open; the next Begin starts afresh once it failed.
+        m_trace.Clear();
+        creator.Begin(AssetId(VQ::Uuid::CreateName("failedBuild"), 0));
+        Asset<StreamingImagePoolAsset> failed;
+        EXPECT_FALSE(creator.End(failed));
+        EXPECT_EQ(failed.Get(), nullptr);
+        creator.Begin(AssetId(VQ::Uuid::CreateName("afterFailure"), 0));
+        creator.SetPoolDescriptor(descriptor(9));
+        Asset<StreamingImagePoolAsset> after;
+        ASSERT_TRUE(creator.End(after));
+        EXPECT_EQ(after.GetId(), AssetId(VQ::Uuid::CreateName("afterFailure"), 0));
+        EXPECT_EQ(after->GetPoolDescriptor()->m_budgetInBytes, 9u);
+        EXPECT_EQ(after->GetPoolName(), "");
+    }
+
     TEST_F(PoolAssetTest, AResourcePoolReadsBackItsConcreteDescriptorClass)
     {
         ResourcePoolAssetCreator creator;

@@ -220,6 +220,72 @@ namespace RpiTest
         EXPECT_EQ(second.Count("reloaded"), 1);
         EXPECT_EQ(first.Count("reloadError") + second.Count("reloadError"), 0);
     }
+    TEST_F(StreamingImageAssetHandlerTest, AReloadWhoseChainsCarryAnotherGuidIsStillAnnounced)
+    {
+        // The new version's chains are products of another source: nothing in a product ties their guid to the
+        // image's, so their answers must still end the reload that waits for them.
+        const VQ::Uuid foreign = VQ::Uuid::CreateName("foreignChains");
+        std::vector<VQ::u8> nextBytes;
+        {
+            std::vector<Asset<ImageMipChainAsset>> chains;
+            const Asset<StreamingImageAsset> next = BuildStreamingImage("adopted", chains, {}, 21, 0, {}, "foreignChains");
+            nextBytes = Save(m_handler, *next.Get());
+            for (uint32_t chain = 0; chain < 3; ++chain)
+            {
+                const std::string path = "foreign" + std::to_string(21 + chain) + ".imagemipchain";
+                AddProduct(AssetId(foreign, 21 + chain), path, Save(HandlerOf<ImageMipChainAsset>(), *chains[chain].Get()),
+                    VQ::VqTypeInfo<ImageMipChainAsset>::Uuid());
+            }
+        }
+        std::vector<Asset<ImageMipChainAsset>> previousChains;
+        const Asset<StreamingImageAsset> previous = BuildStreamingImage("adopted", previousChains);
+        VqAssetTest::AssetEventRecorder recorder(previous.GetId());
+        Asset<StreamingImageAsset> reloaded(previous.GetId(), new StreamingImageAsset(), VQ::Data::AssetLoadBehavior::Default);
+        ASSERT_EQ(Load(m_handler, *reloaded.Get(), nextBytes), VQ::Data::AssetHandler::LoadResult::LoadComplete);
+        m_handler.InitAsset(reloaded, true, true);
+
+        EXPECT_TRUE(DispatchUntil([&] { return recorder.Count("reloaded") + recorder.Count("reloadError") > 0; }))
+            << "the reload is never announced";
+        EXPECT_EQ(recorder.Count("reloaded"), 1);
+        EXPECT_EQ(recorder.Count("reloadError"), 0);
+        EXPECT_TRUE(reloaded->HasFullMipChainAssets());
+    }
+
+    TEST_F(StreamingImageAssetHandlerTest, AChainThatNamesAnotherKindOfAssetFailsTheReloadAndLeavesThatAssetAlone)
+    {
+        // The new version's first chain has the id of a streaming image that is loaded: the reload must not reload
+        // that image as one of its chains, and cannot complete with it.
+        std::vector<VQ::u8> nextBytes;
+        {
+            std::vector<Asset<ImageMipChainAsset>> chains;
+            const Asset<StreamingImageAsset> next = BuildStreamingImage("misnamed", chains, {}, 0, 0, {}, "bystander");
+            nextBytes = Save(m_handler, *next.Get());
+        }
+        std::vector<Asset<ImageMipChainAsset>> bystanderChains;
+        const Asset<StreamingImageAsset> bystander = BuildStreamingImage("bystander", bystanderChains, {}, 10);
+        ASSERT_EQ(bystander.GetId(), AssetId(VQ::Uuid::CreateName("bystander"), 0));
+        std::vector<Asset<ImageMipChainAsset>> previousChains;
+        const Asset<StreamingImageAsset> previous = BuildStreamingImage("misnamed", previousChains);
+        VqAssetTest::AssetEventRecorder recorder(previous.GetId());
+        VqAssetTest::AssetEventRecorder bystanderEvents(bystander.GetId());
+        Asset<StreamingImageAsset> reloaded(previous.GetId(), new StreamingImageAsset(), VQ::Data::AssetLoadBehavior::Default);
+        ASSERT_EQ(Load(m_handler, *reloaded.Get(), nextBytes), VQ::Data::AssetHandler::LoadResult::LoadComplete);
+        m_handler.InitAsset(reloaded, true, true);
+
+        EXPECT_TRUE(DispatchUntil([&] { return recorder.Count("reloaded") + recorder.Count("reloadError") > 0; }))
+            << "the reload is never announced";
+        EXPECT_TRUE(DispatchUntil([] { return !VQ::Data::AssetManager::Instance().HasActiveJobsOrStreamerRequests(); }));
+        VQ::Data::AssetManager::DispatchEvents();
+        EXPECT_EQ(recorder.Count("reloadError"), 1);
+        EXPECT_EQ(recorder.Count("reloaded"), 0);
+        EXPECT_EQ(bystanderEvents.Count("preReload") + bystanderEvents.Count("reloaded") + bystanderEvents.Count("reloadError"), 0);
+        EXPECT_TRUE(SawError("Mip chain " + std::string(bystander.GetId().ToString().c_str()) + " of streaming image " +
+            std::string(previous.GetId().ToString().c_str()) +
+            " names an asset that is no mip chain."));
+        EXPECT_EQ(VQ::Data::AssetManager::Instance().FindAsset(bystander.GetId(), VQ::Data::AssetLoadBehavior::NoLoad).GetData(),
+            bystander.GetData());
+    }
+
     // The one handler listens to the chains of every image: reloads on loader threads connect it while chain answers
     // on other threads disconnect it. Its connections stay whole whatever threads change them at once.
     TEST_F(StreamingImageAssetHandlerTest, ChainConnectionsMadeOnSeveralThreadsAtOnceStayWhole)

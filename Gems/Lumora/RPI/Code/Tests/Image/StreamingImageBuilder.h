@@ -3,7 +3,8 @@
 // 6 mips in three chains of two mips each, the last the tail. Every texel of
 // mip m holds the value m + 1. The chain products stay alive in `chains`, so
 // the asset manager keeps them for loads by id. The image has the sub id
-// `imageSubId`, its chains' sub ids count up from `firstChainSubId`.
+// `imageSubId`, its chains' sub ids count up from `firstChainSubId`; the
+// chains carry the guid of `chainSourceName` when one is given, else the image's.
 
 #include <Lumora/RPI.Reflect/Image/ImageMipChainAssetCreator.h>
 #include <Lumora/RPI.Reflect/Image/StreamingImageAssetCreator.h>
@@ -17,10 +18,12 @@ namespace RpiTest
 {
     inline VQ::Data::Asset<VQ::RPI::StreamingImageAsset> BuildStreamingImage(const char* name,
         std::vector<VQ::Data::Asset<VQ::RPI::ImageMipChainAsset>>& chains, const std::vector<const char*>& tags = {},
-        uint32_t firstChainSubId = 1, uint32_t imageSubId = 0, const VQ::Data::AssetId& poolAssetId = {})
+        uint32_t firstChainSubId = 1, uint32_t imageSubId = 0, const VQ::Data::AssetId& poolAssetId = {},
+        const char* chainSourceName = nullptr)
     {
         using namespace VQ::RPI;
         const VQ::Uuid guid = VQ::Uuid::CreateName(name);
+        const VQ::Uuid chainGuid = chainSourceName ? VQ::Uuid::CreateName(chainSourceName) : guid;
         StreamingImageAssetCreator imageCreator;
         imageCreator.Begin(VQ::Data::AssetId(guid, imageSubId));
         VQ::RHI::ImageDescriptor descriptor =
@@ -34,7 +37,7 @@ namespace RpiTest
         for (uint16_t chain = 0; chain < 3; ++chain)
         {
             ImageMipChainAssetCreator creator;
-            creator.Begin(VQ::Data::AssetId(guid, firstChainSubId + chain), 2, 1);
+            creator.Begin(VQ::Data::AssetId(chainGuid, firstChainSubId + chain), 2, 1);
             for (uint16_t mip = 0; mip < 2; ++mip)
             {
                 const uint32_t width = 32u >> (chain * 2 + mip);

@@ -136,6 +136,33 @@ namespace RpiTest
         EXPECT_FALSE(none);
     }
 
+    // The result reference may be the source's own, and the last one holding it: the source is read whole before the
+    // reference takes the clone.
+    TEST_F(ModelAssetCreatorTest, ACloneIntoTheSourcesOwnReferenceIsWholeAndTheSourceGoes)
+    {
+        ModelAssetCreator creator;
+        creator.Begin(AssetId(m_guid, ++m_subId));
+        creator.SetName("aliased");
+        creator.AddLodAsset(Lod({ Strip(2) }));
+        creator.AddLodAsset(Lod({ Strip(1) }));
+        creator.AddMaterialSlot(Slot("paint", "red"));
+        Asset<ModelAsset> model;
+        ASSERT_TRUE(creator.End(model));
+        const VQ::Aabb box = model->GetAabb();
+        const AssetId sourceId = model.GetId();
+
+        const AssetId cloneId(VQ::Uuid::CreateName("aliasedClone"), 40);
+        ASSERT_TRUE(ModelAssetCreator::Clone(model, model, cloneId));
+        EXPECT_EQ(model.GetId(), cloneId);
+        EXPECT_EQ(model->GetName(), VQ::Name("aliased"));
+        ASSERT_EQ(model->GetLodCount(), 2u);
+        EXPECT_EQ(model->GetLodAssets()[0].GetId(), AssetId(cloneId.m_guid, 41));
+        EXPECT_EQ(model->FindMaterialSlot(4).m_displayName, VQ::Name("paint"));
+        EXPECT_EQ(model->GetAabb(), box);
+        EXPECT_EQ(VQ::Data::AssetManager::Instance().FindAsset(sourceId, VQ::Data::AssetLoadBehavior::NoLoad).GetData(), nullptr);
+        EXPECT_TRUE(m_trace.Asserts().empty());
+    }
+
     // A clone that fails at its second LOD has made the first LOD and its buffers already: they must not stay in the
     // manager under the clone's ids, where a later clone or load of those ids would find them.
     TEST_F(ModelAssetCreatorTest, ACloneFailingAtALaterLodLeavesNothingUnderItsIds)

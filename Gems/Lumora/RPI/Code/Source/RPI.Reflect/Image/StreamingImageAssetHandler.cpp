@@ -156,6 +156,19 @@ namespace VQ::RPI
                 Data::AssetBus::MultiHandler::BusConnect(chainId);
             }
             Data::Asset<Data::AssetData> found = Data::AssetManager::Instance().FindAsset(chainId, Data::AssetLoadBehavior::PreLoad);
+            if (found.GetData() && !VQ::RttiCast<ImageMipChainAsset>(found.GetData()))
+            {
+                // The id is that of an asset of another kind: reloading it would reload something this image does
+                // not own, and it can never be this chain. The chain has failed, and so does the reload.
+                VQ_Error("Streaming Image", false, "Mip chain %s of streaming image %s names an asset that is no mip chain.",
+                    chainId.ToString().c_str(), asset.GetId().ToString().c_str());
+                {
+                    const auto busLock = LockAssetBus();
+                    Data::AssetBus::MultiHandler::BusDisconnect(chainId);
+                }
+                HandleMipChainAssetLoad(Data::Asset<Data::AssetData>(chainId, VQ::VqTypeInfo<ImageMipChainAsset>::Uuid()), false);
+                continue;
+            }
             if (found.GetData())
             {
                 if (!found.GetData()->GetId().m_guid.IsNull())
@@ -285,11 +298,20 @@ namespace VQ::RPI
     VQStd::unordered_map<Data::AssetId, StreamingImageAssetHandler::PendingImageAssetInfo>::iterator
     StreamingImageAssetHandler::FindPendingImageOfChain(const Data::AssetId& chainId)
     {
+        // Found by the chains the reload waits for, not by the image's guid: a product's chains are products of their
+        // own, and one whose guid is not the image's would have left its reload waiting for good.
         return std::find_if(m_pendingImageAssets.begin(), m_pendingImageAssets.end(),
             [&chainId](const auto& entry)
             {
                 const VQStd::vector<uint32_t>& subIds = entry.second.m_pendingMipChainSubIds;
-                return entry.first.m_guid == chainId.m_guid && std::find(subIds.begin(), subIds.end(), chainId.m_subId) != subIds.end();
+                if (std::find(subIds.begin(), subIds.end(), chainId.m_subId) == subIds.end())
+                {
+                    return false;
+                }
+                const auto* image = VQ::RttiCast<StreamingImageAsset>(entry.second.m_reloadedImageAsset.GetData());
+                return image &&
+                    std::any_of(image->m_mipChains.begin(), image->m_mipChains.end(),
+                        [&chainId](const StreamingImageAsset::MipChain& chain) { return chain.m_asset.GetId() == chainId; });
             });
     }
 

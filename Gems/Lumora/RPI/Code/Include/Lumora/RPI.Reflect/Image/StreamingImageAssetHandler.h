@@ -55,8 +55,8 @@ namespace VQ::RPI
         void TrackReload(const Data::Asset<Data::AssetData>& asset, StreamingImageAsset& image);
         void DisconnectChains(const StreamingImageAsset& image);
 
-        //! The entry of the pending image a mip chain answers for: the chains carry their image's guid, and the one
-        //! that lists the chain's sub id is its image (several images of one source share the guid).
+        //! The entry of the pending image a mip chain answers for: the one whose image holds a chain of that id and
+        //! still lists its sub id (several images of one source share a guid, and a chain need not carry its image's).
         VQStd::unordered_map<Data::AssetId, PendingImageAssetInfo>::iterator FindPendingImageOfChain(const Data::AssetId& chainId);
 
         std::mutex m_mutex;

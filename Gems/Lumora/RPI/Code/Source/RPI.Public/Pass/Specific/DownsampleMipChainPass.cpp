@@ -69,25 +69,46 @@ namespace VQ::RPI
         {
             return;
         }
-        const VQ::RHI::ImageDescriptor& image = attachment->m_descriptor.m_imageDescriptor;
-        if (image.m_mipLevels != m_mipLevelCount)
+        // A template may bind a buffer here: its descriptor's bytes read as an image's gave an extent and a mip count
+        // of chance, and children with views of mips of a buffer. It is followed as an image of one mip, which has none.
+        uint32_t width = 0;
+        uint32_t height = 0;
+        uint16_t mipLevels = 1;
+        if (attachment->GetAttachmentType() == VQ::RHI::AttachmentType::Image)
+        {
+            const VQ::RHI::ImageDescriptor& image = attachment->m_descriptor.m_imageDescriptor;
+            width = image.m_size.m_width;
+            height = image.m_size.m_height;
+            mipLevels = image.m_mipLevels;
+            m_holdsNoImage = false;
+        }
+        else
+        {
+            if (!m_holdsNoImage || GetPassState() == PassState::Building)
+            {
+                VQ_Error("PassSystem", false, "[DownsampleMipChainPass '%s']: slot %s is used as an image but holds no image",
+                    GetPathName().GetCStr(), GetInputOutputBinding(0).m_name.GetCStr());
+            }
+            m_holdsNoImage = true;
+        }
+        if (mipLevels != m_mipLevelCount)
         {
             m_rebuildChildren = true;
         }
         // A resize can take the count past the extent or bring it back within it, which changes the children too.
-        const uint32_t limit = MipLevelLimit(image.m_size.m_width, image.m_size.m_height);
-        if ((image.m_mipLevels > limit) != (m_mipLevelCount > m_mipLevelLimit))
+        const uint32_t limit = MipLevelLimit(width, height);
+        if ((mipLevels > limit) != (m_mipLevelCount > m_mipLevelLimit))
         {
             m_rebuildChildren = true;
         }
         m_mipLevelLimit = limit;
-        if (image.m_size.m_width != m_inputWidth || image.m_size.m_height != m_inputHeight || m_rebuildChildren)
+        if (width != m_inputWidth || height != m_inputHeight || m_rebuildChildren)
         {
             m_updateChildren = true;
         }
-        m_inputWidth = image.m_size.m_width;
-        m_inputHeight = image.m_size.m_height;
-        m_mipLevelCount = image.m_mipLevels;
+        m_inputWidth = width;
+        m_inputHeight = height;
+        m_mipLevelCount = mipLevels;
     }
 
     void DownsampleMipChainPass::BuildChildPasses()

@@ -11,6 +11,7 @@
 
 #include <algorithm>
 #include <bit>
+#include <limits>
 
 namespace VQ::RPI
 {
@@ -108,8 +109,25 @@ namespace VQ::RPI
 
     void DownsampleSinglePassLuminancePass::CalculateSpdThreadDimensionAndMips()
     {
-        m_threadGroupCountX = (m_inputWidth + 63) / 64;
-        m_threadGroupCountY = (m_inputHeight + 63) / 64;
+        // Counted in 64 bits: a side within 63 texels of 2^32 wrapped round to no tiles. The dispatch asks for 256
+        // threads across per tile and the shader is told the tile count, both in 32 bits; an input past either is
+        // larger than one dispatch covers, and a count that wrapped would cover a few tiles of it, or none.
+        const uint64_t tilesX = (uint64_t(m_inputWidth) + 63) / 64;
+        const uint64_t tilesY = (uint64_t(m_inputHeight) + 63) / 64;
+        constexpr uint64_t Limit = std::numeric_limits<uint32_t>::max();
+        if (tilesX * ThreadsPerTile > Limit || tilesX * tilesY > Limit)
+        {
+            VQ_Error("DownsampleSinglePassMipChainPass", false,
+                "[DownsampleSinglePassMipChainPass '%s']: input %u x %u is larger than one dispatch covers; no tile is dispatched",
+                GetPathName().GetCStr(), m_inputWidth, m_inputHeight);
+            m_threadGroupCountX = 0;
+            m_threadGroupCountY = 0;
+        }
+        else
+        {
+            m_threadGroupCountX = static_cast<uint32_t>(tilesX);
+            m_threadGroupCountY = static_cast<uint32_t>(tilesY);
+        }
         const uint32_t largest = std::max(m_inputWidth, m_inputHeight);
         const bool powerOfTwo = m_destinationMipLevelCount > 0 && m_destinationMipLevelCount <= 32 &&
             (uint64_t(1) << (m_destinationMipLevelCount - 1)) == largest;
@@ -234,7 +252,7 @@ namespace VQ::RPI
         {
             return;
         }
-        SetTargetThreadCounts(m_threadGroupCountX * 256, m_threadGroupCountY, 1);
+        SetTargetThreadCounts(m_threadGroupCountX * ThreadsPerTile, m_threadGroupCountY, 1);
 
         if (GetOutputCount() == 0 || !GetOutputBinding(0).m_attachment)
         {

@@ -58,5 +58,7 @@ namespace VQ::RPI
         uint32_t m_mipLevelLimit = 1;
         bool m_rebuildChildren = true;
         bool m_updateChildren = true;
+        //! The slot held something other than an image when last looked at (reported once, and at every build).
+        bool m_holdsNoImage = false;
     };
 } // namespace VQ::RPI

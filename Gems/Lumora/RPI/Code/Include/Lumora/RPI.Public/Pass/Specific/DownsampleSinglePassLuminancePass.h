@@ -33,6 +33,8 @@ namespace VQ::RPI
 
         //! The greatest number of destination mips the shader writes.
         static constexpr uint32_t MaxDestinationMips = 13;
+        //! Threads across for each 64 by 64 tile: the shader's group is 256 by 1 by 1.
+        static constexpr uint32_t ThreadsPerTile = 256;
 
         //! Null without a hardware-interface device, which decides the supervariant.
         static Ptr<DownsampleSinglePassLuminancePass> Create(const PassDescriptor& descriptor);
