@@ -2,8 +2,11 @@
 
 #include <VqCore/Slice/SliceAsset.h>
 
+#include <atomic>
+#include <chrono>
 #include <functional>
 #include <memory>
+#include <thread>
 #include <utility>
 
 namespace SliceAssetTests
@@ -262,6 +265,46 @@ namespace SliceAssetTests
         asset.SetIgnoreNextAutoReload(true);
         EXPECT_FALSE(asset.HandleAutoReload());
         EXPECT_TRUE(asset.HandleAutoReload());
+    }
+
+    TEST_F(SliceAssetTest, AReloadSkipAskedWhileTheManagerChecksAnotherIsNotLost)
+    {
+        // The manager asks on its own thread while a tool, which has just written the slice's file, asks for
+        // the reload that causes to be skipped. Every such request must swallow exactly one reload.
+        SliceAsset asset(SliceId);
+        std::atomic<bool> stop{ false };
+        std::atomic<int> skipped{ 0 };
+        std::thread manager(
+            [&]
+            {
+                while (!stop.load())
+                {
+                    if (!asset.HandleAutoReload())
+                    {
+                        skipped.fetch_add(1);
+                    }
+                }
+            });
+        constexpr int Requests = 20000;
+        int lost = 0;
+        for (int request = 0; request < Requests && lost == 0; ++request)
+        {
+            asset.SetIgnoreNextAutoReload(true);
+            // Bounded only as a guard: a request the manager cleared unseen is never answered.
+            const auto giveUp = std::chrono::steady_clock::now() + std::chrono::milliseconds(500);
+            while (skipped.load() != request + 1)
+            {
+                if (std::chrono::steady_clock::now() > giveUp)
+                {
+                    lost = Requests - request;
+                    break;
+                }
+                std::this_thread::yield();
+            }
+        }
+        stop.store(true);
+        manager.join();
+        EXPECT_EQ(lost, 0) << "requests left when one was lost, after " << skipped.load() << " skipped reloads";
     }
 
     TEST_F(SliceAssetTest, DynamicSlicesAreSlicesThatCloneIntoPlainEmptySlices)

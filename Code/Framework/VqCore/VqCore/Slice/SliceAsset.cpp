@@ -52,10 +52,9 @@ namespace VQ
 
     bool SliceAsset::HandleAutoReload() const
     {
-        // Read, then clear: a set flag swallows exactly one reload.
-        const bool ignore = m_ignoreNextAutoReload.load(std::memory_order_acquire);
-        m_ignoreNextAutoReload.store(false, std::memory_order_release);
-        return !ignore;
+        // Taken and cleared in one step: a tool that asks for a skip between a read and a separate clear would
+        // have its request wiped unseen, and the reload it meant to skip would run.
+        return !m_ignoreNextAutoReload.exchange(false, std::memory_order_acq_rel);
     }
 
     namespace Data
