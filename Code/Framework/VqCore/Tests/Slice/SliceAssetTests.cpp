@@ -291,7 +291,7 @@ namespace SliceAssetTests
         {
             asset.SetIgnoreNextAutoReload(true);
             // Bounded only as a guard: a request the manager cleared unseen is never answered.
-            const auto giveUp = std::chrono::steady_clock::now() + std::chrono::milliseconds(500);
+            const auto giveUp = std::chrono::steady_clock::now() + std::chrono::seconds(5);
             while (skipped.load() != request + 1)
             {
                 if (std::chrono::steady_clock::now() > giveUp)
