@@ -52,6 +52,43 @@ namespace
         }
     }
 
+    TEST(AssetId, TextWhoseGuidIsNoUuidTextIsNoAssetId)
+    {
+        // The uuid parser reads any character as some digit and stops reading after the 32nd: text that merely
+        // has the length of a guid would name an asset nobody made, or the one of its first 32 characters.
+        struct Case
+        {
+            std::string m_text;
+            bool m_valid;
+        };
+        const Case cases[] = {
+            { "ZZZZZZZZ-ZZZZ-ZZZZ-ZZZZ-ZZZZZZZZZZZZ:1", false },
+            { "{5D1E4F2A-9B3C-4D6E-8F70-A1B2C3D4E5F6:1a", false },
+            { "{5D1E4F2A-9B3C-4D6E-8F70-A1B2C3D4E5F6)}:1a", false },
+            { "5D1E4F2A9B3C4D6E8F70A1B2C3D4E5F6xyz:1a", false },
+            { "5D1E4F2A9B3C4D6E8F70A1B2C3D4E5-6:1a", false },
+            { "5D1E4F2A 9B3C 4D6E 8F70 A1B2C3D4E5F6:1a", false },
+            { "{5D1E4F2A-9B3C-4D6E-8F70-A1B2C3D4E5F6}:1a", true },
+            { "{5D1E4F2A9B3C4D6E8F70A1B2C3D4E5F6}:1a", true },
+            { "5D1E4F2A-9B3C-4D6E-8F70-A1B2C3D4E5F6:1a", true },
+            { "5d1e4f2a9b3c4d6e8f70a1b2c3d4e5f6:1a", true },
+        };
+        for (const Case& c : cases)
+        {
+            const AssetId id = AssetId::CreateString(c.m_text);
+            EXPECT_EQ(id.IsValid(), c.m_valid) << c.m_text << " read as " << id.ToString().c_str();
+            if (c.m_valid)
+            {
+                EXPECT_EQ(id.m_guid, VQ::Uuid::CreateString(GuidText)) << c.m_text;
+                EXPECT_EQ(id.m_subId, 26u) << c.m_text;
+            }
+            else
+            {
+                EXPECT_EQ(id, AssetId()) << c.m_text;
+            }
+        }
+    }
+
     TEST(AssetId, ToStringFormatsAndFixedString)
     {
         const AssetId id(VQ::Uuid::CreateString(GuidText), 26);

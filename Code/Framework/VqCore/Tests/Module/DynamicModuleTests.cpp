@@ -11,6 +11,7 @@
 
 #include <memory>
 #include <string>
+#include <utility>
 
 namespace
 {
@@ -100,6 +101,42 @@ namespace
             EXPECT_EQ(outcome.GetValue()->GetModuleObject()->GetComponentDescriptors().size(), 1u);
         }
         EXPECT_EQ(Calls(), (std::vector<std::string>{ "create", "destroy" })) << "one module object, destroyed once";
+    }
+
+    TEST_F(DynamicModuleTest, ALoadingHandlerThatUnloadsTheModulesEndsTheLoadItInterrupted)
+    {
+        const int uninitialized = m_uninitializeCount();
+        {
+            VQ::ModuleManager manager;
+            bool unloadedInside = false;
+            VQ::ModuleManagerRequests::ModuleLoadingEvent::Handler watcher(
+                [&manager, &unloadedInside](VQStd::string_view)
+                {
+                    if (!std::exchange(unloadedInside, true))
+                    {
+                        manager.UnloadModules();
+                    }
+                });
+            watcher.Connect(manager.m_moduleLoadingEvent);
+            {
+                const auto interrupted = manager.LoadDynamicModule(VQ_TEST_DYNAMIC_MODULE, VQ::ModuleInitializationSteps::ModuleCreated, true);
+                EXPECT_FALSE(interrupted.IsSuccess()) << "a load whose modules were unloaded under it went on with a record nobody holds";
+                EXPECT_TRUE(unloadedInside);
+            }
+            int held = 0;
+            manager.EnumerateModules([&held](const VQ::ModuleData&) { return ++held, true; });
+            EXPECT_EQ(held, 0);
+            EXPECT_FALSE(manager.IsModuleLoaded(VQ_TEST_DYNAMIC_MODULE));
+
+            // Loaded again, it is one module of one library, found by its path and held.
+            const auto again = manager.LoadDynamicModule(VQ_TEST_DYNAMIC_MODULE, VQ::ModuleInitializationSteps::ModuleCreated, true);
+            ASSERT_TRUE(again.IsSuccess()) << again.GetError();
+            EXPECT_TRUE(manager.IsModuleLoaded(VQ_TEST_DYNAMIC_MODULE));
+            EXPECT_EQ(Calls(), std::vector<std::string>{ "create" });
+        }
+        EXPECT_EQ(Calls(), (std::vector<std::string>{ "create", "destroy" }));
+        EXPECT_EQ(m_uninitializeCount(), uninitialized + 1) << "the interrupted load opened no library, the second one library once";
+        EXPECT_EQ(m_initializeCount(), m_uninitializeCount());
     }
 
     TEST_F(DynamicModuleTest, AnUnheldModuleIsUnloadedWithItsLastReference)

@@ -2,7 +2,12 @@
 
 #include <VqCore/Slice/SliceAsset.h>
 
+#include <atomic>
+#include <chrono>
+#include <functional>
 #include <memory>
+#include <thread>
+#include <utility>
 
 namespace SliceAssetTests
 {
@@ -103,6 +108,123 @@ namespace SliceAssetTests
         EXPECT_TRUE(m_trace.Asserts().empty()) << ::testing::PrintToString(m_trace.Asserts());
     }
 
+    //! A root entity that, while it is destroyed, runs what the test gives it once: code of its
+    //! components' own (a listener, a reference it releases) that reaches back into the asset.
+    class RootWithLastWords : public VQ::Entity
+    {
+    public:
+        VQ_CLASS_ALLOCATOR(RootWithLastWords, VQ::SystemAllocator)
+        RootWithLastWords(int& destroyed, std::function<void()> lastWords)
+            : VQ::Entity("last words")
+            , m_destroyed(destroyed)
+            , m_lastWords(std::move(lastWords))
+        {
+            AddComponent(new SliceComponent());
+        }
+        ~RootWithLastWords() override
+        {
+            ++m_destroyed;
+            if (auto lastWords = std::exchange(m_lastWords, nullptr))
+            {
+                lastWords();
+            }
+        }
+        SliceComponent* Slice() { return VQ::RttiCast<SliceComponent>(FindComponent(SliceComponent::RTTI_Type())); }
+
+    private:
+        int& m_destroyed;
+        std::function<void()> m_lastWords;
+    };
+
+    TEST_F(SliceAssetTest, TheRootItReplacesNoLongerStandsInTheAssetWhileItIsDestroyed)
+    {
+        enum class Reach
+        {
+            Ask,       // the asset's root and component, seen from the dying root
+            SetAgain,  // a new root installed from inside the deletion
+            Empty,     // the asset emptied from inside the deletion
+        };
+        for (Reach reach : { Reach::Ask, Reach::SetAgain, Reach::Empty })
+        {
+            SCOPED_TRACE(static_cast<int>(reach));
+            int oldDestroyed = 0;
+            int newDestroyed = 0;
+            int lateDestroyed = 0;
+            SliceAsset asset(SliceId);
+            VQ::Entity* seenEntity = reinterpret_cast<VQ::Entity*>(1);
+            SliceComponent* seenComponent = nullptr;
+            auto* late = new RootWithLastWords(lateDestroyed, nullptr);
+            auto* old = new RootWithLastWords(oldDestroyed,
+                [&]
+                {
+                    seenEntity = asset.GetEntity();
+                    seenComponent = asset.GetComponent();
+                    if (reach == Reach::SetAgain)
+                    {
+                        EXPECT_TRUE(asset.SetData(late, late->Slice()));
+                    }
+                    else if (reach == Reach::Empty)
+                    {
+                        EXPECT_TRUE(asset.SetData(nullptr, nullptr, true));
+                    }
+                });
+            ASSERT_TRUE(asset.SetData(old, old->Slice()));
+            auto* next = new RootWithLastWords(newDestroyed, nullptr);
+            SliceComponent* const nextComponent = next->Slice();
+            // Where the dying root sets another root or empties the asset, `next` is deleted in there: it is only
+            // compared from here on, never followed.
+            ASSERT_TRUE(asset.SetData(next, nextComponent, true));
+
+            EXPECT_EQ(oldDestroyed, 1) << "the replaced root is deleted once";
+            EXPECT_EQ(seenEntity, next) << "the asset shows the root that replaces the dying one";
+            EXPECT_EQ(seenComponent, nextComponent);
+            switch (reach)
+            {
+            case Reach::Ask:
+                EXPECT_EQ(asset.GetEntity(), next);
+                EXPECT_EQ(asset.GetStatus(), AssetStatus::Ready);
+                EXPECT_EQ(newDestroyed, 0);
+                break;
+            case Reach::SetAgain:
+                EXPECT_EQ(asset.GetEntity(), late) << "the root set last is the one kept";
+                EXPECT_EQ(asset.GetComponent(), late->Slice());
+                EXPECT_EQ(asset.GetStatus(), AssetStatus::Ready);
+                EXPECT_EQ(newDestroyed, 1);
+                late = nullptr;
+                break;
+            case Reach::Empty:
+                EXPECT_EQ(asset.GetEntity(), nullptr);
+                EXPECT_EQ(asset.GetComponent(), nullptr);
+                EXPECT_EQ(asset.GetStatus(), AssetStatus::NotLoaded);
+                EXPECT_EQ(newDestroyed, 1);
+                break;
+            }
+            delete late;
+        }
+        EXPECT_TRUE(m_trace.Asserts().empty()) << ::testing::PrintToString(m_trace.Asserts());
+    }
+
+    TEST_F(SliceAssetTest, ADestroyedAssetNoLongerShowsTheRootItIsDeleting)
+    {
+        int destroyed = 0;
+        VQ::Entity* seenEntity = reinterpret_cast<VQ::Entity*>(1);
+        SliceComponent* seenComponent = reinterpret_cast<SliceComponent*>(1);
+        {
+            auto asset = std::make_unique<SliceAsset>(SliceId);
+            SliceAsset* const raw = asset.get();
+            auto* root = new RootWithLastWords(destroyed,
+                [&]
+                {
+                    seenEntity = raw->GetEntity();
+                    seenComponent = raw->GetComponent();
+                });
+            ASSERT_TRUE(asset->SetData(root, root->Slice()));
+        }
+        EXPECT_EQ(destroyed, 1);
+        EXPECT_EQ(seenEntity, nullptr);
+        EXPECT_EQ(seenComponent, nullptr);
+    }
+
     TEST_F(SliceAssetTest, SettingDataWhileQueuedOrLoadingChangesNothing)
     {
         for (AssetStatus status : { AssetStatus::Queued, AssetStatus::StreamComplete, AssetStatus::Loading, AssetStatus::LoadedAwaitingReady })
@@ -143,6 +265,46 @@ namespace SliceAssetTests
         asset.SetIgnoreNextAutoReload(true);
         EXPECT_FALSE(asset.HandleAutoReload());
         EXPECT_TRUE(asset.HandleAutoReload());
+    }
+
+    TEST_F(SliceAssetTest, AReloadSkipAskedWhileTheManagerChecksAnotherIsNotLost)
+    {
+        // The manager asks on its own thread while a tool, which has just written the slice's file, asks for
+        // the reload that causes to be skipped. Every such request must swallow exactly one reload.
+        SliceAsset asset(SliceId);
+        std::atomic<bool> stop{ false };
+        std::atomic<int> skipped{ 0 };
+        std::thread manager(
+            [&]
+            {
+                while (!stop.load())
+                {
+                    if (!asset.HandleAutoReload())
+                    {
+                        skipped.fetch_add(1);
+                    }
+                }
+            });
+        constexpr int Requests = 20000;
+        int lost = 0;
+        for (int request = 0; request < Requests && lost == 0; ++request)
+        {
+            asset.SetIgnoreNextAutoReload(true);
+            // Bounded only as a guard: a request the manager cleared unseen is never answered.
+            const auto giveUp = std::chrono::steady_clock::now() + std::chrono::seconds(5);
+            while (skipped.load() != request + 1)
+            {
+                if (std::chrono::steady_clock::now() > giveUp)
+                {
+                    lost = Requests - request;
+                    break;
+                }
+                std::this_thread::yield();
+            }
+        }
+        stop.store(true);
+        manager.join();
+        EXPECT_EQ(lost, 0) << "requests left when one was lost, after " << skipped.load() << " skipped reloads";
     }
 
     TEST_F(SliceAssetTest, DynamicSlicesAreSlicesThatCloneIntoPlainEmptySlices)

@@ -240,4 +240,28 @@ namespace SliceDataFlagsTests
         flags.Cleanup({});
         EXPECT_TRUE(flags.GetAllEntityDataFlags().empty());
     }
+
+    TEST(SliceDataFlags, FlagsHandedFromTheObjectItselfAndRemapsThatSwapIdsKeepEveryByte)
+    {
+        // A clone swaps ids between entities it regenerates; an editor copies one entity's flags to another
+        // straight from the object they are stored in.
+        Flags flags;
+        flags.SetEntityDataFlagsAtAddress(A, X, 0x01);
+        flags.SetEntityDataFlagsAtAddress(B, Y, 0x02);
+        flags.RemapEntityIds({ { A, B }, { B, A } });
+        EXPECT_EQ(flags.GetEntityDataFlagsAtAddress(B, X), 0x01);
+        EXPECT_EQ(flags.GetEntityDataFlagsAtAddress(A, Y), 0x02);
+        EXPECT_EQ(flags.GetEntityDataFlagsAtAddress(A, X), 0);
+        EXPECT_EQ(flags.GetEntityDataFlagsAtAddress(B, Y), 0);
+
+        for (VQ::u64 other = 100; other < 164; ++other)
+        {
+            // Each new entity may grow the table while the map being copied lies in it.
+            ASSERT_TRUE(flags.SetEntityDataFlags(EntityId(other), flags.GetEntityDataFlags(B)));
+        }
+        EXPECT_EQ(flags.GetEntityDataFlagsAtAddress(EntityId(163), X), 0x01);
+        flags.SetEntityDataFlagsForUndo(A, flags.GetEntityDataFlags(A));
+        EXPECT_EQ(flags.GetEntityDataFlagsAtAddress(A, Y), 0x02) << "an entity given its own flags keeps them";
+        EXPECT_EQ(flags.GetAllEntityDataFlags().size(), 66u);
+    }
 } // namespace SliceDataFlagsTests

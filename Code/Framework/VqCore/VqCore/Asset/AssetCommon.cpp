@@ -45,10 +45,52 @@ namespace VQ::Data
         return FixedString(buffer);
     }
 
+    namespace
+    {
+        bool IsHexDigit(char c)
+        {
+            return (c >= '0' && c <= '9') || (c >= 'a' && c <= 'f') || (c >= 'A' && c <= 'F');
+        }
+
+        //! One of the four forms a guid is written in: 32 digits, with or without dashes after the 8th, 12th,
+        //! 16th and 20th, with or without braces around them, and nothing else.
+        bool IsGuidText(VQStd::string_view text)
+        {
+            if (!text.empty() && text.front() == '{')
+            {
+                if (text.size() < 2 || text.back() != '}')
+                {
+                    return false;
+                }
+                text = text.substr(1, text.size() - 2);
+            }
+            const bool dashed = text.size() == 36;
+            if (!dashed && text.size() != 32)
+            {
+                return false;
+            }
+            for (std::size_t at = 0; at < text.size(); ++at)
+            {
+                const bool dashPlace = dashed && (at == 8 || at == 13 || at == 18 || at == 23);
+                if (dashPlace ? text[at] != '-' : !IsHexDigit(text[at]))
+                {
+                    return false;
+                }
+            }
+            return true;
+        }
+    } // namespace
+
     AssetId AssetId::CreateString(VQStd::string_view text)
     {
         const std::size_t colon = text.find(':');
         if (colon == VQStd::string_view::npos)
+        {
+            return AssetId();
+        }
+        // The uuid parser takes any character for some digit and ignores what follows the 32nd: text that only
+        // has a guid's length would name an asset nobody made, or the one its first 32 characters name.
+        if (!IsGuidText(text.substr(0, colon)))
         {
             return AssetId();
         }

@@ -262,15 +262,29 @@ namespace VQ
         // It may also destroy the manager; the load then ends without touching it again, and the
         // record goes with this call's reference.
         const std::shared_ptr<ModuleManager*> alive = m_self;
+        // Each step runs outside code (the loading event's handlers, the library's entry points, the components
+        // started), which may unload every module. The record is then no longer the manager's: going on would open
+        // the library and create the module for a record nobody holds or finds, beside the one a new load makes.
+        const auto unloadedMeanwhile = [this, &path, &module]
+        {
+            const auto found = m_notOwnedModules.find(path);
+            return found == m_notOwnedModules.end() || found->second.lock() != module;
+        };
+        bool unloaded = false;
         VQStd::string error;
         while (error.empty() && *alive != nullptr && module->m_lastCompletedStep < lastStepToPerform)
         {
+            if (unloadedMeanwhile())
+            {
+                unloaded = true;
+                break;
+            }
             const u8 step = static_cast<u8>(static_cast<u8>(module->m_lastCompletedStep) + 1);
             switch (static_cast<ModuleInitializationSteps>(step))
             {
             case ModuleInitializationSteps::LibraryLoaded:
                 m_moduleLoadingEvent.Signal(VQStd::string_view(path));
-                if (*alive == nullptr || module->m_lastCompletedStep >= ModuleInitializationSteps::LibraryLoaded)
+                if (*alive == nullptr || unloadedMeanwhile() || module->m_lastCompletedStep >= ModuleInitializationSteps::LibraryLoaded)
                 {
                     continue;
                 }
@@ -318,6 +332,12 @@ namespace VQ
         if (*alive == nullptr)
         {
             return LoadModuleOutcome::Failure(Format("The module manager was destroyed while module \"%s\" loaded.", path.c_str()));
+        }
+        if (unloaded || (error.empty() && unloadedMeanwhile()))
+        {
+            // The path may name a record loaded since: it is not this load's to erase.
+            DropHeld(module.get());
+            return LoadModuleOutcome::Failure(Format("The modules were unloaded while module \"%s\" loaded.", path.c_str()));
         }
         if (!error.empty())
         {

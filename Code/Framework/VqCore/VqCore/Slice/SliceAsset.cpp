@@ -4,6 +4,8 @@
 #include <VqCore/Debug/Report.h>
 #include <VqCore/Slice/SliceComponent.h>
 
+#include <utility>
+
 namespace VQ
 {
     SliceAsset::SliceAsset(const Data::AssetId& assetId)
@@ -13,7 +15,10 @@ namespace VQ
 
     SliceAsset::~SliceAsset()
     {
-        delete m_entity;
+        // Taken out before it goes: its components' code runs as they are destroyed and may ask the asset
+        // for its root, which must not be the one being destroyed.
+        m_component = nullptr;
+        delete std::exchange(m_entity, nullptr);
     }
 
     bool SliceAsset::SetData(Entity* entity, SliceComponent* component, bool deleteExisting)
@@ -27,14 +32,16 @@ namespace VQ
         {
             return false;
         }
-        // Setting the root it already holds must not delete it: the asset would keep the freed entity.
-        if (deleteExisting && m_entity && m_entity != entity)
-        {
-            delete m_entity;
-        }
-        m_entity = entity;
+        // The new root stands in the asset before the old one is deleted: the old root's components run code as
+        // they go, which may ask the asset for its root or give it another, and must meet neither the dying root
+        // nor a second deletion of it. Setting the root it already holds deletes nothing.
+        Entity* const replaced = std::exchange(m_entity, entity);
         m_component = component;
         ExchangeStatus(entity && component ? Data::AssetStatus::Ready : Data::AssetStatus::NotLoaded);
+        if (deleteExisting && replaced && replaced != entity)
+        {
+            delete replaced;
+        }
         return true;
     }
 
@@ -45,10 +52,9 @@ namespace VQ
 
     bool SliceAsset::HandleAutoReload() const
     {
-        // Read, then clear: a set flag swallows exactly one reload.
-        const bool ignore = m_ignoreNextAutoReload.load(std::memory_order_acquire);
-        m_ignoreNextAutoReload.store(false, std::memory_order_release);
-        return !ignore;
+        // Taken and cleared in one step: a tool that asks for a skip between a read and a separate clear would
+        // have its request wiped unseen, and the reload it meant to skip would run.
+        return !m_ignoreNextAutoReload.exchange(false, std::memory_order_acq_rel);
     }
 
     namespace Data
