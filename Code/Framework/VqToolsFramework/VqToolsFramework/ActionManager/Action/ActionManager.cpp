@@ -43,6 +43,7 @@ namespace VqToolsFramework
 
     ActionManager::~ActionManager()
     {
+        *m_alive = false;
         VQ::Interface<ActionManagerInternalInterface>::Unregister(this);
         VQ::Interface<ActionManagerInterface>::Unregister(this);
         Reset();
@@ -133,9 +134,16 @@ namespace VqToolsFramework
         {
             return Result::Failure(std::move(refusal));
         }
+        const std::shared_ptr<const bool> alive = m_alive;
         auto action = VQStd::make_unique<EditorAction>(contextIdentifier, actionIdentifier, properties.m_name, properties.m_description,
             properties.m_category, properties.m_iconPath, properties.m_menuVisibility, properties.m_toolBarVisibility, std::move(handler),
             std::move(updateCallback));
+        if (!*alive)
+        {
+            // Its callback destroyed the registry, contexts and all.
+            return Result::Failure(Message("Action Manager - Could not register action \"%s\" - context \"%s\" has not been registered.",
+                actionIdentifier, contextIdentifier));
+        }
         // Making the action runs its check-state callback, which may have reset the registry or registered the same
         // identifier meanwhile: both are judged again, so that no context is used after its deletion and no action
         // whose registration succeeded is replaced.
@@ -338,8 +346,13 @@ namespace VqToolsFramework
         // A callback may empty the registry (and with it this set) or add to the updater: the walk goes over a
         // copy, and each action is looked up again, so the ones gone meanwhile are passed over.
         const VQStd::set<VQStd::string> actionIdentifiers = updater->second;
+        const std::shared_ptr<const bool> alive = m_alive;
         for (const VQStd::string& actionIdentifier : actionIdentifiers)
         {
+            if (!*alive)
+            {
+                break;
+            }
             UpdateAction(actionIdentifier);
         }
         return Result::Success();
@@ -529,8 +542,13 @@ namespace VqToolsFramework
                 actionIdentifiers.push_back(actionIdentifier);
                 return true;
             });
+        const std::shared_ptr<const bool> alive = m_alive;
         for (const VQStd::string& actionIdentifier : actionIdentifiers)
         {
+            if (!*alive)
+            {
+                return;
+            }
             UpdateAction(actionIdentifier);
         }
     }
