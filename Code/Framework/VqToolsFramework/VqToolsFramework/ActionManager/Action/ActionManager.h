@@ -11,8 +11,6 @@
 #include <VqCore/std/containers.h>
 #include <VqCore/std/string/string.h>
 
-#include <memory>
-
 namespace VqToolsFramework
 {
     class EditorActionContext;
@@ -94,8 +92,8 @@ namespace VqToolsFramework
         VQStd::unordered_map<VQStd::string, VQStd::unique_ptr<EditorAction>> m_actions;
         VQStd::unordered_map<VQStd::string, VQStd::set<VQStd::string>> m_actionUpdaters;
         VQStd::unordered_map<VQStd::string, VQStd::unique_ptr<EditorWidgetAction>> m_widgetActions;
-        //! Lowered by the destructor. A callback the registry runs may destroy it: the walk or registration that ran
-        //! the callback holds a share and ends there.
-        std::shared_ptr<bool> m_alive = std::make_shared<bool>(true);
+        //! A callback the registry runs may destroy it: the walk or registration that ran the callback watches here
+        //! and ends there.
+        bool* m_destroyedWhileCalling = nullptr;
     };
 } // namespace VqToolsFramework
