@@ -4,6 +4,7 @@
 
 #include <VqToolsFramework/Entity/EditorEntityHelpers.h>
 #include <VqToolsFramework/ToolsComponents/EditorCompositionBuses.h>
+#include <VqToolsFramework/ToolsComponents/GenericComponentWrapper.h>
 
 #include <Common/RecordingTrace.h>
 #include <Common/ReflectionApplicationStub.h>
@@ -51,6 +52,23 @@ namespace VqTest
     VQ_LOOKUP_COMPONENT(NoEditData, "{0B7A7C61-1D6A-4B8E-9F3B-4E2E6A0C1A09}")
 #undef VQ_LOOKUP_COMPONENT
 
+    //! Gives its editor rules as members of its own: a data member for the stored kinds, member functions that
+    //! can tell whether they were called on a component of this class for the others.
+    class OwnRules : public VQ::Component
+    {
+    public:
+        VQ_COMPONENT(OwnRules, "{0B7A7C61-1D6A-4B8E-9F3B-4E2E6A0C1A0A}", VQ::Component)
+        void Activate() override {}
+        void Deactivate() override {}
+        static void Reflect(VQ::ReflectContext*) {}
+        static constexpr VQ::u64 Marker = 0x5EED5EED5EED5EEDull;
+        const char* Label() const { return m_marker == Marker ? "Own label" : "read from another object"; }
+        VQ::Crc32 Shown() const { return m_marker == Marker ? VQ::Crc32(0x32AB90F7u) : VQ::Crc32(); }
+        VQ::u64 m_marker = Marker;
+        int m_fixedIndex = 2;
+        bool m_removable = false;
+    };
+
     //! Pending and disabled lists of one entity, as its composition components would give them.
     class CompositionStandIn
         : public VqToolsFramework::EditorPendingCompositionRequestBus::Handler
@@ -94,6 +112,7 @@ namespace VqTest
             serialize.Class<LevelMenu, VQ::Component>();
             serialize.Class<LegacyFalse, VQ::Component>();
             serialize.Class<NoEditData, VQ::Component>();
+            serialize.Class<OwnRules, VQ::Component>();
             edit->Class<Plain>("Plain Thing", "Does plain things")
                 ->ClassElement(EditorData, "")
                 ->Attribute(NameLabelOverride, "Renamed")
@@ -107,6 +126,13 @@ namespace VqTest
                 ->Attribute(Removeable, false);
             edit->Class<LevelMenu>("Level", "")->ClassElement(EditorData, "")->Attribute(Menu, VQStd::vector<VQ::Crc32>{ Level });
             edit->Class<LegacyFalse>("Legacy", "")->ClassElement(EditorData, "")->Attribute(Menu, false);
+            edit->Class<OwnRules>("Own rules", "")
+                ->ClassElement(EditorData, "")
+                ->Attribute(NameLabelOverride, &OwnRules::Label)
+                ->Attribute(Visibility, &OwnRules::Shown)
+                ->Attribute(FixedIndex, &OwnRules::m_fixedIndex)
+                ->Attribute(Removeable, &OwnRules::m_removable)
+                ->Attribute(Menu, Game);
         }
 
         RecordingTrace m_trace;
@@ -156,6 +182,31 @@ namespace VqTest
         VQ::Entity::ComponentArrayType listed{ &plain, &hidden, &fixed, &unreflected, &level };
         VqToolsFramework::RemoveHiddenComponents(listed);
         EXPECT_EQ(listed, (VQ::Entity::ComponentArrayType{ &plain, &fixed, &level }));
+    }
+
+    // A member data attribute is no stored value: the rules that take only stored ones pass it over, the way they
+    // pass over a function, and never read it from the missing instance.
+    TEST_F(EditorEntityHelpersLookupTest, AMemberDataRuleCountsAsAbsent)
+    {
+        OwnRules own;
+        EXPECT_FALSE(VqToolsFramework::GetFixedComponentListIndex(&own).has_value());
+        EXPECT_TRUE(VqToolsFramework::IsComponentDraggable(&own));
+        EXPECT_TRUE(VqToolsFramework::IsComponentRemovable(&own)) << "offered in the game menu, with no stored answer";
+    }
+
+    // A wrapper stands for the component it wraps: that class's rules are read, so its member functions are called
+    // on the wrapped component, not on the wrapper.
+    TEST_F(EditorEntityHelpersLookupTest, AWrappersRulesAreCalledOnTheComponentItWraps)
+    {
+        OwnRules own;
+        EXPECT_EQ(VqToolsFramework::GetFriendlyComponentName(&own), "Own label");
+        EXPECT_FALSE(VqToolsFramework::ShouldInspectorShowComponent(&own));
+
+        VqToolsFramework::Components::GenericComponentWrapper wrapper(new OwnRules());
+        ASSERT_NE(wrapper.GetTemplate(), nullptr);
+        EXPECT_EQ(VqToolsFramework::GetFriendlyComponentName(&wrapper), "Own label");
+        EXPECT_FALSE(VqToolsFramework::ShouldInspectorShowComponent(&wrapper));
+        EXPECT_TRUE(VqToolsFramework::IsComponentDraggable(&wrapper));
     }
 
     TEST_F(EditorEntityHelpersLookupTest, NamesPreferTheLabelOverrideThenTheEditName)

@@ -9,6 +9,7 @@
 #include <VqToolsFramework/Entity/EditorEntitySortComponent.h>
 #include <VqToolsFramework/ToolsComponents/EditorComponentBase.h>
 
+#include <Common/PoisonFreedMemory.h>
 #include <Common/RecordingTrace.h>
 #include <Common/ReflectionApplicationStub.h>
 
@@ -18,6 +19,7 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <map>
 
 namespace VqTest
@@ -185,6 +187,88 @@ namespace VqTest
         m_sort->MoveChildEntityDown(VQ::EntityId(A));
         EXPECT_EQ(m_sort->GetChildEntityOrderArray(), Order({ C, A, B }));
         EXPECT_EQ(m_sort->GetChildEntityIndex(VQ::EntityId(A)), 1u);
+    }
+
+    //! Runs an action once, from inside the next order announcement at the parent.
+    class ReenteringListener : public VqToolsFramework::EditorEntitySortNotificationBus::Handler
+    {
+    public:
+        ReenteringListener(VQ::EntityId parent, std::function<void()> act)
+            : m_act(std::move(act))
+        {
+            BusConnect(parent);
+        }
+        ~ReenteringListener() override { BusDisconnect(); }
+        void ChildEntityOrderArrayUpdated() override
+        {
+            if (m_act)
+            {
+                const std::function<void()> act = std::move(m_act);
+                m_act = nullptr;
+                act();
+            }
+        }
+        std::function<void()> m_act;
+    };
+
+    // A listener of the announcement may change the order again, or destroy the component, before the change that
+    // announced it has returned: the order stays consistent and nothing of a destroyed component is touched.
+    TEST_F(EditorEntitySortComponentTest, AListenerMayChangeOrDestroyTheOrderFromInsideItsAnnouncement)
+    {
+        struct Case
+        {
+            const char* m_what;
+            std::function<void(EditorEntitySortComponent&)> m_change;
+        };
+        const Case cases[] = {
+            { "set", [this](EditorEntitySortComponent& sort) { sort.SetChildEntityOrderArray(Order({ B, A, C })); } },
+            { "add", [](EditorEntitySortComponent& sort) { sort.AddChildEntity(VQ::EntityId(F), false); } },
+            { "add before", [](EditorEntitySortComponent& sort) { sort.AddChildEntityAtPosition(VQ::EntityId(F), VQ::EntityId(B)); } },
+            { "remove", [](EditorEntitySortComponent& sort) { sort.RemoveChildEntity(VQ::EntityId(B)); } },
+            { "up", [](EditorEntitySortComponent& sort) { sort.MoveChildEntityUp(VQ::EntityId(C)); } },
+            { "down", [](EditorEntitySortComponent& sort) { sort.MoveChildEntityDown(VQ::EntityId(A)); } },
+            { "stream load", [](EditorEntitySortComponent& sort) { sort.OnEntityStreamLoadSuccess(); } },
+        };
+        const VqTest::ScopedFreedMemoryPoison poison;
+        VQ::u64 parentId = 100;
+        for (const Case& c : cases)
+        {
+            SCOPED_TRACE(c.m_what);
+            {
+                VQ::Entity parent(VQ::EntityId(++parentId), "again");
+                auto* sort = new EditorEntitySortComponent();
+                ASSERT_TRUE(parent.AddComponent(sort));
+                sort->Init();
+                sort->SetChildEntityOrderArray(Order({ A, B, C }));
+                ReenteringListener listener(parent.GetId(), [sort] { sort->AddChildEntity(VQ::EntityId(X), true); });
+                c.m_change(*sort);
+                const EntityOrderArray order = sort->GetChildEntityOrderArray();
+                ASSERT_FALSE(order.empty());
+                EXPECT_EQ(order.back(), VQ::EntityId(X)) << "the listener's child went in after the change";
+                for (std::size_t index = 0; index < order.size(); ++index)
+                {
+                    EXPECT_EQ(sort->GetChildEntityIndex(order[index]), index);
+                }
+            }
+            {
+                VQ::Entity parent(VQ::EntityId(++parentId), "destroyed");
+                auto* sort = new EditorEntitySortComponent();
+                ASSERT_TRUE(parent.AddComponent(sort));
+                sort->Init();
+                sort->SetChildEntityOrderArray(Order({ A, B, C }));
+                EditorEntitySortComponent* destroyed = sort;
+                ReenteringListener listener(parent.GetId(),
+                    [&parent, &destroyed]
+                    {
+                        parent.RemoveComponent(destroyed);
+                        delete destroyed;
+                        destroyed = nullptr;
+                    });
+                c.m_change(*sort);
+                EXPECT_EQ(destroyed, nullptr);
+                EXPECT_FALSE(VqToolsFramework::EditorEntitySortRequestBus::HasHandlers(parent.GetId()));
+            }
+        }
     }
 
     TEST_F(EditorEntitySortComponentTest, TheStoredFormRoundTripsBySortIndexThenId)

@@ -531,6 +531,21 @@ namespace
         EXPECT_TRUE(m_subject.m_table.empty());
     }
 
+    // A map keeps the value it holds under a key when the same key is added again: the script is told that
+    // nothing was added rather than that its value went in.
+    TEST_F(PropertyTreeEditorTest, AddingAKeyTheMapHoldsAlreadyFailsAndKeepsItsValue)
+    {
+        PropertyTreeEditor editor(&m_subject, VQ::VqTypeInfo<Subject>::Uuid());
+        ASSERT_TRUE(editor.AddContainerItem("Table", VQStd::any(7), VQStd::any(0.5f)).IsSuccess());
+        const auto again = editor.AddContainerItem("Table", VQStd::any(7), VQStd::any(2.5f));
+        ASSERT_FALSE(again.IsSuccess());
+        EXPECT_EQ(again.GetError(), "AddContainerItem - could not add a value in the container");
+        ASSERT_EQ(m_subject.m_table.size(), 1u);
+        EXPECT_FLOAT_EQ(m_subject.m_table.at(7), 0.5f);
+        EXPECT_TRUE(editor.AddContainerItem("Table", VQStd::any(8), VQStd::any(2.5f)).IsSuccess()) << "another key still goes in";
+        EXPECT_EQ(m_subject.m_table.size(), 2u);
+    }
+
     TEST_F(PropertyTreeEditorTest, ScriptsSeeTheEditorOutsideTheDefaultScope)
     {
         VQ::BehaviorContext behavior;

@@ -151,12 +151,20 @@ namespace VqToolsFramework
             return classData && classData->m_editData ? classData->m_editData->FindElementData(EditorDataElement) : nullptr;
         }
 
-        //! Only a plain stored value of the type counts, not a function returning one.
+        //! Only a plain stored value of the type counts, not a function returning one, nor a data member: that one is
+        //! read from an instance, and none is given.
         template<class T>
         const T* StoredValue(VQ::Attribute* attribute)
         {
             auto* data = attribute ? static_cast<VQ::AttributeData<T>*>(attribute->RTTI_AddressOf(VQ::AttributeData<T>::TYPEINFO_Uuid())) : nullptr;
-            return data ? &data->Get(nullptr) : nullptr;
+            return data && data->GetDataInstanceType().IsNull() ? &data->Get(nullptr) : nullptr;
+        }
+
+        //! The instance the rules of the component's class data are read with: that data is the underlying type's,
+        //! whose member functions would otherwise be called on a wrapper.
+        void* RuleInstance(const VQ::Component* component)
+        {
+            return const_cast<VQ::Component*>(&GetUnderlyingComponent(*component));
         }
 
         //! Whether the menu attribute names the menu: a Crc32 equal to it, or a list holding it.
@@ -309,7 +317,7 @@ namespace VqToolsFramework
         {
             if (VQ::Attribute* nameAttribute = editorData->FindAttribute(NameLabelOverrideAttribute))
             {
-                void* instance = const_cast<VQ::Component*>(component);
+                void* instance = RuleInstance(component);
                 const char* text = nullptr;
                 if (VQ::ReadAttributeValue(nameAttribute, instance, text))
                 {
@@ -348,7 +356,7 @@ namespace VqToolsFramework
         const VQ::Edit::ElementData* editorData = EditorDataOf(classData);
         VQ::Attribute* visibility = editorData ? editorData->FindAttribute(VisibilityAttribute) : nullptr;
         VQ::Crc32 value;
-        if (!VQ::ReadAttributeValue(visibility, const_cast<VQ::Component*>(component), value))
+        if (!VQ::ReadAttributeValue(visibility, RuleInstance(component), value))
         {
             return true;
         }

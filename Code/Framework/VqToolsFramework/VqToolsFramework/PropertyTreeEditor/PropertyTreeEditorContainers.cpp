@@ -222,8 +222,14 @@ namespace VqToolsFramework
                 container->FreeReservedElement(instance, reserved, m_serializeContext);
                 return Outcome::Failure("AddContainerItem - could not add a value in the container");
             }
+            // A map that holds the key already keeps its own entry and drops the one offered.
+            const std::size_t before = container->Size(instance);
             container->StoreElement(instance, reserved);
             ForgetEntriesBelow(*data->m_node->m_nodePtr);
+            if (container->Size(instance) == before)
+            {
+                return Outcome::Failure("AddContainerItem - could not add a value in the container");
+            }
             return Outcome::Success(VQStd::any(true));
         }
         if (!HoldsTypeOf(value, data->m_element))

@@ -337,4 +337,10 @@ namespace VqToolsFramework
     {
         return component.GetUnderlyingComponentType();
     }
+
+    const VQ::Component& GetUnderlyingComponent(const VQ::Component& component)
+    {
+        const auto* wrapper = VQ::RttiCast<const Components::GenericComponentWrapper>(&component);
+        return wrapper && wrapper->GetTemplate() ? *wrapper->GetTemplate() : component;
+    }
 } // namespace VqToolsFramework

@@ -118,4 +118,7 @@ namespace VqToolsFramework
 {
     //! The component's type as the editor sees it: a wrapper answers the type it wraps.
     VQ::Uuid GetUnderlyingComponentType(const VQ::Component& component);
+    //! The object of that type: the component a wrapper wraps, else the component itself. Member attributes of the
+    //! underlying type's reflection are called on it.
+    const VQ::Component& GetUnderlyingComponent(const VQ::Component& component);
 } // namespace VqToolsFramework

@@ -284,6 +284,70 @@ namespace
         EXPECT_TRUE(second.IsActionActiveInCurrentMode("zeno.action.x").GetValue());
     }
 
+    // The registry's owner may go from inside a callback the registry runs (a state callback that closes the editor
+    // part holding it): the walk or registration under way ends with it and touches nothing of it any more.
+    TEST_F(ActionManagerLifetimeTest, AManagerDestroyedFromOneOfItsCallbacksIsTouchedNoMore)
+    {
+        const VqTest::ScopedFreedMemoryPoison poison;
+        struct Case
+        {
+            const char* m_what;
+            std::function<void(ActionManager&)> m_walk;
+        };
+        const std::vector<Case> cases = {
+            { "updater", [](ActionManager& m) { EXPECT_TRUE(m.TriggerActionUpdater("zeno.updater.all").IsSuccess()); } },
+            { "context", [](ActionManager& m) { m.UpdateAllActionsInActionContext("zeno.context.a"); } },
+            { "mode", [](ActionManager& m) { EXPECT_TRUE(m.SetActiveActionContextMode("zeno.context.a", "edit").IsSuccess()); } },
+        };
+        VqToolsFramework::ActionProperties properties;
+        properties.m_name = "Action";
+        for (const Case& c : cases)
+        {
+            SCOPED_TRACE(c.m_what);
+            auto manager = std::make_unique<ActionManager>();
+            ASSERT_TRUE(manager->RegisterActionContext("zeno.context.a", { "A" }).IsSuccess());
+            ASSERT_TRUE(manager->RegisterActionContextMode("zeno.context.a", "edit").IsSuccess());
+            ASSERT_TRUE(manager->RegisterActionUpdater("zeno.updater.all").IsSuccess());
+            bool armed = false;
+            int evaluated = 0;
+            for (const char* action : { "zeno.action.a", "zeno.action.b", "zeno.action.c" })
+            {
+                ASSERT_TRUE(manager->RegisterAction("zeno.context.a", action, properties, []() {}).IsSuccess());
+                ASSERT_TRUE(manager->InstallEnabledStateCallback(action,
+                    [&manager, &armed, &evaluated]()
+                    {
+                        ++evaluated;
+                        if (armed)
+                        {
+                            armed = false;
+                            manager.reset();
+                        }
+                        return true;
+                    }).IsSuccess());
+                ASSERT_TRUE(manager->AddActionToUpdater("zeno.updater.all", action).IsSuccess());
+            }
+            evaluated = 0;
+            armed = true;
+            c.m_walk(*manager);
+            EXPECT_EQ(evaluated, 1) << "the walk ended with its manager";
+            EXPECT_EQ(manager, nullptr);
+            EXPECT_EQ(VQ::Interface<VqToolsFramework::ActionManagerInterface>::Get(), nullptr);
+        }
+
+        // Made while it registers, a checkable action asks its state once: a manager gone then registers nothing.
+        auto manager = std::make_unique<ActionManager>();
+        ASSERT_TRUE(manager->RegisterActionContext("zeno.context.a", { "A" }).IsSuccess());
+        ActionManager* registering = manager.get();
+        const auto outcome = registering->RegisterCheckableAction("zeno.context.a", "zeno.action.checked", properties, []() {},
+            [&manager]()
+            {
+                manager.reset();
+                return true;
+            });
+        EXPECT_EQ(manager, nullptr);
+        EXPECT_FALSE(outcome.IsSuccess());
+    }
+
     TEST_F(ActionManagerTest, SettingTheActiveModeAgainUpdatesNothing)
     {
         ASSERT_TRUE(Register("zeno.action.x").IsSuccess());

@@ -7,6 +7,7 @@
 #include <Common/RecordingTrace.h>
 #include <Common/ReflectionApplicationStub.h>
 #include <Editor/EditorTestHost.h>
+#include <Editor/HostedWidget.h>
 #include <Editor/ShowWidget.h>
 
 #include <VqCore/Serialization/EditContext.h>
@@ -21,6 +22,7 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -171,6 +173,56 @@ namespace
         EXPECT_EQ(editor.m_heardFromDestroyed, 0);
         EXPECT_TRUE(edit.isNull());
         EXPECT_TRUE(m_other->hasFocus());
+    }
+
+    // Every keystroke writes, and the editor may answer a write, or the end of an edit, by rebuilding its rows, in
+    // the event loop of a question the edited object asks even: the field is still inside its key press or its loss
+    // of focus then, and must outlive it.
+    TEST_F(MultiLineTextEditHandlerTest, AFieldItsEditorDestroysDuringItsInputGoesOnlyAfterTheInputIsHandled)
+    {
+        const VqTest::ScopedFreedMemoryPoison poison;
+        struct Input
+        {
+            const char* m_name;
+            bool m_destroyWhenWritten;
+            std::function<void(GrowTextEdit& edit, QLineEdit& elsewhere)> m_input;
+        };
+        const Input inputs[] = {
+            { "a typed character", true, [](GrowTextEdit& edit, QLineEdit&) { QTest::keyClick(&edit, Qt::Key_A); } },
+            { "leaving the field after typing", false,
+              [](GrowTextEdit& edit, QLineEdit& elsewhere)
+              {
+                  QTest::keyClick(&edit, Qt::Key_A);
+                  elsewhere.setFocus();
+              } },
+        };
+        for (const Input& input : inputs)
+        for (const bool deliveredInside : { false, true })
+        {
+            SCOPED_TRACE(input.m_name);
+            SCOPED_TRACE(deliveredInside ? "deleted inside the input" : "deleted later");
+            Notes notes;
+            VqTest::ObjectTree tree(m_app.Serialize(), std::vector<Notes*>{ &notes });
+            InstanceDataNode* text = tree.Field("text");
+            QWidget host;
+            auto* layout = new QVBoxLayout(&host);
+            QPointer<QWidget> control(m_handler.CreateGUI(&host));
+            layout->addWidget(control);
+            auto* elsewhere = new QLineEdit(&host);
+            layout->addWidget(elsewhere);
+            m_handler.ReadValuesIntoGUI_Internal(control, text);
+            host.resize(300, 200);
+            ASSERT_TRUE(VqTest::ShowActive(host));
+            VqTest::HandlerOwningEditor editor(m_handler, control, text);
+            editor.m_destroyWhenWritten = input.m_destroyWhenWritten;
+            editor.m_destroyWhenFinished = !input.m_destroyWhenWritten;
+            editor.m_deletesDeliveredInside = deliveredInside;
+            control->setFocus();
+            input.m_input(*static_cast<GrowTextEdit*>(control.data()), *elsewhere);
+            EXPECT_EQ(notes.m_text, "a");
+            VqTest::ExpectGoneOnceTheInputIsHandled(editor, control);
+            EXPECT_EQ(VqTest::OpenWindowsOf<GrowTextEdit>(), 0) << "no field outlived its input";
+        }
     }
 
     TEST_F(MultiLineTextEditHandlerTest, ReReadingKeepsTheCursorWhereItWas)

@@ -5,6 +5,7 @@
 #include <VqToolsFramework/ActionManager/Action/EditorWidgetAction.h>
 
 #include <VqCore/Interface/Interface.h>
+#include <VqCore/Utils/DestroyedWhileCalling.h>
 
 #include <QCoreApplication>
 
@@ -43,6 +44,7 @@ namespace VqToolsFramework
 
     ActionManager::~ActionManager()
     {
+        VQ::DestroyedWhileCalling::MarkDestroyed(m_destroyedWhileCalling);
         VQ::Interface<ActionManagerInternalInterface>::Unregister(this);
         VQ::Interface<ActionManagerInterface>::Unregister(this);
         Reset();
@@ -133,9 +135,16 @@ namespace VqToolsFramework
         {
             return Result::Failure(std::move(refusal));
         }
+        const VQ::DestroyedWhileCalling watch(m_destroyedWhileCalling);
         auto action = VQStd::make_unique<EditorAction>(contextIdentifier, actionIdentifier, properties.m_name, properties.m_description,
             properties.m_category, properties.m_iconPath, properties.m_menuVisibility, properties.m_toolBarVisibility, std::move(handler),
             std::move(updateCallback));
+        if (watch.Destroyed())
+        {
+            // Its callback destroyed the registry, contexts and all.
+            return Result::Failure(Message("Action Manager - Could not register action \"%s\" - context \"%s\" has not been registered.",
+                actionIdentifier, contextIdentifier));
+        }
         // Making the action runs its check-state callback, which may have reset the registry or registered the same
         // identifier meanwhile: both are judged again, so that no context is used after its deletion and no action
         // whose registration succeeded is replaced.
@@ -326,6 +335,10 @@ namespace VqToolsFramework
         return Result::Success();
     }
 
+    // GCC sees the watch's address left in the registry on the way out after a callback destroyed it; it is gone
+    // then, and nothing reads it.
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Wdangling-pointer"
     Result ActionManager::TriggerActionUpdater(const VQStd::string& actionUpdaterIdentifier)
     {
         const auto updater = m_actionUpdaters.find(actionUpdaterIdentifier);
@@ -338,12 +351,18 @@ namespace VqToolsFramework
         // A callback may empty the registry (and with it this set) or add to the updater: the walk goes over a
         // copy, and each action is looked up again, so the ones gone meanwhile are passed over.
         const VQStd::set<VQStd::string> actionIdentifiers = updater->second;
+        const VQ::DestroyedWhileCalling watch(m_destroyedWhileCalling);
         for (const VQStd::string& actionIdentifier : actionIdentifiers)
         {
+            if (watch.Destroyed())
+            {
+                break;
+            }
             UpdateAction(actionIdentifier);
         }
         return Result::Success();
     }
+#pragma GCC diagnostic pop
 
     Result ActionManager::RegisterWidgetAction(
         const VQStd::string& widgetActionIdentifier, const WidgetActionProperties& properties, VQStd::function<QWidget*()> generator)
@@ -514,6 +533,10 @@ namespace VqToolsFramework
         return widgetAction ? widgetAction->GenerateWidget() : nullptr;
     }
 
+    // GCC sees the watch's address left in the registry on the way out after a callback destroyed it; it is gone
+    // then, and nothing reads it.
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Wdangling-pointer"
     void ActionManager::UpdateAllActionsInActionContext(const VQStd::string& actionContextIdentifier)
     {
         const EditorActionContext* context = FindContext(actionContextIdentifier);
@@ -529,11 +552,17 @@ namespace VqToolsFramework
                 actionIdentifiers.push_back(actionIdentifier);
                 return true;
             });
+        const VQ::DestroyedWhileCalling watch(m_destroyedWhileCalling);
         for (const VQStd::string& actionIdentifier : actionIdentifiers)
         {
+            if (watch.Destroyed())
+            {
+                return;
+            }
             UpdateAction(actionIdentifier);
         }
     }
+#pragma GCC diagnostic pop
 
     void ActionManager::Reset()
     {

@@ -92,5 +92,8 @@ namespace VqToolsFramework
         VQStd::unordered_map<VQStd::string, VQStd::unique_ptr<EditorAction>> m_actions;
         VQStd::unordered_map<VQStd::string, VQStd::set<VQStd::string>> m_actionUpdaters;
         VQStd::unordered_map<VQStd::string, VQStd::unique_ptr<EditorWidgetAction>> m_widgetActions;
+        //! A callback the registry runs may destroy it: the walk or registration that ran the callback watches here
+        //! and ends there.
+        bool* m_destroyedWhileCalling = nullptr;
     };
 } // namespace VqToolsFramework

@@ -3,6 +3,8 @@
 
 #include <VqToolsFramework/Debug/TraceContextBus.h>
 
+#include <VqQtComponents/Components/Utilities/ClosedInCall.h>
+
 #include <VqCore/Debug/Report.h>
 #include <VqCore/std/parallel/thread.h>
 
@@ -99,6 +101,11 @@ namespace VqToolsFramework
         return QSize(QAbstractScrollArea::sizeHint().width(), height < 170 ? height + 10 : MaximumHeight);
     }
 
+    bool GrowTextEdit::event(QEvent* event)
+    {
+        return VqQtComponents::ClosedInCall::hold(this, event) || QTextEdit::event(event);
+    }
+
     void GrowTextEdit::focusOutEvent(QFocusEvent* event)
     {
         if (m_textChanged)
@@ -118,10 +125,20 @@ namespace VqToolsFramework
     QWidget* MultiLineTextEditHandler::CreateGUI(QWidget* parent)
     {
         auto* edit = new GrowTextEdit(parent);
+        // Both reports come from inside the edit's own key press or loss of focus, which go on once they return; the
+        // editor may rebuild its rows meanwhile, in the event loop of a question even: the edit outlives them.
         connect(edit, &QTextEdit::textChanged, this,
-            [edit]() { PropertyEditorGUIMessagesBus::Broadcast(&PropertyEditorGUIMessages::RequestWrite, edit); });
+            [edit]()
+            {
+                VqQtComponents::ClosedInCall::run(edit, edit,
+                    [edit] { PropertyEditorGUIMessagesBus::Broadcast(&PropertyEditorGUIMessages::RequestWrite, edit); });
+            });
         connect(edit, &GrowTextEdit::EditCompleted, this,
-            [edit]() { PropertyEditorGUIMessagesBus::Broadcast(&PropertyEditorGUIMessages::OnEditingFinished, edit); });
+            [edit]()
+            {
+                VqQtComponents::ClosedInCall::run(edit, edit,
+                    [edit] { PropertyEditorGUIMessagesBus::Broadcast(&PropertyEditorGUIMessages::OnEditingFinished, edit); });
+            });
         return edit;
     }
 

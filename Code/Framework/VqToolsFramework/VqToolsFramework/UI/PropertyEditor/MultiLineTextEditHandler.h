@@ -37,6 +37,7 @@ namespace VqToolsFramework
         void EditCompleted();
 
     protected:
+        bool event(QEvent* event) override;
         void focusOutEvent(QFocusEvent* event) override;
 
     private:
@@ -54,6 +55,8 @@ namespace VqToolsFramework
         bool AutoDelete() const override { return true; }
 
         QWidget* CreateGUI(QWidget* parent) override;
+        //! The edit may be given up from inside its own key press or loss of focus: it goes once that is over.
+        void DestroyGUI(QWidget* widget) override { PropertyHandlerBase::DestroyGUILater(widget); }
         bool ResetGUIToDefaults(GrowTextEdit* widget) override;
         void ConsumeAttribute(GrowTextEdit* widget, VQ::u32 attrib, PropertyAttributeReader* attrValue, const char* debugName) override;
         void WriteGUIValuesIntoProperty(std::size_t index, GrowTextEdit* widget, VQStd::string& instance, InstanceDataNode* node) override;
