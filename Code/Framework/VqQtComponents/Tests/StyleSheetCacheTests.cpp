@@ -3,6 +3,7 @@
 #include <Common/RecordingTrace.h>
 #include <Common/TempFolder.h>
 #include <Editor/EditorTestHost.h>
+#include <Support/ReadBesideFifo.h>
 
 #include <QDir>
 #include <QFile>
@@ -11,6 +12,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <filesystem>
 #include <utility>
 
 namespace
@@ -201,5 +203,22 @@ namespace
         write(QStringLiteral("one.qss"), "After the change {}");
         ASSERT_TRUE(changed.wait(5000));
         EXPECT_EQ(cache.loadStyleSheet(prefix + QStringLiteral(":one")), QStringLiteral("After the change {}\n"));
+    }
+    TEST_F(StyleSheetCacheTest, ASheetOnDiskThatIsAFifoReadsAsEmptyWithoutWaiting)
+    {
+        // A FIFO standing under a shipped sheet's name, on its own or imported by another sheet: opening it for
+        // reading would hold the GUI thread until some writer came.
+        write(QStringLiteral("one.qss"), "Before {}\n@import two.qss;\nAfter {}");
+        const std::filesystem::path fifo = temp.Path() / "two.qss";
+        const auto [alone, importing] = VqTest::ReadBesideFifoOnThisThread(fifo, [&] {
+            StyleSheetCache first;
+            registerPrefix(first);
+            const QString imported = first.loadStyleSheet(prefix + QStringLiteral(":one"));
+            StyleSheetCache second;
+            registerPrefix(second);
+            return std::make_pair(second.loadStyleSheet(prefix + QStringLiteral(":two")), imported);
+        });
+        EXPECT_EQ(alone, QString());
+        EXPECT_EQ(importing, QStringLiteral("Before {}\n\nAfter {}\n"));
     }
 } // namespace
