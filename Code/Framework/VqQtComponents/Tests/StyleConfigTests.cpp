@@ -8,9 +8,11 @@
 
 #include <QDir>
 #include <QFile>
+#include <QPointer>
 #include <QSaveFile>
 #include <QSignalSpy>
 #include <QStyleFactory>
+#include <QTest>
 
 #include <gtest/gtest.h>
 
@@ -203,5 +205,24 @@ namespace
                 EXPECT_EQ(style->data().configWatcher.files(), QStringList{ file }) << (save == &replace);
             }
         }
+    }
+    // Whoever hears of a reload may replace the style, destroying it and its watcher while the watcher is still
+    // delivering what it read from the system, here the changes of two files at once.
+    TEST_F(StyleConfigTest, AReloadListenerMayDestroyTheStyle)
+    {
+        write(disk + "/ToolButtonConfig.ini", "ButtonIconSize=20\n");
+        write(disk + "/ColorPicker/PaletteViewConfig.ini", "[DropIndicator]\nwidth=3\n");
+        Style* style = makeStyle().release();
+        const QPointer<Style> alive(style);
+        int reloads = 0;
+        QObject::connect(style, &Style::settingsReloaded, [style, &reloads] {
+            ++reloads;
+            delete style;
+        });
+        write(disk + "/ToolButtonConfig.ini", "ButtonIconSize=21\n");
+        write(disk + "/ColorPicker/PaletteViewConfig.ini", "[DropIndicator]\nwidth=4\n");
+        EXPECT_TRUE(QTest::qWaitFor([&] { return alive.isNull(); }, 5000));
+        QTest::qWait(50); // what the deleted style had still queued would come now
+        EXPECT_EQ(reloads, 1);
     }
 } // namespace
