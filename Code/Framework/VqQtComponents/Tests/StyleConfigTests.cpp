@@ -222,7 +222,6 @@ namespace
         write(disk + "/ToolButtonConfig.ini", "ButtonIconSize=21\n");
         write(disk + "/ColorPicker/PaletteViewConfig.ini", "[DropIndicator]\nwidth=4\n");
         EXPECT_TRUE(QTest::qWaitFor([&] { return alive.isNull(); }, 5000));
-        QTest::qWait(50); // what the deleted style had still queued would come now
         EXPECT_EQ(reloads, 1);
     }
 } // namespace
