@@ -6,6 +6,7 @@
 #include <Editor/EditorTestHost.h>
 #include <Support/ReadBesideFifo.h>
 
+#include <QCoreApplication>
 #include <QDir>
 #include <QFile>
 #include <QPointer>
@@ -138,19 +139,26 @@ namespace
         const QString file = QFileInfo(disk + "/ToolButtonConfig.ini").canonicalFilePath();
         EXPECT_EQ(watcher.files(), QStringList{ file });
 
+        // The reload is announced from the event loop, once the watcher has delivered its notification.
+        const auto deliver = [&] { QCoreApplication::sendPostedEvents(style.get(), QEvent::MetaCall); };
+
         // Another file of the same watcher, and the same file under another spelling.
         Q_EMIT watcher.fileChanged(disk + "/Other.ini", {});
         Q_EMIT watcher.fileChanged(QStringLiteral("VqQtComponentWidgets:ToolButtonConfig.ini"), {});
+        deliver();
         EXPECT_EQ(reloaded.count(), 0);
 
         // An unchanged file still counts as a reload.
         Q_EMIT watcher.fileChanged(file, {});
+        EXPECT_EQ(reloaded.count(), 0);
+        deliver();
         EXPECT_EQ(reloaded.count(), 1);
         EXPECT_EQ(style->data().toolButton.buttonIconSize, 20);
 
         // A file removed meanwhile reads as empty settings: the defaults.
         QFile::remove(disk + "/ToolButtonConfig.ini");
         Q_EMIT watcher.fileChanged(file, {});
+        deliver();
         EXPECT_EQ(reloaded.count(), 2);
         EXPECT_EQ(style->data().toolButton.buttonIconSize, ToolButton::defaultConfig().buttonIconSize);
     }
