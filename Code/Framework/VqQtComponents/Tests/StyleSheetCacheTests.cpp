@@ -7,7 +7,9 @@
 
 #include <QDir>
 #include <QFile>
+#include <QPointer>
 #include <QSignalSpy>
+#include <QTest>
 
 #include <gtest/gtest.h>
 
@@ -220,5 +222,27 @@ namespace
         });
         EXPECT_EQ(alone, QString());
         EXPECT_EQ(importing, QStringLiteral("Before {}\n\nAfter {}\n"));
+    }
+    // The style manager applies every sheet again when one changes; whoever hears of the change may also replace
+    // the manager and its cache, destroying the cache's watcher while it still delivers what it read from the
+    // system, here the changes of two sheets at once.
+    TEST_F(StyleSheetCacheTest, AChangeListenerMayDestroyTheCache)
+    {
+        write(QStringLiteral("one.qss"), "One {}");
+        write(QStringLiteral("three.qss"), "Three {}");
+        auto* cache = new StyleSheetCache;
+        registerPrefix(*cache);
+        ASSERT_EQ(cache->loadStyleSheet(prefix + QStringLiteral(":one")), QStringLiteral("One {}\n"));
+        ASSERT_EQ(cache->loadStyleSheet(prefix + QStringLiteral(":three")), QStringLiteral("Three {}\n"));
+        const QPointer<StyleSheetCache> alive(cache);
+        int heard = 0;
+        QObject::connect(cache, &StyleSheetCache::styleSheetsChanged, [cache, &heard] {
+            ++heard;
+            delete cache;
+        });
+        write(QStringLiteral("one.qss"), "One changed {}");
+        write(QStringLiteral("three.qss"), "Three changed {}");
+        EXPECT_TRUE(QTest::qWaitFor([&] { return alive.isNull(); }, 5000));
+        EXPECT_EQ(heard, 1);
     }
 } // namespace
