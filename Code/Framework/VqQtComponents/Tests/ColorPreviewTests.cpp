@@ -5,6 +5,7 @@
 #include <Editor/EditorTestHost.h>
 
 #include <QApplication>
+#include <QContextMenuEvent>
 #include <QDrag>
 #include <QMimeData>
 #include <QPointer>
@@ -134,6 +135,35 @@ namespace
         ASSERT_EQ(menu.count(), 1);
         EXPECT_EQ(menu.at(0).at(0).toPoint(), QPoint(150, 5));
         EXPECT_TRUE(same(menu.at(0).at(1).value<VQ::Color>(), Current));
+    }
+
+    // The picker builds the menu; choosing from it may close the picker, and with it the preview, before the
+    // request has returned.
+    TEST_F(ColorPreviewTest, AMenuListenerMayDeleteThePreviewOrItsParent)
+    {
+        for (const bool deleteParent : { false, true })
+        {
+            SCOPED_TRACE(deleteParent ? "parent deleted" : "preview deleted");
+            QPointer<QWidget> parent = new QWidget;
+            QPointer<ColorPreview> cell = new ColorPreview(parent);
+            cell->resize(200, 20);
+            cell->setCurrentColor(Current);
+            parent->show();
+            int heard = 0;
+            VQ::Color asked;
+            QObject::connect(cell.data(), &ColorPreview::colorContextMenuRequested, [&](const QPoint&, const VQ::Color& color) {
+                ++heard;
+                asked = color;
+                delete (deleteParent ? static_cast<QWidget*>(parent.data()) : cell.data());
+            });
+            QContextMenuEvent event(QContextMenuEvent::Mouse, QPoint(150, 5), cell->mapToGlobal(QPoint(150, 5)));
+            QApplication::sendEvent(cell.data(), &event);
+            EXPECT_EQ(heard, 1);
+            EXPECT_TRUE(same(asked, Current));
+            EXPECT_TRUE(cell.isNull());
+            EXPECT_EQ(parent.isNull(), deleteParent);
+            delete parent;
+        }
     }
 
     TEST_F(ColorPreviewTest, DraggingCarriesTheColourUnderThePointerAsAPalette)

@@ -6,11 +6,14 @@
 #include <Editor/EditorTestHost.h>
 #include <Support/ReadBesideFifo.h>
 
+#include <QCoreApplication>
 #include <QDir>
 #include <QFile>
+#include <QPointer>
 #include <QSaveFile>
 #include <QSignalSpy>
 #include <QStyleFactory>
+#include <QTest>
 
 #include <gtest/gtest.h>
 
@@ -136,19 +139,26 @@ namespace
         const QString file = QFileInfo(disk + "/ToolButtonConfig.ini").canonicalFilePath();
         EXPECT_EQ(watcher.files(), QStringList{ file });
 
+        // The reload is announced from the event loop, once the watcher has delivered its notification.
+        const auto deliver = [&] { QCoreApplication::sendPostedEvents(style.get(), QEvent::MetaCall); };
+
         // Another file of the same watcher, and the same file under another spelling.
         Q_EMIT watcher.fileChanged(disk + "/Other.ini", {});
         Q_EMIT watcher.fileChanged(QStringLiteral("VqQtComponentWidgets:ToolButtonConfig.ini"), {});
+        deliver();
         EXPECT_EQ(reloaded.count(), 0);
 
         // An unchanged file still counts as a reload.
         Q_EMIT watcher.fileChanged(file, {});
+        EXPECT_EQ(reloaded.count(), 0);
+        deliver();
         EXPECT_EQ(reloaded.count(), 1);
         EXPECT_EQ(style->data().toolButton.buttonIconSize, 20);
 
         // A file removed meanwhile reads as empty settings: the defaults.
         QFile::remove(disk + "/ToolButtonConfig.ini");
         Q_EMIT watcher.fileChanged(file, {});
+        deliver();
         EXPECT_EQ(reloaded.count(), 2);
         EXPECT_EQ(style->data().toolButton.buttonIconSize, ToolButton::defaultConfig().buttonIconSize);
     }
@@ -203,5 +213,23 @@ namespace
                 EXPECT_EQ(style->data().configWatcher.files(), QStringList{ file }) << (save == &replace);
             }
         }
+    }
+    // Whoever hears of a reload may replace the style, destroying it and its watcher while the watcher is still
+    // delivering what it read from the system, here the changes of two files at once.
+    TEST_F(StyleConfigTest, AReloadListenerMayDestroyTheStyle)
+    {
+        write(disk + "/ToolButtonConfig.ini", "ButtonIconSize=20\n");
+        write(disk + "/ColorPicker/PaletteViewConfig.ini", "[DropIndicator]\nwidth=3\n");
+        Style* style = makeStyle().release();
+        const QPointer<Style> alive(style);
+        int reloads = 0;
+        QObject::connect(style, &Style::settingsReloaded, [style, &reloads] {
+            ++reloads;
+            delete style;
+        });
+        write(disk + "/ToolButtonConfig.ini", "ButtonIconSize=21\n");
+        write(disk + "/ColorPicker/PaletteViewConfig.ini", "[DropIndicator]\nwidth=4\n");
+        EXPECT_TRUE(QTest::qWaitFor([&] { return alive.isNull(); }, 5000));
+        EXPECT_EQ(reloads, 1);
     }
 } // namespace

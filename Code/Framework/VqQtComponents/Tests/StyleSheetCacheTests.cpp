@@ -3,14 +3,18 @@
 #include <Common/RecordingTrace.h>
 #include <Common/TempFolder.h>
 #include <Editor/EditorTestHost.h>
+#include <Support/ReadBesideFifo.h>
 
 #include <QDir>
 #include <QFile>
+#include <QPointer>
 #include <QSignalSpy>
+#include <QTest>
 
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <filesystem>
 #include <utility>
 
 namespace
@@ -201,5 +205,44 @@ namespace
         write(QStringLiteral("one.qss"), "After the change {}");
         ASSERT_TRUE(changed.wait(5000));
         EXPECT_EQ(cache.loadStyleSheet(prefix + QStringLiteral(":one")), QStringLiteral("After the change {}\n"));
+    }
+    TEST_F(StyleSheetCacheTest, ASheetOnDiskThatIsAFifoReadsAsEmptyWithoutWaiting)
+    {
+        // A FIFO standing under a shipped sheet's name, on its own or imported by another sheet: opening it for
+        // reading would hold the GUI thread until some writer came.
+        write(QStringLiteral("one.qss"), "Before {}\n@import two.qss;\nAfter {}");
+        const std::filesystem::path fifo = temp.Path() / "two.qss";
+        const auto [alone, importing] = VqTest::ReadBesideFifoOnThisThread(fifo, [&] {
+            StyleSheetCache first;
+            registerPrefix(first);
+            const QString imported = first.loadStyleSheet(prefix + QStringLiteral(":one"));
+            StyleSheetCache second;
+            registerPrefix(second);
+            return std::make_pair(second.loadStyleSheet(prefix + QStringLiteral(":two")), imported);
+        });
+        EXPECT_EQ(alone, QString());
+        EXPECT_EQ(importing, QStringLiteral("Before {}\n\nAfter {}\n"));
+    }
+    // The style manager applies every sheet again when one changes; whoever hears of the change may also replace
+    // the manager and its cache, destroying the cache's watcher while it still delivers what it read from the
+    // system, here the changes of two sheets at once.
+    TEST_F(StyleSheetCacheTest, AChangeListenerMayDestroyTheCache)
+    {
+        write(QStringLiteral("one.qss"), "One {}");
+        write(QStringLiteral("three.qss"), "Three {}");
+        auto* cache = new StyleSheetCache;
+        registerPrefix(*cache);
+        ASSERT_EQ(cache->loadStyleSheet(prefix + QStringLiteral(":one")), QStringLiteral("One {}\n"));
+        ASSERT_EQ(cache->loadStyleSheet(prefix + QStringLiteral(":three")), QStringLiteral("Three {}\n"));
+        const QPointer<StyleSheetCache> alive(cache);
+        int heard = 0;
+        QObject::connect(cache, &StyleSheetCache::styleSheetsChanged, [cache, &heard] {
+            ++heard;
+            delete cache;
+        });
+        write(QStringLiteral("one.qss"), "One changed {}");
+        write(QStringLiteral("three.qss"), "Three changed {}");
+        EXPECT_TRUE(QTest::qWaitFor([&] { return alive.isNull(); }, 5000));
+        EXPECT_EQ(heard, 1);
     }
 } // namespace

@@ -228,6 +228,35 @@ namespace
         EXPECT_EQ(toast.pos(), QPoint(100 - toast.width() / 2, 100));
     }
 
+    // An anchor is a fraction of the toast's size; one that is no number, or so large that the corner lies beyond
+    // any screen, must not reach the conversion to whole pixels, which is undefined outside the integers' range.
+    TEST_F(ToastNotificationTest, AnchorsWithoutAFinitePlaceLeaveTheToastWhereItIs)
+    {
+        ToastNotification toast(nullptr, config(milliseconds(0), milliseconds(0)));
+        toast.ShowToastAtPoint(QPoint(100, 100), QPointF(0.0, 0.0));
+        const double nan = std::numeric_limits<double>::quiet_NaN();
+        const double infinity = std::numeric_limits<double>::infinity();
+        struct Case
+        {
+            const char* name;
+            QPointF anchor;
+            QPoint expected;
+        };
+        const Case cases[] = {
+            { "no number across", QPointF(nan, 0.0), QPoint(100, 100) },
+            { "no number down", QPointF(0.0, nan), QPoint(100, 100) },
+            { "infinite", QPointF(-infinity, infinity), QPoint(100, 100) },
+            // Finite but far beyond the integers: held at the farthest place a widget can be.
+            { "huge", QPointF(-1e30, 1e30), QPoint(QWIDGETSIZE_MAX, -QWIDGETSIZE_MAX) },
+        };
+        for (const Case& c : cases)
+        {
+            toast.UpdatePosition(QPoint(100, 100), QPointF(0.0, 0.0));
+            toast.UpdatePosition(QPoint(100, 100), c.anchor);
+            EXPECT_EQ(toast.pos(), c.expected) << c.name;
+        }
+    }
+
     TEST_F(ToastNotificationTest, RoundedToastsPaintABlackRoundedRectangle)
     {
         ToastConfiguration configuration = config(milliseconds(0), milliseconds(0));

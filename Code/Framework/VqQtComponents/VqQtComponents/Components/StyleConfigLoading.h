@@ -9,11 +9,15 @@
 // file found in the resources never changes and is not watched. A file replaced on disk is
 // watched again. A missing file gives the kind's defaults and is never watched, also not
 // when it appears later. Records are assigned in place, so references
-// the style handed out stay valid and see the new values.
+// the style handed out stay valid and see the new values. The record is read at once, the
+// reload callback runs from the event loop right after the watcher has delivered what it
+// read: whoever hears of the reload may destroy the watcher with its style, which the
+// watcher would not survive in the middle of its delivery.
 
 #include <QFile>
 #include <QFileInfo>
 #include <QFileSystemWatcher>
+#include <QMetaObject>
 #include <QObject>
 #include <QSettings>
 #include <QString>
@@ -42,7 +46,7 @@ namespace VqQtComponents
             return;
         }
         QObject::connect(watcher, &QFileSystemWatcher::fileChanged, context,
-                         [watcher, watched, path, config, reloadCallback](const QString& changedPath) {
+                         [watcher, watched, path, config, context, reloadCallback](const QString& changedPath) {
                              if (changedPath != watched)
                              {
                                  return;
@@ -64,7 +68,9 @@ namespace VqQtComponents
                                  // Gone, or no longer a file that can be read without waiting: as a removed file.
                                  *config = Widget::defaultConfig();
                              }
-                             reloadCallback();
+                             // Not called from inside the watcher's delivery: see the top of this file. Dropped
+                             // with the context object, like the connection.
+                             QMetaObject::invokeMethod(context, reloadCallback, Qt::QueuedConnection);
                          });
         QSettings settings(path, QSettings::IniFormat);
         *config = Widget::loadConfig(settings);

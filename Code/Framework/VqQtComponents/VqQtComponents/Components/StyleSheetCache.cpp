@@ -28,7 +28,9 @@ namespace VqQtComponents
         : QObject(parent)
         , m_fileWatcher(new QFileSystemWatcher(this))
     {
-        connect(m_fileWatcher, &QFileSystemWatcher::fileChanged, this, &StyleSheetCache::fileOnDiskChanged);
+        // Heard from the event loop once the watcher has delivered what it read: whoever hears of the change may
+        // destroy this cache, and the watcher with it, which the watcher would not survive in mid-delivery.
+        connect(m_fileWatcher, &QFileSystemWatcher::fileChanged, this, &StyleSheetCache::fileOnDiskChanged, Qt::QueuedConnection);
     }
 
     const QString& StyleSheetCache::styleSheetExtension()

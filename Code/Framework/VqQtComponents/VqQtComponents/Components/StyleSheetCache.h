@@ -9,7 +9,9 @@
 // place (registered by addSearchPaths / setFallbackSearchPaths): an edited disk
 // copy of a shipped sheet takes effect, a stray file on disk is refused. Sheets read
 // from disk are watched; when one changes, the cache is emptied and
-// styleSheetsChanged() is emitted so that the owner applies every sheet again.
+// styleSheetsChanged() is emitted so that the owner applies every sheet again,
+// from the event loop once the watcher has delivered the change, so that a
+// listener may destroy the cache.
 //
 // Failures give an empty text: a sheet that is not found is not cached; a path
 // found but unreadable is cached as empty; an import met again while it is being

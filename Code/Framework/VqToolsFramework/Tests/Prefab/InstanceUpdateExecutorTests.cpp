@@ -285,6 +285,56 @@ namespace
         EXPECT_TRUE(IsRebuilt(*m_lamps[0]));
     }
 
+    // A property edit pauses the passes while its components are being written, and play-in-editor pauses them for
+    // as long as it runs: the end of either must not lift the other's pause.
+    TEST_F(InstanceUpdateExecutorTest, AnEditAndPlayInEditorEachKeepTheirOwnPause)
+    {
+        enum Step
+        {
+            EditBegins,
+            EditEnds,
+            PlayStarts,
+            PlayStops
+        };
+        struct Case
+        {
+            const char* name;
+            std::vector<Step> steps; // the last one lifts the last pause
+        };
+        const Case cases[] = {
+            { "play ends during an edit", { EditBegins, PlayStarts, PlayStops, EditEnds } },
+            { "an edit ends during play", { PlayStarts, EditBegins, EditEnds, PlayStops } },
+        };
+        // The first pass connects the game-mode handler.
+        EXPECT_TRUE(m_executor->UpdateTemplateInstancesInQueue());
+        for (std::size_t index = 0; index < std::size(cases); ++index)
+        {
+            const Case& c = cases[index];
+            Instance& lamp = *m_lamps[index];
+            m_executor->AddInstanceToQueue(&lamp);
+            for (std::size_t step = 0; step < c.steps.size(); ++step)
+            {
+                switch (c.steps[step])
+                {
+                case EditBegins:
+                    m_executor->SetShouldPauseInstancePropagation(true);
+                    break;
+                case EditEnds:
+                    m_executor->SetShouldPauseInstancePropagation(false);
+                    break;
+                case PlayStarts:
+                    m_editor.m_gameMode.Signal(GameModeState::Started);
+                    break;
+                case PlayStops:
+                    m_editor.m_gameMode.Signal(GameModeState::Stopped);
+                    break;
+                }
+                EXPECT_TRUE(m_executor->UpdateTemplateInstancesInQueue());
+                EXPECT_EQ(IsRebuilt(lamp), step + 1 == c.steps.size()) << c.name << ", after step " << step;
+            }
+        }
+    }
+
     TEST_F(InstanceUpdateExecutorTest, TheRootPrefabIsAnnouncedOnceWhenAskedFor)
     {
         m_editor.m_root = m_street.get();

@@ -15,7 +15,9 @@
 #include <QVBoxLayout>
 
 #include <algorithm>
+#include <cmath>
 #include <limits>
+#include <optional>
 
 namespace VqQtComponents
 {
@@ -26,6 +28,17 @@ namespace VqQtComponents
         int timerMilliseconds(std::chrono::milliseconds time)
         {
             return int(std::clamp<std::chrono::milliseconds::rep>(time.count(), 0, std::numeric_limits<int>::max()));
+        }
+
+        //! A screen coordinate in whole pixels, truncated; none for one that is no finite number. A place beyond
+        //! the farthest a widget can be is held there: converted as it is, it would be undefined.
+        std::optional<int> pixelCoordinate(double coordinate)
+        {
+            if (!std::isfinite(coordinate))
+            {
+                return std::nullopt;
+            }
+            return int(std::clamp(coordinate, -double(QWIDGETSIZE_MAX), double(QWIDGETSIZE_MAX)));
         }
     } // namespace
 
@@ -326,7 +339,13 @@ namespace VqQtComponents
 
     void ToastNotification::UpdatePosition(const QPoint& point, const QPointF& anchorPoint)
     {
-        move(int(point.x() - anchorPoint.x() * width()), int(point.y() - anchorPoint.y() * height()));
+        const std::optional<int> x = pixelCoordinate(point.x() - anchorPoint.x() * width());
+        const std::optional<int> y = pixelCoordinate(point.y() - anchorPoint.y() * height());
+        if (!x || !y)
+        {
+            return; // an anchor that names no place leaves the toast where it is
+        }
+        move(*x, *y);
     }
 
     bool ToastNotification::IsDuplicate(const ToastConfiguration& configuration) const

@@ -61,7 +61,8 @@ namespace VqQtComponents
 
         //! Right of the pointer, centred on it vertically.
         void ShowToastAtCursor();
-        //! The anchor, a fraction of the toast's size, lands on the point.
+        //! The anchor, a fraction of the toast's size, lands on the point. An anchor that gives no finite place
+        //! leaves the toast where it is; a place beyond the farthest a widget can be is held there.
         void ShowToastAtPoint(const QPoint& point, const QPointF& anchorPoint);
         void UpdatePosition(const QPoint& point, const QPointF& anchorPoint);
         //! Same title and description; type, icon and timing are not compared.

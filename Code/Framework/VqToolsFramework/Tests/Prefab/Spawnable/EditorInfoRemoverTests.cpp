@@ -802,7 +802,7 @@ namespace EditorInfoRemoverTests
         EXPECT_EQ(Find("A"), editor);
     }
 
-    TEST_F(EditorInfoRemoverTest, ProcessReportsAFailedDocumentAndGoesOnWithTheNext)
+    TEST_F(EditorInfoRemoverTest, ProcessReportsAFailedDocumentFailsTheRunAndGoesOnWithTheNext)
     {
         Add("A", { new Refusing() });
         ASSERT_TRUE(m_context.AddPrefab(std::move(*m_document)));
@@ -815,7 +815,9 @@ namespace EditorInfoRemoverTests
         ASSERT_EQ(errors.size(), 1u);
         EXPECT_EQ(errors[0].rfind("Prefab: Converting to runtime Prefab 'Level' failed, Error: Entity 'A' ", 0), 0u) << errors[0];
         EXPECT_EQ(errors[0].substr(errors[0].size() - 2), " .");
-        EXPECT_TRUE(m_context.HasCompletedSuccessfully());
+        // The failed document still holds its editor entities: a run that went on to make products of it as if
+        // all had gone well would hand the game editor components and editor-only entities.
+        EXPECT_FALSE(m_context.HasCompletedSuccessfully());
         int converted = 0;
         m_context.ListPrefabs(
             [&converted](PrefabDocument& document)

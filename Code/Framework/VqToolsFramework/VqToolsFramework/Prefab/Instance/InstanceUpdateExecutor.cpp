@@ -29,7 +29,9 @@
 namespace VqToolsFramework::Prefab
 {
     InstanceUpdateExecutor::InstanceUpdateExecutor(int instanceCountToUpdateInBatch)
-        : m_gameModeHandler([this](GameModeState state) { m_pausePropagation = state == GameModeState::Started; })
+        // Play-in-editor holds its own pause: its end must not lift the pause of an edit still under way, nor the end
+        // of an edit made meanwhile lift play-in-editor's.
+        : m_gameModeHandler([this](GameModeState state) { m_pausedByGameMode = state == GameModeState::Started; })
         , m_batchCount(instanceCountToUpdateInBatch)
     {
     }
@@ -78,7 +80,7 @@ namespace VqToolsFramework::Prefab
         // be lifted.
         m_updateQueue.clear();
         m_queuedInstances.clear();
-        m_pausePropagation = false;
+        m_pausedByGameMode = false;
         m_instanceDomGeneratorInterface = nullptr;
         m_templateInstanceMapperInterface = nullptr;
         m_prefabSystemComponentInterface = nullptr;
@@ -162,7 +164,7 @@ namespace VqToolsFramework::Prefab
         VQ_PROFILE_SCOPE(VqToolsFramework, "InstanceUpdateExecutor::UpdateTemplateInstancesInQueue");
         LazyConnectGameModeEventHandler();
 
-        if (m_isUpdating || m_pausePropagation)
+        if (m_isUpdating || m_pausePropagation || m_pausedByGameMode)
         {
             return true;
         }

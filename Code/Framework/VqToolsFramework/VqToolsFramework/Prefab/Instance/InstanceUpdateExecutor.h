@@ -43,6 +43,8 @@ namespace VqToolsFramework::Prefab
         bool IsUpdatingTemplateInstancesInQueue() const override { return m_isUpdating; }
         void RemoveTemplateInstanceFromQueue(Instance* instance) override;
         void QueueRootPrefabLoadedNotificationForNextPropagation() override;
+        //! The caller's own pause (a property edit under way); play-in-editor keeps a pause of its own, and the
+        //! passes wait while either holds.
         void SetShouldPauseInstancePropagation(bool shouldPausePropagation) override { m_pausePropagation = shouldPausePropagation; }
 
         //! Connects to the game-mode event once the ownership service exists.
@@ -59,6 +61,7 @@ namespace VqToolsFramework::Prefab
         int m_batchCount = 0;
         bool m_rootPrefabLoadedSent = false;
         bool m_pausePropagation = false;
+        bool m_pausedByGameMode = false;
         bool m_isUpdating = false;
         LifetimeGuard m_alive;
     };

@@ -83,6 +83,9 @@ namespace VqToolsFramework::Prefab::PrefabConversionUtils
                 {
                     VQ_Error("Prefab", false, "Converting to runtime Prefab '%s' failed, Error: %s .", document.GetName().c_str(),
                         result.error().c_str());
+                    // The document keeps its editor entities: products made of it would carry editor components and
+                    // editor-only entities into the game, so the run is failed, not only reported.
+                    context.ErrorEncountered();
                 }
             });
     }

@@ -10,7 +10,8 @@
 //
 // A document is changed only when all of its entities exported and validated;
 // the first failure leaves it as it was and is reported (window "Prefab")
-// before the next document is tried. The context's success flag is left alone.
+// before the next document is tried. It also fails the context's run: the
+// document still holds editor entities, which must not become products.
 
 #include <VqToolsFramework/Prefab/Spawnable/ComponentRequirementsValidator.h>
 #include <VqToolsFramework/Prefab/Spawnable/EditorOnlyEntityHandler.h>
