@@ -170,6 +170,49 @@ namespace
         EXPECT_TRUE(std::filesystem::is_empty(m_folder.Path() / "out" / "sub"));
     }
 
+    // A graph object describing itself is outside code: one that grows the graph being walked (adding nodes
+    // to the vectors the walk reads) leaves the walk sound, and the nodes it added are described too.
+    TEST_F(DebugSceneGraphTest, AnObjectThatGrowsTheGraphWhileDescribingItselfIsWalkedSoundly)
+    {
+        class Growing : public DataTypes::IGraphObject
+        {
+        public:
+            VQ_RTTI(Growing, "{0C7E2A95-41D8-4F36-B5A1-9E3D6C80F2B4}", DataTypes::IGraphObject);
+            Growing(Containers::SceneGraph& graph, int more)
+                : m_graph(graph)
+                , m_more(more)
+            {
+            }
+            void GetDebugOutput(DebugOutput& output) const override
+            {
+                output.Write("More", VQ::u64(m_more));
+                if (m_more > 0)
+                {
+                    // Enough nodes that the graph's storage moves.
+                    for (int i = 0; i < 64; ++i)
+                    {
+                        m_graph.AddChild(m_graph.Find("grow"), ("leaf" + std::to_string(m_more) + "_" + std::to_string(i)).c_str(),
+                            std::make_shared<Silent>());
+                    }
+                    m_graph.AddChild(m_graph.Find("grow"), ("grow" + std::to_string(m_more)).c_str(), std::make_shared<Growing>(m_graph, m_more - 1));
+                }
+            }
+            Containers::SceneGraph& m_graph;
+            int m_more;
+        };
+        Containers::SceneGraph& graph = m_scene->GetGraph();
+        graph.AddChild(graph.GetRoot(), "grow", std::make_shared<Growing>(graph, 2));
+        const VQ::u32 before = graph.GetNodeCount();
+        const std::string out = m_folder.Path().string();
+        DebugOutput::BuildDebugSceneGraph(out.c_str(), m_products, m_scene, "grown.debug");
+        EXPECT_EQ(m_products.GetProducts().size(), 4u);
+        EXPECT_EQ(graph.GetNodeCount(), before + 2 * 65);
+        const std::string text = Read(m_folder.Path() / "grown.debug");
+        EXPECT_NE(text.find("Node Path: grow.grow2\n"), std::string::npos);
+        EXPECT_NE(text.find("\tMore: 1\n"), std::string::npos) << "the node added while walking is described";
+        EXPECT_NE(text.find("Node Path: grow.leaf2_63\n"), std::string::npos);
+    }
+
     TEST_F(DebugSceneGraphTest, AProductWithoutExtensionGetsTheManifestCopyAppended)
     {
         const std::string out = m_folder.Path().string();
