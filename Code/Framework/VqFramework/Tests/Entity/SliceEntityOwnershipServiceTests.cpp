@@ -1,6 +1,7 @@
 #include <VqFramework/Entity/SliceEntityOwnershipService.h>
 
 #include <VqCore/Asset/AssetManager.h>
+#include <VqCore/Asset/AssetManagerBus.h>
 #include <VqCore/Component/Entity.h>
 #include <VqCore/Component/TickBus.h>
 #include <VqCore/IO/ByteContainerStream.h>
@@ -15,12 +16,14 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <cstring>
 #include <functional>
 
 #include <memory>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace
@@ -743,6 +746,47 @@ namespace
             EXPECT_EQ(m_log.m_lines, c.m_lines) << "nothing after the service went";
             VQ::TickBus::ExecuteQueuedEvents();
         }
+    }
+
+    // Loading a level first lets the asset manager deliver its queued events; whoever hears them may end the
+    // level, and the service with it, before the loaded root is looked at.
+    TEST_F(SliceEntityOwnershipServiceTest, AServiceDestroyedWhileALoadDeliversAssetEventsStopsThere)
+    {
+        struct DispatchListener : VQ::Data::AssetManagerNotificationBus::Handler
+        {
+            explicit DispatchListener(std::function<void()> onStart)
+                : m_onStart(std::move(onStart))
+            {
+                BusConnect();
+            }
+            ~DispatchListener() override { BusDisconnect(); }
+            void OnEventsDispatchStarting() override
+            {
+                if (auto once = std::exchange(m_onStart, {}))
+                {
+                    once();
+                }
+            }
+            std::function<void()> m_onStart;
+        };
+        VQ::IO::ByteContainerStream::Container level;
+        {
+            VQ::Entity root("level");
+            auto* component = new VQ::SliceComponent();
+            root.AddComponent(component);
+            component->AddEntity(new VQ::Entity(EntityId(802), "saved"));
+            VQ::IO::ByteContainerStream out(&level);
+            ASSERT_TRUE(VQ::Utils::SaveObjectToStream(out, VQ::DataStream::StreamXml, &root, VQ::Entity::RTTI_Type(), &m_context));
+        }
+        StartScribbledService();
+        m_log.m_service = nullptr;
+        m_log.m_lines.clear();
+        DispatchListener listener([this] { m_service.reset(); });
+        VQ::IO::ByteContainerStream in(&level);
+        VqFramework::SliceEntityOwnershipService& service = *m_service;
+        EXPECT_FALSE(service.LoadFromStream(in, false)) << "nothing was loaded into a service that is gone";
+        EXPECT_EQ(m_service, nullptr);
+        EXPECT_EQ(std::count(m_log.m_lines.begin(), m_log.m_lines.end(), std::string("reloaded 1")), 0) << "no load was told of";
     }
 
     //! The root asset as the manager announces it after a reload: new data under the same id, one entity in it.

@@ -382,11 +382,17 @@ namespace VqFramework
             return false;
         }
         VQ::Entity* rootEntity = VQ::Utils::LoadObjectFromStream<VQ::Entity>(stream, m_serializeContext, filterDesc);
+        // Taken before the asset events go out: whoever hears them may end the level, and this service with it.
+        const std::shared_ptr<bool> alive = m_alive;
         if (VQ::Data::AssetManager::IsReady())
         {
             VQ::Data::AssetManager::DispatchEvents();
         }
-        const std::shared_ptr<bool> alive = m_alive;
+        if (!*alive)
+        {
+            delete rootEntity;
+            return false;
+        }
         const bool loaded = HandleRootEntityReloadedFromStream(rootEntity, remapIds, idRemapTable);
         if (!*alive)
         {
