@@ -748,26 +748,30 @@ namespace
         }
     }
 
-    // Loading a level first lets the asset manager deliver its queued events; whoever hears them may end the
-    // level, and the service with it, before the loaded root is looked at.
+    // Loading a level lets the asset manager deliver its queued events, once before the load and once more
+    // before the root is taken over (also when the root is handed over directly); whoever hears them may end
+    // the level, and the service with it, and the service must not be touched afterwards.
     TEST_F(SliceEntityOwnershipServiceTest, AServiceDestroyedWhileALoadDeliversAssetEventsStopsThere)
     {
         struct DispatchListener : VQ::Data::AssetManagerNotificationBus::Handler
         {
-            explicit DispatchListener(std::function<void()> onStart)
-                : m_onStart(std::move(onStart))
+            DispatchListener(int destroyOn, std::function<void()> destroy)
+                : m_destroyOn(destroyOn)
+                , m_destroy(std::move(destroy))
             {
                 BusConnect();
             }
             ~DispatchListener() override { BusDisconnect(); }
             void OnEventsDispatchStarting() override
             {
-                if (auto once = std::exchange(m_onStart, {}))
+                if (++m_dispatches == m_destroyOn)
                 {
-                    once();
+                    m_destroy();
                 }
             }
-            std::function<void()> m_onStart;
+            int m_destroyOn;
+            int m_dispatches = 0;
+            std::function<void()> m_destroy;
         };
         VQ::IO::ByteContainerStream::Container level;
         {
@@ -778,15 +782,41 @@ namespace
             VQ::IO::ByteContainerStream out(&level);
             ASSERT_TRUE(VQ::Utils::SaveObjectToStream(out, VQ::DataStream::StreamXml, &root, VQ::Entity::RTTI_Type(), &m_context));
         }
-        StartScribbledService();
-        m_log.m_service = nullptr;
-        m_log.m_lines.clear();
-        DispatchListener listener([this] { m_service.reset(); });
-        VQ::IO::ByteContainerStream in(&level);
-        VqFramework::SliceEntityOwnershipService& service = *m_service;
-        EXPECT_FALSE(service.LoadFromStream(in, false)) << "nothing was loaded into a service that is gone";
-        EXPECT_EQ(m_service, nullptr);
-        EXPECT_EQ(std::count(m_log.m_lines.begin(), m_log.m_lines.end(), std::string("reloaded 1")), 0) << "no load was told of";
+        const struct
+        {
+            const char* what;
+            bool direct; //!< the root handed over instead of read from the stream
+            int destroyOn; //!< the dispatch whose listener destroys the service
+        } rows[] = {
+            { "read from a stream, first dispatch", false, 1 },
+            { "read from a stream, second dispatch", false, 2 },
+            { "handed over, its dispatch", true, 1 },
+        };
+        for (const auto& row : rows)
+        {
+            SCOPED_TRACE(row.what);
+            StartScribbledService();
+            m_log.m_service = nullptr;
+            m_log.m_lines.clear();
+            DispatchListener listener(row.destroyOn, [this] { m_service.reset(); });
+            VqFramework::SliceEntityOwnershipService& service = *m_service;
+            if (row.direct)
+            {
+                auto copy = level;
+                VQ::IO::ByteContainerStream in(&copy);
+                std::unique_ptr<VQ::Entity> root(VQ::Utils::LoadObjectFromStream<VQ::Entity>(in, &m_context));
+                ASSERT_NE(root, nullptr);
+                EXPECT_FALSE(service.HandleRootEntityReloadedFromStream(root.get(), false)) << "the caller keeps the root";
+            }
+            else
+            {
+                auto copy = level;
+                VQ::IO::ByteContainerStream in(&copy);
+                EXPECT_FALSE(service.LoadFromStream(in, false)) << "nothing was loaded into a service that is gone";
+            }
+            EXPECT_EQ(m_service, nullptr);
+            EXPECT_EQ(std::count(m_log.m_lines.begin(), m_log.m_lines.end(), std::string("reloaded 1")), 0) << "no load was told of";
+        }
     }
 
     //! The root asset as the manager announces it after a reload: new data under the same id, one entity in it.
