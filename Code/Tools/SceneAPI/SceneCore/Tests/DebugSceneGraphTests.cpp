@@ -15,6 +15,7 @@
 #include <fstream>
 #include <sstream>
 #include <string>
+#include <utility>
 
 namespace
 {
@@ -211,6 +212,37 @@ namespace
         EXPECT_NE(text.find("Node Path: grow.grow2\n"), std::string::npos);
         EXPECT_NE(text.find("\tMore: 1\n"), std::string::npos) << "the node added while walking is described";
         EXPECT_NE(text.find("Node Path: grow.leaf2_63\n"), std::string::npos);
+    }
+
+    // The scene comes as a shared pointer; the holder it came from may let go of it while the walk is under
+    // way (an object describing itself that ends the import): the description is finished all the same.
+    TEST_F(DebugSceneGraphTest, ASceneItsHolderLetsGoOfWhileItIsDescribedIsDescribedWhole)
+    {
+        class LettingGo : public DataTypes::IGraphObject
+        {
+        public:
+            VQ_RTTI(LettingGo, "{8D41B6E2-7A03-4C95-9F18-2E6B0D7C5A39}", DataTypes::IGraphObject);
+            explicit LettingGo(std::shared_ptr<Containers::Scene>& holder)
+                : m_holder(holder)
+            {
+            }
+            void GetDebugOutput(DebugOutput& output) const override
+            {
+                output.Write("Holder", VQStd::string("gone"));
+                m_holder.reset();
+            }
+            std::shared_ptr<Containers::Scene>& m_holder;
+        };
+        std::shared_ptr<Containers::Scene> holder = std::exchange(m_scene, nullptr);
+        Containers::SceneGraph& graph = holder->GetGraph();
+        graph.AddChild(graph.GetRoot(), "first", std::make_shared<LettingGo>(holder));
+        graph.AddChild(graph.GetRoot(), "after", std::make_shared<Described>());
+        const std::string out = m_folder.Path().string();
+        DebugOutput::BuildDebugSceneGraph(out.c_str(), m_products, holder, "gone.debug");
+        EXPECT_EQ(holder, nullptr);
+        EXPECT_EQ(m_products.GetProducts().size(), 4u);
+        const std::string text = Read(m_folder.Path() / "gone.debug");
+        EXPECT_NE(text.find("Node Path: after\n"), std::string::npos) << text;
     }
 
     TEST_F(DebugSceneGraphTest, AProductWithoutExtensionGetsTheManifestCopyAppended)
