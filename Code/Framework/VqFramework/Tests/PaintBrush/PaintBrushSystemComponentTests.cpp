@@ -224,6 +224,33 @@ namespace
         }
     }
 
+    // Activation twice is one activation, deactivation without one does nothing, and the sessions outlive both.
+    TEST(PaintBrushSystemComponentLifecycle, ActivatingTwiceOrDeactivatingFirstLeavesOneConnectionOrNone)
+    {
+        VqTest::RecordingTrace trace;
+        VqFrameworkTest::PaintableRecorder paintable{ VQ::EntityComponentIdPair(VQ::EntityId(12), 4) };
+        VqFramework::PaintBrushSystemComponent system;
+        system.Deactivate();
+        EXPECT_FALSE(PaintBrushSessionBus::HasHandlers());
+        system.Activate();
+        system.Activate();
+        EXPECT_EQ(PaintBrushSessionBus::GetTotalNumOfEventHandlers(), 1u);
+        VQ::Uuid id;
+        PaintBrushSessionBus::BroadcastResult(id, &PaintBrushSession::StartPaintSession, VQ::EntityId(12));
+        EXPECT_FALSE(id.IsNull());
+        system.Deactivate();
+        EXPECT_FALSE(PaintBrushSessionBus::HasHandlers()) << "one deactivation ends a double activation";
+        system.Deactivate();
+        system.Activate();
+        bool inStroke = true;
+        PaintBrushSessionBus::BroadcastResult(inStroke, &PaintBrushSession::IsInBrushStroke, id);
+        EXPECT_FALSE(inStroke);
+        system.EndPaintSession(id);
+        EXPECT_EQ(paintable.m_events, (Events{ "entered", "exited" })) << "the session outlived the deactivation";
+        system.Deactivate();
+        EXPECT_TRUE(trace.Errors().empty());
+    }
+
     TEST_F(PaintSessions, DestroyingTheComponentClosesOpenSessions)
     {
         VqFrameworkTest::PaintableRecorder paintable{ VQ::EntityComponentIdPair(VQ::EntityId(11), 2) };
