@@ -1,6 +1,7 @@
 #include <VqFramework/Entity/SliceEntityOwnershipService.h>
 
 #include <VqCore/Asset/AssetManager.h>
+#include <VqCore/Asset/AssetManagerBus.h>
 #include <VqCore/Component/Entity.h>
 #include <VqCore/Component/TickBus.h>
 #include <VqCore/IO/ByteContainerStream.h>
@@ -15,12 +16,14 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <cstring>
 #include <functional>
 
 #include <memory>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace
@@ -742,6 +745,77 @@ namespace
             EXPECT_EQ(m_service, nullptr);
             EXPECT_EQ(m_log.m_lines, c.m_lines) << "nothing after the service went";
             VQ::TickBus::ExecuteQueuedEvents();
+        }
+    }
+
+    // Loading a level lets the asset manager deliver its queued events, once before the load and once more
+    // before the root is taken over (also when the root is handed over directly); whoever hears them may end
+    // the level, and the service with it, and the service must not be touched afterwards.
+    TEST_F(SliceEntityOwnershipServiceTest, AServiceDestroyedWhileALoadDeliversAssetEventsStopsThere)
+    {
+        struct DispatchListener : VQ::Data::AssetManagerNotificationBus::Handler
+        {
+            DispatchListener(int destroyOn, std::function<void()> destroy)
+                : m_destroyOn(destroyOn)
+                , m_destroy(std::move(destroy))
+            {
+                BusConnect();
+            }
+            ~DispatchListener() override { BusDisconnect(); }
+            void OnEventsDispatchStarting() override
+            {
+                if (++m_dispatches == m_destroyOn)
+                {
+                    m_destroy();
+                }
+            }
+            int m_destroyOn;
+            int m_dispatches = 0;
+            std::function<void()> m_destroy;
+        };
+        VQ::IO::ByteContainerStream::Container level;
+        {
+            VQ::Entity root("level");
+            auto* component = new VQ::SliceComponent();
+            root.AddComponent(component);
+            component->AddEntity(new VQ::Entity(EntityId(802), "saved"));
+            VQ::IO::ByteContainerStream out(&level);
+            ASSERT_TRUE(VQ::Utils::SaveObjectToStream(out, VQ::DataStream::StreamXml, &root, VQ::Entity::RTTI_Type(), &m_context));
+        }
+        const struct
+        {
+            const char* what;
+            bool direct; //!< the root handed over instead of read from the stream
+            int destroyOn; //!< the dispatch whose listener destroys the service
+        } rows[] = {
+            { "read from a stream, first dispatch", false, 1 },
+            { "read from a stream, second dispatch", false, 2 },
+            { "handed over, its dispatch", true, 1 },
+        };
+        for (const auto& row : rows)
+        {
+            SCOPED_TRACE(row.what);
+            StartScribbledService();
+            m_log.m_service = nullptr;
+            m_log.m_lines.clear();
+            DispatchListener listener(row.destroyOn, [this] { m_service.reset(); });
+            VqFramework::SliceEntityOwnershipService& service = *m_service;
+            if (row.direct)
+            {
+                auto copy = level;
+                VQ::IO::ByteContainerStream in(&copy);
+                std::unique_ptr<VQ::Entity> root(VQ::Utils::LoadObjectFromStream<VQ::Entity>(in, &m_context));
+                ASSERT_NE(root, nullptr);
+                EXPECT_FALSE(service.HandleRootEntityReloadedFromStream(root.get(), false)) << "the caller keeps the root";
+            }
+            else
+            {
+                auto copy = level;
+                VQ::IO::ByteContainerStream in(&copy);
+                EXPECT_FALSE(service.LoadFromStream(in, false)) << "nothing was loaded into a service that is gone";
+            }
+            EXPECT_EQ(m_service, nullptr);
+            EXPECT_EQ(std::count(m_log.m_lines.begin(), m_log.m_lines.end(), std::string("reloaded 1")), 0) << "no load was told of";
         }
     }
 

@@ -429,6 +429,43 @@ namespace
         m_context.Activate();
     }
 
+    // A reset destroys the old root's entities before the new root is made; game code that hears one go may end
+    // the context, and the service with it, from there.
+    TEST_F(SliceGameEntityOwnershipServiceTest, AContextEndedWhileTheOldRootsEntitiesGoLeavesNothingDangling)
+    {
+        struct EndOnDeactivation : VQ::EntityBus::Handler
+        {
+            EndOnDeactivation(VqFramework::GameEntityContextComponent& context, EntityId watched)
+                : m_context(context)
+            {
+                BusConnect(watched);
+            }
+            ~EndOnDeactivation() override { BusDisconnect(); }
+            void OnEntityDeactivated(const EntityId&) override
+            {
+                if (!std::exchange(m_ended, true))
+                {
+                    m_context.Deactivate();
+                }
+            }
+            VqFramework::GameEntityContextComponent& m_context;
+            bool m_ended = false;
+        };
+        Spawn(0.0f);
+        VQ::TickBus::ExecuteQueuedEvents();
+        VQ::Entity* spawned = Spawned("root");
+        ASSERT_NE(spawned, nullptr);
+        ASSERT_EQ(spawned->GetState(), VQ::Entity::State::Active);
+        EndOnDeactivation game(m_context, spawned->GetId());
+        {
+            const VqTest::ScopedFreedMemoryPoison poison;
+            m_service->Reset();
+        }
+        EXPECT_TRUE(game.m_ended);
+        EXPECT_EQ(m_context.GetEntityOwnershipService(), nullptr);
+        m_context.Activate();
+    }
+
     TEST_F(SliceGameEntityOwnershipServiceTest, MarkingAnUnknownEntityReportsIt)
     {
         m_service->MarkEntityForNoActivation(EntityId(77));

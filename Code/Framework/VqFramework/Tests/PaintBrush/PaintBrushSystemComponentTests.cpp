@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 
 #include <functional>
+#include <memory>
 #include <string>
 #include <utility>
 #include <vector>
@@ -92,6 +93,11 @@ namespace
                 std::exchange(m_end, nullptr)();
             }
         }
+        void OnPaintModeEntered() override
+        {
+            PaintableRecorder::OnPaintModeEntered();
+            Notified("entered");
+        }
         void OnBrushStrokeStarted(const VQ::Color& color) override
         {
             PaintableRecorder::OnBrushStrokeStarted(color);
@@ -171,6 +177,78 @@ namespace
         EXPECT_EQ(paintable.m_events, (Events{ "entered", "entered", "exited", "exited" })) << "each brush closed once";
         const std::string invalid = "PaintBrushSystemComponent: Paint Brush Session ID isn't valid.";
         EXPECT_EQ(m_trace.Errors(), (std::vector<std::string>{ invalid, invalid })) << "the closing sessions are no longer open";
+    }
+
+    // The component can go (its entity is destroyed) while a paintable is told of a session's start or end:
+    // the call that told it must then not touch the component, and the brush still closes towards the paintable.
+    TEST_F(PaintSessions, APaintableMayDestroyTheComponentFromInsideASessionsStartOrEnd)
+    {
+        const struct
+        {
+            const char* destroyOn;
+            bool end;
+            Events events;
+        } rows[] = {
+            { "entered", false, { "entered", "exited" } },
+            { "exited", true, { "entered", "exited" } },
+        };
+        for (const auto& row : rows)
+        {
+            SCOPED_TRACE(row.destroyOn);
+            EndingPaintable paintable{ VQ::EntityComponentIdPair(VQ::EntityId(11), 2) };
+            auto system = std::make_unique<VqFramework::PaintBrushSystemComponent>();
+            // The table the calls would still write to is filled, so that a write after the component is gone
+            // lands in freed buckets.
+            for (int i = 0; i < 64; ++i)
+            {
+                system->StartPaintSession(VQ::EntityId(5));
+            }
+            paintable.m_events.clear();
+            paintable.m_endOn = row.destroyOn;
+            paintable.m_end = [&system] { system.reset(); };
+            VQ::Uuid id;
+            if (row.end)
+            {
+                paintable.m_endOn.clear();
+                id = system->StartPaintSession(VQ::EntityId(11));
+                paintable.m_endOn = row.destroyOn;
+                system->EndPaintSession(id);
+            }
+            else
+            {
+                id = system->StartPaintSession(VQ::EntityId(11));
+                EXPECT_TRUE(id.IsNull()) << "no component is left to hold the session";
+            }
+            EXPECT_EQ(system, nullptr);
+            EXPECT_EQ(paintable.m_events, row.events);
+        }
+    }
+
+    // Activation twice is one activation, deactivation without one does nothing, and the sessions outlive both.
+    TEST(PaintBrushSystemComponentLifecycle, ActivatingTwiceOrDeactivatingFirstLeavesOneConnectionOrNone)
+    {
+        VqTest::RecordingTrace trace;
+        VqFrameworkTest::PaintableRecorder paintable{ VQ::EntityComponentIdPair(VQ::EntityId(12), 4) };
+        VqFramework::PaintBrushSystemComponent system;
+        system.Deactivate();
+        EXPECT_FALSE(PaintBrushSessionBus::HasHandlers());
+        system.Activate();
+        system.Activate();
+        EXPECT_EQ(PaintBrushSessionBus::GetTotalNumOfEventHandlers(), 1u);
+        VQ::Uuid id;
+        PaintBrushSessionBus::BroadcastResult(id, &PaintBrushSession::StartPaintSession, VQ::EntityId(12));
+        EXPECT_FALSE(id.IsNull());
+        system.Deactivate();
+        EXPECT_FALSE(PaintBrushSessionBus::HasHandlers()) << "one deactivation ends a double activation";
+        system.Deactivate();
+        system.Activate();
+        bool inStroke = true;
+        PaintBrushSessionBus::BroadcastResult(inStroke, &PaintBrushSession::IsInBrushStroke, id);
+        EXPECT_FALSE(inStroke);
+        system.EndPaintSession(id);
+        EXPECT_EQ(paintable.m_events, (Events{ "entered", "exited" })) << "the session outlived the deactivation";
+        system.Deactivate();
+        EXPECT_TRUE(trace.Errors().empty());
     }
 
     TEST_F(PaintSessions, DestroyingTheComponentClosesOpenSessions)

@@ -162,6 +162,43 @@ namespace
         EXPECT_FLOAT_EQ(opacities[0], 0.75f);
     }
 
+    TEST_F(PaintBrushTest, PointsNoStampCoversAreLeftOut)
+    {
+        // A component's points are its own data, and the settings may be written past their setters; neither a
+        // point with no place nor a brush with no size may come back as painted.
+        const float nan = std::numeric_limits<float>::quiet_NaN();
+        const float inf = std::numeric_limits<float>::infinity();
+        struct Case
+        {
+            const char* what;
+            VQ::Vector3 point;
+            float size;
+        };
+        const Case cases[] = {
+            { "a point with a NaN coordinate", VQ::Vector3(nan, 0, 0), 10.0f },
+            { "a point with NaN in both plane coordinates", VQ::Vector3(nan, nan, 0), 10.0f },
+            { "a point at infinity", VQ::Vector3(inf, 0, 0), 10.0f },
+            { "a point on the stamp of a brush of size 0", VQ::Vector3(0, 0, 0), 0.0f },
+            { "a point near the stamp of a brush of negative size", VQ::Vector3(1, 0, 0), -10.0f },
+        };
+        struct Unchecked : PaintBrushSettings
+        {
+            void WriteSize(float size) { m_size = size; }
+        };
+        const std::vector<VQ::Vector3> stamp{ VQ::Vector3(0, 0, 0) };
+        for (const Case& c : cases)
+        {
+            Unchecked settings;
+            settings.SetHardnessPercent(0);
+            settings.WriteSize(c.size);
+            std::vector<VQ::Vector3> valid;
+            std::vector<float> opacities;
+            PaintBrush::CalculatePointsInBrush(settings, stamp, std::vector<VQ::Vector3>{ c.point }, valid, opacities);
+            EXPECT_TRUE(valid.empty()) << c.what << ": opacity " << (opacities.empty() ? 0.0f : opacities[0]);
+            EXPECT_EQ(valid.size(), opacities.size()) << c.what;
+        }
+    }
+
     TEST_F(PaintBrushTest, BlendModes)
     {
         struct Case

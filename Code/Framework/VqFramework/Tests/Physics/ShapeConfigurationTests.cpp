@@ -62,6 +62,25 @@ namespace
         EXPECT_EQ(fine.m_radius, 0.5f);
     }
 
+    TEST(ShapeConfiguration, CapsuleEditsKeepTheHeightAboveTwiceTheRadiusAtEveryScale)
+    {
+        // The float step near 2 x radius grows with the radius: a fixed addend below it rounds away.
+        for (const float radius : { 0.25f, 1.0f, 3.0f, 1000.0f, 1.0e6f })
+        {
+            CapsuleShapeConfiguration capsule(0.1f, radius);
+            capsule.OnHeightChanged();
+            EXPECT_GT(capsule.m_height, 2.0f * capsule.m_radius) << "radius " << radius << ": height " << capsule.m_height;
+            const VQ::Capsule shape = capsule.ToCapsule(VQ::Transform::CreateIdentity());
+            EXPECT_GT((shape.GetSecondEndPoint() - shape.GetFirstEndPoint()).GetLength(), 0.0f) << "radius " << radius << ": no straight part";
+        }
+        for (const float height : { 0.5f, 1.0f, 2.0f, 3.0f, 1000.0f, 1.0e6f })
+        {
+            CapsuleShapeConfiguration capsule(height, height);
+            capsule.OnRadiusChanged();
+            EXPECT_GT(capsule.m_height, 2.0f * capsule.m_radius) << "height " << height << ": radius " << capsule.m_radius;
+        }
+    }
+
     TEST(ShapeConfiguration, ConversionsToMathShapes)
     {
         const CapsuleShapeConfiguration capsule(2.0f, 0.5f);

@@ -382,11 +382,17 @@ namespace VqFramework
             return false;
         }
         VQ::Entity* rootEntity = VQ::Utils::LoadObjectFromStream<VQ::Entity>(stream, m_serializeContext, filterDesc);
+        // Taken before the asset events go out: whoever hears them may end the level, and this service with it.
+        const std::shared_ptr<bool> alive = m_alive;
         if (VQ::Data::AssetManager::IsReady())
         {
             VQ::Data::AssetManager::DispatchEvents();
         }
-        const std::shared_ptr<bool> alive = m_alive;
+        if (!*alive)
+        {
+            delete rootEntity;
+            return false;
+        }
         const bool loaded = HandleRootEntityReloadedFromStream(rootEntity, remapIds, idRemapTable);
         if (!*alive)
         {
@@ -463,9 +469,16 @@ namespace VqFramework
         {
             return false;
         }
+        // Whoever hears the asset events, of the reset or of the load may destroy this service: until the root is
+        // taken over that answers false (the caller keeps the root), afterwards true (the root went with the service).
+        const std::shared_ptr<bool> alive = m_alive;
         if (VQ::Data::AssetManager::IsReady())
         {
             VQ::Data::AssetManager::DispatchEvents();
+        }
+        if (!*alive)
+        {
+            return false;
         }
         auto* newRoot = VQ::RttiCast<VQ::SliceComponent>(VQ::EntityUtils::FindFirstDerivedComponent(rootEntity, VQ::SliceComponent::RTTI_Type()));
         if (!newRoot)
@@ -478,9 +491,6 @@ namespace VqFramework
             VQ_Assert(false, "The entity ownership service has not been initialized.");
             return false;
         }
-        // Whoever hears of the reset or of the load may destroy this service: until the root is taken over
-        // that answers false (the caller keeps the root), afterwards true (the root went with the service).
-        const std::shared_ptr<bool> alive = m_alive;
         Reset();
         if (!*alive)
         {

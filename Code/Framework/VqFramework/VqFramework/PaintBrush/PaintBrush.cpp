@@ -186,12 +186,14 @@ namespace VqFramework
         opacities.clear();
         validPoints.reserve(points.size());
         opacities.reserve(points.size());
-        if (brushStamps.empty())
+        const float radius = brushSettings.GetSize() * 0.5f;
+        // A brush without a positive size covers nothing; its falloff would divide by the radius and make every
+        // point on a stamp fully painted.
+        if (brushStamps.empty() || !(radius > 0.0f))
         {
             return;
         }
         const float hardness = brushSettings.GetHardnessPercent() / 100.0f;
-        const float radius = brushSettings.GetSize() * 0.5f;
         const float radiusSq = radius * radius;
         const float flow = brushSettings.GetFlowPercent() / 100.0f;
         const float falloffScale = hardness < 1.0f ? 1.0f / (1.0f - hardness) : 0.0f;
@@ -203,7 +205,9 @@ namespace VqFramework
             for (const VQ::Vector3& stamp : brushStamps)
             {
                 const float distanceSq = (stamp - flat).GetLengthSq();
-                if (distanceSq > radiusSq)
+                // Asked this way round so that a point with no place (a NaN coordinate) lies in no stamp: its
+                // NaN opacity would otherwise pass the limit below as full opacity.
+                if (!(distanceSq <= radiusSq))
                 {
                     continue;
                 }

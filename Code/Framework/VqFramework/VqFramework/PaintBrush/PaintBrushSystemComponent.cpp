@@ -1,6 +1,7 @@
 #include <VqFramework/PaintBrush/PaintBrushSystemComponent.h>
 
 #include <VqCore/Debug/Report.h>
+#include <VqCore/Utils/DestroyedWhileCalling.h>
 
 #include <optional>
 #include <utility>
@@ -44,6 +45,9 @@ namespace VqFramework
 
     PaintBrushSystemComponent::~PaintBrushSystemComponent()
     {
+        // A paintable told of a session's start or end may destroy this component (with its entity): the call
+        // that told it then returns without touching it.
+        VQ::DestroyedWhileCalling::MarkDestroyed(m_destroyedWhileCalling);
         {
             // Taken out of the table before the brushes close: a paintable told of the close may call back
             // into this component, which then finds no session instead of the table being torn down.
@@ -78,7 +82,13 @@ namespace VqFramework
         }
         auto brush = std::make_shared<PaintBrush>(*owner);
         const VQ::Uuid sessionId = VQ::Uuid::CreateRandom();
+        const VQ::DestroyedWhileCalling watch(m_destroyedWhileCalling);
         brush->BeginPaintMode();
+        if (watch.Destroyed())
+        {
+            // No table is left to hold the session; the brush closes towards the paintable as it goes.
+            return VQ::Uuid::CreateNull();
+        }
         m_brushSessions.emplace(sessionId, std::move(brush));
         return sessionId;
     }
@@ -98,8 +108,12 @@ namespace VqFramework
     {
         if (PaintBrush* brush = FindSession(sessionId))
         {
+            const VQ::DestroyedWhileCalling watch(m_destroyedWhileCalling);
             brush->EndPaintMode();
-            m_brushSessions.erase(sessionId);
+            if (!watch.Destroyed())
+            {
+                m_brushSessions.erase(sessionId);
+            }
         }
     }
 

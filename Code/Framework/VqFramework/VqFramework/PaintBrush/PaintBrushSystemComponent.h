@@ -43,5 +43,7 @@ namespace VqFramework
         PaintBrush* FindSession(const VQ::Uuid& sessionId) const;
 
         std::unordered_map<VQ::Uuid, std::shared_ptr<PaintBrush>> m_brushSessions;
+        //! The watch of the innermost call that tells a paintable something, or null.
+        bool* m_destroyedWhileCalling = nullptr;
     };
 } // namespace VqFramework

@@ -10,6 +10,7 @@
 #include <VqCore/Serialization/StdGenericClassInfo.h>
 
 #include <algorithm>
+#include <cmath>
 #include <limits>
 
 namespace Physics
@@ -133,7 +134,11 @@ namespace Physics
 
     void CapsuleShapeConfiguration::OnHeightChanged()
     {
-        m_height = std::max(m_height, 2.0f * m_radius + std::numeric_limits<float>::epsilon());
+        const float diameter = 2.0f * m_radius;
+        const float least = diameter + std::numeric_limits<float>::epsilon();
+        // From a radius of 1 on the addend is below the float step at the diameter and rounds away, which left the
+        // height at the diameter and the capsule without a straight part: the next float above it is taken then.
+        m_height = std::max(m_height, least > diameter ? least : std::nextafter(diameter, std::numeric_limits<float>::infinity()));
     }
 
     void CapsuleShapeConfiguration::OnRadiusChanged()

@@ -178,6 +178,38 @@ namespace
         EXPECT_EQ(m_queue.FindItem(0), nullptr);
     }
 
+    // From inside a handler: ask the queue, run its update again, and from inside that one destroy the queue.
+    // Both updates end at once, and the outer one's verdict is not applied to the queue that is gone.
+    TEST_F(TimeoutQueueTest, AHandlerMayAskAndRunTheQueueAgainAndDestroyItFromInside)
+    {
+        auto queue = std::make_unique<TimeoutQueue>();
+        for (VQ::u64 i = 0; i < 3; ++i)
+        {
+            queue->RegisterItem(i, TimeMs{ 10 });
+        }
+        m_clock.SetMs(20);
+        std::vector<VQ::u64> handled;
+        std::size_t askedCount = 0;
+        queue->UpdateTimeouts(
+            [&](TimeoutQueue::TimeoutItem& outer)
+            {
+                handled.push_back(outer.m_userData);
+                askedCount = queue->GetItemCount();
+                queue->UpdateTimeouts(
+                    [&](TimeoutQueue::TimeoutItem& inner)
+                    {
+                        handled.push_back(inner.m_userData);
+                        queue.reset();
+                        return TimeoutResult::Remove;
+                    });
+                return TimeoutResult::Rearm;
+            });
+        EXPECT_EQ(queue, nullptr);
+        EXPECT_EQ(askedCount, 3u) << "the timer being handled is still registered";
+        ASSERT_EQ(handled.size(), 2u) << "no handler ran after the queue went";
+        EXPECT_NE(handled[0], handled[1]) << "the inner update does not see the timer the outer one is handling";
+    }
+
     TEST_F(TimeoutQueueTest, AHandlerRunsWithoutTheQueueLockedSoAnotherThreadFindsTimersMeanwhile)
     {
         // The owner finds timers while holding a connection's lock that handlers take: were the queue

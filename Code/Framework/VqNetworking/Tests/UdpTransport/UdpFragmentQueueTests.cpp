@@ -244,6 +244,43 @@ namespace UdpFragmentQueueTests
         EXPECT_EQ(Deliver(lost[1]), PacketDispatchResult::Handled);
         EXPECT_EQ(m_queue.GetIncompleteCount(), 2u);
     }
+    // A peer (or a network that duplicates datagrams) sends the same unreliable chunk over and over: each copy
+    // must neither hold memory of its own for the time-out's span nor time out a packet started after its own.
+    TEST_F(UdpFragmentQueueTest, RepeatedUnreliableChunksHoldOneTimeoutForTheirPacket)
+    {
+        if (VqTest::HeapIsReplaced)
+        {
+            GTEST_SKIP() << VqTest::HeapIsReplacedReason;
+        }
+        const auto chunks = Cut(Datagram(9, 5, 1500), 0);
+        ASSERT_EQ(chunks.size(), 2u);
+        Deliver(chunks[0]);
+        const std::int64_t oneCopy = VqTest::HeapBytesInUse();
+        for (int copy = 0; copy < 50000; ++copy)
+        {
+            ASSERT_EQ(Deliver(chunks[0]), PacketDispatchResult::Handled);
+        }
+        EXPECT_LT(VqTest::HeapBytesInUse() - oneCopy, 16 * 1024) << "50000 copies of one chunk";
+        EXPECT_EQ(m_queue.GetHeldChunkCount(), 1u);
+
+        // The packet still goes 5000 ms after its first chunk, though copies came later.
+        m_clock.SetMs(4000);
+        Deliver(chunks[0]);
+        m_clock.SetMs(5001);
+        m_queue.Update();
+        EXPECT_EQ(m_queue.GetIncompleteCount(), 0u);
+
+        // A copy arriving afterwards starts a packet of its own, timed from its own arrival only.
+        m_clock.SetMs(6000);
+        Deliver(chunks[1]);
+        m_clock.SetMs(9001);
+        m_queue.Update();
+        EXPECT_EQ(m_queue.GetIncompleteCount(), 1u) << "timed out by the copy that came at 4000 ms";
+        m_clock.SetMs(11001);
+        m_queue.Update();
+        EXPECT_EQ(m_queue.GetIncompleteCount(), 0u);
+    }
+
     TEST_F(UdpFragmentQueueTest, APeerThatNeverFinishesItsPacketsHoldsNoMoreThanTheBoundAndAWholePacketStillArrives)
     {
         if (VqTest::HeapIsReplaced)

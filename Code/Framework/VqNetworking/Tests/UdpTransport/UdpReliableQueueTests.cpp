@@ -6,6 +6,7 @@
 
 #include "Console/ConsoleFixture.h"
 
+#include <utility>
 #include <vector>
 
 namespace
@@ -125,6 +126,57 @@ namespace
         EXPECT_FALSE(m_queue.OnPacketLost(8, m_resend));
         EXPECT_EQ(LoggedMessages(), std::vector<std::string>{ "Failed to find timed out packetId 8 in reliable queue" });
         EXPECT_EQ(m_resend.m_resends.size(), 1u);
+    }
+
+    // The resend runs the send path, which stores the copy again under a new id in the same queue; while it runs
+    // the connection may also hear an acknowledgement and declare another packet lost.
+    TEST_F(UdpReliableQueueTest, AResendMayStoreAckAndLoseOtherPacketsOfTheQueueFromInside)
+    {
+        class Reentering final : public IReliableResendHooks
+        {
+        public:
+            explicit Reentering(UdpReliableQueue& queue)
+                : m_queue(queue)
+            {
+            }
+            PacketId ResendReliablePacket(const IPacket& packet, SequenceId reliableSequence) override
+            {
+                const PacketId id = m_nextId++;
+                m_sent.push_back({ id, reliableSequence });
+                EXPECT_TRUE(m_queue.PrepareForSend(id, reliableSequence, packet));
+                if (m_sent.size() == 1)
+                {
+                    m_queue.OnPacketAcked(2);
+                    EXPECT_TRUE(m_queue.OnPacketLost(3, *this));
+                }
+                return id;
+            }
+            void OnReliableResendFailed() override { ADD_FAILURE() << "no resend failed"; }
+            void CountResentPacket() override { ++m_resentCount; }
+
+            UdpReliableQueue& m_queue;
+            PacketId m_nextId = 100;
+            std::vector<std::pair<PacketId, SequenceId>> m_sent;
+            int m_resentCount = 0;
+        };
+        const CorePackets::HeartbeatPacket packet(false);
+        const SequenceId first = m_queue.NextSequence();
+        const SequenceId second = m_queue.NextSequence();
+        const SequenceId third = m_queue.NextSequence();
+        ASSERT_TRUE(m_queue.PrepareForSend(1, first, packet));
+        ASSERT_TRUE(m_queue.PrepareForSend(2, second, packet));
+        ASSERT_TRUE(m_queue.PrepareForSend(3, third, packet));
+        Reentering hooks(m_queue);
+        EXPECT_TRUE(m_queue.OnPacketLost(1, hooks));
+        EXPECT_EQ(hooks.m_sent, (std::vector<std::pair<PacketId, SequenceId>>{ { 100, first }, { 101, third } }));
+        EXPECT_EQ(hooks.m_resentCount, 2);
+        EXPECT_EQ(m_queue.GetPendingCount(), 2u);
+        EXPECT_TRUE(m_queue.IsPending(100));
+        EXPECT_TRUE(m_queue.IsPending(101));
+        m_queue.OnPacketAcked(100);
+        m_queue.OnPacketAcked(101);
+        EXPECT_EQ(m_queue.GetPendingCount(), 0u);
+        EXPECT_TRUE(m_queue.HasRoomForNewPacket()) << "no sequence is left waiting";
     }
 
     TEST_F(UdpReliableQueueTest, AResendThatCannotBeSentDisconnectsAndStillCounts)

@@ -134,9 +134,13 @@ namespace VqNetworking
 
         if (incomplete.m_chunks.size() < incomplete.m_chunkCount)
         {
-            if (header.m_reliableSequence == InvalidSequenceId)
+            if (header.m_reliableSequence == InvalidSequenceId && incomplete.m_timer == NoTimer)
             {
-                m_timeoutQueue.RegisterItem(sequence, net_UdpFragmentTimeoutMs.Get());
+                // One timer for the packet, from its first unreliable chunk: a timer for every copy of a chunk a
+                // peer repeats would hold memory for each, and would time out a packet of the same sequence
+                // started after this one went.
+                incomplete.m_timer = ++m_timersStarted;
+                m_timeoutQueue.RegisterItem((incomplete.m_timer << 16) | sequence, net_UdpFragmentTimeoutMs.Get());
             }
             DropOldestPastTheBound();
             return PacketDispatchResult::Handled;
@@ -248,9 +252,15 @@ namespace VqNetworking
         m_timeoutQueue.UpdateTimeouts(
             [this](TimeoutQueue::TimeoutItem& item)
             {
-                const auto sequence = static_cast<SequenceId>(item.m_userData);
-                VQ_NET_LOG_TAGGED("NET_FragmentQueue", "Timing out unreliable fragmented packet %u", static_cast<unsigned>(sequence));
-                Discard(sequence);
+                const auto sequence = static_cast<SequenceId>(item.m_userData & 0xFFFF);
+                const VQ::u64 timer = item.m_userData >> 16;
+                const auto found = m_incompletePackets.find(sequence);
+                // A packet that completed or was dropped since may have been followed by another of its sequence.
+                if (found != m_incompletePackets.end() && found->second.m_timer == timer)
+                {
+                    VQ_NET_LOG_TAGGED("NET_FragmentQueue", "Timing out unreliable fragmented packet %u", static_cast<unsigned>(sequence));
+                    Discard(found);
+                }
                 return TimeoutResult::Remove;
             },
             -1);

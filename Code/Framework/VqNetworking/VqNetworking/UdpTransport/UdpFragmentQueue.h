@@ -79,6 +79,8 @@ namespace VqNetworking
         std::size_t GetHeldChunkCount() const { return m_heldChunks; }
 
     private:
+        static constexpr VQ::u64 NoTimer = 0;
+
         struct IncompletePacket
         {
             //! Only the chunks that came, in the order they came: slots for the count a peer claims would be
@@ -87,6 +89,8 @@ namespace VqNetworking
             VQ::u8 m_chunkCount = 0;
             VQ::u32 m_storedBytes = 0;
             std::list<SequenceId>::iterator m_age;
+            //! The timer started for this packet (its number in the timer's user data above the sequence), or NoTimer.
+            VQ::u64 m_timer = NoTimer;
         };
         using IncompletePackets = std::unordered_map<SequenceId, IncompletePacket>;
 
@@ -102,6 +106,8 @@ namespace VqNetworking
         //! The sequences of the incomplete packets, the one started first at the front.
         std::list<SequenceId> m_byAge;
         std::size_t m_heldChunks = 0;
+        //! Timers started so far; numbers them from 1.
+        VQ::u64 m_timersStarted = 0;
         SequenceTracker m_completed;
     };
 } // namespace VqNetworking

@@ -15,6 +15,7 @@
 #include <fstream>
 #include <sstream>
 #include <string>
+#include <utility>
 
 namespace
 {
@@ -168,6 +169,80 @@ namespace
         EXPECT_EQ(std::distance(std::filesystem::directory_iterator(m_folder.Path()), std::filesystem::directory_iterator()), 1)
             << "only the output folder is there";
         EXPECT_TRUE(std::filesystem::is_empty(m_folder.Path() / "out" / "sub"));
+    }
+
+    // A graph object describing itself is outside code: one that grows the graph being walked (adding nodes
+    // to the vectors the walk reads) leaves the walk sound, and the nodes it added are described too.
+    TEST_F(DebugSceneGraphTest, AnObjectThatGrowsTheGraphWhileDescribingItselfIsWalkedSoundly)
+    {
+        class Growing : public DataTypes::IGraphObject
+        {
+        public:
+            VQ_RTTI(Growing, "{0C7E2A95-41D8-4F36-B5A1-9E3D6C80F2B4}", DataTypes::IGraphObject);
+            Growing(Containers::SceneGraph& graph, int more)
+                : m_graph(graph)
+                , m_more(more)
+            {
+            }
+            void GetDebugOutput(DebugOutput& output) const override
+            {
+                output.Write("More", VQ::u64(m_more));
+                if (m_more > 0)
+                {
+                    // Enough nodes that the graph's storage moves.
+                    for (int i = 0; i < 64; ++i)
+                    {
+                        m_graph.AddChild(m_graph.Find("grow"), ("leaf" + std::to_string(m_more) + "_" + std::to_string(i)).c_str(),
+                            std::make_shared<Silent>());
+                    }
+                    m_graph.AddChild(m_graph.Find("grow"), ("grow" + std::to_string(m_more)).c_str(), std::make_shared<Growing>(m_graph, m_more - 1));
+                }
+            }
+            Containers::SceneGraph& m_graph;
+            int m_more;
+        };
+        Containers::SceneGraph& graph = m_scene->GetGraph();
+        graph.AddChild(graph.GetRoot(), "grow", std::make_shared<Growing>(graph, 2));
+        const VQ::u32 before = graph.GetNodeCount();
+        const std::string out = m_folder.Path().string();
+        DebugOutput::BuildDebugSceneGraph(out.c_str(), m_products, m_scene, "grown.debug");
+        EXPECT_EQ(m_products.GetProducts().size(), 4u);
+        EXPECT_EQ(graph.GetNodeCount(), before + 2 * 65);
+        const std::string text = Read(m_folder.Path() / "grown.debug");
+        EXPECT_NE(text.find("Node Path: grow.grow2\n"), std::string::npos);
+        EXPECT_NE(text.find("\tMore: 1\n"), std::string::npos) << "the node added while walking is described";
+        EXPECT_NE(text.find("Node Path: grow.leaf2_63\n"), std::string::npos);
+    }
+
+    // The scene comes as a shared pointer; the holder it came from may let go of it while the walk is under
+    // way (an object describing itself that ends the import): the description is finished all the same.
+    TEST_F(DebugSceneGraphTest, ASceneItsHolderLetsGoOfWhileItIsDescribedIsDescribedWhole)
+    {
+        class LettingGo : public DataTypes::IGraphObject
+        {
+        public:
+            VQ_RTTI(LettingGo, "{8D41B6E2-7A03-4C95-9F18-2E6B0D7C5A39}", DataTypes::IGraphObject);
+            explicit LettingGo(std::shared_ptr<Containers::Scene>& holder)
+                : m_holder(holder)
+            {
+            }
+            void GetDebugOutput(DebugOutput& output) const override
+            {
+                output.Write("Holder", VQStd::string("gone"));
+                m_holder.reset();
+            }
+            std::shared_ptr<Containers::Scene>& m_holder;
+        };
+        std::shared_ptr<Containers::Scene> holder = std::exchange(m_scene, nullptr);
+        Containers::SceneGraph& graph = holder->GetGraph();
+        graph.AddChild(graph.GetRoot(), "first", std::make_shared<LettingGo>(holder));
+        graph.AddChild(graph.GetRoot(), "after", std::make_shared<Described>());
+        const std::string out = m_folder.Path().string();
+        DebugOutput::BuildDebugSceneGraph(out.c_str(), m_products, holder, "gone.debug");
+        EXPECT_EQ(holder, nullptr);
+        EXPECT_EQ(m_products.GetProducts().size(), 4u);
+        const std::string text = Read(m_folder.Path() / "gone.debug");
+        EXPECT_NE(text.find("Node Path: after\n"), std::string::npos) << text;
     }
 
     TEST_F(DebugSceneGraphTest, AProductWithoutExtensionGetsTheManifestCopyAppended)

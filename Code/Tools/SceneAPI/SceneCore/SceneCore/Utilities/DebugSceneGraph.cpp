@@ -114,8 +114,11 @@ namespace VQ::SceneAPI::Utilities
     }
 
     void DebugOutput::BuildDebugSceneGraph(const char* outputFolder, Events::ExportProductList& productList,
-        const VQStd::shared_ptr<Containers::Scene>& scene, VQStd::string productName)
+        const VQStd::shared_ptr<Containers::Scene>& sceneHeld, VQStd::string productName)
     {
+        // Shared for the whole call: the holder the scene came from may let go of it while its objects describe
+        // themselves.
+        const VQStd::shared_ptr<Containers::Scene> scene = sceneHeld;
         VQStd::string debugSceneFile;
         VQ::StringFunc::Path::ConstructFull(outputFolder, productName.c_str(), debugSceneFile, false);
         if (Informing())
