@@ -399,6 +399,63 @@ namespace
         }
     }
 
+    TEST(MatrixMxN, ProductsWhoseResultGetsNoStorageWriteNothing)
+    {
+        // Operands that are whole grids can size a result that gets no blocks: empty operands along the
+        // shared dimension (2^60 groups of rows or columns, a block count past 2^64), or two vectors of a
+        // million elements whose outer product wants 4 TiB. A product that filled such a result group by
+        // group would write far past an empty vector.
+        const u64 huge = u64{ 1 } << 62;
+        const u64 million = u64{ 1 } << 20;
+        struct Case
+        {
+            const char* m_path;
+            std::function<bool()> m_run; // true when the output holds the counts and no blocks
+            std::vector<std::string> m_errors;
+        };
+        const Case cases[] = {
+            { "vector product",
+                [&]
+                {
+                    VectorN out = MakeVector(3);
+                    VectorMatrixMultiply(MatrixMxN(huge, 0), VectorN(0), out);
+                    return out.m_values.empty() && out.m_numElements == huge;
+                },
+                {} },
+            { "left vector product",
+                [&]
+                {
+                    VectorN out = MakeVector(3);
+                    VectorMatrixMultiplyLeft(VectorN(0), MatrixMxN(0, huge), out);
+                    return out.m_values.empty() && out.m_numElements == huge;
+                },
+                {} },
+            { "outer product",
+                [&]
+                {
+                    MatrixMxN out = MakeMatrix(2, 2);
+                    OuterProduct(VectorN(million), VectorN(million), out);
+                    return out.m_values.empty() && out.GetRowCount() == million && out.GetColumnCount() == million;
+                },
+                { "MatrixMxN: No memory for 1048576 x 1048576 elements; the matrix holds none" } },
+            { "matrix product",
+                [&]
+                {
+                    MatrixMxN out = MakeMatrix(2, 2);
+                    MatrixMatrixMultiply(MatrixMxN(huge, 0), MatrixMxN(0, huge), out);
+                    return out.m_values.empty() && out.GetRowCount() == huge && out.GetColumnCount() == huge;
+                },
+                {} },
+        };
+        for (const Case& c : cases)
+        {
+            SCOPED_TRACE(c.m_path);
+            VqTest::RecordingTrace trace;
+            EXPECT_TRUE(c.m_run());
+            EXPECT_EQ(trace.Errors(), c.m_errors);
+        }
+    }
+
     TEST(MatrixMxN, ResizingKeepsBlocksAtTheirStorageIndex)
     {
         MatrixMxN m(8, 4);
