@@ -161,22 +161,27 @@ namespace
 
     TEST(JsonPatchCreate, IntoTheSourceOrTheTargetItself)
     {
-        struct Case { JsonMergeApproach approach; bool intoSource; const char* patch; };
+        struct Case { JsonMergeApproach approach; bool intoSource; const char* source; const char* target; const char* patch; };
         const Case cases[] = {
-            {JsonMergeApproach::JsonPatch, true, R"([{"op":"add","path":"/b","value":2}])"},
-            {JsonMergeApproach::JsonPatch, false, R"([{"op":"add","path":"/b","value":2}])"},
-            {JsonMergeApproach::JsonMergePatch, true, R"({"b":2})"},
-            {JsonMergeApproach::JsonMergePatch, false, R"({"b":2})"},
+            {JsonMergeApproach::JsonPatch, true, R"({"a":1})", R"({"a":1,"b":2})", R"([{"op":"add","path":"/b","value":2}])"},
+            {JsonMergeApproach::JsonPatch, false, R"({"a":1})", R"({"a":1,"b":2})", R"([{"op":"add","path":"/b","value":2}])"},
+            {JsonMergeApproach::JsonMergePatch, true, R"({"a":1})", R"({"a":1,"b":2})", R"({"b":2})"},
+            {JsonMergeApproach::JsonMergePatch, false, R"({"a":1})", R"({"a":1,"b":2})", R"({"b":2})"},
+            // A target that is no object is the patch itself.
+            {JsonMergeApproach::JsonPatch, false, R"({"a":1})", R"([1,[2],{"c":3}])", R"([{"op":"replace","path":"","value":[1,[2],{"c":3}]}])"},
+            {JsonMergeApproach::JsonMergePatch, true, R"({"a":1})", R"([1,[2],{"c":3}])", R"([1,[2],{"c":3}])"},
+            {JsonMergeApproach::JsonMergePatch, false, R"({"a":1})", R"([1,[2],{"c":3}])", R"([1,[2],{"c":3}])"},
+            {JsonMergeApproach::JsonMergePatch, false, R"({"a":1})", R"({"o":[1,2]})", R"({"o":[1,2],"a":null})"},
         };
         for (const Case& c : cases)
         {
-            rapidjson::Document source = ParseCreate("{\"a\":1}");
-            rapidjson::Document target = ParseCreate("{\"a\":1,\"b\":2}");
+            rapidjson::Document source = ParseCreate(c.source);
+            rapidjson::Document target = ParseCreate(c.target);
             rapidjson::Document& patch = c.intoSource ? source : target;
             Collected collected;
             JsonSerialization::CreatePatch(patch, patch.GetAllocator(), source, target, c.approach,
                                            VQ::JsonCreatePatchSettings{collected.Callback()});
-            EXPECT_EQ(c.patch, TextOf(patch)) << (c.intoSource ? "into the source" : "into the target");
+            EXPECT_EQ(c.patch, TextOf(patch)) << (c.intoSource ? "into the source " : "into the target ") << c.target;
         }
     }
 
