@@ -165,14 +165,24 @@ namespace
         {
             VQ::u64 m_cacheSize;
             VQ::u32 m_blockSize;
+            std::vector<std::string> m_warnings;
         };
-        // A block size of 0 (a profile's literal "BlockSize": 0) and a cache smaller than one block.
-        for (const Case& c : { Case{ 8192, 0 }, Case{ 1000, 4096 } })
+        // A block size of 0 (a profile's literal "BlockSize": 0), a cache smaller than one block, and one of
+        // 128 GiB in blocks of 2 GiB, whose memory no machine here gives (a profile's "CacheSizeMib": 131072).
+        const Case cases[] = {
+            { 8192, 0, {} },
+            { 1000, 4096, {} },
+            { VQ::u64{ 64 } << 31, VQ::u32{ 1 } << 31,
+                { "Streamer: No memory for a block cache of 137438953472 bytes; reads pass on uncached." } },
+        };
+        for (const Case& c : cases)
         {
             SCOPED_TRACE(c.m_blockSize);
             VqTest::RecordingTrace trace;
             auto cache = VQStd::make_shared<BlockCache>(c.m_cacheSize, c.m_blockSize, 16, false);
             EXPECT_EQ(cache->GetNumBlocks(), 0u);
+            EXPECT_EQ(cache->GetCacheSize(), 0u);
+            EXPECT_EQ(trace.Warnings(), c.m_warnings);
             cache->SetNext(VQStd::make_shared<VQ::IO::StorageDrive>(4));
             StartStreamer(cache);
             unsigned char small[40] = {};
