@@ -123,8 +123,10 @@ namespace
     {
         const float nan = std::numeric_limits<float>::quiet_NaN();
         const float big = 1e20f;
+        const float huge = 3e38f; // finite, but the edges' own lengths overflow
         const std::vector<std::vector<Vector2>> polygons = {
             { Vector2(0.0f, 0.0f), Vector2(big, big), Vector2(big, 0.0f), Vector2(0.0f, big) }, // a bow-tie
+            { Vector2(-huge, -huge), Vector2(huge, huge), Vector2(huge, -huge), Vector2(-huge, huge) }, // a bow-tie
             { Vector2(0.0f, 0.0f), Vector2(1.0f, 0.0f), Vector2(nan, 1.0f), Vector2(0.0f, 1.0f) },
             { Vector2(0.0f, 0.0f), Vector2(1.0f, 0.0f), Vector2(nan, nan) },
         };
@@ -132,6 +134,13 @@ namespace
         {
             EXPECT_FALSE(IsSimplePolygon(polygons[i], 0.001f)) << i;
             EXPECT_FALSE(IsConvex(polygons[i])) << i;
+        }
+        // The crossing diagonals of both bow-ties still cross, although a shortcut of the crossing test overflows.
+        for (const float scale : { big, huge })
+        {
+            EXPECT_EQ(ShortestDistanceSqSegmentSegment(Vector2(-scale, -scale), Vector2(scale, scale), Vector2(scale, -scale), Vector2(-scale, scale)),
+                0.0f)
+                << scale;
         }
     }
 } // namespace
