@@ -341,3 +341,48 @@ namespace
         EXPECT_TRUE(HoldsFileBytes(small, 5010, 40, 9));
     }
 } // namespace
+
+namespace
+{
+    TEST_F(CacheStageTest, ConcurrentReadsOfAnyRangeGetTheirBytesWithOneToThreeBlocksInBothWriteModes)
+    {
+        // Sixty reads at once over few blocks: prologs served, merged into main reads (epilog-only writes),
+        // waiting on blocks in flight or delayed until one is free, and every one must end with its bytes.
+        const std::string path = MakeFile("epilog.bin", 30000, 7);
+        for (const bool onlyEpilog : { true, false })
+        {
+            for (const VQ::u64 blocks : { VQ::u64{ 1 }, VQ::u64{ 2 }, VQ::u64{ 3 } })
+            {
+                SCOPED_TRACE(testing::Message() << onlyEpilog << " " << blocks);
+                auto cache = VQStd::make_shared<BlockCache>(blocks * 4096, 4096, 16, onlyEpilog);
+                cache->SetNext(VQStd::make_shared<VQ::IO::StorageDrive>(4));
+                StartStreamer(cache);
+                constexpr int Count = 60;
+                std::vector<std::vector<unsigned char>> buffers(Count);
+                std::vector<u64> offsets(Count), sizes(Count);
+                std::vector<VQ::IO::FileRequestPtr> reads;
+                std::atomic<int> done{ 0 };
+                unsigned seed = 12345;
+                for (int i = 0; i < Count; ++i)
+                {
+                    seed = seed * 1103515245u + 12345u;
+                    offsets[i] = (seed >> 8) % 29000;
+                    seed = seed * 1103515245u + 12345u;
+                    sizes[i] = 1 + (seed >> 8) % std::min<u64>(9000, 30000 - offsets[i]);
+                    buffers[i].assign(sizes[i], 0);
+                    reads.push_back(m_streamer->Read(path, buffers[i].data(), sizes[i], sizes[i], VQ::IO::IStreamerTypes::s_noDeadline, 0, offsets[i]));
+                    m_streamer->SetRequestCompleteCallback(reads.back(), [&](VQ::IO::FileRequestHandle) { ++done; });
+                }
+                m_streamer->QueueRequestBatch(VQStd::vector<VQ::IO::FileRequestPtr>(reads.begin(), reads.end()));
+                ASSERT_TRUE(VqStreamerTest::WaitFor([&] { return done == Count; }));
+                for (int i = 0; i < Count; ++i)
+                {
+                    EXPECT_EQ(m_streamer->GetRequestStatus(reads[i]), Status::Completed) << i;
+                    EXPECT_TRUE(HoldsFileBytes(buffers[i].data(), offsets[i], sizes[i], 7)) << i << " " << offsets[i] << "+" << sizes[i];
+                }
+                reads.clear();
+                m_streamer.reset();
+            }
+        }
+    }
+} // namespace
