@@ -212,4 +212,51 @@ namespace MapSerializerTests
             EXPECT_TRUE(Reported("Partially read data for the associative container.")) << c.m_json;
         }
     }
+
+    TEST_F(JsonMapSerializerTest, AnyMixOfDefaultKeysDefaultValuesAndRepeatsRoundTrips)
+    {
+        // The empty key and the value 0 are the defaults written as {}; "{}" is the key spelled like the
+        // default key's name. Every map kind, with and without kept defaults, must load back what it stored.
+        const char* keys[] = { "", "a", "b", "{}" };
+        unsigned seed = 99;
+        auto next = [&] { seed = seed * 1103515245u + 12345u; return (seed >> 8); };
+        int failures = 0;
+        for (int round = 0; round < 400 && failures < 5; ++round)
+        {
+            const int size = static_cast<int>(next() % 7);
+            MultiTextToInt multi;
+            TextToInt ordered;
+            UnorderedTextToInt unordered;
+            MultiIntToInt multiNumbers;
+            for (int i = 0; i < size; ++i)
+            {
+                const char* key = keys[next() % 4];
+                const int value = static_cast<int>(next() % 3);
+                const int numberKey = static_cast<int>(next() % 3);
+                multi.emplace(key, value);
+                ordered[key] = value;
+                unordered[key] = value;
+                multiNumbers.emplace(numberKey, value);
+            }
+            for (bool keep : { false, true })
+            {
+                const std::string t1 = Store(multi, keep);
+                MultiTextToInt l1;
+                Load(l1, t1.c_str());
+                if (!(l1 == multi)) { ++failures; ADD_FAILURE() << "multi " << t1 << " keep " << keep; }
+                const std::string t2 = Store(ordered, keep);
+                TextToInt l2;
+                Load(l2, t2.c_str());
+                if (!(l2 == ordered)) { ++failures; ADD_FAILURE() << "ordered " << t2 << " keep " << keep; }
+                const std::string t3 = Store(unordered, keep);
+                UnorderedTextToInt l3;
+                Load(l3, t3.c_str());
+                if (!(l3 == unordered)) { ++failures; ADD_FAILURE() << "unordered " << t3 << " keep " << keep; }
+                const std::string t4 = Store(multiNumbers, keep);
+                MultiIntToInt l4;
+                Load(l4, t4.c_str());
+                if (!(l4 == multiNumbers)) { ++failures; ADD_FAILURE() << "multiNumbers " << t4 << " keep " << keep; }
+            }
+        }
+    }
 } // namespace MapSerializerTests
