@@ -7,6 +7,7 @@
 
 #include <cstring>
 #include <string>
+#include <vector>
 
 namespace
 {
@@ -48,6 +49,39 @@ namespace
         {
             EXPECT_EQ(Sign(VQStd::Internal::alphanum_impl(c.m_left, c.m_right)), c.m_sign) << c.m_left << " vs " << c.m_right;
         }
+    }
+
+    TEST(NaturalOrder, IsAStrictWeakOrderSoSortingByItIsSound)
+    {
+        // Sorting with a comparison that is not antisymmetric and transitive is undefined: digits against
+        // punctuation on either side of them, leading zeros, and high bytes read as signed must still order.
+        const char alphabet[] = { '0', '1', '9', 'a', '!', ':', '/', static_cast<char>(0x80), 'A' };
+        std::vector<std::string> texts;
+        unsigned seed = 3;
+        for (int i = 0; i < 200; ++i)
+        {
+            std::string t;
+            seed = seed * 1103515245u + 12345u;
+            const int n = static_cast<int>((seed >> 8) % 5);
+            for (int k = 0; k < n; ++k)
+            {
+                seed = seed * 1103515245u + 12345u;
+                t += alphabet[(seed >> 8) % sizeof(alphabet)];
+            }
+            texts.push_back(t);
+        }
+        int failures = 0;
+        auto cmp = [](const std::string& a, const std::string& b) { return Sign(VQStd::Internal::alphanum_impl(a.c_str(), b.c_str())); };
+        for (size_t i = 0; i < texts.size() && failures < 5; ++i)
+            for (size_t j = 0; j < texts.size() && failures < 5; ++j)
+            {
+                if (cmp(texts[i], texts[j]) != -cmp(texts[j], texts[i])) { ++failures; ADD_FAILURE() << "antisym " << texts[i] << " " << texts[j]; }
+                for (size_t k = 0; k < texts.size() && failures < 5; k += 7)
+                {
+                    const int ij = cmp(texts[i], texts[j]), jk = cmp(texts[j], texts[k]), ik = cmp(texts[i], texts[k]);
+                    if (ij <= 0 && jk <= 0 && ik > 0) { ++failures; ADD_FAILURE() << "trans '" << texts[i] << "' '" << texts[j] << "' '" << texts[k] << "' " << ij << jk << ik; }
+                }
+            }
     }
 
     TEST(HashBucketSize, NextPrimeOfTheLadder)
