@@ -2,7 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <limits>
+#include <string>
 #include <vector>
 
 namespace
@@ -141,6 +143,71 @@ namespace
             EXPECT_EQ(ShortestDistanceSqSegmentSegment(Vector2(-scale, -scale), Vector2(scale, scale), Vector2(scale, -scale), Vector2(-scale, scale)),
                 0.0f)
                 << scale;
+        }
+    }
+
+    namespace
+    {
+        //! The sign of the turn a, b, c in exact integer arithmetic.
+        int Turn(const int* a, const int* b, const int* c)
+        {
+            const long long v = static_cast<long long>(b[0] - a[0]) * (c[1] - a[1]) - static_cast<long long>(b[1] - a[1]) * (c[0] - a[0]);
+            return (v > 0) - (v < 0);
+        }
+
+        bool WithinBox(const int* a, const int* b, const int* p)
+        {
+            return std::min(a[0], b[0]) <= p[0] && p[0] <= std::max(a[0], b[0]) && std::min(a[1], b[1]) <= p[1] && p[1] <= std::max(a[1], b[1]);
+        }
+
+        //! Whether segments pq and rt share a point, crossing or touching, decided exactly.
+        bool SegmentsMeet(const int* p, const int* q, const int* r, const int* t)
+        {
+            const int o1 = Turn(p, q, r);
+            const int o2 = Turn(p, q, t);
+            const int o3 = Turn(r, t, p);
+            const int o4 = Turn(r, t, q);
+            if (o1 * o2 < 0 && o3 * o4 < 0)
+            {
+                return true;
+            }
+            return (o1 == 0 && WithinBox(p, q, r)) || (o2 == 0 && WithinBox(p, q, t)) || (o3 == 0 && WithinBox(r, t, p)) ||
+                (o4 == 0 && WithinBox(r, t, q));
+        }
+    } // namespace
+
+    TEST(Geometry2DUtils, SimplicityAgreesWithAnExactTestOnSmallIntegerPolygons)
+    {
+        // On a 5 x 5 grid every float step is exact, so with a small epsilon a polygon is simple exactly when no
+        // two edges that are not neighbours cross or touch (neighbours are never compared).
+        unsigned seed = 5;
+        const auto next = [&seed] {
+            seed = seed * 1103515245u + 12345u;
+            return seed >> 8;
+        };
+        for (int round = 0; round < 20000; ++round)
+        {
+            const int n = 4 + static_cast<int>(next() % 4);
+            int points[7][2];
+            std::vector<Vector2> polygon;
+            std::string text;
+            for (int i = 0; i < n; ++i)
+            {
+                points[i][0] = static_cast<int>(next() % 5);
+                points[i][1] = static_cast<int>(next() % 5);
+                polygon.emplace_back(static_cast<float>(points[i][0]), static_cast<float>(points[i][1]));
+                text += "(" + std::to_string(points[i][0]) + "," + std::to_string(points[i][1]) + ")";
+            }
+            bool simple = true;
+            for (int i = 0; i < n && simple; ++i)
+            {
+                for (int j = 0; j < n && simple; ++j)
+                {
+                    const bool neighbours = j == i || j == (i + 1) % n || (j + 1) % n == i;
+                    simple = neighbours || !SegmentsMeet(points[i], points[(i + 1) % n], points[j], points[(j + 1) % n]);
+                }
+            }
+            ASSERT_EQ(IsSimplePolygon(polygon, 0.001f), simple) << text;
         }
     }
 } // namespace
