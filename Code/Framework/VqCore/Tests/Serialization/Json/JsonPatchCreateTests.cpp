@@ -2,12 +2,14 @@
 #include <VqCore/Serialization/Json/JsonSerialization.h>
 
 #include <Tests/Common/RecordingTrace.h>
+#include <Support/RandomJson.h>
 
 #include <rapidjson/stringbuffer.h>
 #include <rapidjson/writer.h>
 
 #include <gtest/gtest.h>
 
+#include <random>
 #include <string>
 #include <vector>
 
@@ -223,80 +225,34 @@ namespace
         EXPECT_TRUE(trace.HasAssert("Unsupported JsonMergeApproach (2)."));
     }
 
-    //! Small documents of every JSON kind, with the numbers whose kinds compare across (1 and 1.0, the widest
-    //! integers) and member names that need escaping in a path ("a/b", "~", "").
-    struct RandomJson
-    {
-        unsigned m_seed;
-        unsigned Next() { m_seed = m_seed * 1103515245u + 12345u; return m_seed >> 8; }
-        void Make(rapidjson::Value& out, rapidjson::Document::AllocatorType& allocator, int depth, bool allowNull)
-        {
-            const unsigned kind = Next() % (depth > 0 ? 9 : 7);
-            switch (kind)
-            {
-            case 0: if (allowNull) { out.SetNull(); break; } [[fallthrough]];
-            case 1: out.SetBool(Next() % 2 == 0); break;
-            case 2: out.SetInt(static_cast<int>(Next() % 3) - 1); break;
-            case 3: out.SetDouble((Next() % 2) ? 1.0 : 1.5); break;
-            case 4: out.SetUint64(18446744073709551615ull); break;
-            case 5: out.SetString((Next() % 2) ? "a" : "", allocator); break;
-            case 6: out.SetInt64(-9223372036854775807ll); break;
-            case 7:
-            {
-                out.SetArray();
-                const unsigned n = Next() % 4;
-                for (unsigned i = 0; i < n; ++i)
-                {
-                    rapidjson::Value v;
-                    Make(v, allocator, depth - 1, allowNull);
-                    out.PushBack(v, allocator);
-                }
-                break;
-            }
-            default:
-            {
-                out.SetObject();
-                const char* names[] = { "a", "b", "a/b", "~", "" };
-                const unsigned n = Next() % 4;
-                for (unsigned i = 0; i < n; ++i)
-                {
-                    const char* name = names[Next() % 5];
-                    if (out.HasMember(name)) { continue; }
-                    rapidjson::Value v;
-                    Make(v, allocator, depth - 1, allowNull);
-                    out.AddMember(rapidjson::Value(name, allocator), v, allocator);
-                }
-                break;
-            }
-            }
-        }
-    };
-
     TEST(JsonPatchCreate, WhatIsCreatedTurnsAnySourceIntoTheTarget)
     {
         // Three thousand random pairs; merge patches get targets without null, which they cannot write.
-        RandomJson random{ 7 };
-        int failures = 0;
-        for (int round = 0; round < 3000 && failures < 6; ++round)
+        std::mt19937 random(7);
+        VqTest::RandomJson documents(random, VqTest::RandomJson::Leaves::Varied);
+        for (int round = 0; round < 3000; ++round)
         {
             const bool merge = round % 2 == 1;
-            rapidjson::Document source, target;
-            random.Make(source, source.GetAllocator(), 3, true);
-            random.Make(target, target.GetAllocator(), 3, !merge);
+            const std::string sourceText = documents.Document().dump();
+            const std::string targetText = documents.Document().dump();
+            if (merge && targetText.find("null") != std::string::npos)
+            {
+                continue;
+            }
+            const rapidjson::Document source = ParseCreate(sourceText.c_str());
+            const rapidjson::Document target = ParseCreate(targetText.c_str());
+            const JsonMergeApproach approach = merge ? JsonMergeApproach::JsonMergePatch : JsonMergeApproach::JsonPatch;
             rapidjson::Document patch;
             Collected collected;
-            JsonSerialization::CreatePatch(patch, patch.GetAllocator(), source, target, merge ? JsonMergeApproach::JsonMergePatch : JsonMergeApproach::JsonPatch,
-                                           VQ::JsonCreatePatchSettings{collected.Callback()});
+            JsonSerialization::CreatePatch(patch, patch.GetAllocator(), source, target, approach, VQ::JsonCreatePatchSettings{collected.Callback()});
             rapidjson::Document applied;
             applied.CopyFrom(source, applied.GetAllocator());
-            if (merge && patch.IsNull()) { continue; } // identical: nothing written
-            JsonSerialization::ApplyPatch(applied, applied.GetAllocator(), patch, merge ? JsonMergeApproach::JsonMergePatch : JsonMergeApproach::JsonPatch,
-                                          VQ::JsonApplyPatchSettings{collected.Callback()});
-            if (JsonSerialization::Compare(applied, target) != JsonSerializerCompareResult::Equal)
+            if (!patch.IsNull()) // a merge patch between identical values is not written
             {
-                ++failures;
-                ADD_FAILURE() << (merge ? "merge " : "patch ") << TextOf(source) << " -> " << TextOf(target) << " patch " << TextOf(patch) << " gave " << TextOf(applied);
+                JsonSerialization::ApplyPatch(applied, applied.GetAllocator(), patch, approach, VQ::JsonApplyPatchSettings{collected.Callback()});
             }
+            ASSERT_EQ(JsonSerializerCompareResult::Equal, JsonSerialization::Compare(applied, target))
+                << (merge ? "merge " : "patch ") << sourceText << " -> " << targetText << " by " << TextOf(patch) << " gave " << TextOf(applied);
         }
     }
 } // namespace
