@@ -1,9 +1,12 @@
 #include <VqCore/Math/Geometry2DUtils.h>
 
+#include <Support/RandomRounds.h>
+
 #include <gtest/gtest.h>
 
 #include <algorithm>
 #include <limits>
+#include <random>
 #include <string>
 #include <vector>
 
@@ -180,21 +183,17 @@ namespace
     {
         // On a 5 x 5 grid every float step is exact, so with a small epsilon a polygon is simple exactly when no
         // two edges that are not neighbours cross or touch (neighbours are never compared).
-        unsigned seed = 5;
-        const auto next = [&seed] {
-            seed = seed * 1103515245u + 12345u;
-            return seed >> 8;
-        };
-        for (int round = 0; round < 20000; ++round)
+        VqTest::ForEachRandomCase(2500, [](std::uint32_t seed, std::size_t round, std::mt19937& random)
         {
-            const int n = 4 + static_cast<int>(next() % 4);
+            const auto below = [&random](int bound) { return std::uniform_int_distribution<int>(0, bound - 1)(random); };
+            const int n = 4 + below(4);
             int points[7][2];
             std::vector<Vector2> polygon;
             std::string text;
             for (int i = 0; i < n; ++i)
             {
-                points[i][0] = static_cast<int>(next() % 5);
-                points[i][1] = static_cast<int>(next() % 5);
+                points[i][0] = below(5);
+                points[i][1] = below(5);
                 polygon.emplace_back(static_cast<float>(points[i][0]), static_cast<float>(points[i][1]));
                 text += "(" + std::to_string(points[i][0]) + "," + std::to_string(points[i][1]) + ")";
             }
@@ -207,7 +206,8 @@ namespace
                     simple = neighbours || !SegmentsMeet(points[i], points[(i + 1) % n], points[j], points[(j + 1) % n]);
                 }
             }
-            ASSERT_EQ(IsSimplePolygon(polygon, 0.001f), simple) << text;
-        }
+            EXPECT_EQ(IsSimplePolygon(polygon, 0.001f), simple) << "seed " << seed << " round " << round << ": " << text;
+            return IsSimplePolygon(polygon, 0.001f) == simple;
+        });
     }
 } // namespace

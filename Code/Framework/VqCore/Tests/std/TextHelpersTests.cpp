@@ -3,9 +3,12 @@
 #include <VqCore/std/string/memorytoascii.h>
 #include <VqCore/std/string/regex_traits.h>
 
+#include <Support/RandomRounds.h>
+
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <random>
 #include <string>
 #include <vector>
 
@@ -56,32 +59,39 @@ namespace
         // Sorting with a comparison that is not antisymmetric and transitive is undefined: digits against
         // punctuation on either side of them, leading zeros, and high bytes read as signed must still order.
         const char alphabet[] = { '0', '1', '9', 'a', '!', ':', '/', static_cast<char>(0x80), 'A' };
-        std::vector<std::string> texts;
-        unsigned seed = 3;
-        for (int i = 0; i < 200; ++i)
+        VqTest::ForEachRandomCase(1, [&](std::uint32_t seed, std::size_t, std::mt19937& random)
         {
-            std::string t;
-            seed = seed * 1103515245u + 12345u;
-            const int n = static_cast<int>((seed >> 8) % 5);
-            for (int k = 0; k < n; ++k)
+            const auto below = [&random](std::size_t bound) { return std::uniform_int_distribution<std::size_t>(0, bound - 1)(random); };
+            std::vector<std::string> texts(60);
+            for (std::string& text : texts)
             {
-                seed = seed * 1103515245u + 12345u;
-                t += alphabet[(seed >> 8) % sizeof(alphabet)];
-            }
-            texts.push_back(t);
-        }
-        int failures = 0;
-        auto cmp = [](const std::string& a, const std::string& b) { return Sign(VQStd::Internal::alphanum_impl(a.c_str(), b.c_str())); };
-        for (size_t i = 0; i < texts.size() && failures < 5; ++i)
-            for (size_t j = 0; j < texts.size() && failures < 5; ++j)
-            {
-                if (cmp(texts[i], texts[j]) != -cmp(texts[j], texts[i])) { ++failures; ADD_FAILURE() << "antisym " << texts[i] << " " << texts[j]; }
-                for (size_t k = 0; k < texts.size() && failures < 5; k += 7)
+                for (std::size_t length = below(5); length > 0; --length)
                 {
-                    const int ij = cmp(texts[i], texts[j]), jk = cmp(texts[j], texts[k]), ik = cmp(texts[i], texts[k]);
-                    if (ij <= 0 && jk <= 0 && ik > 0) { ++failures; ADD_FAILURE() << "trans '" << texts[i] << "' '" << texts[j] << "' '" << texts[k] << "' " << ij << jk << ik; }
+                    text += alphabet[below(sizeof(alphabet))];
                 }
             }
+            const auto order = [](const std::string& a, const std::string& b) { return Sign(VQStd::Internal::alphanum_impl(a.c_str(), b.c_str())); };
+            for (const std::string& a : texts)
+            {
+                for (const std::string& b : texts)
+                {
+                    if (order(a, b) != -order(b, a))
+                    {
+                        ADD_FAILURE() << "seed " << seed << ": '" << a << "' and '" << b << "' are not antisymmetric";
+                        return false;
+                    }
+                    for (const std::string& c : texts)
+                    {
+                        if (order(a, b) <= 0 && order(b, c) <= 0 && order(a, c) > 0)
+                        {
+                            ADD_FAILURE() << "seed " << seed << ": '" << a << "' <= '" << b << "' <= '" << c << "' but not '" << a << "' <= '" << c << "'";
+                            return false;
+                        }
+                    }
+                }
+            }
+            return true;
+        });
     }
 
     TEST(HashBucketSize, NextPrimeOfTheLadder)

@@ -2,6 +2,11 @@
 
 #include <VqCore/Serialization/Json/MapSerializer.h>
 
+#include <Support/RandomRounds.h>
+
+#include <random>
+#include <type_traits>
+
 namespace MapSerializerTests
 {
     using namespace VQ::JsonSerializationResult;
@@ -218,45 +223,36 @@ namespace MapSerializerTests
         // The empty key and the value 0 are the defaults written as {}; "{}" is the key spelled like the
         // default key's name. Every map kind, with and without kept defaults, must load back what it stored.
         const char* keys[] = { "", "a", "b", "{}" };
-        unsigned seed = 99;
-        auto next = [&] { seed = seed * 1103515245u + 12345u; return (seed >> 8); };
-        int failures = 0;
-        for (int round = 0; round < 400 && failures < 5; ++round)
+        VqTest::ForEachRandomCase(50, [&](std::uint32_t seed, std::size_t round, std::mt19937& random)
         {
-            const int size = static_cast<int>(next() % 7);
+            const auto below = [&random](unsigned bound) { return std::uniform_int_distribution<unsigned>(0, bound - 1)(random); };
             MultiTextToInt multi;
             TextToInt ordered;
             UnorderedTextToInt unordered;
             MultiIntToInt multiNumbers;
-            for (int i = 0; i < size; ++i)
+            for (unsigned i = below(7); i > 0; --i)
             {
-                const char* key = keys[next() % 4];
-                const int value = static_cast<int>(next() % 3);
-                const int numberKey = static_cast<int>(next() % 3);
+                const char* key = keys[below(4)];
+                const int value = static_cast<int>(below(3));
                 multi.emplace(key, value);
                 ordered[key] = value;
                 unordered[key] = value;
-                multiNumbers.emplace(numberKey, value);
+                multiNumbers.emplace(static_cast<int>(below(3)), value);
             }
-            for (bool keep : { false, true })
+            bool same = true;
+            for (const bool keep : { false, true })
             {
-                const std::string t1 = Store(multi, keep);
-                MultiTextToInt l1;
-                Load(l1, t1.c_str());
-                if (!(l1 == multi)) { ++failures; ADD_FAILURE() << "multi " << t1 << " keep " << keep; }
-                const std::string t2 = Store(ordered, keep);
-                TextToInt l2;
-                Load(l2, t2.c_str());
-                if (!(l2 == ordered)) { ++failures; ADD_FAILURE() << "ordered " << t2 << " keep " << keep; }
-                const std::string t3 = Store(unordered, keep);
-                UnorderedTextToInt l3;
-                Load(l3, t3.c_str());
-                if (!(l3 == unordered)) { ++failures; ADD_FAILURE() << "unordered " << t3 << " keep " << keep; }
-                const std::string t4 = Store(multiNumbers, keep);
-                MultiIntToInt l4;
-                Load(l4, t4.c_str());
-                if (!(l4 == multiNumbers)) { ++failures; ADD_FAILURE() << "multiNumbers " << t4 << " keep " << keep; }
+                const auto roundTrips = [&](const auto& map)
+                {
+                    const std::string text = Store(map, keep);
+                    std::decay_t<decltype(map)> loaded;
+                    Load(loaded, text.c_str());
+                    EXPECT_EQ(map, loaded) << "seed " << seed << " round " << round << (keep ? " keeping defaults: " : ": ") << text;
+                    return map == loaded;
+                };
+                same = roundTrips(multi) && roundTrips(ordered) && roundTrips(unordered) && roundTrips(multiNumbers) && same;
             }
-        }
+            return same;
+        });
     }
 } // namespace MapSerializerTests

@@ -3,6 +3,7 @@
 
 #include <Tests/Common/RecordingTrace.h>
 #include <Support/RandomJson.h>
+#include <Support/RandomRounds.h>
 
 #include <rapidjson/stringbuffer.h>
 #include <rapidjson/writer.h>
@@ -227,17 +228,16 @@ namespace
 
     TEST(JsonPatchCreate, WhatIsCreatedTurnsAnySourceIntoTheTarget)
     {
-        // Three thousand random pairs; merge patches get targets without null, which they cannot write.
-        std::mt19937 random(7);
-        VqTest::RandomJson documents(random, VqTest::RandomJson::Leaves::Varied);
-        for (int round = 0; round < 3000; ++round)
+        // Random pairs; merge patches get targets without null, which they cannot write.
+        VqTest::ForEachRandomCase(375, [](std::uint32_t seed, std::size_t round, std::mt19937& random)
         {
+            VqTest::RandomJson documents(random, VqTest::RandomJson::Leaves::Varied);
             const bool merge = round % 2 == 1;
             const std::string sourceText = documents.Document().dump();
             const std::string targetText = documents.Document().dump();
             if (merge && targetText.find("null") != std::string::npos)
             {
-                continue;
+                return true;
             }
             const rapidjson::Document source = ParseCreate(sourceText.c_str());
             const rapidjson::Document target = ParseCreate(targetText.c_str());
@@ -251,8 +251,10 @@ namespace
             {
                 JsonSerialization::ApplyPatch(applied, applied.GetAllocator(), patch, approach, VQ::JsonApplyPatchSettings{collected.Callback()});
             }
-            ASSERT_EQ(JsonSerializerCompareResult::Equal, JsonSerialization::Compare(applied, target))
-                << (merge ? "merge " : "patch ") << sourceText << " -> " << targetText << " by " << TextOf(patch) << " gave " << TextOf(applied);
-        }
+            const bool equal = JsonSerialization::Compare(applied, target) == JsonSerializerCompareResult::Equal;
+            EXPECT_TRUE(equal) << "seed " << seed << " round " << round << ": " << (merge ? "merge " : "patch ") << sourceText << " -> "
+                               << targetText << " by " << TextOf(patch) << " gave " << TextOf(applied);
+            return equal;
+        });
     }
 } // namespace
