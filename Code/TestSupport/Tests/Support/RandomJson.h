@@ -23,8 +23,17 @@ namespace VqTest
     class RandomJson
     {
     public:
-        explicit RandomJson(std::mt19937& random)
+        //! Varied documents also hold the numbers whose kinds compare across (1 and 1.0, the widest integers)
+        //! and member names that need escaping in a pointer ("a/b", "~", ""); the operations are for plain ones.
+        enum class Leaves
+        {
+            Plain,
+            Varied,
+        };
+
+        explicit RandomJson(std::mt19937& random, Leaves leaves = Leaves::Plain)
             : m_random(random)
+            , m_leaves(leaves)
         {
         }
 
@@ -40,6 +49,20 @@ namespace VqTest
             case 1:
                 return Below(2) == 0;
             case 2:
+                if (m_leaves == Leaves::Varied)
+                {
+                    switch (Below(4))
+                    {
+                    case 0:
+                        return 1.0;
+                    case 1:
+                        return 1.5;
+                    case 2:
+                        return 18446744073709551615ull;
+                    default:
+                        return -9223372036854775807ll;
+                    }
+                }
                 return static_cast<int>(Below(4)) - 1;
             case 3:
                 return std::string(1, "xyz"[Below(3)]);
@@ -205,7 +228,11 @@ namespace VqTest
         }
 
     private:
-        std::string Key() { return std::string(1, "abcd"[Below(4)]); }
+        std::string Key()
+        {
+            static const char* const varied[] = { "a", "b", "a/b", "~", "" };
+            return m_leaves == Leaves::Varied ? varied[Below(std::size(varied))] : std::string(1, "abcd"[Below(4)]);
+        }
 
         //! Every pointer into the document, the root ("") first.
         static void Pointers(const nlohmann::json& value, const std::string& prefix, std::vector<std::string>& pointers)
@@ -277,6 +304,7 @@ namespace VqTest
         }
 
         std::mt19937& m_random;
+        Leaves m_leaves;
     };
 
     //! The operations as the text of one patch array.

@@ -287,3 +287,46 @@ TEST(TraceMessageBusHandler, ReportsHeardWhileNothingTicksAreBoundedAndTheLossIs
     base->Disconnect();
     VQ::Debug::TraceMessageBusHandler::Destroy(base);
 }
+
+namespace
+{
+    struct NestingRecorder
+    {
+        std::vector<std::string> m_texts;
+        VQ::BehaviorEBusHandler* m_handler = nullptr;
+    };
+
+    //! A script that, on its first event, reports and ticks again from inside the delivery, and lets its
+    //! handler go when that nested tick brings its own report.
+    void NestingHook(void* userData, const char*, int, VQ::BehaviorArgument*, int numArgs, VQ::BehaviorArgument* arguments)
+    {
+        auto* recorder = static_cast<NestingRecorder*>(userData);
+        const std::string text = numArgs > 1 ? static_cast<const char*>(arguments[1].GetValueAddress()) : "";
+        recorder->m_texts.push_back(text);
+        if (text == "first")
+        {
+            VQ_Printf("Script", "nested");
+            Tick();
+        }
+        else if (text == "nested")
+        {
+            VQ::Debug::TraceMessageBusHandler::Destroy(recorder->m_handler);
+        }
+    }
+} // namespace
+
+TEST(TraceMessageBusHandler, ATickFromInsideADeliveryDeliversWhatCameSinceAndAReleaseThereEndsBoth)
+{
+    VQ::Debug::ITrace trace;
+    NestingRecorder recorder;
+    recorder.m_handler = VQ::Debug::TraceMessageBusHandler::Create();
+    ASSERT_TRUE(recorder.m_handler->InstallGenericHook("OnPrintf", &NestingHook, &recorder));
+    recorder.m_handler->Connect();
+    VQ_Printf("Main", "first");
+    VQ_Printf("Main", "second");
+    Tick();
+    // The nested tick delivered the report raised inside the first event; the handler it released takes
+    // the outer delivery's remaining event ("second") with it.
+    EXPECT_EQ(recorder.m_texts, (std::vector<std::string>{ "first", "nested" }));
+    EXPECT_EQ(VQ::TickBus::GetTotalNumOfEventHandlers(), 0u);
+}

@@ -1,8 +1,13 @@
 #include <VqCore/Math/Geometry2DUtils.h>
 
+#include <Support/RandomRounds.h>
+
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <limits>
+#include <random>
+#include <string>
 #include <vector>
 
 namespace
@@ -123,8 +128,10 @@ namespace
     {
         const float nan = std::numeric_limits<float>::quiet_NaN();
         const float big = 1e20f;
+        const float huge = 3e38f; // finite, but the edges' own lengths overflow
         const std::vector<std::vector<Vector2>> polygons = {
             { Vector2(0.0f, 0.0f), Vector2(big, big), Vector2(big, 0.0f), Vector2(0.0f, big) }, // a bow-tie
+            { Vector2(-huge, -huge), Vector2(huge, huge), Vector2(huge, -huge), Vector2(-huge, huge) }, // a bow-tie
             { Vector2(0.0f, 0.0f), Vector2(1.0f, 0.0f), Vector2(nan, 1.0f), Vector2(0.0f, 1.0f) },
             { Vector2(0.0f, 0.0f), Vector2(1.0f, 0.0f), Vector2(nan, nan) },
         };
@@ -133,5 +140,74 @@ namespace
             EXPECT_FALSE(IsSimplePolygon(polygons[i], 0.001f)) << i;
             EXPECT_FALSE(IsConvex(polygons[i])) << i;
         }
+        // The crossing diagonals of both bow-ties still cross, although a shortcut of the crossing test overflows.
+        for (const float scale : { big, huge })
+        {
+            EXPECT_EQ(ShortestDistanceSqSegmentSegment(Vector2(-scale, -scale), Vector2(scale, scale), Vector2(scale, -scale), Vector2(-scale, scale)),
+                0.0f)
+                << scale;
+        }
+    }
+
+    namespace
+    {
+        //! The sign of the turn a, b, c in exact integer arithmetic.
+        int Turn(const int* a, const int* b, const int* c)
+        {
+            const long long v = static_cast<long long>(b[0] - a[0]) * (c[1] - a[1]) - static_cast<long long>(b[1] - a[1]) * (c[0] - a[0]);
+            return (v > 0) - (v < 0);
+        }
+
+        bool WithinBox(const int* a, const int* b, const int* p)
+        {
+            return std::min(a[0], b[0]) <= p[0] && p[0] <= std::max(a[0], b[0]) && std::min(a[1], b[1]) <= p[1] && p[1] <= std::max(a[1], b[1]);
+        }
+
+        //! Whether segments pq and rt share a point, crossing or touching, decided exactly.
+        bool SegmentsMeet(const int* p, const int* q, const int* r, const int* t)
+        {
+            const int o1 = Turn(p, q, r);
+            const int o2 = Turn(p, q, t);
+            const int o3 = Turn(r, t, p);
+            const int o4 = Turn(r, t, q);
+            if (o1 * o2 < 0 && o3 * o4 < 0)
+            {
+                return true;
+            }
+            return (o1 == 0 && WithinBox(p, q, r)) || (o2 == 0 && WithinBox(p, q, t)) || (o3 == 0 && WithinBox(r, t, p)) ||
+                (o4 == 0 && WithinBox(r, t, q));
+        }
+    } // namespace
+
+    TEST(Geometry2DUtils, SimplicityAgreesWithAnExactTestOnSmallIntegerPolygons)
+    {
+        // On a 5 x 5 grid every float step is exact, so with a small epsilon a polygon is simple exactly when no
+        // two edges that are not neighbours cross or touch (neighbours are never compared).
+        VqTest::ForEachRandomCase(2500, [](std::uint32_t seed, std::size_t round, std::mt19937& random)
+        {
+            const auto below = [&random](int bound) { return std::uniform_int_distribution<int>(0, bound - 1)(random); };
+            const int n = 4 + below(4);
+            int points[7][2];
+            std::vector<Vector2> polygon;
+            std::string text;
+            for (int i = 0; i < n; ++i)
+            {
+                points[i][0] = below(5);
+                points[i][1] = below(5);
+                polygon.emplace_back(static_cast<float>(points[i][0]), static_cast<float>(points[i][1]));
+                text += "(" + std::to_string(points[i][0]) + "," + std::to_string(points[i][1]) + ")";
+            }
+            bool simple = true;
+            for (int i = 0; i < n && simple; ++i)
+            {
+                for (int j = 0; j < n && simple; ++j)
+                {
+                    const bool neighbours = j == i || j == (i + 1) % n || (j + 1) % n == i;
+                    simple = neighbours || !SegmentsMeet(points[i], points[(i + 1) % n], points[j], points[(j + 1) % n]);
+                }
+            }
+            EXPECT_EQ(IsSimplePolygon(polygon, 0.001f), simple) << "seed " << seed << " round " << round << ": " << text;
+            return IsSimplePolygon(polygon, 0.001f) == simple;
+        });
     }
 } // namespace

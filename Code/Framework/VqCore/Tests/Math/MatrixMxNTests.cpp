@@ -399,6 +399,63 @@ namespace
         }
     }
 
+    TEST(MatrixMxN, ProductsWhoseResultGetsNoStorageWriteNothing)
+    {
+        // Operands that are whole grids can size a result that gets no blocks: empty operands along the
+        // shared dimension (2^60 groups of rows or columns, a block count past 2^64), or two vectors of a
+        // million elements whose outer product wants 4 TiB. A product that filled such a result group by
+        // group would write far past an empty vector.
+        const u64 huge = u64{ 1 } << 62;
+        const u64 million = u64{ 1 } << 20;
+        struct Case
+        {
+            const char* m_path;
+            std::function<bool()> m_run; // true when the output holds the counts and no blocks
+            std::vector<std::string> m_errors;
+        };
+        const Case cases[] = {
+            { "vector product",
+                [&]
+                {
+                    VectorN out = MakeVector(3);
+                    VectorMatrixMultiply(MatrixMxN(huge, 0), VectorN(0), out);
+                    return out.m_values.empty() && out.m_numElements == huge;
+                },
+                {} },
+            { "left vector product",
+                [&]
+                {
+                    VectorN out = MakeVector(3);
+                    VectorMatrixMultiplyLeft(VectorN(0), MatrixMxN(0, huge), out);
+                    return out.m_values.empty() && out.m_numElements == huge;
+                },
+                {} },
+            { "outer product",
+                [&]
+                {
+                    MatrixMxN out = MakeMatrix(2, 2);
+                    OuterProduct(VectorN(million), VectorN(million), out);
+                    return out.m_values.empty() && out.GetRowCount() == million && out.GetColumnCount() == million;
+                },
+                { "MatrixMxN: No memory for 1048576 x 1048576 elements; the matrix holds none" } },
+            { "matrix product",
+                [&]
+                {
+                    MatrixMxN out = MakeMatrix(2, 2);
+                    MatrixMatrixMultiply(MatrixMxN(huge, 0), MatrixMxN(0, huge), out);
+                    return out.m_values.empty() && out.GetRowCount() == huge && out.GetColumnCount() == huge;
+                },
+                {} },
+        };
+        for (const Case& c : cases)
+        {
+            SCOPED_TRACE(c.m_path);
+            VqTest::RecordingTrace trace;
+            EXPECT_TRUE(c.m_run());
+            EXPECT_EQ(trace.Errors(), c.m_errors);
+        }
+    }
+
     TEST(MatrixMxN, ResizingKeepsBlocksAtTheirStorageIndex)
     {
         MatrixMxN m(8, 4);
@@ -457,5 +514,82 @@ namespace
         }
         EXPECT_TRUE(varied);
         ExpectSpareElementsZero(m);
+    }
+
+    TEST(MatrixMxN, EveryProductAndTheTransposeMatchTheirDefinitionsAtEverySizeUpToNineEmptyIncluded)
+    {
+        // Every remainder of the counts modulo 4, and every empty dimension, against the element-wise
+        // definitions; outputs start with other contents, which must not show.
+        for (u64 m = 0; m < 10; ++m)
+        {
+            for (u64 n = 0; n < 10; ++n)
+            {
+                for (u64 p = 0; p < 7; ++p)
+                {
+                    SCOPED_TRACE(testing::Message() << m << " x " << n << " x " << p);
+                    const MatrixMxN a = MakeMatrix(m, n);
+                    const MatrixMxN b = MakeMatrix(n, p);
+                    const VectorN right = MakeVector(n);
+                    const VectorN left = MakeVector(m);
+
+                    MatrixMxN product = MakeMatrix(2, 3);
+                    MatrixMatrixMultiply(a, b, product);
+                    ASSERT_EQ(product.GetRowCount(), m);
+                    ASSERT_EQ(product.GetColumnCount(), p);
+                    VectorN column(2, 5.0f);
+                    VectorMatrixMultiply(a, right, column);
+                    ASSERT_EQ(column.m_numElements, m);
+                    VectorN row(3, 5.0f);
+                    VectorMatrixMultiplyLeft(left, a, row);
+                    ASSERT_EQ(row.m_numElements, n);
+                    for (u64 r = 0; r < m; ++r)
+                    {
+                        for (u64 c = 0; c < p; ++c)
+                        {
+                            float expected = 0.0f;
+                            for (u64 k = 0; k < n; ++k)
+                            {
+                                expected += a.GetElement(r, k) * b.GetElement(k, c);
+                            }
+                            EXPECT_NEAR(product.GetElement(r, c), expected, 1e-4f) << r << "," << c;
+                        }
+                        float expected = 0.0f;
+                        for (u64 k = 0; k < n; ++k)
+                        {
+                            expected += a.GetElement(r, k) * VectorElement(right, k);
+                        }
+                        EXPECT_NEAR(VectorElement(column, r), expected, 1e-4f) << r;
+                    }
+                    for (u64 c = 0; c < n; ++c)
+                    {
+                        float expected = 0.0f;
+                        for (u64 k = 0; k < m; ++k)
+                        {
+                            expected += VectorElement(left, k) * a.GetElement(k, c);
+                        }
+                        EXPECT_NEAR(VectorElement(row, c), expected, 1e-4f) << c;
+                    }
+                    for (u64 lane = m; lane < column.m_values.size() * 4; ++lane)
+                    {
+                        EXPECT_EQ(VectorElement(column, lane), 0.0f) << lane;
+                    }
+                    ExpectSpareElementsZero(product);
+
+                    const MatrixMxN transpose = a.GetTranspose();
+                    MatrixMxN outer;
+                    OuterProduct(right, left, outer);
+                    for (u64 r = 0; r < m; ++r)
+                    {
+                        for (u64 c = 0; c < n; ++c)
+                        {
+                            EXPECT_EQ(transpose.GetElement(c, r), a.GetElement(r, c));
+                            EXPECT_EQ(outer.GetElement(c, r), VectorElement(right, c) * VectorElement(left, r));
+                        }
+                    }
+                    ExpectSpareElementsZero(transpose);
+                    ExpectSpareElementsZero(outer);
+                }
+            }
+        }
     }
 } // namespace

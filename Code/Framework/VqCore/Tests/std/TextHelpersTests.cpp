@@ -3,10 +3,14 @@
 #include <VqCore/std/string/memorytoascii.h>
 #include <VqCore/std/string/regex_traits.h>
 
+#include <Support/RandomRounds.h>
+
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <random>
 #include <string>
+#include <vector>
 
 namespace
 {
@@ -48,6 +52,46 @@ namespace
         {
             EXPECT_EQ(Sign(VQStd::Internal::alphanum_impl(c.m_left, c.m_right)), c.m_sign) << c.m_left << " vs " << c.m_right;
         }
+    }
+
+    TEST(NaturalOrder, IsAStrictWeakOrderSoSortingByItIsSound)
+    {
+        // Sorting with a comparison that is not antisymmetric and transitive is undefined: digits against
+        // punctuation on either side of them, leading zeros, and high bytes read as signed must still order.
+        const char alphabet[] = { '0', '1', '9', 'a', '!', ':', '/', static_cast<char>(0x80), 'A' };
+        VqTest::ForEachRandomCase(1, [&](std::uint32_t seed, std::size_t, std::mt19937& random)
+        {
+            const auto below = [&random](std::size_t bound) { return std::uniform_int_distribution<std::size_t>(0, bound - 1)(random); };
+            std::vector<std::string> texts(60);
+            for (std::string& text : texts)
+            {
+                for (std::size_t length = below(5); length > 0; --length)
+                {
+                    text += alphabet[below(sizeof(alphabet))];
+                }
+            }
+            const auto order = [](const std::string& a, const std::string& b) { return Sign(VQStd::Internal::alphanum_impl(a.c_str(), b.c_str())); };
+            for (const std::string& a : texts)
+            {
+                for (const std::string& b : texts)
+                {
+                    if (order(a, b) != -order(b, a))
+                    {
+                        ADD_FAILURE() << "seed " << seed << ": '" << a << "' and '" << b << "' are not antisymmetric";
+                        return false;
+                    }
+                    for (const std::string& c : texts)
+                    {
+                        if (order(a, b) <= 0 && order(b, c) <= 0 && order(a, c) > 0)
+                        {
+                            ADD_FAILURE() << "seed " << seed << ": '" << a << "' <= '" << b << "' <= '" << c << "' but not '" << a << "' <= '" << c << "'";
+                            return false;
+                        }
+                    }
+                }
+            }
+            return true;
+        });
     }
 
     TEST(HashBucketSize, NextPrimeOfTheLadder)

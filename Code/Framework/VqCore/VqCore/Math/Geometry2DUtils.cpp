@@ -2,6 +2,8 @@
 
 #include <algorithm>
 #include <cmath>
+#include <iterator>
+#include <limits>
 
 namespace VQ::Geometry2DUtils
 {
@@ -37,18 +39,38 @@ namespace VQ::Geometry2DUtils
         const Vector2& d = segment2End;
         const float a1 = Signed2DTriangleArea(a, b, d);
         const float a2 = Signed2DTriangleArea(a, b, c);
+        constexpr float unmeasured = std::numeric_limits<float>::quiet_NaN();
+        if (std::isnan(a1 * a2))
+        {
+            return unmeasured; // which side c and d lie on is unknown
+        }
         if (a1 * a2 < 0.0f)
         {
             const float a3 = Signed2DTriangleArea(c, d, a);
-            const float a4 = a3 + a2 - a1;
+            float a4 = a3 + a2 - a1;
+            if (std::isnan(a4))
+            {
+                // The shortcut subtracts infinite areas of huge segments; the area it stands for is often still signed.
+                a4 = Signed2DTriangleArea(c, d, b);
+            }
+            if (std::isnan(a3 * a4))
+            {
+                return unmeasured;
+            }
             if (a3 * a4 < 0.0f)
             {
                 return 0.0f;
             }
         }
         constexpr float epsilon = 1e-4f;
-        return std::min({ ShortestDistanceSqPointSegment(a, c, d, epsilon), ShortestDistanceSqPointSegment(b, c, d, epsilon),
-                          ShortestDistanceSqPointSegment(c, a, b, epsilon), ShortestDistanceSqPointSegment(d, a, b, epsilon) });
+        const float distances[] = { ShortestDistanceSqPointSegment(a, c, d, epsilon), ShortestDistanceSqPointSegment(b, c, d, epsilon),
+                                    ShortestDistanceSqPointSegment(c, a, b, epsilon), ShortestDistanceSqPointSegment(d, a, b, epsilon) };
+        // std::min keeps a NaN only when it comes first: an unmeasured distance must not pass for a long one.
+        if (std::any_of(std::begin(distances), std::end(distances), [](float distance) { return std::isnan(distance); }))
+        {
+            return unmeasured;
+        }
+        return *std::min_element(std::begin(distances), std::end(distances));
     }
 
     namespace

@@ -362,7 +362,8 @@ namespace VQ
     void OuterProduct(const VectorN& lhs, const VectorN& rhs, MatrixMxN& output)
     {
         MatrixMxN result(lhs.m_numElements, rhs.m_numElements);
-        if (!VectorMatches(lhs) || !VectorMatches(rhs))
+        // Whole operands can still ask for a result no memory holds: it then has no blocks to fill.
+        if (!VectorMatches(lhs) || !VectorMatches(rhs) || !GridMatches(result))
         {
             output = std::move(result);
             return;
@@ -387,7 +388,8 @@ namespace VQ
         ResetVector(result, matrix.m_rowCount);
         const bool valid = vector.m_numElements == matrix.m_colCount;
         VQ_Assert(valid, "Input vector dimensionality must match matrix column count");
-        if (valid && VectorMatches(vector) && GridMatches(matrix))
+        // An empty matrix of 2^62 rows is whole, but the result's groups get no storage.
+        if (valid && VectorMatches(vector) && GridMatches(matrix) && VectorMatches(result))
         {
             for (u64 g = 0; g < matrix.m_numRowGroups; ++g)
             {
@@ -417,7 +419,7 @@ namespace VQ
         ResetVector(result, matrix.m_colCount);
         const bool valid = vector.m_numElements == matrix.m_rowCount;
         VQ_Assert(valid, "Input vector dimensionality must match matrix row count");
-        if (valid && VectorMatches(vector) && GridMatches(matrix))
+        if (valid && VectorMatches(vector) && GridMatches(matrix) && VectorMatches(result))
         {
             for (u64 h = 0; h < matrix.m_numColGroups; ++h)
             {
@@ -445,7 +447,8 @@ namespace VQ
         MatrixMxN result(lhs.m_rowCount, rhs.m_colCount);
         const bool valid = lhs.m_colCount == rhs.m_rowCount;
         VQ_Assert(valid, "Left-hand side column count must match right-hand side row count");
-        if (valid && GridMatches(lhs) && GridMatches(rhs))
+        // Operands empty along the shared dimension are whole, yet can size a grid that holds no blocks.
+        if (valid && GridMatches(lhs) && GridMatches(rhs) && GridMatches(result))
         {
             for (u64 g = 0; g < result.m_numRowGroups; ++g)
             {

@@ -165,14 +165,24 @@ namespace
         {
             VQ::u64 m_cacheSize;
             VQ::u32 m_blockSize;
+            std::vector<std::string> m_warnings;
         };
-        // A block size of 0 (a profile's literal "BlockSize": 0) and a cache smaller than one block.
-        for (const Case& c : { Case{ 8192, 0 }, Case{ 1000, 4096 } })
+        // A block size of 0 (a profile's literal "BlockSize": 0), a cache smaller than one block, and one of
+        // 128 GiB in blocks of 2 GiB, whose memory no machine here gives (a profile's "CacheSizeMib": 131072).
+        const Case cases[] = {
+            { 8192, 0, {} },
+            { 1000, 4096, {} },
+            { VQ::u64{ 64 } << 31, VQ::u32{ 1 } << 31,
+                { "Streamer: No memory for a block cache of 137438953472 bytes; reads pass on uncached." } },
+        };
+        for (const Case& c : cases)
         {
             SCOPED_TRACE(c.m_blockSize);
             VqTest::RecordingTrace trace;
             auto cache = VQStd::make_shared<BlockCache>(c.m_cacheSize, c.m_blockSize, 16, false);
             EXPECT_EQ(cache->GetNumBlocks(), 0u);
+            EXPECT_EQ(cache->GetCacheSize(), 0u);
+            EXPECT_EQ(trace.Warnings(), c.m_warnings);
             cache->SetNext(VQStd::make_shared<VQ::IO::StorageDrive>(4));
             StartStreamer(cache);
             unsigned char small[40] = {};
@@ -329,5 +339,50 @@ namespace
         EXPECT_EQ(run(m_streamer->DestroyDedicatedCache(cached)), Status::Failed);
         ASSERT_EQ(Read(cached, small, 40, 5010), Status::Completed);
         EXPECT_TRUE(HoldsFileBytes(small, 5010, 40, 9));
+    }
+} // namespace
+
+namespace
+{
+    TEST_F(CacheStageTest, ConcurrentReadsOfAnyRangeGetTheirBytesWithOneToThreeBlocksInBothWriteModes)
+    {
+        // Sixty reads at once over few blocks: prologs served, merged into main reads (epilog-only writes),
+        // waiting on blocks in flight or delayed until one is free, and every one must end with its bytes.
+        const std::string path = MakeFile("epilog.bin", 30000, 7);
+        for (const bool onlyEpilog : { true, false })
+        {
+            for (const VQ::u64 blocks : { VQ::u64{ 1 }, VQ::u64{ 2 }, VQ::u64{ 3 } })
+            {
+                SCOPED_TRACE(testing::Message() << onlyEpilog << " " << blocks);
+                auto cache = VQStd::make_shared<BlockCache>(blocks * 4096, 4096, 16, onlyEpilog);
+                cache->SetNext(VQStd::make_shared<VQ::IO::StorageDrive>(4));
+                StartStreamer(cache);
+                constexpr int Count = 60;
+                std::vector<std::vector<unsigned char>> buffers(Count);
+                std::vector<u64> offsets(Count), sizes(Count);
+                std::vector<VQ::IO::FileRequestPtr> reads;
+                std::atomic<int> done{ 0 };
+                unsigned seed = 12345;
+                for (int i = 0; i < Count; ++i)
+                {
+                    seed = seed * 1103515245u + 12345u;
+                    offsets[i] = (seed >> 8) % 29000;
+                    seed = seed * 1103515245u + 12345u;
+                    sizes[i] = 1 + (seed >> 8) % std::min<u64>(9000, 30000 - offsets[i]);
+                    buffers[i].assign(sizes[i], 0);
+                    reads.push_back(m_streamer->Read(path, buffers[i].data(), sizes[i], sizes[i], VQ::IO::IStreamerTypes::s_noDeadline, 0, offsets[i]));
+                    m_streamer->SetRequestCompleteCallback(reads.back(), [&](VQ::IO::FileRequestHandle) { ++done; });
+                }
+                m_streamer->QueueRequestBatch(VQStd::vector<VQ::IO::FileRequestPtr>(reads.begin(), reads.end()));
+                ASSERT_TRUE(VqStreamerTest::WaitFor([&] { return done == Count; }));
+                for (int i = 0; i < Count; ++i)
+                {
+                    EXPECT_EQ(m_streamer->GetRequestStatus(reads[i]), Status::Completed) << i;
+                    EXPECT_TRUE(HoldsFileBytes(buffers[i].data(), offsets[i], sizes[i], 7)) << i << " " << offsets[i] << "+" << sizes[i];
+                }
+                reads.clear();
+                m_streamer.reset();
+            }
+        }
     }
 } // namespace

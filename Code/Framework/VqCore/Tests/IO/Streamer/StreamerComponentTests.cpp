@@ -231,6 +231,9 @@ namespace
               { "Storage drive (generic)" }, nullptr },
             { R"({ "Generic": { "Stack": [ { "$type": "VQ::IO::StorageDriveConfig" }, { "$type": "VQ::IO::BlockCacheConfig", "BlockSize": "Huge" } ] } })",
               { "Block cache", "Storage drive (generic)" }, "Enum value could not read. Available options are: \"MaxTransfer\"" },
+            // A reflected class that is no stage configuration must never be built on as one.
+            { R"({ "Generic": { "Stack": [ { "$type": "VQ::IO::StorageDriveConfig" }, { "$type": "VQ::IO::StreamerConfig" } ] } })",
+              { "Storage drive (generic)" }, "Requested type can't be cast to the type of the target value." },
             { R"({ "Generic": { "Stack": { "cache": { "$type": "VQ::IO::BlockCacheConfig", "$stack_before": "drive" } } } })",
               { "Storage drive (generic)" }, "Profile for VQ::IO::Streamer did not contain any valid stack entries." },
         };

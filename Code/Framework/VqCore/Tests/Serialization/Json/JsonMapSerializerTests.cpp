@@ -2,6 +2,11 @@
 
 #include <VqCore/Serialization/Json/MapSerializer.h>
 
+#include <Support/RandomRounds.h>
+
+#include <random>
+#include <type_traits>
+
 namespace MapSerializerTests
 {
     using namespace VQ::JsonSerializationResult;
@@ -211,5 +216,43 @@ namespace MapSerializerTests
             EXPECT_TRUE(Reported("Unable to fully process an element for the associative container.")) << c.m_json;
             EXPECT_TRUE(Reported("Partially read data for the associative container.")) << c.m_json;
         }
+    }
+
+    TEST_F(JsonMapSerializerTest, AnyMixOfDefaultKeysDefaultValuesAndRepeatsRoundTrips)
+    {
+        // The empty key and the value 0 are the defaults written as {}; "{}" is the key spelled like the
+        // default key's name. Every map kind, with and without kept defaults, must load back what it stored.
+        const char* keys[] = { "", "a", "b", "{}" };
+        VqTest::ForEachRandomCase(50, [&](std::uint32_t seed, std::size_t round, std::mt19937& random)
+        {
+            const auto below = [&random](unsigned bound) { return std::uniform_int_distribution<unsigned>(0, bound - 1)(random); };
+            MultiTextToInt multi;
+            TextToInt ordered;
+            UnorderedTextToInt unordered;
+            MultiIntToInt multiNumbers;
+            for (unsigned i = below(7); i > 0; --i)
+            {
+                const char* key = keys[below(4)];
+                const int value = static_cast<int>(below(3));
+                multi.emplace(key, value);
+                ordered[key] = value;
+                unordered[key] = value;
+                multiNumbers.emplace(static_cast<int>(below(3)), value);
+            }
+            bool same = true;
+            for (const bool keep : { false, true })
+            {
+                const auto roundTrips = [&](const auto& map)
+                {
+                    const std::string text = Store(map, keep);
+                    std::decay_t<decltype(map)> loaded;
+                    Load(loaded, text.c_str());
+                    EXPECT_EQ(map, loaded) << "seed " << seed << " round " << round << (keep ? " keeping defaults: " : ": ") << text;
+                    return map == loaded;
+                };
+                same = roundTrips(multi) && roundTrips(ordered) && roundTrips(unordered) && roundTrips(multiNumbers) && same;
+            }
+            return same;
+        });
     }
 } // namespace MapSerializerTests

@@ -2,12 +2,15 @@
 #include <VqCore/Serialization/Json/JsonSerialization.h>
 
 #include <Tests/Common/RecordingTrace.h>
+#include <Support/RandomJson.h>
+#include <Support/RandomRounds.h>
 
 #include <rapidjson/stringbuffer.h>
 #include <rapidjson/writer.h>
 
 #include <gtest/gtest.h>
 
+#include <random>
 #include <string>
 #include <vector>
 
@@ -161,22 +164,27 @@ namespace
 
     TEST(JsonPatchCreate, IntoTheSourceOrTheTargetItself)
     {
-        struct Case { JsonMergeApproach approach; bool intoSource; const char* patch; };
+        struct Case { JsonMergeApproach approach; bool intoSource; const char* source; const char* target; const char* patch; };
         const Case cases[] = {
-            {JsonMergeApproach::JsonPatch, true, R"([{"op":"add","path":"/b","value":2}])"},
-            {JsonMergeApproach::JsonPatch, false, R"([{"op":"add","path":"/b","value":2}])"},
-            {JsonMergeApproach::JsonMergePatch, true, R"({"b":2})"},
-            {JsonMergeApproach::JsonMergePatch, false, R"({"b":2})"},
+            {JsonMergeApproach::JsonPatch, true, R"({"a":1})", R"({"a":1,"b":2})", R"([{"op":"add","path":"/b","value":2}])"},
+            {JsonMergeApproach::JsonPatch, false, R"({"a":1})", R"({"a":1,"b":2})", R"([{"op":"add","path":"/b","value":2}])"},
+            {JsonMergeApproach::JsonMergePatch, true, R"({"a":1})", R"({"a":1,"b":2})", R"({"b":2})"},
+            {JsonMergeApproach::JsonMergePatch, false, R"({"a":1})", R"({"a":1,"b":2})", R"({"b":2})"},
+            // A target that is no object is the patch itself.
+            {JsonMergeApproach::JsonPatch, false, R"({"a":1})", R"([1,[2],{"c":3}])", R"([{"op":"replace","path":"","value":[1,[2],{"c":3}]}])"},
+            {JsonMergeApproach::JsonMergePatch, true, R"({"a":1})", R"([1,[2],{"c":3}])", R"([1,[2],{"c":3}])"},
+            {JsonMergeApproach::JsonMergePatch, false, R"({"a":1})", R"([1,[2],{"c":3}])", R"([1,[2],{"c":3}])"},
+            {JsonMergeApproach::JsonMergePatch, false, R"({"a":1})", R"({"o":[1,2]})", R"({"o":[1,2],"a":null})"},
         };
         for (const Case& c : cases)
         {
-            rapidjson::Document source = ParseCreate("{\"a\":1}");
-            rapidjson::Document target = ParseCreate("{\"a\":1,\"b\":2}");
+            rapidjson::Document source = ParseCreate(c.source);
+            rapidjson::Document target = ParseCreate(c.target);
             rapidjson::Document& patch = c.intoSource ? source : target;
             Collected collected;
             JsonSerialization::CreatePatch(patch, patch.GetAllocator(), source, target, c.approach,
                                            VQ::JsonCreatePatchSettings{collected.Callback()});
-            EXPECT_EQ(c.patch, TextOf(patch)) << (c.intoSource ? "into the source" : "into the target");
+            EXPECT_EQ(c.patch, TextOf(patch)) << (c.intoSource ? "into the source " : "into the target ") << c.target;
         }
     }
 
@@ -216,5 +224,37 @@ namespace
         EXPECT_EQ(Tasks::CreatePatch, code.GetTask());
         EXPECT_TRUE(collected.m_messages.empty());
         EXPECT_TRUE(trace.HasAssert("Unsupported JsonMergeApproach (2)."));
+    }
+
+    TEST(JsonPatchCreate, WhatIsCreatedTurnsAnySourceIntoTheTarget)
+    {
+        // Random pairs; merge patches get targets without null, which they cannot write.
+        VqTest::ForEachRandomCase(375, [](std::uint32_t seed, std::size_t round, std::mt19937& random)
+        {
+            VqTest::RandomJson documents(random, VqTest::RandomJson::Leaves::Varied);
+            const bool merge = round % 2 == 1;
+            const std::string sourceText = documents.Document().dump();
+            const std::string targetText = documents.Document().dump();
+            if (merge && targetText.find("null") != std::string::npos)
+            {
+                return true;
+            }
+            const rapidjson::Document source = ParseCreate(sourceText.c_str());
+            const rapidjson::Document target = ParseCreate(targetText.c_str());
+            const JsonMergeApproach approach = merge ? JsonMergeApproach::JsonMergePatch : JsonMergeApproach::JsonPatch;
+            rapidjson::Document patch;
+            Collected collected;
+            JsonSerialization::CreatePatch(patch, patch.GetAllocator(), source, target, approach, VQ::JsonCreatePatchSettings{collected.Callback()});
+            rapidjson::Document applied;
+            applied.CopyFrom(source, applied.GetAllocator());
+            if (!patch.IsNull()) // a merge patch between identical values is not written
+            {
+                JsonSerialization::ApplyPatch(applied, applied.GetAllocator(), patch, approach, VQ::JsonApplyPatchSettings{collected.Callback()});
+            }
+            const bool equal = JsonSerialization::Compare(applied, target) == JsonSerializerCompareResult::Equal;
+            EXPECT_TRUE(equal) << "seed " << seed << " round " << round << ": " << (merge ? "merge " : "patch ") << sourceText << " -> "
+                               << targetText << " by " << TextOf(patch) << " gave " << TextOf(applied);
+            return equal;
+        });
     }
 } // namespace

@@ -113,6 +113,14 @@ namespace VQ::IO
         if (m_cacheSize > 0)
         {
             m_cache = static_cast<u8*>(AllocatorInstance<SystemAllocator>::Get().allocate(m_cacheSize, std::max<u32>(alignment, 1)).GetAddress());
+            if (!m_cache)
+            {
+                // Blocks without memory would have their reads land at null: the cache holds none and passes reads on.
+                VQ_Warning("Streamer", false, "No memory for a block cache of %llu bytes; reads pass on uncached.",
+                           static_cast<unsigned long long>(m_cacheSize));
+                m_numBlocks = 0;
+                m_cacheSize = 0;
+            }
         }
         m_cachedPaths.resize(m_numBlocks);
         m_cachedOffsets.resize(m_numBlocks, 0);

@@ -293,7 +293,8 @@ namespace VQ
             {
                 return Report(settings, "JSON Merge Patch can't be used to write nulls.", Outcomes::Unsupported, path);
             }
-            JsonDeepCopy(patch, target, allocator);
+            // Copied aside first: the patch may be the target itself, which clearing it for the copy would empty.
+            patch = JsonDeepCopy(target, allocator);
             return Report(settings, "Value successfully added to JSON Merge Patch.", Outcomes::Success, path);
         }
 
