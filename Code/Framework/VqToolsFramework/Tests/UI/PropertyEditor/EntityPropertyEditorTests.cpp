@@ -2766,6 +2766,68 @@ namespace
         }
     }
 
+    // Hovering a move entry marks the row the moved one would land next to; the overlay draws its drop line from
+    // that row while the menu is open and while the chosen move fades. An inspector switch deletes that row too.
+    TEST_F(EntityPropertyEditorDragDropTest, AnInspectorSwitchLeavesTheOverlayNoDropTargetToDraw)
+    {
+        const VqTest::ScopedFreedMemoryPoison poison;
+        for (const bool duringTheMenu : { true, false })
+        {
+            SCOPED_TRACE(duringTheMenu ? "while the menu is open" : "while the moved row fades");
+            m_panels.clear();
+            m_app.m_entities.clear();
+            const TwoPlaylists shown = ShowTheFirstOfTwoPlaylists();
+            EntityPropertyEditor& panel = *shown.panel;
+            ASSERT_EQ(shown.rows.size(), 3u);
+            EntityPropertyEditorOverlay* overlay = Overlay(panel);
+            ASSERT_NE(overlay, nullptr);
+            const auto switchAndPaint = [this, &panel, overlay]()
+            {
+                m_console->PerformCommand("ed_enableDPEInspector false");
+                QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+                EXPECT_EQ(panel.GetReorderDropTarget(), nullptr) << "the overlay still draws the drop line of a deleted row";
+                overlay->repaint();
+            };
+            bool answered = false;
+            VqTest::AnswerNextPopup(
+                [&](QWidget* popup)
+                {
+                    answered = true;
+                    auto* menu = static_cast<QMenu*>(popup);
+                    QAction* up = nullptr;
+                    for (QAction* action : menu->actions())
+                    {
+                        if (action->text() == QStringLiteral("Move [2] Up"))
+                        {
+                            up = action;
+                        }
+                    }
+                    ASSERT_NE(up, nullptr);
+                    const QPoint local = menu->actionGeometry(up).center();
+                    QMouseEvent move(QEvent::MouseMove, local, menu->mapToGlobal(local), Qt::NoButton, Qt::NoButton, Qt::NoModifier);
+                    QApplication::sendEvent(menu, &move);
+                    ASSERT_EQ(panel.GetReorderDropTarget(), shown.rows[1]);
+                    if (duringTheMenu)
+                    {
+                        switchAndPaint();
+                    }
+                    else
+                    {
+                        up->trigger();
+                    }
+                    popup->close();
+                });
+            panel.RequestPropertyContextMenu(shown.rows[2]->GetNode(), QPoint(10, 10));
+            ASSERT_TRUE(answered);
+            if (!duringTheMenu)
+            {
+                ASSERT_EQ(panel.GetReorderState(), EntityPropertyEditor::ReorderState::FadingMoveIndicator);
+                switchAndPaint();
+            }
+            ExpectNothingMovedOnceTheFadeIsOver(shown);
+        }
+    }
+
     TEST_F(EntityPropertyEditorDragDropTest, HoveringTheMoveEntriesPreviewsWhereTheRowWouldGo)
     {
         MakeEntity(1, { new PlaylistComponent() });
