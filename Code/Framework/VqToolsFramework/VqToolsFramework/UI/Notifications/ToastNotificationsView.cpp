@@ -234,9 +234,11 @@ namespace VqToolsFramework
 
     bool ToastNotificationsView::IsPending(ToastId toastId) const
     {
+        // The toast on screen is shown, up to the moment it goes: its owners hear it gone before the queue lets it
+        // go, and news asked for again from inside that notice duplicates nothing still to be seen.
         const VqQtComponents::ToastNotification* toast = FindToast(toastId);
         return toast &&
-            (toastId == m_activeNotification || toast->isVisible() ||
+            (toast->isVisible() ||
              std::find(m_queuedNotifications.begin(), m_queuedNotifications.end(), toastId) != m_queuedNotifications.end());
     }
 } // namespace VqToolsFramework
