@@ -2553,6 +2553,54 @@ namespace
         }
     }
 
+    // The rows are rebuilt while a row is dragged (the list changed elsewhere): the dragged row is pooled, or shows
+    // another element by then, and a drop must not move whichever element it shows now.
+    TEST_F(EntityPropertyEditorDragDropTest, ADropAfterTheRowsWereRebuiltMovesNothing)
+    {
+        for (const bool removed : { true, false })
+        {
+            SCOPED_TRACE(removed ? "the dragged element was removed" : "every element changed");
+            m_panels.clear();
+            m_app.m_entities.clear();
+            auto* playlist = new PlaylistComponent();
+            MakeEntity(1, { playlist });
+            EntityPropertyEditor& panel = MakePanel();
+            panel.resize(400, 700);
+            Select({ VQ::EntityId(1) }, { VQ::EntityId(1) }, {});
+            QCoreApplication::processEvents();
+            std::vector<PropertyRowWidget*> elements = ReorderableRows(panel);
+            ASSERT_EQ(elements.size(), 3u);
+            panel.activateWindow();
+            panel.setFocus();
+            const QPoint third = panel.mapFromGlobal(elements[2]->mapToGlobal(QPoint(40, elements[2]->height() / 2)));
+            QTest::mousePress(&panel, Qt::LeftButton, Qt::NoModifier, third);
+            QMouseEvent move(QEvent::MouseMove, third + QPoint(0, -QApplication::startDragDistance() - 2), Qt::NoButton, Qt::LeftButton, Qt::NoModifier);
+            QApplication::sendEvent(&panel, &move);
+            ASSERT_EQ(panel.GetReorderState(), EntityPropertyEditor::ReorderState::DraggingRowWidget);
+
+            playlist->m_tracks = removed ? VQStd::vector<int>{ 1, 2 } : VQStd::vector<int>{ 7, 8, 9 };
+            VisibleEditors(panel).at(0)->GetReflectedPropertyEditor()->InvalidateAll();
+            elements = ReorderableRows(panel);
+            ASSERT_EQ(elements.size(), removed ? 2u : 3u);
+            const VQStd::vector<int> before = playlist->m_tracks;
+
+            QMimeData mime;
+            mime.setData(QStringLiteral("editor/componentEditorRowWidget"), QByteArray());
+            const QPoint upperHalfOfFirst = panel.mapFromGlobal(elements[0]->mapToGlobal(QPoint(40, 1)));
+            QDragEnterEvent enter(upperHalfOfFirst, Qt::MoveAction, &mime, Qt::LeftButton, Qt::NoModifier);
+            QApplication::sendEvent(&panel, &enter);
+            QDropEvent drop(upperHalfOfFirst, Qt::MoveAction, &mime, Qt::LeftButton, Qt::NoModifier);
+            QApplication::sendEvent(&panel, &drop);
+            EXPECT_EQ(playlist->m_tracks, before);
+            EXPECT_EQ(panel.GetReorderState(), EntityPropertyEditor::ReorderState::Inactive);
+            QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+            while (QApplication::overrideCursor())
+            {
+                QApplication::restoreOverrideCursor();
+            }
+        }
+    }
+
     TEST_F(EntityPropertyEditorDragDropTest, AnElementsContextMenuMovesItUpAfterTheFade)
     {
         auto* playlist = new PlaylistComponent();

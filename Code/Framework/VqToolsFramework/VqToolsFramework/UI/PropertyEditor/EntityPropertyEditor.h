@@ -567,6 +567,8 @@ namespace VqToolsFramework
         InstanceDataNode* m_nodeToHighlight = nullptr;
         //! Drops the fading move when the rows it is about are rebuilt before the fade ends.
         QMetaObject::Connection m_moveFadeRowsReleased;
+        //! Takes the dragged row out of a row drag when its rows are rebuilt before the drop.
+        QMetaObject::Connection m_rowDragRowsReleased;
         VQStd::vector<int> m_movedRowIndexPath;
         std::optional<VQ::ComponentId> m_newComponentId;
         VQ::ConsoleCommandInvokedEvent::Handler m_consoleCommandExecutedHandler;
