@@ -258,6 +258,36 @@ namespace
         m_manager.SetTextFieldText(field, "3");
     }
 
+    // The mode that asked for a value ends as soon as it has one: its callback removes the field the user is typing in.
+    TEST_F(ViewportUiManagerTest, ATextFieldsCallbackMayRemoveTheFieldBeingTypedIn)
+    {
+        const VqTest::ScopedFreedMemoryPoison poison;
+        const TextFieldId field = m_manager.CreateTextField("Size", "1", TextFieldValidationType::Int);
+        std::vector<std::string> edits;
+        VQ::EventHandler<VQStd::string> handler(
+            [&](VQStd::string text)
+            {
+                edits.push_back(text.c_str());
+                m_manager.RemoveTextField(field);
+            });
+        m_manager.RegisterTextFieldCallback(field, handler);
+        m_manager.Update();
+        QPointer<QWidget> widget = Display().GetViewportUiElement(ViewportUiElementId(1)).get();
+        ASSERT_NE(widget, nullptr);
+        QPointer<QLineEdit> edit = widget->findChild<QLineEdit*>();
+        ASSERT_NE(edit, nullptr);
+        edit->setFocus();
+        edit->end(false);
+        QTest::keyClicks(edit, "2");
+        EXPECT_EQ(edits, std::vector<std::string>{ "12" });
+        EXPECT_EQ(Display().GetViewportUiElement(ViewportUiElementId(1)), nullptr);
+        EXPECT_FALSE(edit && edit->isVisible()) << "the removed field takes no more keys";
+        QApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        EXPECT_EQ(widget, nullptr) << "the field's widget goes once its key is handled";
+        m_manager.SetTextFieldText(field, "4");
+        m_manager.Update();
+    }
+
     TEST_F(ViewportUiManagerTest, MarginsFollowTheBorderAndTheImGuiMenu)
     {
         struct Case
