@@ -184,6 +184,27 @@ namespace
         EXPECT_FALSE(m_view->ShowToastNotification(warning).IsValid()) << "now the news is on screen again";
     }
 
+    // Hiding the view takes the toast on screen away before its time, and it comes back with the view; a toast whose
+    // time is over and that is already fading out has been seen, and does not.
+    TEST_F(ToastNotificationsViewTest, AToastFadingOutWhenTheViewHidesDoesNotComeBack)
+    {
+        ShowHost();
+        ToastConfiguration fading = Toast("fading");
+        fading.m_displayTime = std::chrono::milliseconds(1);
+        fading.m_fadeTime = std::chrono::milliseconds(600);
+        const ToastId id = m_view->ShowToastNotification(fading);
+        auto* toast = m_view->FindToast(id);
+        ASSERT_NE(toast, nullptr);
+        // Its fade in, then its time on screen, then the fade out begins.
+        ASSERT_TRUE(QTest::qWaitFor([&] { return toast->isVisible() && toast->windowOpacity() > 0.99; }, 5000));
+        ASSERT_TRUE(QTest::qWaitFor([&] { return toast->windowOpacity() < 0.95; }, 5000)) << "the fade out never began";
+        ASSERT_TRUE(toast->isVisible());
+        m_view->OnHide();
+        m_view->OnShow();
+        EXPECT_FALSE(IsShown(id)) << "a toast that had run its time came back";
+        EXPECT_NE(m_view->GetActiveNotification(), id);
+    }
+
     TEST_F(ToastNotificationsViewTest, ForcedDuplicateReplacesTheToastOnScreen)
     {
         ShowHost();

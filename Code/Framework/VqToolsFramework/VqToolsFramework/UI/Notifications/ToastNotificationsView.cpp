@@ -120,7 +120,12 @@ namespace VqToolsFramework
     void ToastNotificationsView::OnHide()
     {
         hide();
-        if (VqQtComponents::ToastNotification* active = FindToast(m_activeNotification))
+        if (VqQtComponents::ToastNotification* active = FindToast(m_activeNotification); active && active->isFadingOut())
+        {
+            // Its time is over: it goes as it would have, and is heard gone.
+            active->hide();
+        }
+        else if (active)
         {
             // The toast on screen is taken away only while the view is: it has not run its time, so it waits first
             // in line for the next show, and nobody hears it gone.
