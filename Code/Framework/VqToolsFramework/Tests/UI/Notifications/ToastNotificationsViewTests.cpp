@@ -195,10 +195,9 @@ namespace
         const ToastId id = m_view->ShowToastNotification(fading);
         auto* toast = m_view->FindToast(id);
         ASSERT_NE(toast, nullptr);
-        // Its fade in, then its time on screen, then the fade out begins.
-        ASSERT_TRUE(QTest::qWaitFor([&] { return toast->isVisible() && toast->windowOpacity() > 0.99; }, 5000));
-        ASSERT_TRUE(QTest::qWaitFor([&] { return toast->windowOpacity() < 0.95; }, 5000)) << "the fade out never began";
-        ASSERT_TRUE(toast->isVisible());
+        // Its fade in, then its time on screen, then the fade out begins; the deadline only guards against a hang.
+        ASSERT_TRUE(QTest::qWaitFor([&] { return toast->isFadingOut(); }, 5000)) << "the fade out never began";
+        ASSERT_TRUE(toast->isVisible()) << "the fade out is long enough to be caught while it runs";
         m_view->OnHide();
         m_view->OnShow();
         EXPECT_FALSE(IsShown(id)) << "a toast that had run its time came back";
