@@ -187,6 +187,56 @@ namespace
         EXPECT_NE(waiting->GetWorkingAsset().GetId(), waitedFor) << "a clone, never the loaded asset";
     }
 
+    // Opening another asset while the first is still on its way replaces the request: the first one's answer, which
+    // may come at any time after, is no longer the tab's, or it would edit that asset under the other one's id and
+    // save it over the other one's file.
+    TEST_F(AssetEditorTabTest, OnlyTheLastAssetAskedForIsEditedWhenAnEarlierOneArrivesLate)
+    {
+        const auto note = [](const VQ::Data::AssetId& id, const char* text)
+        {
+            VQ::Data::Asset<VQ::Data::AssetData> asset =
+                VQ::Data::AssetManager::Instance().CreateAsset(id, VQ::VqTypeInfo<NoteAsset>::Uuid(), VQ::Data::AssetLoadBehavior::QueueLoad);
+            static_cast<NoteAsset*>(asset.GetData())->m_text = text;
+            return asset;
+        };
+        const VQ::Data::AssetId firstId(VQ::Uuid::CreateRandom(), 0);
+        const VQ::Data::AssetId lastId(VQ::Uuid::CreateRandom(), 0);
+        VQ::Data::Asset<VQ::Data::AssetData> first = note(firstId, "first");
+        VQ::Data::Asset<VQ::Data::AssetData> last = note(lastId, "last");
+        struct Case
+        {
+            const char* m_name;
+            VQ::Data::Asset<VQ::Data::AssetData>* m_arrivesFirst;
+            void (VQ::Data::AssetEvents::*m_lateEvent)(VQ::Data::Asset<VQ::Data::AssetData>);
+        };
+        const Case cases[] = {
+            { "the first arrives before the last", &first, &VQ::Data::AssetEvents::OnAssetReady },
+            { "the first arrives after the last", &last, &VQ::Data::AssetEvents::OnAssetReady },
+            { "the first is reloaded after the last arrived", &last, &VQ::Data::AssetEvents::OnAssetReloaded },
+        };
+        for (const Case& c : cases)
+        {
+            SCOPED_TRACE(c.m_name);
+            AssetEditorTab* tab = m_window->MakeNewTab(QStringLiteral("note"));
+            tab->LoadAsset(firstId, VQ::VqTypeInfo<NoteAsset>::Uuid(), QStringLiteral("first"));
+            tab->LoadAsset(lastId, VQ::VqTypeInfo<NoteAsset>::Uuid(), QStringLiteral("last"));
+            ASSERT_FALSE(EditorOf(tab)->isEnabled()) << "waiting for the asset";
+            VQ::Data::Asset<VQ::Data::AssetData>& other = c.m_arrivesFirst == &first ? last : first;
+            VQ::Data::AssetBus::Event(c.m_arrivesFirst->GetId(), &VQ::Data::AssetEvents::OnAssetReady, *c.m_arrivesFirst);
+            if (c.m_arrivesFirst == &first)
+            {
+                EXPECT_FALSE(EditorOf(tab)->isEnabled()) << "the first one's answer is not the tab's any more";
+                const auto* shown = static_cast<const NoteAsset*>(tab->GetWorkingAsset().GetData());
+                EXPECT_TRUE(!shown || shown->m_text != "first") << "the first asset edited as the last one";
+            }
+            VQ::Data::AssetBus::Event(other.GetId(), c.m_lateEvent, other);
+            EXPECT_EQ(tab->GetAssetId(), lastId);
+            EXPECT_EQ(TextOf(tab), "last");
+            EXPECT_TRUE(EditorOf(tab)->isEnabled());
+            EXPECT_EQ(tab->GetAssetName(), QStringLiteral("last"));
+        }
+    }
+
     //! The first property editor node of a document, depth first.
     const VQ::Dom::Value* FindPropertyEditor(const VQ::Dom::Value& node)
     {

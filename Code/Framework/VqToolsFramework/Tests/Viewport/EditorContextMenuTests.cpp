@@ -13,6 +13,7 @@
 
 #include <gtest/gtest.h>
 
+#include <limits>
 #include <string>
 #include <vector>
 
@@ -48,6 +49,9 @@ namespace
             { "no right button", Event(1, MouseEvent::Up, 100, 100), false },
             { "a move", Event(4, MouseEvent::Move, 100, 100), false },
             { "a double click", Event(4, MouseEvent::DoubleClick, 100, 100), false },
+            // Each coordinate's distance fits an int, their sum does not.
+            { "moved far along both axes", Event(4, MouseEvent::Up, 1500000100, 1500000100), false },
+            { "moved to the far end of both axes", Event(4, MouseEvent::Up, std::numeric_limits<int>::min(), std::numeric_limits<int>::min()), false },
         };
         for (const Case& c : cases)
         {

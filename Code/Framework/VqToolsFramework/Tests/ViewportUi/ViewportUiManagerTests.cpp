@@ -4,6 +4,7 @@
 
 #include "Manipulators/ManipulatorTestViewport.h"
 
+#include <Common/PoisonFreedMemory.h>
 #include <Common/RecordingTrace.h>
 #include <Common/TempFolder.h>
 #include <Editor/EditorTestHost.h>
@@ -255,6 +256,36 @@ namespace
         m_manager.RemoveTextField(field);
         EXPECT_EQ(Display().GetViewportUiElement(ViewportUiElementId(1)), nullptr);
         m_manager.SetTextFieldText(field, "3");
+    }
+
+    // The mode that asked for a value ends as soon as it has one: its callback removes the field the user is typing in.
+    TEST_F(ViewportUiManagerTest, ATextFieldsCallbackMayRemoveTheFieldBeingTypedIn)
+    {
+        const VqTest::ScopedFreedMemoryPoison poison;
+        const TextFieldId field = m_manager.CreateTextField("Size", "1", TextFieldValidationType::Int);
+        std::vector<std::string> edits;
+        VQ::EventHandler<VQStd::string> handler(
+            [&](VQStd::string text)
+            {
+                edits.push_back(text.c_str());
+                m_manager.RemoveTextField(field);
+            });
+        m_manager.RegisterTextFieldCallback(field, handler);
+        m_manager.Update();
+        QPointer<QWidget> widget = Display().GetViewportUiElement(ViewportUiElementId(1)).get();
+        ASSERT_NE(widget, nullptr);
+        QPointer<QLineEdit> edit = widget->findChild<QLineEdit*>();
+        ASSERT_NE(edit, nullptr);
+        edit->setFocus();
+        edit->end(false);
+        QTest::keyClicks(edit, "2");
+        EXPECT_EQ(edits, std::vector<std::string>{ "12" });
+        EXPECT_EQ(Display().GetViewportUiElement(ViewportUiElementId(1)), nullptr);
+        EXPECT_FALSE(edit && edit->isVisible()) << "the removed field takes no more keys";
+        QApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        EXPECT_EQ(widget, nullptr) << "the field's widget goes once its key is handled";
+        m_manager.SetTextFieldText(field, "4");
+        m_manager.Update();
     }
 
     TEST_F(ViewportUiManagerTest, MarginsFollowTheBorderAndTheImGuiMenu)
@@ -510,6 +541,50 @@ namespace
         EXPECT_TRUE(shown->actions().isEmpty()) << "the old cluster's button goes to no widget";
         EXPECT_NE(m_manager.CreateClusterButton(fresh, m_icon), InvalidButtonId);
         EXPECT_EQ(shown->actions().size(), 1);
+    }
+
+    // A press asked for through the bus (a shortcut, a test) reaches the handlers as a click does; the handler that
+    // ends its mode removes the element, the group whose handlers are being told included.
+    TEST(ViewportUiManager, AHandlerOfAPressAskedThroughTheBusMayRemoveItsElement)
+    {
+        const VqTest::ScopedFreedMemoryPoison poison;
+        VqTest::EditorApplication();
+        for (const bool withDisplay : { false, true })
+        {
+            for (const bool isSwitcher : { false, true })
+            {
+                SCOPED_TRACE(std::string(isSwitcher ? "switcher" : "cluster") + (withDisplay ? ", shown" : ", no display"));
+                QWidget parent;
+                auto* render = new QWidget(&parent);
+                ViewportUiManager manager;
+                if (withDisplay)
+                {
+                    manager.InitializeViewportUi(&parent, render);
+                }
+                const ClusterId cluster = isSwitcher ? ClusterId() : manager.CreateCluster(Alignment::TopRight);
+                const SwitcherId switcher = isSwitcher ? manager.CreateSwitcher(Alignment::Bottom) : SwitcherId();
+                const ButtonId done = isSwitcher ? manager.CreateSwitcherButton(switcher, "icon.svg", "Done") : manager.CreateClusterButton(cluster, "icon.svg");
+                ASSERT_NE(done, InvalidButtonId);
+                std::vector<int> heard;
+                VQ::EventHandler<ButtonId> ender(
+                    [&](ButtonId)
+                    {
+                        heard.push_back(1);
+                        isSwitcher ? manager.RemoveSwitcher(switcher) : manager.RemoveCluster(cluster);
+                    });
+                VQ::EventHandler<ButtonId> other([&](ButtonId) { heard.push_back(2); });
+                isSwitcher ? manager.RegisterSwitcherEventHandler(switcher, ender) : manager.RegisterClusterEventHandler(cluster, ender);
+                isSwitcher ? manager.RegisterSwitcherEventHandler(switcher, other) : manager.RegisterClusterEventHandler(cluster, other);
+                isSwitcher ? manager.PressButton(switcher, done) : manager.PressButton(cluster, done);
+                ASSERT_FALSE(heard.empty());
+                EXPECT_EQ(heard.front(), 1);
+                const std::size_t heardOnce = heard.size();
+                // Nothing of the element is left to press.
+                isSwitcher ? manager.PressButton(switcher, done) : manager.PressButton(cluster, done);
+                EXPECT_EQ(heard.size(), heardOnce);
+                QApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+            }
+        }
     }
 
     TEST(ViewportUiManager, WithoutADisplayModelsAreKeptAndNothingIsShown)

@@ -153,6 +153,9 @@ namespace VqToolsFramework::AssetEditor
     {
         m_assetId = assetId;
         m_displayName = assetName;
+        // An asset asked for before is not this tab's any more: its answer, whenever it comes, would be edited under
+        // the new id and saved over the new asset's file.
+        VQ::Data::AssetBus::MultiHandler::BusDisconnect();
         if (!VQ::Data::AssetManager::IsReady())
         {
             return;
@@ -164,10 +167,6 @@ namespace VqToolsFramework::AssetEditor
         {
             OnAssetReady(asset);
             return;
-        }
-        if (m_workingAsset.GetData())
-        {
-            VQ::Data::AssetBus::MultiHandler::BusDisconnect(m_workingAsset.GetId());
         }
         VQ::Data::AssetBus::MultiHandler::BusConnect(assetId);
         EditorWidget()->setEnabled(false);

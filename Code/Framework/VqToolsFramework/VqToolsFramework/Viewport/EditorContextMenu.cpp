@@ -30,7 +30,9 @@ namespace VqToolsFramework
         }
         else if (mouseInteraction.m_mouseEvent == ViewportInteraction::MouseEvent::Up)
         {
-            const int distance = std::abs(point.m_x - contextMenu.m_clickStart.m_x) + std::abs(point.m_y - contextMenu.m_clickStart.m_y);
+            // Wide enough for any two points: in int a far drag wraps to a small, even negative, distance.
+            const VQ::s64 distance = std::abs(VQ::s64{ point.m_x } - contextMenu.m_clickStart.m_x) +
+                std::abs(VQ::s64{ point.m_y } - contextMenu.m_clickStart.m_y);
             if (distance < ed_contextMenuDisplayThreshold && !mouseInteraction.m_captured)
             {
                 if (auto* menuManager = VQ::Interface<MenuManagerInterface>::Get())

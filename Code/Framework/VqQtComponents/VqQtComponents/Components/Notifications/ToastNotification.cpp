@@ -198,6 +198,7 @@ namespace VqQtComponents
     void ToastNotification::showEvent(QShowEvent* event)
     {
         QDialog::showEvent(event);
+        m_fadingOut = false;
         if (m_fadeDuration.count() <= 0)
         {
             StartTimer();
@@ -227,6 +228,7 @@ namespace VqQtComponents
             accept();
             return;
         }
+        m_fadingOut = true;
         startFade(windowOpacity(), 0.0);
         connect(m_fadeAnimation, &QPropertyAnimation::finished, this, &QDialog::accept);
     }
@@ -234,6 +236,7 @@ namespace VqQtComponents
     void ToastNotification::hideEvent(QHideEvent* event)
     {
         QDialog::hideEvent(event);
+        m_fadingOut = false;
         m_lifeSpan.stop();
         if (m_fadeAnimation)
         {

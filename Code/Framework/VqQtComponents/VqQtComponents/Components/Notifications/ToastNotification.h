@@ -72,6 +72,8 @@ namespace VqQtComponents
         QLabel* mainLabel() const { return m_mainLabel; }
         QToolButton* closeButton() const { return m_closeButton; }
         bool isFading() const { return m_fadeAnimation != nullptr; }
+        //! Its time on screen is over and it is fading away: shown, but already seen.
+        bool isFadingOut() const { return m_fadingOut; }
 
     Q_SIGNALS:
         void ToastNotificationHidden();
@@ -113,5 +115,6 @@ namespace VqQtComponents
         //! listeners, who may delete it, hear of the hiding once that is over.
         int m_hidingDepth = 0;
         bool m_hiddenToAnnounce = false;
+        bool m_fadingOut = false;
     };
 } // namespace VqQtComponents

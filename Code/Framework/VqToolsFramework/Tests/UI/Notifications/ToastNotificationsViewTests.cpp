@@ -144,6 +144,66 @@ namespace
         EXPECT_TRUE(m_view->ShowToastNotification(saved).IsValid());
     }
 
+    //! Asks for the same news again as soon as its toast has gone, as an owner does that keeps a warning up until
+    //! the user acts on it.
+    class ReshowingListener : public VqToolsFramework::ToastNotificationBus::MultiHandler
+    {
+    public:
+        ReshowingListener(ToastNotificationsView& view, ToastConfiguration news)
+            : m_view(view)
+            , m_news(std::move(news))
+        {
+        }
+        ~ReshowingListener() override { BusDisconnect(); }
+        void OnToastHidden() override
+        {
+            BusDisconnect(*VqToolsFramework::ToastNotificationBus::GetCurrentBusId());
+            m_reshown = m_view.ShowToastNotification(m_news);
+        }
+        ToastNotificationsView& m_view;
+        ToastConfiguration m_news;
+        ToastId m_reshown;
+    };
+
+    // The queue hears a toast go after its owner does: asked from inside that notice, the news is gone already and
+    // no duplicate of anything still to be seen.
+    TEST_F(ToastNotificationsViewTest, NewsAskedForAgainWhenItsToastGoesIsShownAgain)
+    {
+        ShowHost();
+        const ToastConfiguration warning = Toast("Disk almost full");
+        const ToastId first = m_view->ShowToastNotification(warning);
+        ASSERT_TRUE(IsShown(first));
+        ReshowingListener owner(*m_view, warning);
+        owner.BusConnect(first);
+        m_view->HideToastNotification(first);
+        ASSERT_TRUE(owner.m_reshown.IsValid()) << "refused as a duplicate of the toast that had just gone";
+        EXPECT_NE(owner.m_reshown, first);
+        EXPECT_EQ(m_view->GetActiveNotification(), owner.m_reshown);
+        EXPECT_TRUE(IsShown(owner.m_reshown));
+        EXPECT_FALSE(IsShown(first));
+        EXPECT_FALSE(m_view->ShowToastNotification(warning).IsValid()) << "now the news is on screen again";
+    }
+
+    // Hiding the view takes the toast on screen away before its time, and it comes back with the view; a toast whose
+    // time is over and that is already fading out has been seen, and does not.
+    TEST_F(ToastNotificationsViewTest, AToastFadingOutWhenTheViewHidesDoesNotComeBack)
+    {
+        ShowHost();
+        ToastConfiguration fading = Toast("fading");
+        fading.m_displayTime = std::chrono::milliseconds(1);
+        fading.m_fadeTime = std::chrono::milliseconds(600);
+        const ToastId id = m_view->ShowToastNotification(fading);
+        auto* toast = m_view->FindToast(id);
+        ASSERT_NE(toast, nullptr);
+        // Its fade in, then its time on screen, then the fade out begins; the deadline only guards against a hang.
+        ASSERT_TRUE(QTest::qWaitFor([&] { return toast->isFadingOut(); }, 5000)) << "the fade out never began";
+        ASSERT_TRUE(toast->isVisible()) << "the fade out is long enough to be caught while it runs";
+        m_view->OnHide();
+        m_view->OnShow();
+        EXPECT_FALSE(IsShown(id)) << "a toast that had run its time came back";
+        EXPECT_NE(m_view->GetActiveNotification(), id);
+    }
+
     TEST_F(ToastNotificationsViewTest, ForcedDuplicateReplacesTheToastOnScreen)
     {
         ShowHost();

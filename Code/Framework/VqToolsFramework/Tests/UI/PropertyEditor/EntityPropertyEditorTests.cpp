@@ -2553,6 +2553,54 @@ namespace
         }
     }
 
+    // The rows are rebuilt while a row is dragged (the list changed elsewhere): the dragged row is pooled, or shows
+    // another element by then, and a drop must not move whichever element it shows now.
+    TEST_F(EntityPropertyEditorDragDropTest, ADropAfterTheRowsWereRebuiltMovesNothing)
+    {
+        for (const bool removed : { true, false })
+        {
+            SCOPED_TRACE(removed ? "the dragged element was removed" : "every element changed");
+            m_panels.clear();
+            m_app.m_entities.clear();
+            auto* playlist = new PlaylistComponent();
+            MakeEntity(1, { playlist });
+            EntityPropertyEditor& panel = MakePanel();
+            panel.resize(400, 700);
+            Select({ VQ::EntityId(1) }, { VQ::EntityId(1) }, {});
+            QCoreApplication::processEvents();
+            std::vector<PropertyRowWidget*> elements = ReorderableRows(panel);
+            ASSERT_EQ(elements.size(), 3u);
+            panel.activateWindow();
+            panel.setFocus();
+            const QPoint third = panel.mapFromGlobal(elements[2]->mapToGlobal(QPoint(40, elements[2]->height() / 2)));
+            QTest::mousePress(&panel, Qt::LeftButton, Qt::NoModifier, third);
+            QMouseEvent move(QEvent::MouseMove, third + QPoint(0, -QApplication::startDragDistance() - 2), Qt::NoButton, Qt::LeftButton, Qt::NoModifier);
+            QApplication::sendEvent(&panel, &move);
+            ASSERT_EQ(panel.GetReorderState(), EntityPropertyEditor::ReorderState::DraggingRowWidget);
+
+            playlist->m_tracks = removed ? VQStd::vector<int>{ 1, 2 } : VQStd::vector<int>{ 7, 8, 9 };
+            VisibleEditors(panel).at(0)->GetReflectedPropertyEditor()->InvalidateAll();
+            elements = ReorderableRows(panel);
+            ASSERT_EQ(elements.size(), removed ? 2u : 3u);
+            const VQStd::vector<int> before = playlist->m_tracks;
+
+            QMimeData mime;
+            mime.setData(QStringLiteral("editor/componentEditorRowWidget"), QByteArray());
+            const QPoint upperHalfOfFirst = panel.mapFromGlobal(elements[0]->mapToGlobal(QPoint(40, 1)));
+            QDragEnterEvent enter(upperHalfOfFirst, Qt::MoveAction, &mime, Qt::LeftButton, Qt::NoModifier);
+            QApplication::sendEvent(&panel, &enter);
+            QDropEvent drop(upperHalfOfFirst, Qt::MoveAction, &mime, Qt::LeftButton, Qt::NoModifier);
+            QApplication::sendEvent(&panel, &drop);
+            EXPECT_EQ(playlist->m_tracks, before);
+            EXPECT_EQ(panel.GetReorderState(), EntityPropertyEditor::ReorderState::Inactive);
+            QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+            while (QApplication::overrideCursor())
+            {
+                QApplication::restoreOverrideCursor();
+            }
+        }
+    }
+
     TEST_F(EntityPropertyEditorDragDropTest, AnElementsContextMenuMovesItUpAfterTheFade)
     {
         auto* playlist = new PlaylistComponent();
@@ -2759,6 +2807,68 @@ namespace
             else
             {
                 ChooseFromRowMenu(panel, shown.rows[2], QStringLiteral("Move [2] Up"));
+                ASSERT_EQ(panel.GetReorderState(), EntityPropertyEditor::ReorderState::FadingMoveIndicator);
+                switchAndPaint();
+            }
+            ExpectNothingMovedOnceTheFadeIsOver(shown);
+        }
+    }
+
+    // Hovering a move entry marks the row the moved one would land next to; the overlay draws its drop line from
+    // that row while the menu is open and while the chosen move fades. An inspector switch deletes that row too.
+    TEST_F(EntityPropertyEditorDragDropTest, AnInspectorSwitchLeavesTheOverlayNoDropTargetToDraw)
+    {
+        const VqTest::ScopedFreedMemoryPoison poison;
+        for (const bool duringTheMenu : { true, false })
+        {
+            SCOPED_TRACE(duringTheMenu ? "while the menu is open" : "while the moved row fades");
+            m_panels.clear();
+            m_app.m_entities.clear();
+            const TwoPlaylists shown = ShowTheFirstOfTwoPlaylists();
+            EntityPropertyEditor& panel = *shown.panel;
+            ASSERT_EQ(shown.rows.size(), 3u);
+            EntityPropertyEditorOverlay* overlay = Overlay(panel);
+            ASSERT_NE(overlay, nullptr);
+            const auto switchAndPaint = [this, &panel, overlay]()
+            {
+                m_console->PerformCommand("ed_enableDPEInspector false");
+                QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+                EXPECT_EQ(panel.GetReorderDropTarget(), nullptr) << "the overlay still draws the drop line of a deleted row";
+                overlay->repaint();
+            };
+            bool answered = false;
+            VqTest::AnswerNextPopup(
+                [&](QWidget* popup)
+                {
+                    answered = true;
+                    auto* menu = static_cast<QMenu*>(popup);
+                    QAction* up = nullptr;
+                    for (QAction* action : menu->actions())
+                    {
+                        if (action->text() == QStringLiteral("Move [2] Up"))
+                        {
+                            up = action;
+                        }
+                    }
+                    ASSERT_NE(up, nullptr);
+                    const QPoint local = menu->actionGeometry(up).center();
+                    QMouseEvent move(QEvent::MouseMove, local, menu->mapToGlobal(local), Qt::NoButton, Qt::NoButton, Qt::NoModifier);
+                    QApplication::sendEvent(menu, &move);
+                    ASSERT_EQ(panel.GetReorderDropTarget(), shown.rows[1]);
+                    if (duringTheMenu)
+                    {
+                        switchAndPaint();
+                    }
+                    else
+                    {
+                        up->trigger();
+                    }
+                    popup->close();
+                });
+            panel.RequestPropertyContextMenu(shown.rows[2]->GetNode(), QPoint(10, 10));
+            ASSERT_TRUE(answered);
+            if (!duringTheMenu)
+            {
                 ASSERT_EQ(panel.GetReorderState(), EntityPropertyEditor::ReorderState::FadingMoveIndicator);
                 switchAndPaint();
             }

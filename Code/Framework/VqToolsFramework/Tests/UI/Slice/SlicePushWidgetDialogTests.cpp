@@ -470,6 +470,57 @@ namespace
         EXPECT_EQ(canceled.count(), 1);
     }
 
+    //! The slice may be written again while its warning is open, or after it was answered and before the host closed
+    //! the dialog: the dialog's work ended with the first reload, which says so once and cancels once. One test per
+    //! case: an answer left waiting for a second warning that never comes stays with the test that asked for it.
+    class SlicePushReloadedAgainTest : public SlicePushDialogTest
+    {
+    protected:
+        void ReloadTwice(bool whileTheWarningIsOpen)
+        {
+            LivePush()->m_level = 5;
+            DialogProbe& dialog = OpenOnDoor();
+            QSignalSpy canceled(&dialog, &SlicePushWidget::OnCanceled);
+            const auto answerOk = [](QWidget* window)
+            {
+                auto* box = qobject_cast<QMessageBox*>(window);
+                ASSERT_NE(box, nullptr);
+                box->button(QMessageBox::Ok)->click();
+            };
+            VqTest::AnswerCount second = std::make_shared<const int>(0);
+            const VqTest::AnswerCount first = VqTest::AnswerNextModal(
+                [&](QWidget* window)
+                {
+                    if (whileTheWarningIsOpen)
+                    {
+                        second = VqTest::AnswerNextModal(answerOk, 5);
+                        dialog.OnAssetReloaded(m_door);
+                    }
+                    answerOk(window);
+                });
+            dialog.OnAssetReloaded(m_door);
+            if (!whileTheWarningIsOpen)
+            {
+                second = VqTest::AnswerNextModal(answerOk, 5);
+                dialog.OnAssetReloaded(m_door);
+            }
+            EXPECT_EQ(*first, 1);
+            EXPECT_EQ(*second, 0) << "a second warning";
+            EXPECT_EQ(canceled.count(), 1);
+            EXPECT_FALSE(dialog.Watches(m_door.GetId())) << "the dialog's work ended with the first reload";
+        }
+    };
+
+    TEST_F(SlicePushReloadedAgainTest, WhileTheWarningIsOpenNeitherWarnsNorCancelsAgain)
+    {
+        ReloadTwice(true);
+    }
+
+    TEST_F(SlicePushReloadedAgainTest, AfterTheWarningWasAnsweredNeitherWarnsNorCancelsAgain)
+    {
+        ReloadTwice(false);
+    }
+
     //! The slice may change on disk while the push waits for its checkout: the dialog declares the push canceled,
     //! and then neither writes the slice nor reports the push finished.
     TEST_F(SlicePushDialogTest, ASliceReloadedWhileItsCheckoutRunsIsNotWritten)

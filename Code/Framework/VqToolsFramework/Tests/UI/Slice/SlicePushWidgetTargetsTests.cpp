@@ -1,8 +1,12 @@
 #include "Slice/SliceWorld.h"
 
+#include <VqToolsFramework/UI/PropertyEditor/InstanceDataHierarchy.h>
 #include <VqToolsFramework/UI/Slice/SlicePushWidget.h>
 
 #include <Editor/EditorTestHost.h>
+
+#include <VqCore/Component/Component.h>
+#include <VqCore/Serialization/SerializeContext.h>
 
 #include <QPixmap>
 #include <QTreeWidget>
@@ -15,6 +19,7 @@ namespace
 {
     using namespace VqSliceTest;
     using VqToolsFramework::FieldTreeItem;
+    using VqToolsFramework::InstanceDataHierarchy;
     using VqToolsFramework::SlicePushType;
     using VqToolsFramework::SlicePushWidget;
 
@@ -74,6 +79,47 @@ namespace
         SliceData m_window;
     };
 
+    using Services = VQ::ComponentDescriptor::DependencyArrayType;
+    constexpr VQ::Crc32 LeverService(0x1E7E0001u);
+    constexpr VQ::Crc32 LatchService(0x1A7C0002u);
+
+    //! Provides a service and declares nothing incompatible.
+    class Lever : public VQ::Component
+    {
+    public:
+        VQ_COMPONENT(Lever, "{D0070000-0000-4000-8000-0000000000A1}", VQ::Component)
+        static void GetProvidedServices(Services& services) { services.push_back(LeverService); }
+        static void Reflect(VQ::ReflectContext* context)
+        {
+            if (auto* serialize = VQ::RttiCast<VQ::SerializeContext>(context))
+            {
+                serialize->Class<Lever>()->Field("pull", &Lever::m_pull);
+            }
+        }
+        void Activate() override {}
+        void Deactivate() override {}
+        int m_pull = 0;
+    };
+
+    //! Cannot share an entity with a lever: it declares the lever's service incompatible.
+    class Latch : public VQ::Component
+    {
+    public:
+        VQ_COMPONENT(Latch, "{D0070000-0000-4000-8000-0000000000A2}", VQ::Component)
+        static void GetProvidedServices(Services& services) { services.push_back(LatchService); }
+        static void GetIncompatibleServices(Services& services) { services.push_back(LeverService); }
+        static void Reflect(VQ::ReflectContext* context)
+        {
+            if (auto* serialize = VQ::RttiCast<VQ::SerializeContext>(context))
+            {
+                serialize->Class<Latch>()->Field("locked", &Latch::m_locked);
+            }
+        }
+        void Activate() override {}
+        void Deactivate() override {}
+        bool m_locked = false;
+    };
+
     std::vector<std::string> Ids(const VQStd::vector<VQ::Data::Asset<VQ::SliceAsset>>& assets)
     {
         std::vector<std::string> ids;
@@ -122,6 +168,45 @@ namespace
         m_widget->SetupConflictData(m_window.GetId());
         EXPECT_TRUE(a->m_conflicts.empty()) << "a slice that holds neither";
         EXPECT_FALSE(m_widget->GetConflictCount());
+    }
+
+    // Two components that cannot share an entity write the same place of the slice entity they both map to, whichever
+    // of them declares the other incompatible and whichever row comes first.
+    TEST_F(SlicePushWidgetTargetsTest, ComponentsThatCannotShareTheSliceEntityConflictInEitherOrder)
+    {
+        VQ::SerializeContext serialize;
+        Lever::Reflect(&serialize);
+        Latch::Reflect(&serialize);
+        const auto release = [](VQ::ComponentDescriptor* descriptor) { descriptor->ReleaseDescriptor(); };
+        const std::unique_ptr<VQ::ComponentDescriptor, decltype(release)> leverDescriptor(Lever::CreateDescriptor(), release);
+        const std::unique_ptr<VQ::ComponentDescriptor, decltype(release)> latchDescriptor(Latch::CreateDescriptor(), release);
+        Lever lever;
+        Latch latch;
+        InstanceDataHierarchy leverNode;
+        leverNode.AddRootInstance(&lever, VQ::VqTypeInfo<Lever>::Uuid());
+        leverNode.Build(&serialize, 0);
+        InstanceDataHierarchy latchNode;
+        latchNode.AddRootInstance(&latch, VQ::VqTypeInfo<Latch>::Uuid());
+        latchNode.Build(&serialize, 0);
+        ASSERT_NE(leverNode.ComputeAddress(), latchNode.ComputeAddress()) << "only the services can tie the two together";
+
+        const Address first = Instantiate(m_door);
+        const Address second = Instantiate(m_door);
+        for (const bool leverFirst : { true, false })
+        {
+            SCOPED_TRACE(leverFirst ? "the lever's row first" : "the latch's row first");
+            m_widget->m_fieldTree->clear();
+            FieldTreeItem* firstEntity = ChangedRow({ { DoorEntity(PanelId), first } });
+            FieldTreeItem* secondEntity = ChangedRow({ { DoorEntity(PanelId), second } });
+            FieldTreeItem* a = FieldTreeItem::CreateFieldItem(leverFirst ? &leverNode : &latchNode, firstEntity, firstEntity);
+            FieldTreeItem* b = FieldTreeItem::CreateFieldItem(leverFirst ? &latchNode : &leverNode, secondEntity, secondEntity);
+            a->setCheckState(0, Qt::Checked);
+            b->setCheckState(0, Qt::Checked);
+            m_widget->SetupConflictData(m_door.GetId());
+            EXPECT_EQ(a->m_conflicts, std::vector<FieldTreeItem*>({ b }));
+            EXPECT_EQ(b->m_conflicts, std::vector<FieldTreeItem*>({ a }));
+            EXPECT_TRUE(m_widget->GetConflictCount());
+        }
     }
 
     TEST_F(SlicePushWidgetTargetsTest, AConflictPartnerOutsideTheTargetIsReportedAndIgnored)

@@ -120,7 +120,12 @@ namespace VqToolsFramework
     void ToastNotificationsView::OnHide()
     {
         hide();
-        if (VqQtComponents::ToastNotification* active = FindToast(m_activeNotification))
+        if (VqQtComponents::ToastNotification* active = FindToast(m_activeNotification); active && active->isFadingOut())
+        {
+            // Its time is over: it goes as it would have, and is heard gone.
+            active->hide();
+        }
+        else if (active)
         {
             // The toast on screen is taken away only while the view is: it has not run its time, so it waits first
             // in line for the next show, and nobody hears it gone.
@@ -234,9 +239,11 @@ namespace VqToolsFramework
 
     bool ToastNotificationsView::IsPending(ToastId toastId) const
     {
+        // The toast on screen is shown, up to the moment it goes: its owners hear it gone before the queue lets it
+        // go, and news asked for again from inside that notice duplicates nothing still to be seen.
         const VqQtComponents::ToastNotification* toast = FindToast(toastId);
         return toast &&
-            (toastId == m_activeNotification || toast->isVisible() ||
+            (toast->isVisible() ||
              std::find(m_queuedNotifications.begin(), m_queuedNotifications.end(), toastId) != m_queuedNotifications.end());
     }
 } // namespace VqToolsFramework

@@ -339,7 +339,7 @@ namespace VqToolsFramework
         ReorderState GetReorderState() const { return m_reorderState; }
         ComponentEditor* GetEditorForCurrentReorderRowWidget() const;
         PropertyRowWidget* GetReorderRowWidget() const;
-        PropertyRowWidget* GetReorderDropTarget() const { return m_reorderDropTarget; }
+        PropertyRowWidget* GetReorderDropTarget() const;
         int GetReorderDropArea() const { return m_reorderDropArea; }
         QPixmap GetReorderRowWidgetImage() const { return m_reorderRowWidgetImage; }
         float GetMoveIndicatorAlpha() const;
@@ -559,13 +559,16 @@ namespace VqToolsFramework
         // editor with its rows), while the overlay goes on drawing the row.
         QPointer<ComponentEditor> m_reorderRowWidgetEditor;
         QPointer<PropertyRowWidget> m_reorderRowWidget;
-        PropertyRowWidget* m_reorderDropTarget = nullptr;
+        //! The row a drop or a hovered move entry would land next to, drawn by the overlay: the same switch deletes it.
+        QPointer<PropertyRowWidget> m_reorderDropTarget;
         int m_reorderDropArea = 0;
         QPixmap m_reorderRowWidgetImage;
         float m_moveFadeSecondsRemaining = 0.0f;
         InstanceDataNode* m_nodeToHighlight = nullptr;
         //! Drops the fading move when the rows it is about are rebuilt before the fade ends.
         QMetaObject::Connection m_moveFadeRowsReleased;
+        //! Takes the dragged row out of a row drag when its rows are rebuilt before the drop.
+        QMetaObject::Connection m_rowDragRowsReleased;
         VQStd::vector<int> m_movedRowIndexPath;
         std::optional<VQ::ComponentId> m_newComponentId;
         VQ::ConsoleCommandInvokedEvent::Handler m_consoleCommandExecutedHandler;

@@ -388,6 +388,13 @@ namespace VqToolsFramework
                         m_reorderRowWidget = row;
                         m_reorderRowWidgetEditor = editor;
                         m_reorderDropTarget = nullptr;
+                        // Rows rebuilt while the drag runs are pooled or show other elements: a drop would move
+                        // whichever element the dragged row shows by then. The drag then carries no row.
+                        disconnect(m_rowDragRowsReleased);
+                        m_rowDragRowsReleased = connect(rows, &ReflectedPropertyEditor::releasePrompt, this, [this]() {
+                            m_reorderRowWidget = nullptr;
+                            m_reorderDropTarget = nullptr;
+                        });
                         break;
                     }
                 }

@@ -222,6 +222,7 @@ namespace VqToolsFramework
 
     void EntityPropertyEditor::EndRowWidgetReorder()
     {
+        disconnect(m_rowDragRowsReleased);
         m_reorderState = ReorderState::Inactive;
         m_reorderRowWidget = nullptr;
         m_reorderDropTarget = nullptr;

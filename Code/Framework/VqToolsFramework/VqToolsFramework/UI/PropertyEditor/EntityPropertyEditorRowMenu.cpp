@@ -227,6 +227,11 @@ namespace VqToolsFramework
         return m_reorderRowWidget.data();
     }
 
+    PropertyRowWidget* EntityPropertyEditor::GetReorderDropTarget() const
+    {
+        return m_reorderDropTarget.data();
+    }
+
     void EntityPropertyEditor::SetRowWidgetHighlighted(PropertyRowWidget* rowWidget)
     {
         m_reorderRowWidget = rowWidget;

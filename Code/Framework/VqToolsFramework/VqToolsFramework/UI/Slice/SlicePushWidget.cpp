@@ -274,7 +274,14 @@ InitToolsFrameworkResources();
 
     void SlicePushWidget::OnAssetReloaded(VQ::Data::Asset<VQ::Data::AssetData> asset)
     {
+        // The first reload ends the dialog's work: a slice written again, while its warning is open or before the
+        // host closes the dialog, has nothing more to cancel.
+        if (m_canceledByReload)
+        {
+            return;
+        }
         m_canceledByReload = true;
+        StopAssetMonitoring();
         const QString path = AssetPath(asset.GetId());
         // The window may close with the dialog while the warning waits: then there is nobody left to cancel.
         const QPointer<SlicePushWidget> self = this;

@@ -43,19 +43,22 @@ namespace VqToolsFramework
             return services;
         }
 
+        //! Whether the first node's component declares incompatible a service that the second one's provides.
+        bool Excludes(const InstanceDataNode& first, const InstanceDataNode& second)
+        {
+            const auto incompatible = Services(first, true);
+            const auto provided = Services(second, false);
+            return std::any_of(incompatible.begin(), incompatible.end(),
+                [&provided](const VQ::Crc32& service) { return std::find(provided.begin(), provided.end(), service) != provided.end(); });
+        }
+
+        // Either component may be the one that declares the other incompatible: asked one way only, the answer would
+        // depend on which row the tree happens to list first.
         bool SamePlace(const FieldTreeItem& a, const FieldTreeItem& b)
         {
-            if (a.m_node && b.m_node)
+            if (a.m_node && b.m_node && (Excludes(*a.m_node, *b.m_node) || Excludes(*b.m_node, *a.m_node)))
             {
-                const auto incompatible = Services(*a.m_node, true);
-                const auto provided = Services(*b.m_node, false);
-                for (const VQ::Crc32& service : incompatible)
-                {
-                    if (std::find(provided.begin(), provided.end(), service) != provided.end())
-                    {
-                        return true;
-                    }
-                }
+                return true;
             }
             return a.m_address == b.m_address;
         }
