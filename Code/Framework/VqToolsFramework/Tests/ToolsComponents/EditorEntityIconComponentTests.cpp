@@ -50,6 +50,14 @@ namespace
         VQ_EDITOR_COMPONENT(Marker, "{A1C6E1D0-5E4F-4B55-9B7A-1C2D3E4F5A03}", EditorComponentBase)
         static void Reflect(VQ::ReflectContext*) {}
     };
+    //! Asks for no viewport icon through a member of its own, so each instance may answer apart.
+    class MemberMarker : public EditorComponentBase
+    {
+    public:
+        VQ_EDITOR_COMPONENT(MemberMarker, "{A1C6E1D0-5E4F-4B55-9B7A-1C2D3E4F5A04}", EditorComponentBase)
+        static void Reflect(VQ::ReflectContext*) {}
+        bool m_preferNoIcon = true;
+    };
 
     //! The host, the inspector order, the viewport's icons and the asset catalog, answering from fields and counting what is asked.
     class World
@@ -135,9 +143,13 @@ namespace
             serialize.Class<Light, EditorComponentBase>();
             serialize.Class<Mesh, EditorComponentBase>();
             serialize.Class<Marker, EditorComponentBase>();
+            serialize.Class<MemberMarker, EditorComponentBase>();
             edit->Class<Light>("Light", "");
             edit->Class<Mesh>("Mesh", "");
             edit->Class<Marker>("Marker", "")->ClassElement(VQ::Crc32("EditorData"), "")->Attribute(VQ::Crc32("PreferNoViewportIcon"), true);
+            edit->Class<MemberMarker>("Member marker", "")
+                ->ClassElement(VQ::Crc32("EditorData"), "")
+                ->Attribute(VQ::Crc32("PreferNoViewportIcon"), &MemberMarker::m_preferNoIcon);
             m_app.m_findEntity = [this](const VQ::EntityId& id) { return id == m_entity.GetId() ? &m_entity : nullptr; };
             m_world.m_componentIcons = { { TransformComponent::RTTI_Type(), "Transform.svg" }, { Light::RTTI_Type(), "Light.svg" },
                 { Mesh::RTTI_Type(), "Mesh.svg" } };
@@ -184,7 +196,7 @@ namespace
         VqTest::RecordingTrace m_trace;
         VqTest::RecordingToolsApplication m_tools;
         std::vector<VQ::ComponentDescriptor*> m_descriptors{ TransformComponent::CreateDescriptor(), EditorEntityIconComponent::CreateDescriptor(),
-            Light::CreateDescriptor(), Mesh::CreateDescriptor(), Marker::CreateDescriptor() };
+            Light::CreateDescriptor(), Mesh::CreateDescriptor(), Marker::CreateDescriptor(), MemberMarker::CreateDescriptor() };
         VQ::Entity m_entity{ VQ::EntityId(3), "Robot" };
         World m_world{ VQ::EntityId(3) };
     };
@@ -269,6 +281,20 @@ namespace
         icon->SetEntityIconAsset(m_world.m_knownIcon);
         EXPECT_NE(icon->GetEntityIconTextureId(), first);
         EXPECT_EQ(m_world.m_iconRequests, (std::vector<std::string>{ "Transform.svg", "/project/icons/chosen.svg" }));
+    }
+
+    // The preference may be a member of the component: it is read from the component in the order, as it stands.
+    TEST_F(EntityIconTest, APreferenceGivenAsAMemberIsReadFromTheComponent)
+    {
+        auto* transform = Add<TransformComponent>();
+        auto* icon = Add<EditorEntityIconComponent>();
+        auto* marker = Add<MemberMarker>();
+        m_world.m_order = { transform->GetId(), marker->GetId() };
+        Start();
+        EXPECT_TRUE(Hidden());
+        marker->m_preferNoIcon = false;
+        icon->OnComponentOrderChanged();
+        EXPECT_FALSE(Hidden());
     }
 
     TEST_F(EntityIconTest, AComponentThatPrefersNoViewportIconHidesItUnlessAnIconIsChosen)

@@ -151,15 +151,6 @@ namespace VqToolsFramework
             return classData && classData->m_editData ? classData->m_editData->FindElementData(EditorDataElement) : nullptr;
         }
 
-        //! Only a plain stored value of the type counts, not a function returning one, nor a data member: that one is
-        //! read from an instance, and none is given.
-        template<class T>
-        const T* StoredValue(VQ::Attribute* attribute)
-        {
-            auto* data = attribute ? static_cast<VQ::AttributeData<T>*>(attribute->RTTI_AddressOf(VQ::AttributeData<T>::TYPEINFO_Uuid())) : nullptr;
-            return data && data->GetDataInstanceType().IsNull() ? &data->Get(nullptr) : nullptr;
-        }
-
         //! The instance the rules of the component's class data are read with: that data is the underlying type's,
         //! whose member functions would otherwise be called on a wrapper.
         void* RuleInstance(const VQ::Component* component)
@@ -373,7 +364,7 @@ namespace VqToolsFramework
     VQStd::optional<int> GetFixedComponentListIndex(const VQ::Component* component)
     {
         const VQ::Edit::ElementData* editorData = EditorDataOf(GetComponentClassData(component));
-        if (const int* index = editorData ? StoredValue<int>(editorData->FindAttribute(FixedComponentListIndexAttribute)) : nullptr)
+        if (const int* index = editorData ? StoredAttributeValue<int>(editorData->FindAttribute(FixedComponentListIndexAttribute)) : nullptr)
         {
             return *index;
         }
@@ -394,7 +385,7 @@ namespace VqToolsFramework
         const VQ::Serialize::ClassData* classData = GetComponentClassData(component);
         if (const VQ::Edit::ElementData* editorData = EditorDataOf(classData))
         {
-            if (const bool* removable = StoredValue<bool>(editorData->FindAttribute(RemoveableByUserAttribute)))
+            if (const bool* removable = StoredAttributeValue<bool>(editorData->FindAttribute(RemoveableByUserAttribute)))
             {
                 return *removable;
             }

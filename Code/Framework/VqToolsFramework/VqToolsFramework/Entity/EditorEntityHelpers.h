@@ -12,6 +12,7 @@
 #include <VqCore/Math/Transform.h>
 #include <VqCore/Math/Uuid.h>
 #include <VqCore/Math/Vector3.h>
+#include <VqCore/RTTI/Attribute.h>
 #include <VqCore/std/containers.h>
 #include <VqCore/std/string/string.h>
 
@@ -29,6 +30,15 @@ namespace VQ
 
 namespace VqToolsFramework
 {
+    //! The value of the type the attribute stores for every instance; null for anything else, a function returning
+    //! one or a data member: that one is read from an instance, and rules asked of a class have none.
+    template<class T>
+    const T* StoredAttributeValue(VQ::Attribute* attribute)
+    {
+        auto* data = attribute ? static_cast<VQ::AttributeData<T>*>(attribute->RTTI_AddressOf(VQ::AttributeData<T>::TYPEINFO_Uuid())) : nullptr;
+        return data && data->GetDataInstanceType().IsNull() ? &data->Get(nullptr) : nullptr;
+    }
+
     //! The serialize-context class name of the component's underlying type, or
     //! its run-time type name when that type is not reflected; empty for null.
     VQStd::string GetNameFromComponentClassData(const VQ::Component* component);

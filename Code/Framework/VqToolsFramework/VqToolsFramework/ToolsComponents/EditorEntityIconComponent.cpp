@@ -10,6 +10,7 @@
 #include <VqCore/Component/ComponentApplicationBus.h>
 #include <VqCore/Component/Entity.h>
 #include <VqCore/Debug/Report.h>
+#include <VqCore/RTTI/AttributeReader.h>
 #include <VqCore/Interface/Interface.h>
 #include <VqCore/Math/Crc.h>
 #include <VqCore/Serialization/EditContext.h>
@@ -200,8 +201,9 @@ namespace VqToolsFramework::Components
                 const VQ::Edit::ClassData* editData = classData ? classData->m_editData : nullptr;
                 const VQ::Edit::ElementData* editorData = editData ? editData->FindElementData(VQ::AttributeId(VQ::Crc32("EditorData"))) : nullptr;
                 VQ::Attribute* attribute = editorData ? editorData->FindAttribute(VQ::AttributeId(VQ::Crc32("PreferNoViewportIcon"))) : nullptr;
-                auto* flag = attribute ? VQ::RttiCast<VQ::AttributeData<bool>>(attribute) : nullptr;
-                prefer = flag && flag->Get(nullptr);
+                // Read from the component itself: the flag may be one of its members rather than a value of the class.
+                bool flag = false;
+                prefer = VQ::ReadAttributeValue(attribute, const_cast<VQ::Component*>(&GetUnderlyingComponent(*component)), flag) && flag;
             }
         }
         m_preferNoViewportIcon = prefer;

@@ -55,6 +55,18 @@ namespace
     PALETTE_COMPONENT(ScriptComponent, "{9E1F0A21-1B2C-4D3E-8F40-516273849507}");
 #undef PALETTE_COMPONENT
 
+    //! Gives its palette rules as data members of its own, which only an instance holds.
+    class MemberRulesComponent : public VQ::Component
+    {
+    public:
+        VQ_COMPONENT(MemberRulesComponent, "{9E1F0A21-1B2C-4D3E-8F40-516273849508}", VQ::Component);
+        static void Reflect(VQ::ReflectContext*) {}
+        void Activate() override {}
+        void Deactivate() override {}
+        bool m_addable = false;
+        const char* m_category = "Members/Only";
+    };
+
     class PaletteApplication : public VqTest::ReflectionApplicationStub
     {
     public:
@@ -208,6 +220,21 @@ namespace
         m_palette->GetSearchText()->setText(QStringLiteral("("));
         EXPECT_TRUE(QTest::qWaitFor([&]() { return Rows().empty(); }, 5000));
         EXPECT_TRUE(Rows().empty()) << "no name holds a '('";
+    }
+
+    // The palette asks a class, not a component, so rules given as data members have nothing to be read from: they
+    // count as absent (addable, in the default category) instead of being read through a null instance.
+    TEST_F(ComponentPaletteTest, RulesGivenAsDataMembersCountAsAbsent)
+    {
+        m_app.Serialize().Class<MemberRulesComponent, VQ::Component>();
+        m_app.Serialize().GetEditContext()->Class<MemberRulesComponent>("Member rules", "")
+            ->ClassElement(VQ::Crc32("EditorData"), "")
+            ->Attribute("AddableByUser", &MemberRulesComponent::m_addable)
+            ->Attribute("Category", &MemberRulesComponent::m_category);
+        m_descriptors.emplace_back(MemberRulesComponent::CreateDescriptor());
+        Populate({});
+        EXPECT_TRUE(Find(QStringLiteral("Member rules")).isValid());
+        EXPECT_EQ(Find(QStringLiteral("Member rules")).parent().data().toString(), QStringLiteral("Miscellaneous"));
     }
 
     TEST_F(ComponentPaletteTest, TheSearchFindsTheTextAsTyped)

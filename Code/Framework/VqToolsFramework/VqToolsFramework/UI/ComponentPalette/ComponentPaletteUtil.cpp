@@ -44,8 +44,8 @@ namespace VqToolsFramework::ComponentPaletteUtil
         {
             return true;
         }
-        auto* flag = static_cast<VQ::AttributeData<bool>*>(addable->RTTI_AddressOf(VQ::AttributeData<bool>::TYPEINFO_Uuid()));
-        return !flag || flag->Get(nullptr);
+        const bool* flag = StoredAttributeValue<bool>(addable);
+        return !flag || *flag;
     }
 
     bool ContainsEditableComponents(VQ::SerializeContext* serializeContext, const ComponentFilter& componentFilter,
@@ -104,12 +104,10 @@ namespace VqToolsFramework::ComponentPaletteUtil
                 if (const VQ::Edit::ElementData* editorData = EditorData(*componentClass))
                 {
                     VQ::Attribute* categoryAttribute = editorData->FindAttribute(CategoryAttribute);
-                    auto* text = categoryAttribute
-                        ? static_cast<VQ::AttributeData<const char*>*>(categoryAttribute->RTTI_AddressOf(VQ::AttributeData<const char*>::TYPEINFO_Uuid()))
-                        : nullptr;
-                    if (text && text->Get(nullptr))
+                    const char* const* text = StoredAttributeValue<const char*>(categoryAttribute);
+                    if (text && *text)
                     {
-                        category = QString::fromUtf8(text->Get(nullptr));
+                        category = QString::fromUtf8(*text);
                     }
                     VQStd::string iconPath;
                     EditorRequestBus::BroadcastResult(iconPath, &EditorRequests::GetComponentTypeIconPath, componentClass->m_typeId);
