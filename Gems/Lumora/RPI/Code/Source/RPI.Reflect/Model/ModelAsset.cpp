@@ -48,7 +48,32 @@ namespace VQ::RPI
 
     void ModelAsset::DeleteKdTree()
     {
-        m_kdTree.store(nullptr, std::memory_order_release);
+        StoreKdTree(nullptr);
+    }
+
+    std::shared_ptr<ModelKdTree> ModelAsset::LoadKdTree() const
+    {
+        std::lock_guard<std::mutex> lock(m_kdTreePointerLock);
+        return m_kdTree;
+    }
+
+    void ModelAsset::StoreKdTree(std::shared_ptr<ModelKdTree> tree) const
+    {
+        {
+            std::lock_guard<std::mutex> lock(m_kdTreePointerLock);
+            m_kdTree.swap(tree);
+        }
+        // tree now holds the one replaced, which may be the last reference.
+    }
+
+    void ModelAsset::DropKdTreeIfStill(const std::shared_ptr<ModelKdTree>& tree) const
+    {
+        std::shared_ptr<ModelKdTree> dropped;
+        std::lock_guard<std::mutex> lock(m_kdTreePointerLock);
+        if (m_kdTree == tree)
+        {
+            dropped.swap(m_kdTree);
+        }
     }
 
     const ModelMaterialSlot& ModelAsset::FindMaterialSlot(uint32_t stableId) const
@@ -205,14 +230,14 @@ namespace VQ::RPI
             }
             triangleCount = *m_triangleCount;
         }
-        std::shared_ptr<ModelKdTree> tree = m_kdTree.load(std::memory_order_acquire);
+        std::shared_ptr<ModelKdTree> tree = LoadKdTree();
         if (triangleCount <= BruteForceTriangleLimit)
         {
             // A tree of data that has since been replaced would only ever test every triangle: it goes, unless
             // another query installed a new one meanwhile.
             if (tree && !tree->DescribesCurrentData())
             {
-                m_kdTree.compare_exchange_strong(tree, nullptr, std::memory_order_acq_rel);
+                DropKdTreeIfStill(tree);
             }
             return BruteForceRayIntersect(rayStart, rayDirection, distance, normal);
         }
@@ -334,7 +359,7 @@ namespace VQ::RPI
         {
             return;
         }
-        if (const std::shared_ptr<ModelKdTree> installed = m_kdTree.load(std::memory_order_acquire); installed && installed->DescribesCurrentData())
+        if (const std::shared_ptr<ModelKdTree> installed = LoadKdTree(); installed && installed->DescribesCurrentData())
         {
             return;
         }
@@ -351,7 +376,7 @@ namespace VQ::RPI
                 std::lock_guard<std::mutex> done(model->m_kdTreeLock);
                 model->m_isKdTreeCalculationRunning = false;
                 // A query still on the tree this one replaces keeps it until it returns.
-                model->m_kdTree.store(std::move(tree), std::memory_order_release);
+                model->StoreKdTree(std::move(tree));
             }
             model->m_kdTreeDone.notify_all();
             self.Reset();

@@ -91,7 +91,7 @@ namespace VQ::RPI
         //! Starts the kd-tree job unless a tree of the current data exists or one is being built.
         void BuildKdTree() const;
         //! True once a kd-tree is installed.
-        bool HasKdTree() const { return m_kdTree.load(std::memory_order_acquire) != nullptr; }
+        bool HasKdTree() const { return LoadKdTree() != nullptr; }
         //! Waits until no kd-tree build is running.
         void WaitForKdTree() const;
 
@@ -125,10 +125,19 @@ namespace VQ::RPI
         VQStd::fixed_vector<Data::Asset<ModelLodAsset>, MaxLodCount> m_lodAssets;
         VQ::Name m_positionStreamName{ "POSITION" };
 
-        // The tree is published with release order and read without the mutex;
-        // a query holds its own reference, so a tree replaced (after its data
-        // was) or dropped goes only once the last query on it returns.
-        mutable std::atomic<std::shared_ptr<ModelKdTree>> m_kdTree;
+        //! The tree installed, under its own short lock (not the build's mutex); a query holds its own reference,
+        //! so a tree replaced (after its data was) or dropped goes only once the last query on it returns.
+        std::shared_ptr<ModelKdTree> LoadKdTree() const;
+        //! Installs the tree; the one it replaces goes outside the lock.
+        void StoreKdTree(std::shared_ptr<ModelKdTree> tree) const;
+        //! Drops the tree if it is still the one given.
+        void DropKdTreeIfStill(const std::shared_ptr<ModelKdTree>& tree) const;
+
+        // A plain pointer under a lock of its own rather than std::atomic<std::shared_ptr>: the standard library's
+        // form here gives its inner lock back with relaxed order after a load, which leaves that load's read of the
+        // pointer unordered against the next store's write.
+        mutable std::mutex m_kdTreePointerLock;
+        mutable std::shared_ptr<ModelKdTree> m_kdTree;
         mutable bool m_isKdTreeCalculationRunning = false;
         mutable std::mutex m_kdTreeLock;
         mutable std::condition_variable m_kdTreeDone;
