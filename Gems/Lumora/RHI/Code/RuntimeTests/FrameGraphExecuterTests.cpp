@@ -11,6 +11,7 @@
 
 #include <chrono>
 #include <cstdlib>
+#include <functional>
 #include <memory>
 #include <string>
 #include <utility>
@@ -123,6 +124,57 @@ namespace FrameGraphExecuterTests
         frame();
         EXPECT_EQ(Submissions(), (std::vector<std::string>{ "G0", "G1", "G2" }));
         m_rhi.Log().RunOn("Executer.SubmitGroupInternal G0", {});
+    }
+
+    // A group's hooks are the back end's code: one may end the frame (as a back end that lost its device would) or
+    // shut the executer down, and start the next frame. The group the executer was beginning or ending is gone then;
+    // were it still marked submittable, the next frame's group built in its memory would be sent unrecorded.
+    TEST_F(ExecuterTest, AGroupsHookMayEndTheFrameOrStopTheExecuter)
+    {
+        struct Case
+        {
+            const char* m_name;
+            const char* m_hook;
+            std::function<void(FrameGraphExecuter&)> m_stop;
+        };
+        const Case cases[] = {
+            { "frame ended as the group ends", "Group.EndInternal Old", [](FrameGraphExecuter& executer) { executer.End(); } },
+            { "executer stopped as the group ends", "Group.EndInternal Old", [](FrameGraphExecuter& executer) { executer.Shutdown(); } },
+            { "frame ended as the group begins", "Group.BeginInternal Old", [](FrameGraphExecuter& executer) { executer.End(); } },
+        };
+        for (const Case& c : cases)
+        {
+            SCOPED_TRACE(c.m_name);
+            m_rhi.Log().Clear();
+            ASSERT_EQ(m_executer->GetGroupCount(), 0u);
+            AddGroup("Old", 1, 1);
+            VqTest::RecordingTrace trace;
+            m_rhi.Log().RunOn(c.m_hook,
+                [&]
+                {
+                    c.m_stop(*m_executer);
+                    AddGroup("New", 1, 1);
+                });
+            FrameGraphExecuteGroup* group = m_executer->BeginGroup(0);
+            if (group != nullptr)
+            {
+                group->BeginContext(0);
+                group->EndContext(0);
+                m_executer->EndGroup(0);
+            }
+            m_rhi.Log().RunOn(c.m_hook, {});
+            EXPECT_EQ(group != nullptr, std::string(c.m_hook).find("Begin") == std::string::npos) << "a group gone is not handed out";
+            EXPECT_EQ(Submissions(), std::vector<std::string>{}) << "the next frame's group is not recorded yet";
+            ASSERT_EQ(m_executer->GetGroupCount(), 1u);
+            EXPECT_FALSE(m_executer->GetGroups()[0]->IsSubmittable());
+            EXPECT_EQ(trace.Asserts(), std::vector<std::string>{ "Pending contexts in queue." }) << "the old group was never submitted";
+            RunGroup(0);
+            EXPECT_EQ(Submissions(), std::vector<std::string>{ "New" });
+            if (!m_executer->GetGroups().empty())
+            {
+                m_executer->End();
+            }
+        }
     }
 
     TEST_F(ExecuterTest, AGroupIsEndedOnce)

@@ -29,6 +29,7 @@ namespace VQ::RHI
         // hold back every later submission.
         m_pendingGroups.clear();
         m_groups.clear();
+        m_groupsDestroyed.fetch_add(1);
         // Shut down by the frame scheduler and again by the last release: the back end frees its part once,
         // and never for an executer whose Init failed.
         if (m_isInitialized)
@@ -51,6 +52,7 @@ namespace VQ::RHI
         // Groups never submitted must not be left behind as dangling entries.
         m_pendingGroups.clear();
         m_groups.clear();
+        m_groupsDestroyed.fetch_add(1);
         EndInternal();
     }
 
@@ -58,8 +60,10 @@ namespace VQ::RHI
     {
         FrameGraphExecuteGroup& group = *m_groups[index];
         VQ_Assert(!group.IsComplete(), "Context group cannot be reused.");
+        const uint64_t groupsDestroyed = m_groupsDestroyed.load();
         group.BeginInternal();
-        return &group;
+        // The hook may have ended the frame or stopped the executer, and so destroyed the group.
+        return m_groupsDestroyed.load() == groupsDestroyed ? &group : nullptr;
     }
 
     void FrameGraphExecuter::EndGroup(uint32_t index)
@@ -72,7 +76,14 @@ namespace VQ::RHI
             return;
         }
         VQ_Assert(group.IsComplete(), "Ending a context group before all child contexts have ended!");
+        const uint64_t groupsDestroyed = m_groupsDestroyed.load();
         group.EndInternal();
+        if (m_groupsDestroyed.load() != groupsDestroyed)
+        {
+            // The hook ended the frame or stopped the executer: the group is gone, and marking it would mark
+            // whatever the next frame has built in its memory.
+            return;
+        }
         group.m_isSubmittable.exchange(true);
 
         // The back end's submission runs without the lock: it may end a group itself. One thread submits at a
