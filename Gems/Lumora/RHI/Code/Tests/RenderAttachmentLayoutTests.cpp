@@ -124,6 +124,32 @@ namespace
         EXPECT_TRUE(m_trace.Asserts().empty());
     }
 
+    // A render target named without a format is the attachment of that name, in its recorded format: resolving it
+    // into an image of another format was accepted, and the back end would resolve between two formats.
+    TEST_F(RenderAttachmentLayoutTest, ATargetNamedWithoutAFormatResolvesOnlyIntoItsOwnFormat)
+    {
+        for (const Format wideFormat : { Format::R16G16B16A16_FLOAT, Format::R8G8B8A8_UNORM })
+        {
+            const bool same = wideFormat == Format::R8G8B8A8_UNORM;
+            SCOPED_TRACE(same ? "same format" : "another format");
+            m_trace.Clear();
+            Builder builder;
+            builder.AddSubpass()
+                ->RenderTargetAttachment(Format::R8G8B8A8_UNORM, VQ::Name("Colour"))
+                ->RenderTargetAttachment(wideFormat, VQ::Name("Wide"));
+            builder.AddSubpass()->RenderTargetAttachment(VQ::Name("Colour"))->ResolveAttachment(VQ::Name("Colour"), VQ::Name("Wide"));
+            const auto layout = Build(builder, same ? ResultCode::Success : ResultCode::InvalidArgument, nullptr);
+            // Reported by the pass that numbers resolve targets first too.
+            const std::string report = "Incompatible format for resolve attachment Colour. Expected 7. Actual 19";
+            const std::vector<std::string> expected = same ? std::vector<std::string>() : std::vector<std::string>{ report, report };
+            EXPECT_EQ(m_trace.Asserts(), expected);
+            if (same)
+            {
+                EXPECT_EQ(layout->m_subpassLayouts[1].m_rendertargetDescriptors[0].m_resolveAttachmentIndex, 1u);
+            }
+        }
+    }
+
     TEST_F(RenderAttachmentLayoutTest, EndRefusesBadFormatsAndUnknownInputs)
     {
         struct Case

@@ -270,10 +270,17 @@ namespace VQ::RHI
                         return false;
                     }
                 }
-                if (entry.m_format != Format::Unknown && FormatOf(resolveIndex) != entry.m_format)
+                // An entry named without a format draws into the attachment of that name, in the format recorded for
+                // it: a resolve target of another format would otherwise pass unchecked.
+                Format format = entry.m_format;
+                if (const uint32_t own = Find(entry.m_name); format == Format::Unknown && own != InvalidRenderAttachmentIndex)
+                {
+                    format = FormatOf(own);
+                }
+                if (format != Format::Unknown && FormatOf(resolveIndex) != format)
                 {
                     VQ_Assert(false, "Incompatible format for resolve attachment %s. Expected %d. Actual %d", entry.m_name.GetCStr(),
-                        static_cast<int>(FormatOf(resolveIndex)), static_cast<int>(entry.m_format));
+                        static_cast<int>(FormatOf(resolveIndex)), static_cast<int>(format));
                     return false;
                 }
                 return true;
