@@ -620,6 +620,75 @@ namespace
         EXPECT_EQ(clone->GetDrawItem(size_t(0))->GetDeviceDrawItem(0)->m_drawInstanceArgs.m_instanceCount, 1u);
     }
 
+    // Each device builder's End calls the caller's allocator. One that used the multi-device builder (adding a
+    // request, setting scissors) reached the device builders not yet ended: their packets got more items than the
+    // others', and the packet's mask claimed a list none of its items was in.
+    TEST_F(MultiDeviceDrawPacketTest, AnAllocatorUsingTheBuilderLeavesEveryDevicePacketAsItWasAdded)
+    {
+        struct Case
+        {
+            const char* m_name;
+            void (*m_use)(DrawPacketBuilder&);
+        };
+        const Case cases[] = {
+            { "adds a request",
+                [](DrawPacketBuilder& builder)
+                {
+                    DrawPacketBuilder::DrawRequest request;
+                    request.m_listTag = DrawListTag(9);
+                    builder.AddDrawItem(request);
+                } },
+            { "begins again and adds a request",
+                [](DrawPacketBuilder& builder)
+                {
+                    builder.Begin(nullptr);
+                    DrawPacketBuilder::DrawRequest request;
+                    request.m_listTag = DrawListTag(9);
+                    builder.AddDrawItem(request);
+                } },
+            { "sets scissors",
+                [](DrawPacketBuilder& builder)
+                {
+                    const std::vector<Scissor> scissors(8, Scissor(0, 0, 4, 4));
+                    builder.SetScissors(scissors);
+                } },
+        };
+        for (const Case& c : cases)
+        {
+            SCOPED_TRACE(c.m_name);
+            CountingAllocator blocks;
+            ReenteringAllocator allocator(blocks);
+            DrawPacketBuilder builder(0b11);
+            builder.Begin(&allocator);
+            builder.SetScissor(Scissor(1, 2, 30, 40));
+            for (uint8_t tag : { 2, 6 })
+            {
+                DrawPacketBuilder::DrawRequest request;
+                request.m_listTag = DrawListTag(tag);
+                builder.AddDrawItem(request);
+            }
+            allocator.m_hook = [&builder, &c] { c.m_use(builder); };
+
+            RecordingTrace trace;
+            VQStd::intrusive_ptr<DrawPacket> packet = builder.End();
+            ASSERT_TRUE(packet);
+            ASSERT_EQ(packet->GetDrawItemCount(), 2u);
+            EXPECT_EQ(packet->GetDrawListMask(), DrawListMask((1ull << 2) | (1ull << 6)));
+            for (int device = 0; device < 2; ++device)
+            {
+                const DeviceDrawPacket* devicePacket = packet->GetDeviceDrawPacket(device);
+                ASSERT_NE(devicePacket, nullptr);
+                EXPECT_EQ(devicePacket->GetDrawItemCount(), 2u) << "device " << device;
+                EXPECT_EQ(devicePacket->GetScissors().size(), 1u) << "device " << device;
+                for (size_t i = 0; i < 2; ++i)
+                {
+                    EXPECT_EQ(packet->GetDrawItem(i)->GetDeviceDrawItem(device), const_cast<DeviceDrawPacket*>(devicePacket)->GetDrawItem(i));
+                }
+            }
+            EXPECT_TRUE(trace.Asserts().empty()) << trace.Asserts().front();
+        }
+    }
+
     TEST_F(MultiDeviceDrawPacketTest, AnIndexPastTheItemsIsReportedAndReadsNothing)
     {
         DrawPacketBuilder builder(0b11);
