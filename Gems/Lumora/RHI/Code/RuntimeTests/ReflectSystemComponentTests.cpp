@@ -117,6 +117,47 @@ namespace
         }
     }
 
+    // Reflected again, in removing mode, every type the component registered goes: what stays behind would be
+    // refused as a duplicate by the next reflection, or serve a module that is gone. Reflected twice, the second
+    // reflection is refused and the first removal takes back only that refusal.
+    TEST_F(ReflectSystemComponentTest, RemovalTakesBackEveryRegistrationEvenAfterARefusedSecondOne)
+    {
+        const auto registered = [this]
+        {
+            std::vector<std::string> names;
+            m_serialize.EnumerateAll(
+                [&names](const VQ::Serialize::ClassData* classData, const VQ::Uuid&)
+                {
+                    names.emplace_back(classData->m_name);
+                    return true;
+                });
+            std::sort(names.begin(), names.end());
+            return names;
+        };
+        const std::vector<std::string> before = registered();
+        ReflectSystemComponent::Reflect(&m_serialize);
+        const std::vector<std::string> reflected = registered();
+        ASSERT_GT(reflected.size(), before.size() + 50);
+
+        {
+            VqTest::RecordingTrace refused;
+            ReflectSystemComponent::Reflect(&m_serialize);
+            EXPECT_FALSE(refused.Errors().empty() && refused.Asserts().empty()) << "a second reflection is reported";
+        }
+        EXPECT_EQ(registered(), reflected) << "a refused reflection changes nothing";
+        m_serialize.EnableRemoveReflection();
+        ReflectSystemComponent::Reflect(&m_serialize);
+        EXPECT_EQ(registered(), reflected) << "the first removal takes back the refused reflection only";
+        ReflectSystemComponent::Reflect(&m_serialize);
+        m_serialize.DisableRemoveReflection();
+        EXPECT_EQ(registered(), before);
+
+        VqTest::RecordingTrace again;
+        ReflectSystemComponent::Reflect(&m_serialize);
+        EXPECT_TRUE(again.Errors().empty() && again.Asserts().empty());
+        EXPECT_EQ(registered(), reflected);
+    }
+
     TEST_F(ReflectSystemComponentTest, ABehaviorContextGetsNoSettingsRecords)
     {
         VQ::BehaviorContext behavior;
