@@ -177,6 +177,31 @@ namespace FrameGraphExecuterTests
         }
     }
 
+    // The back end's end of a group may end that group again, or end it from another thread at the same time: the
+    // back end closes the group's command lists once, and the group is submitted once.
+    TEST_F(ExecuterTest, AGroupEndedAgainFromItsOwnEndIsEndedOnce)
+    {
+        AddGroup("Only", 1, 1);
+        FrameGraphExecuteGroup* group = m_executer->BeginGroup(0);
+        group->BeginContext(0);
+        group->EndContext(0);
+        VqTest::RecordingTrace trace;
+        bool ran = false;
+        m_rhi.Log().RunOn("Group.EndInternal Only",
+            [&]
+            {
+                if (!std::exchange(ran, true))
+                {
+                    m_executer->EndGroup(0);
+                }
+            });
+        m_executer->EndGroup(0);
+        m_rhi.Log().RunOn("Group.EndInternal Only", {});
+        EXPECT_EQ(m_rhi.Log().Count("Group.EndInternal Only"), 1) << "the back end closes a group once";
+        EXPECT_EQ(trace.Asserts(), std::vector<std::string>{ "The context group was already ended." });
+        EXPECT_EQ(Submissions(), std::vector<std::string>{ "Only" });
+    }
+
     TEST_F(ExecuterTest, AGroupIsEndedOnce)
     {
         AddGroup("First", 1, 1);

@@ -69,8 +69,9 @@ namespace VQ::RHI
     void FrameGraphExecuter::EndGroup(uint32_t index)
     {
         FrameGraphExecuteGroup& group = *m_groups[index];
-        // The back end closes a group's command lists when it ends; a second end would close them again.
-        if (group.IsSubmittable())
+        // The back end closes a group's command lists when it ends; a second end would close them again. Marked
+        // before the back end's end runs, which may end the group again (as may another thread at the same time).
+        if (group.m_endBegun.exchange(true))
         {
             VQ_Assert(false, "The context group was already ended.");
             return;
