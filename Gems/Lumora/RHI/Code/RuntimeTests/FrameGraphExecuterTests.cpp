@@ -202,6 +202,28 @@ namespace FrameGraphExecuterTests
         EXPECT_EQ(Submissions(), std::vector<std::string>{ "Only" });
     }
 
+    // The back end's start may start the executer again: the back end is started once, and one shut-down frees it.
+    TEST_F(ExecuterTest, AnInitFromInsideTheBackEndsStartIsRefused)
+    {
+        bool ran = false;
+        ResultCode inner = ResultCode::Success;
+        m_rhi.Log().RunOn("Executer.InitInternal",
+            [&]
+            {
+                if (!std::exchange(ran, true))
+                {
+                    inner = m_executer->Init(FrameGraphExecuterDescriptor());
+                }
+            });
+        VqTest::RecordingTrace trace;
+        EXPECT_EQ(m_executer->Init(FrameGraphExecuterDescriptor()), ResultCode::Success);
+        m_rhi.Log().RunOn("Executer.InitInternal", {});
+        EXPECT_EQ(inner, ResultCode::InvalidOperation);
+        EXPECT_EQ(m_rhi.Log().Count("Executer.InitInternal"), 1) << "the back end is started once";
+        m_executer->Shutdown();
+        EXPECT_EQ(m_rhi.Log().Count("Executer.ShutdownInternal"), 1);
+    }
+
     TEST_F(ExecuterTest, AGroupIsEndedOnce)
     {
         AddGroup("First", 1, 1);

@@ -8,7 +8,8 @@ namespace VQ::RHI
     ResultCode FrameGraphExecuter::Init(const FrameGraphExecuterDescriptor& descriptor)
     {
         // A second start of the back end would replace what its first one made, which one shut-down then never frees.
-        if (m_isInitialized)
+        // So is a start from inside the back end's own start, which has not reported yet.
+        if (m_isInitialized || m_isInitializing)
         {
             VQ_Error("FrameGraphExecuter", false, "The frame-graph executer is already initialized.");
             return ResultCode::InvalidOperation;
@@ -17,7 +18,9 @@ namespace VQ::RHI
         {
             m_descriptor = descriptor;
         }
+        m_isInitializing = true;
         const ResultCode result = InitInternal(m_descriptor);
+        m_isInitializing = false;
         m_isInitialized = result == ResultCode::Success;
         return result;
     }

@@ -78,6 +78,8 @@ namespace VQ::RHI
         VQStd::vector<std::unique_ptr<FrameGraphExecuteGroup>> m_groups;
         FrameGraphExecuterDescriptor m_descriptor;
         bool m_isInitialized = false;
+        //! The back end's start is running.
+        bool m_isInitializing = false;
         //! How many times End or Shutdown destroyed the groups: a group's hook may do either.
         std::atomic<uint64_t> m_groupsDestroyed{ 0 };
     };
