@@ -18,9 +18,17 @@ namespace VQ::RHI
         {
             m_descriptor = descriptor;
         }
-        m_isInitializing = true;
-        const ResultCode result = InitInternal(m_descriptor);
-        m_isInitializing = false;
+        ResultCode result = ResultCode::Success;
+        {
+            // Cleared however the back end's start ends, a throw included: left set, the executer could never start.
+            struct Initializing
+            {
+                bool& m_flag;
+                ~Initializing() { m_flag = false; }
+            } initializing{ m_isInitializing };
+            m_isInitializing = true;
+            result = InitInternal(m_descriptor);
+        }
         m_isInitialized = result == ResultCode::Success;
         return result;
     }
