@@ -202,6 +202,34 @@ namespace FrameGraphExecuterTests
         EXPECT_EQ(Submissions(), std::vector<std::string>{ "Only" });
     }
 
+    // The back end opens a group's command lists when it begins: begun again (by the scheduler, or from the back
+    // end's own begin), it would open them twice. The group is begun once and handed out each time.
+    TEST_F(ExecuterTest, AGroupBegunAgainIsBegunOnce)
+    {
+        AddGroup("Only", 1, 1);
+        VqTest::RecordingTrace trace;
+        FrameGraphExecuteGroup* inner = nullptr;
+        bool ran = false;
+        m_rhi.Log().RunOn("Group.BeginInternal Only",
+            [&]
+            {
+                if (!std::exchange(ran, true))
+                {
+                    inner = m_executer->BeginGroup(0);
+                }
+            });
+        FrameGraphExecuteGroup* group = m_executer->BeginGroup(0);
+        m_rhi.Log().RunOn("Group.BeginInternal Only", {});
+        EXPECT_EQ(m_executer->BeginGroup(0), group);
+        EXPECT_EQ(inner, group);
+        EXPECT_EQ(m_rhi.Log().Count("Group.BeginInternal Only"), 1) << "the back end begins a group once";
+        EXPECT_EQ(trace.Asserts(), (std::vector<std::string>{ "The context group was already begun.", "The context group was already begun." }));
+        group->BeginContext(0);
+        group->EndContext(0);
+        m_executer->EndGroup(0);
+        EXPECT_EQ(Submissions(), std::vector<std::string>{ "Only" });
+    }
+
     // The back end's start may start the executer again: the back end is started once, and one shut-down frees it.
     TEST_F(ExecuterTest, AnInitFromInsideTheBackEndsStartIsRefused)
     {

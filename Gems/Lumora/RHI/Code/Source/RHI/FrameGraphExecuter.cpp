@@ -71,6 +71,13 @@ namespace VQ::RHI
     {
         FrameGraphExecuteGroup& group = *m_groups[index];
         VQ_Assert(!group.IsComplete(), "Context group cannot be reused.");
+        // The back end opens the group's command lists when it begins; begun again (from its own begin, too), it
+        // would open them twice. A complete group was reported above already.
+        if (group.m_beginBegun.exchange(true))
+        {
+            VQ_Assert(group.IsComplete(), "The context group was already begun.");
+            return &group;
+        }
         const uint64_t groupsDestroyed = m_groupsDestroyed.load();
         group.BeginInternal();
         // The hook may have ended the frame or stopped the executer, and so destroyed the group.
