@@ -378,6 +378,28 @@ namespace FrameGraphExecuterTests
         }
     }
 
+    // A context ended that was never begun had the back end close a command list it never opened, and counted as
+    // ended: the group was complete, and submitted, while its other context had recorded nothing.
+    TEST_F(ExecuterTest, AContextEndedBeforeItWasBegunDoesNotCompleteItsGroup)
+    {
+        for (const JobPolicy policy : { JobPolicy::Parallel, JobPolicy::Serial })
+        {
+            SCOPED_TRACE(policy == JobPolicy::Parallel ? "parallel" : "serial");
+            m_rhi.Log().Clear();
+            FrameGraphExecuteGroup& group = AddGroup("Early", 2, 2, policy);
+            VqTest::RecordingTrace trace;
+            group.BeginContext(0);
+            group.EndContext(0);
+            group.EndContext(1);
+            EXPECT_EQ(trace.Asserts(), std::vector<std::string>{ "Asymmetric calls to FrameSchedulerExecuteContext:: Begin / End." });
+            EXPECT_FALSE(group.IsComplete()) << "context 1 has recorded nothing";
+            ASSERT_NE(group.BeginContext(1), nullptr) << "the refused end leaves the context to be recorded";
+            group.EndContext(1);
+            EXPECT_TRUE(group.IsComplete());
+            EXPECT_EQ(trace.Asserts().size(), 1u);
+        }
+    }
+
     // A second Init appended its contexts to the first's and forgot which had ended: the scope was recorded
     // twice and a context could be ended twice without a report.
     TEST_F(ExecuterTest, ASecondInitOfAGroupIsRefused)
