@@ -202,6 +202,27 @@ namespace FrameGraphExecuterTests
         EXPECT_EQ(Submissions(), std::vector<std::string>{ "Only" });
     }
 
+    // Ended while a context still recorded, the group had its command lists closed by the back end and was submitted
+    // with that context unfinished. It is refused; ended once its contexts are, it is ended and submitted once.
+    TEST_F(ExecuterTest, AGroupEndedWhileAContextRecordsIsEndedOnlyOnceItsContextsAre)
+    {
+        AddGroup("Open", 1, 1);
+        FrameGraphExecuteGroup* group = m_executer->BeginGroup(0);
+        group->BeginContext(0);
+        VqTest::RecordingTrace trace;
+        m_executer->EndGroup(0);
+        EXPECT_EQ(trace.Asserts(), std::vector<std::string>{ "Ending a context group before all child contexts have ended!" });
+        EXPECT_EQ(m_rhi.Log().Count("Group.EndInternal Open"), 0) << "its command list is still being recorded";
+        EXPECT_FALSE(group->IsSubmittable());
+        EXPECT_TRUE(Submissions().empty());
+
+        group->EndContext(0);
+        m_executer->EndGroup(0);
+        EXPECT_EQ(trace.Asserts().size(), 1u);
+        EXPECT_EQ(m_rhi.Log().Count("Group.EndInternal Open"), 1);
+        EXPECT_EQ(Submissions(), std::vector<std::string>{ "Open" });
+    }
+
     // The back end opens a group's command lists when it begins: begun again (by the scheduler, or from the back
     // end's own begin), it would open them twice. The group is begun once and handed out each time.
     TEST_F(ExecuterTest, AGroupBegunAgainIsBegunOnce)

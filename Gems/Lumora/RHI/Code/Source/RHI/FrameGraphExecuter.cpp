@@ -89,12 +89,23 @@ namespace VQ::RHI
         FrameGraphExecuteGroup& group = *m_groups[index];
         // The back end closes a group's command lists when it ends; a second end would close them again. Marked
         // before the back end's end runs, which may end the group again (as may another thread at the same time).
+        if (group.m_endBegun.load())
+        {
+            VQ_Assert(false, "The context group was already ended.");
+            return;
+        }
+        // Ended while a context records, the back end would close that context's command list under it and the group
+        // would be submitted unfinished: the end is refused, and the group is ended once its contexts are.
+        if (!group.IsComplete())
+        {
+            VQ_Assert(false, "Ending a context group before all child contexts have ended!");
+            return;
+        }
         if (group.m_endBegun.exchange(true))
         {
             VQ_Assert(false, "The context group was already ended.");
             return;
         }
-        VQ_Assert(group.IsComplete(), "Ending a context group before all child contexts have ended!");
         const uint64_t groupsDestroyed = m_groupsDestroyed.load();
         group.EndInternal();
         if (m_groupsDestroyed.load() != groupsDestroyed)
