@@ -286,7 +286,9 @@ namespace VQ::RHI
     {
         if (m_currentScope != nullptr)
         {
-            if (DeviceTransientAttachmentPool* devicePool = GetDevicePool(m_currentScope->GetDeviceIndex()))
+            // Held across the call, as for an activation: the back end's deactivation may shut this pool down,
+            // which lets go of the device pool.
+            if (const Ptr<DeviceTransientAttachmentPool> devicePool = GetDeviceObject<DeviceTransientAttachmentPool>(m_currentScope->GetDeviceIndex()))
             {
                 devicePool->DeactivateImage(attachmentId);
             }
@@ -297,7 +299,9 @@ namespace VQ::RHI
     {
         if (m_currentScope != nullptr)
         {
-            if (DeviceTransientAttachmentPool* devicePool = GetDevicePool(m_currentScope->GetDeviceIndex()))
+            // Held across the call, as for an activation: the back end's deactivation may shut this pool down,
+            // which lets go of the device pool.
+            if (const Ptr<DeviceTransientAttachmentPool> devicePool = GetDeviceObject<DeviceTransientAttachmentPool>(m_currentScope->GetDeviceIndex()))
             {
                 devicePool->DeactivateBuffer(attachmentId);
             }
