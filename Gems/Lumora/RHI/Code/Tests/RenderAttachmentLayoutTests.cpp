@@ -150,6 +150,45 @@ namespace
         }
     }
 
+    // Two render targets of one subpass resolved into the same image: each resolve would overwrite the other's, and
+    // End accepted it.
+    TEST_F(RenderAttachmentLayoutTest, TwoTargetsOfASubpassNeverResolveIntoOneImage)
+    {
+        struct Case
+        {
+            const char* m_what;
+            void (*m_describe)(Builder&);
+        };
+        const Case cases[] = {
+            { "a name given to a default one",
+                [](Builder& b)
+                {
+                    b.AddSubpass()
+                        ->RenderTargetAttachment(Format::R8G8B8A8_UNORM, VQ::Name("A"), {}, true)
+                        ->RenderTargetAttachment(Format::R8G8B8A8_UNORM, VQ::Name("B"))
+                        ->ResolveAttachment(VQ::Name("B"), VQ::Name("Resolve1_Subpass0"));
+                } },
+            { "one name given twice",
+                [](Builder& b)
+                {
+                    b.AddSubpass()
+                        ->RenderTargetAttachment(Format::R8G8B8A8_UNORM, VQ::Name("A"))
+                        ->RenderTargetAttachment(Format::R8G8B8A8_UNORM, VQ::Name("B"))
+                        ->ResolveAttachment(VQ::Name("A"), VQ::Name("Shared"))
+                        ->ResolveAttachment(VQ::Name("B"), VQ::Name("Shared"));
+                } },
+        };
+        for (const Case& c : cases)
+        {
+            m_trace.Clear();
+            Builder builder;
+            c.m_describe(builder);
+            const auto layout = Build(builder, ResultCode::InvalidArgument);
+            EXPECT_EQ(m_trace.Asserts().size(), 1u) << c.m_what;
+            EXPECT_TRUE(!m_trace.Asserts().empty() && m_trace.Asserts()[0].find("resolve into one attachment") != std::string::npos) << c.m_what;
+        }
+    }
+
     TEST_F(RenderAttachmentLayoutTest, EndRefusesBadFormatsAndUnknownInputs)
     {
         struct Case

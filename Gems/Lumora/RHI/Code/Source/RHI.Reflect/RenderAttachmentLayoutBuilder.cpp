@@ -436,6 +436,18 @@ namespace VQ::RHI
                         builder.m_renderTargetAttachments[i].m_name.GetCStr(), builder.m_renderTargetAttachments[i].m_resolveName.GetCStr());
                     return ResultCode::InvalidArgument;
                 }
+                // Two resolves into one image would each overwrite the other's result: a default resolve name counts the
+                // targets held when it is named, so one named after a later target's resolve takes that resolve's name.
+                for (std::size_t j = 0; j < i; ++j)
+                {
+                    if (subpass.m_rendertargetDescriptors[j].m_resolveAttachmentIndex == resolveIndex)
+                    {
+                        VQ_Assert(false, "Render targets %s and %s resolve into one attachment, %s",
+                            builder.m_renderTargetAttachments[j].m_name.GetCStr(), builder.m_renderTargetAttachments[i].m_name.GetCStr(),
+                            builder.m_renderTargetAttachments[i].m_resolveName.GetCStr());
+                        return ResultCode::InvalidArgument;
+                    }
+                }
             }
 
             for (std::size_t i = 0; i < builder.m_subpassInputAttachments.size(); ++i)
