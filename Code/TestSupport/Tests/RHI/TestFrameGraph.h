@@ -78,7 +78,8 @@ namespace VqTest::Rhi
         }
 
     private:
-        //! Records "Group.BeginContextInternal <scope id> <index>" when a context begins, and
+        //! Records "Group.BeginInternal <scope id>" when the executer begins it,
+        //! "Group.BeginContextInternal <scope id> <index>" when a context begins, and
         //! "Group.EndInternal <scope id>" when the executer ends it.
         class Group final : public VQ::RHI::FrameGraphExecuteGroup
         {
@@ -90,10 +91,11 @@ namespace VqTest::Rhi
             {
                 m_log->Record("Group.BeginContextInternal " + std::string(context.GetScopeId().GetStringView()) + " " + std::to_string(index));
             }
-            void EndInternal() override
+            void BeginInternal() override { m_log->Record("Group.BeginInternal " + ScopeIdOfFirst()); }
+            void EndInternal() override { m_log->Record("Group.EndInternal " + ScopeIdOfFirst()); }
+            std::string ScopeIdOfFirst() const
             {
-                const std::string scopeId = GetContextCount() != 0 ? std::string(GetContext(0).GetScopeId().GetStringView()) : "";
-                m_log->Record("Group.EndInternal " + scopeId);
+                return GetContextCount() != 0 ? std::string(GetContext(0).GetScopeId().GetStringView()) : "";
             }
         };
 

@@ -7,6 +7,11 @@ namespace VqTest::Rhi
 {
     using namespace VQ::RHI;
 
+    TestDeviceTransientAttachmentPool::~TestDeviceTransientAttachmentPool()
+    {
+        m_log.Record("Destroyed.TransientPool" + (m_deviceIndex >= 0 ? std::to_string(m_deviceIndex) : std::string("?")));
+    }
+
     void TestDeviceTransientAttachmentPool::Record(const std::string& hook)
     {
         m_log.Record(CallName("TransientPool", *this, hook.c_str()));
@@ -49,15 +54,18 @@ namespace VqTest::Rhi
     void TestDeviceTransientAttachmentPool::DeactivateBuffer(const AttachmentId& attachmentId)
     {
         Record("DeactivateBuffer " + std::string(attachmentId.GetStringView()));
+        ++m_deactivations;
     }
 
     void TestDeviceTransientAttachmentPool::DeactivateImage(const AttachmentId& attachmentId)
     {
         Record("DeactivateImage " + std::string(attachmentId.GetStringView()));
+        ++m_deactivations;
     }
 
     ResultCode TestDeviceTransientAttachmentPool::InitInternal(Device& device, const TransientAttachmentPoolDescriptor&)
     {
+        m_deviceIndex = device.GetDeviceIndex();
         return m_log.Record("TransientPool" + std::to_string(device.GetDeviceIndex()) + ".InitInternal");
     }
 

@@ -4,7 +4,8 @@
 // deactivations with the attachment id, Begin with "hint" or "no hint"). It
 // backs each attachment id with one test image or buffer of the activated
 // description, kept until the pool shuts down, and returns null for every
-// activation while m_returnNothing is set.
+// activation while m_returnNothing is set. Like a native pool, it counts the
+// deactivations it was given after recording them (m_deactivations).
 
 #include <RHI/TestCallLog.h>
 #include <RHI/TestImagesAndBuffers.h>
@@ -26,6 +27,8 @@ namespace VqTest::Rhi
             : m_log(log)
         {
         }
+        //! Records "Destroyed.TransientPool<device index>".
+        ~TestDeviceTransientAttachmentPool() override;
 
         VQ::RHI::DeviceImage* ActivateImage(const VQ::RHI::TransientImageDescriptor& descriptor) override;
         VQ::RHI::DeviceBuffer* ActivateBuffer(const VQ::RHI::TransientBufferDescriptor& descriptor) override;
@@ -39,6 +42,7 @@ namespace VqTest::Rhi
         }
 
         bool m_returnNothing = false;
+        int m_deactivations = 0;
 
     private:
         VQ::RHI::ResultCode InitInternal(VQ::RHI::Device& device, const VQ::RHI::TransientAttachmentPoolDescriptor& descriptor) override;
@@ -49,6 +53,8 @@ namespace VqTest::Rhi
         void Record(const std::string& hook);
 
         TestCallLog& m_log;
+        //! Kept from the start: the device is let go of before the pool is destroyed.
+        int m_deviceIndex = -1;
         std::map<std::string, VQ::RHI::Ptr<TestDeviceImage>> m_images;
         std::map<std::string, VQ::RHI::Ptr<TestDeviceBuffer>> m_buffers;
     };

@@ -243,6 +243,46 @@ namespace AliasedHeapTests
 
     // Every key equal again: an image made for one clear value is not handed out for another, and a clear value that
     // is not a number still finds its own image.
+    // B's object took the key A's object had been cached under. A kept its record of that key, so letting A's object
+    // go (A removed, or A activated under another key) took B's object out of the cache while B was attached.
+    TEST_F(AliasedHeapTest, AnAttachmentPutOutByACollidingKeyLeavesTheOtherOneCached)
+    {
+        struct Case
+        {
+            const char* m_name;
+            std::function<void(TestAliasedHeap&)> m_letAGo;
+        };
+        const Case cases[] = {
+            { "A removed from the cache", [](TestAliasedHeap& heap) { heap.RemoveFromCache(VQ::Name("A")); } },
+            { "A activated under another key",
+                [this](TestAliasedHeap& heap)
+                {
+                    heap.m_cacheKeyMask = ~uint64_t(0);
+                    ASSERT_EQ(heap.ActivateBuffer(Buffer("A", 1000), m_scope2, nullptr), ResultCode::Success);
+                    heap.DeactivateBuffer(VQ::Name("A"), m_scope2);
+                } },
+        };
+        for (const Case& c : cases)
+        {
+            SCOPED_TRACE(c.m_name);
+            m_heap->m_cacheKeyMask = 0;
+            m_heap->Begin(TransientAttachmentPoolCompileFlags::None);
+            ASSERT_EQ(m_heap->ActivateBuffer(Buffer("A", 1000), m_scope0, nullptr), ResultCode::Success);
+            m_heap->DeactivateBuffer(VQ::Name("A"), m_scope0);
+            DeviceBuffer* b = nullptr;
+            ASSERT_EQ(m_heap->ActivateBuffer(Buffer("B", 1000), m_scope1, &b), ResultCode::Success);
+            ASSERT_NE(b, nullptr);
+            const Ptr<DeviceBuffer> held(b);
+            const int countBefore = held->GetUseCount();
+            c.m_letAGo(*m_heap);
+            EXPECT_EQ(held->GetUseCount(), countBefore) << "the cache let go of B for A";
+            m_heap->DeactivateBuffer(VQ::Name("B"), m_scope1);
+            m_heap->End();
+            m_heap->RemoveFromCache(VQ::Name("A"));
+            m_heap->RemoveFromCache(VQ::Name("B"));
+        }
+    }
+
     TEST_F(AliasedHeapTest, ImagesWhoseCacheKeysCollideAreReusedOnlyForTheirOwnClearValue)
     {
         const float nan = std::numeric_limits<float>::quiet_NaN();

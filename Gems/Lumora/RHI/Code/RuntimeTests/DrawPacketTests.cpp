@@ -16,6 +16,8 @@
 #include <cstdlib>
 #include <cstring>
 #include <string>
+#include <utility>
+#include <functional>
 #include <vector>
 
 namespace
@@ -353,6 +355,82 @@ namespace
         EXPECT_EQ(packet->GetDrawItem(size_t(0))->m_shaderResourceGroupCount, 1u);
     }
 
+    //! The caller's allocator, which uses the builder once from inside its first allocation.
+    class ReenteringAllocator final : public VQ::IAllocator
+    {
+    public:
+        explicit ReenteringAllocator(CountingAllocator& blocks)
+            : m_blocks(blocks)
+        {
+        }
+        VQ::AllocateAddress allocate(size_type byteSize, align_type alignment) override
+        {
+            if (const std::function<void()> hook = std::exchange(m_hook, {}))
+            {
+                hook();
+            }
+            return m_blocks.allocate(byteSize, alignment);
+        }
+        size_type deallocate(pointer ptr, size_type byteSize, align_type alignment) override
+        {
+            return m_blocks.deallocate(ptr, byteSize, alignment);
+        }
+        VQ::AllocateAddress reallocate(pointer, size_type, align_type) override { return {}; }
+        size_type get_allocated_size(pointer, align_type) const override { return 0; }
+
+        CountingAllocator& m_blocks;
+        std::function<void()> m_hook;
+    };
+
+    // The allocator is the caller's code, called by End between sizing the block and filling it. One that added to
+    // the builder, cleared it or ended it had End fill the block from lists of another length than it was sized
+    // for: more scissors copied past its end, or requests read after they were cleared.
+    TEST_F(DrawPacketTest, AnAllocatorUsingTheBuilderLeavesThePacketAsItWasAdded)
+    {
+        struct Case
+        {
+            const char* m_name;
+            void (*m_use)(DeviceDrawPacketBuilder&);
+            size_t m_requestsLeft;
+        };
+        const Case cases[] = {
+            { "adds scissors",
+                [](DeviceDrawPacketBuilder& builder)
+                {
+                    const std::vector<Scissor> scissors(8, Scissor(0, 0, 4, 4));
+                    builder.SetScissors(scissors);
+                },
+                0 },
+            { "adds a request", [](DeviceDrawPacketBuilder& builder) { builder.AddDrawItem(MakeRequest(9)); }, 1 },
+            { "clears the builder", [](DeviceDrawPacketBuilder& builder) { builder.ClearData(); }, 0 },
+            { "ends the builder", [](DeviceDrawPacketBuilder& builder) { EXPECT_EQ(builder.End(), nullptr) << "nothing is left to end"; }, 0 },
+        };
+        for (const Case& c : cases)
+        {
+            SCOPED_TRACE(c.m_name);
+            ReenteringAllocator allocator(m_allocator);
+            DeviceDrawPacketBuilder builder;
+            builder.Begin(&allocator);
+            builder.SetScissor(Scissor(1, 2, 30, 40));
+            builder.AddDrawItem(MakeRequest(2));
+            builder.AddDrawItem(MakeRequest(6));
+            allocator.m_hook = [&builder, &c] { c.m_use(builder); };
+
+            VQStd::intrusive_ptr<DeviceDrawPacket> packet = builder.End();
+            ASSERT_TRUE(packet);
+            EXPECT_EQ(packet->GetDrawItemCount(), 2u);
+            EXPECT_EQ(packet->GetDrawListTag(0), DrawListTag(2));
+            EXPECT_EQ(packet->GetDrawListTag(1), DrawListTag(6));
+            EXPECT_EQ(packet->GetScissors().size(), 1u);
+            EXPECT_EQ(packet->GetDrawItem(size_t(1))->m_scissorsCount, 1u);
+            DrawListMask expected;
+            expected.set(2);
+            expected.set(6);
+            EXPECT_EQ(packet->GetDrawListMask(), expected) << "the packet claims only the lists it draws into";
+            EXPECT_EQ(builder.GetDrawRequestCount(), c.m_requestsLeft) << "what the allocator added is the next packet's";
+        }
+    }
+
     TEST_F(DrawPacketTest, RootConstantsBeyondWhatAPacketRecordsAreReported)
     {
         struct Case
@@ -540,6 +618,75 @@ namespace
         EXPECT_NE(clone->GetDeviceDrawPacket(1), packet->GetDeviceDrawPacket(1));
         EXPECT_EQ(clone->GetDrawItem(size_t(2))->GetDeviceDrawItem(1), const_cast<DeviceDrawPacket*>(clone->GetDeviceDrawPacket(1))->GetDrawItem(2));
         EXPECT_EQ(clone->GetDrawItem(size_t(0))->GetDeviceDrawItem(0)->m_drawInstanceArgs.m_instanceCount, 1u);
+    }
+
+    // Each device builder's End calls the caller's allocator. One that used the multi-device builder (adding a
+    // request, setting scissors) reached the device builders not yet ended: their packets got more items than the
+    // others', and the packet's mask claimed a list none of its items was in.
+    TEST_F(MultiDeviceDrawPacketTest, AnAllocatorUsingTheBuilderLeavesEveryDevicePacketAsItWasAdded)
+    {
+        struct Case
+        {
+            const char* m_name;
+            void (*m_use)(DrawPacketBuilder&);
+        };
+        const Case cases[] = {
+            { "adds a request",
+                [](DrawPacketBuilder& builder)
+                {
+                    DrawPacketBuilder::DrawRequest request;
+                    request.m_listTag = DrawListTag(9);
+                    builder.AddDrawItem(request);
+                } },
+            { "begins again and adds a request",
+                [](DrawPacketBuilder& builder)
+                {
+                    builder.Begin(nullptr);
+                    DrawPacketBuilder::DrawRequest request;
+                    request.m_listTag = DrawListTag(9);
+                    builder.AddDrawItem(request);
+                } },
+            { "sets scissors",
+                [](DrawPacketBuilder& builder)
+                {
+                    const std::vector<Scissor> scissors(8, Scissor(0, 0, 4, 4));
+                    builder.SetScissors(scissors);
+                } },
+        };
+        for (const Case& c : cases)
+        {
+            SCOPED_TRACE(c.m_name);
+            CountingAllocator blocks;
+            ReenteringAllocator allocator(blocks);
+            DrawPacketBuilder builder(0b11);
+            builder.Begin(&allocator);
+            builder.SetScissor(Scissor(1, 2, 30, 40));
+            for (uint8_t tag : { 2, 6 })
+            {
+                DrawPacketBuilder::DrawRequest request;
+                request.m_listTag = DrawListTag(tag);
+                builder.AddDrawItem(request);
+            }
+            allocator.m_hook = [&builder, &c] { c.m_use(builder); };
+
+            RecordingTrace trace;
+            VQStd::intrusive_ptr<DrawPacket> packet = builder.End();
+            ASSERT_TRUE(packet);
+            ASSERT_EQ(packet->GetDrawItemCount(), 2u);
+            EXPECT_EQ(packet->GetDrawListMask(), DrawListMask((1ull << 2) | (1ull << 6)));
+            for (int device = 0; device < 2; ++device)
+            {
+                const DeviceDrawPacket* devicePacket = packet->GetDeviceDrawPacket(device);
+                ASSERT_NE(devicePacket, nullptr);
+                EXPECT_EQ(devicePacket->GetDrawItemCount(), 2u) << "device " << device;
+                EXPECT_EQ(devicePacket->GetScissors().size(), 1u) << "device " << device;
+                for (size_t i = 0; i < 2; ++i)
+                {
+                    EXPECT_EQ(packet->GetDrawItem(i)->GetDeviceDrawItem(device), const_cast<DeviceDrawPacket*>(devicePacket)->GetDrawItem(i));
+                }
+            }
+            EXPECT_TRUE(trace.Asserts().empty()) << trace.Asserts().front();
+        }
     }
 
     TEST_F(MultiDeviceDrawPacketTest, AnIndexPastTheItemsIsReportedAndReadsNothing)

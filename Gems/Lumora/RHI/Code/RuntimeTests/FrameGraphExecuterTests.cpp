@@ -11,6 +11,7 @@
 
 #include <chrono>
 #include <cstdlib>
+#include <functional>
 #include <memory>
 #include <string>
 #include <utility>
@@ -123,6 +124,153 @@ namespace FrameGraphExecuterTests
         frame();
         EXPECT_EQ(Submissions(), (std::vector<std::string>{ "G0", "G1", "G2" }));
         m_rhi.Log().RunOn("Executer.SubmitGroupInternal G0", {});
+    }
+
+    // A group's hooks are the back end's code: one may end the frame (as a back end that lost its device would) or
+    // shut the executer down, and start the next frame. The group the executer was beginning or ending is gone then;
+    // were it still marked submittable, the next frame's group built in its memory would be sent unrecorded.
+    TEST_F(ExecuterTest, AGroupsHookMayEndTheFrameOrStopTheExecuter)
+    {
+        struct Case
+        {
+            const char* m_name;
+            const char* m_hook;
+            std::function<void(FrameGraphExecuter&)> m_stop;
+        };
+        const Case cases[] = {
+            { "frame ended as the group ends", "Group.EndInternal Old", [](FrameGraphExecuter& executer) { executer.End(); } },
+            { "executer stopped as the group ends", "Group.EndInternal Old", [](FrameGraphExecuter& executer) { executer.Shutdown(); } },
+            { "frame ended as the group begins", "Group.BeginInternal Old", [](FrameGraphExecuter& executer) { executer.End(); } },
+        };
+        for (const Case& c : cases)
+        {
+            SCOPED_TRACE(c.m_name);
+            m_rhi.Log().Clear();
+            ASSERT_EQ(m_executer->GetGroupCount(), 0u);
+            AddGroup("Old", 1, 1);
+            VqTest::RecordingTrace trace;
+            m_rhi.Log().RunOn(c.m_hook,
+                [&]
+                {
+                    c.m_stop(*m_executer);
+                    AddGroup("New", 1, 1);
+                });
+            FrameGraphExecuteGroup* group = m_executer->BeginGroup(0);
+            if (group != nullptr)
+            {
+                group->BeginContext(0);
+                group->EndContext(0);
+                m_executer->EndGroup(0);
+            }
+            m_rhi.Log().RunOn(c.m_hook, {});
+            EXPECT_EQ(group != nullptr, std::string(c.m_hook).find("Begin") == std::string::npos) << "a group gone is not handed out";
+            EXPECT_EQ(Submissions(), std::vector<std::string>{}) << "the next frame's group is not recorded yet";
+            ASSERT_EQ(m_executer->GetGroupCount(), 1u);
+            EXPECT_FALSE(m_executer->GetGroups()[0]->IsSubmittable());
+            EXPECT_EQ(trace.Asserts(), std::vector<std::string>{ "Pending contexts in queue." }) << "the old group was never submitted";
+            RunGroup(0);
+            EXPECT_EQ(Submissions(), std::vector<std::string>{ "New" });
+            if (!m_executer->GetGroups().empty())
+            {
+                m_executer->End();
+            }
+        }
+    }
+
+    // The back end's end of a group may end that group again, or end it from another thread at the same time: the
+    // back end closes the group's command lists once, and the group is submitted once.
+    TEST_F(ExecuterTest, AGroupEndedAgainFromItsOwnEndIsEndedOnce)
+    {
+        AddGroup("Only", 1, 1);
+        FrameGraphExecuteGroup* group = m_executer->BeginGroup(0);
+        group->BeginContext(0);
+        group->EndContext(0);
+        VqTest::RecordingTrace trace;
+        bool ran = false;
+        m_rhi.Log().RunOn("Group.EndInternal Only",
+            [&]
+            {
+                if (!std::exchange(ran, true))
+                {
+                    m_executer->EndGroup(0);
+                }
+            });
+        m_executer->EndGroup(0);
+        m_rhi.Log().RunOn("Group.EndInternal Only", {});
+        EXPECT_EQ(m_rhi.Log().Count("Group.EndInternal Only"), 1) << "the back end closes a group once";
+        EXPECT_EQ(trace.Asserts(), std::vector<std::string>{ "The context group was already ended." });
+        EXPECT_EQ(Submissions(), std::vector<std::string>{ "Only" });
+    }
+
+    // Ended while a context still recorded, the group had its command lists closed by the back end and was submitted
+    // with that context unfinished. It is refused; ended once its contexts are, it is ended and submitted once.
+    TEST_F(ExecuterTest, AGroupEndedWhileAContextRecordsIsEndedOnlyOnceItsContextsAre)
+    {
+        AddGroup("Open", 1, 1);
+        FrameGraphExecuteGroup* group = m_executer->BeginGroup(0);
+        group->BeginContext(0);
+        VqTest::RecordingTrace trace;
+        m_executer->EndGroup(0);
+        EXPECT_EQ(trace.Asserts(), std::vector<std::string>{ "Ending a context group before all child contexts have ended!" });
+        EXPECT_EQ(m_rhi.Log().Count("Group.EndInternal Open"), 0) << "its command list is still being recorded";
+        EXPECT_FALSE(group->IsSubmittable());
+        EXPECT_TRUE(Submissions().empty());
+
+        group->EndContext(0);
+        m_executer->EndGroup(0);
+        EXPECT_EQ(trace.Asserts().size(), 1u);
+        EXPECT_EQ(m_rhi.Log().Count("Group.EndInternal Open"), 1);
+        EXPECT_EQ(Submissions(), std::vector<std::string>{ "Open" });
+    }
+
+    // The back end opens a group's command lists when it begins: begun again (by the scheduler, or from the back
+    // end's own begin), it would open them twice. The group is begun once and handed out each time.
+    TEST_F(ExecuterTest, AGroupBegunAgainIsBegunOnce)
+    {
+        AddGroup("Only", 1, 1);
+        VqTest::RecordingTrace trace;
+        FrameGraphExecuteGroup* inner = nullptr;
+        bool ran = false;
+        m_rhi.Log().RunOn("Group.BeginInternal Only",
+            [&]
+            {
+                if (!std::exchange(ran, true))
+                {
+                    inner = m_executer->BeginGroup(0);
+                }
+            });
+        FrameGraphExecuteGroup* group = m_executer->BeginGroup(0);
+        m_rhi.Log().RunOn("Group.BeginInternal Only", {});
+        EXPECT_EQ(m_executer->BeginGroup(0), group);
+        EXPECT_EQ(inner, group);
+        EXPECT_EQ(m_rhi.Log().Count("Group.BeginInternal Only"), 1) << "the back end begins a group once";
+        EXPECT_EQ(trace.Asserts(), (std::vector<std::string>{ "The context group was already begun.", "The context group was already begun." }));
+        group->BeginContext(0);
+        group->EndContext(0);
+        m_executer->EndGroup(0);
+        EXPECT_EQ(Submissions(), std::vector<std::string>{ "Only" });
+    }
+
+    // The back end's start may start the executer again: the back end is started once, and one shut-down frees it.
+    TEST_F(ExecuterTest, AnInitFromInsideTheBackEndsStartIsRefused)
+    {
+        bool ran = false;
+        ResultCode inner = ResultCode::Success;
+        m_rhi.Log().RunOn("Executer.InitInternal",
+            [&]
+            {
+                if (!std::exchange(ran, true))
+                {
+                    inner = m_executer->Init(FrameGraphExecuterDescriptor());
+                }
+            });
+        VqTest::RecordingTrace trace;
+        EXPECT_EQ(m_executer->Init(FrameGraphExecuterDescriptor()), ResultCode::Success);
+        m_rhi.Log().RunOn("Executer.InitInternal", {});
+        EXPECT_EQ(inner, ResultCode::InvalidOperation);
+        EXPECT_EQ(m_rhi.Log().Count("Executer.InitInternal"), 1) << "the back end is started once";
+        m_executer->Shutdown();
+        EXPECT_EQ(m_rhi.Log().Count("Executer.ShutdownInternal"), 1);
     }
 
     TEST_F(ExecuterTest, AGroupIsEndedOnce)
@@ -248,6 +396,28 @@ namespace FrameGraphExecuterTests
                 << "the refused end counts no context as recording or ended";
             group.EndContext(1);
             EXPECT_TRUE(group.IsComplete());
+        }
+    }
+
+    // A context ended that was never begun had the back end close a command list it never opened, and counted as
+    // ended: the group was complete, and submitted, while its other context had recorded nothing.
+    TEST_F(ExecuterTest, AContextEndedBeforeItWasBegunDoesNotCompleteItsGroup)
+    {
+        for (const JobPolicy policy : { JobPolicy::Parallel, JobPolicy::Serial })
+        {
+            SCOPED_TRACE(policy == JobPolicy::Parallel ? "parallel" : "serial");
+            m_rhi.Log().Clear();
+            FrameGraphExecuteGroup& group = AddGroup("Early", 2, 2, policy);
+            VqTest::RecordingTrace trace;
+            group.BeginContext(0);
+            group.EndContext(0);
+            group.EndContext(1);
+            EXPECT_EQ(trace.Asserts(), std::vector<std::string>{ "Asymmetric calls to FrameSchedulerExecuteContext:: Begin / End." });
+            EXPECT_FALSE(group.IsComplete()) << "context 1 has recorded nothing";
+            ASSERT_NE(group.BeginContext(1), nullptr) << "the refused end leaves the context to be recorded";
+            group.EndContext(1);
+            EXPECT_TRUE(group.IsComplete());
+            EXPECT_EQ(trace.Asserts().size(), 1u);
         }
     }
 

@@ -4,6 +4,8 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
+#include <string>
 #include <vector>
 
 namespace
@@ -185,5 +187,81 @@ namespace
         cache.Insert(10, new InsertsWhenDestroyed(nullptr, 0)); // evicts 2, now the least recently used
         EXPECT_NE(cache.Find(9), nullptr) << "the key that stays in the cache is still found";
         EXPECT_EQ(cache.Find(2), nullptr);
+    }
+} // namespace
+
+namespace
+{
+    //! Runs an action on the cache when it is destroyed, as an object whose last release reaches other code may.
+    class ActsWhenDestroyed : public VQStd::intrusive_base
+    {
+    public:
+        using OwnCache = VQ::RHI::ObjectCache<ActsWhenDestroyed>;
+        explicit ActsWhenDestroyed(std::function<void()> action = {})
+            : m_action(std::move(action))
+        {
+        }
+        ~ActsWhenDestroyed() override
+        {
+            if (m_action)
+            {
+                m_action();
+            }
+        }
+
+        std::function<void()> m_action;
+    };
+
+    // Every way an item leaves the cache, crossed with what the leaving object's destructor does to the cache: the
+    // cache stays consistent (every counted item is found by its key) and releases each object once.
+    TEST(ObjectCache, AnObjectLeavingTheCacheMayEraseFindOrClearInIt)
+    {
+        using OwnCache = ActsWhenDestroyed::OwnCache;
+        struct Action
+        {
+            const char* m_name;
+            void (*m_run)(OwnCache&);
+        };
+        struct Leave
+        {
+            const char* m_name;
+            void (*m_run)(OwnCache&);
+        };
+        const Action actions[] = {
+            { "erases another key", [](OwnCache& cache) { cache.EraseItem(3); } },
+            { "erases its own key", [](OwnCache& cache) { cache.EraseItem(1); } },
+            { "finds another key", [](OwnCache& cache) { (void)cache.Find(3); } },
+            { "clears the cache", [](OwnCache& cache) { cache.Clear(); } },
+            { "lowers the capacity", [](OwnCache& cache) { cache.SetCapacity(1); } },
+        };
+        const Leave leaves[] = {
+            { "erased", [](OwnCache& cache) { cache.EraseItem(1); } },
+            { "evicted by an insertion", [](OwnCache& cache) { cache.Insert(4, new ActsWhenDestroyed()); } },
+            { "cleared", [](OwnCache& cache) { cache.Clear(); } },
+            { "evicted by a lowered capacity", [](OwnCache& cache) { cache.SetCapacity(2); } },
+        };
+        for (const Leave& leave : leaves)
+        {
+            for (const Action& action : actions)
+            {
+                SCOPED_TRACE(std::string(leave.m_name) + ", " + action.m_name);
+                OwnCache cache;
+                cache.SetCapacity(3);
+                cache.Insert(1, new ActsWhenDestroyed([&cache, &action] { action.m_run(cache); }));
+                cache.Insert(2, new ActsWhenDestroyed());
+                cache.Insert(3, new ActsWhenDestroyed());
+                leave.m_run(cache);
+                EXPECT_EQ(cache.Find(1), nullptr) << "the object that left is not found";
+                uint64_t found = 0;
+                for (uint64_t key = 1; key <= 4; ++key)
+                {
+                    found += cache.Find(key) != nullptr ? 1 : 0;
+                }
+                EXPECT_EQ(found, cache.GetSize()) << "every counted item is found by its key";
+                EXPECT_LE(cache.GetSize(), cache.GetCapacity());
+                cache.Insert(5, new ActsWhenDestroyed());
+                EXPECT_NE(cache.Find(5), nullptr) << "the cache takes new items afterwards";
+            }
+        }
     }
 } // namespace

@@ -249,6 +249,68 @@ namespace
         }
     }
 
+    // An attachment whose object was put out of the cache by another's colliding key kept its record of that key:
+    // removing the attachment then took the other attachment's object out of the cache, which freed it while the
+    // frame still had it attached.
+    TEST_F(TransientAttachmentPoolTest, RemovingAnAttachmentPutOutByACollidingKeyLeavesTheOtherOneCached)
+    {
+        m_pool = new CollidingTransientAttachmentPool();
+        ASSERT_EQ(m_pool->Init(0b011, m_descriptors), ResultCode::Success);
+        DeviceScope onDevice0(0, "Lighting");
+        m_pool->Begin(TransientAttachmentPoolCompileFlags::None);
+        m_pool->BeginScope(onDevice0);
+        ASSERT_NE(m_pool->ActivateImage(TransientImage("hdr", 64)), nullptr);
+        const Ptr<Image> bloom(m_pool->ActivateImage(TransientImage("bloom", 32)));
+        ASSERT_NE(bloom, nullptr);
+        m_pool->RemoveFromCache(VQ::Name("hdr"));
+        EXPECT_EQ(bloom->GetUseCount(), 2) << "the cache let go of bloom for hdr's removal";
+        m_pool->DeactivateImage(VQ::Name("bloom"));
+        m_pool->DeactivateImage(VQ::Name("hdr"));
+        m_pool->EndScope();
+        m_pool->End();
+
+        m_pool->Begin(TransientAttachmentPoolCompileFlags::None);
+        m_pool->BeginScope(onDevice0);
+        EXPECT_EQ(m_pool->ActivateImage(TransientImage("bloom", 32)), bloom.get()) << "bloom is the same object next frame";
+        m_pool->DeactivateImage(VQ::Name("bloom"));
+        m_pool->EndScope();
+        m_pool->End();
+        m_pool->RemoveFromCache(VQ::Name("bloom"));
+        EXPECT_EQ(bloom->GetUseCount(), 1) << "its own removal lets it go";
+    }
+
+    // A device pool's deactivation is the back end's code: one that shuts this pool down lets go of the device pool,
+    // which must not be destroyed while its own deactivation still runs.
+    TEST_F(TransientAttachmentPoolTest, ADevicePoolsDeactivationMayShutThePoolDown)
+    {
+        for (const bool image : { true, false })
+        {
+            SCOPED_TRACE(image ? "image" : "buffer");
+            m_pool = new TransientAttachmentPool();
+            ASSERT_EQ(m_pool->Init(0b011, m_descriptors), ResultCode::Success);
+            DeviceScope onDevice0(0, "Lighting");
+            m_pool->Begin(TransientAttachmentPoolCompileFlags::None);
+            m_pool->BeginScope(onDevice0);
+            ASSERT_TRUE(image ? static_cast<void*>(m_pool->ActivateImage(TransientImage("hdr", 64)))
+                              : static_cast<void*>(m_pool->ActivateBuffer(TransientBuffer("hdr", 256))));
+            const int destroyedBefore = m_rhi.Log().Count("Destroyed.TransientPool0");
+            int destroyedInItsCall = -1;
+            const std::string hook = std::string("TransientPool0.") + (image ? "DeactivateImage hdr" : "DeactivateBuffer hdr");
+            m_rhi.Log().RunOn(hook,
+                [&]
+                {
+                    m_pool->Shutdown();
+                    destroyedInItsCall = m_rhi.Log().Count("Destroyed.TransientPool0") - destroyedBefore;
+                });
+            image ? m_pool->DeactivateImage(VQ::Name("hdr")) : m_pool->DeactivateBuffer(VQ::Name("hdr"));
+            m_rhi.Log().RunOn(hook, {});
+            EXPECT_EQ(destroyedInItsCall, 0) << "a device pool was destroyed inside its own deactivation";
+            EXPECT_EQ(m_rhi.Log().Count("Destroyed.TransientPool0") - destroyedBefore, 1) << "the device pool goes with the shut-down";
+            EXPECT_FALSE(m_pool->IsInitialized());
+            m_pool->EndScope();
+        }
+    }
+
     TEST_F(TransientAttachmentPoolTest, WithoutAllocationAnImageKeepsWhatItHadOrIsDropped)
     {
         ASSERT_EQ(m_pool->Init(0b011, m_descriptors), ResultCode::Success);

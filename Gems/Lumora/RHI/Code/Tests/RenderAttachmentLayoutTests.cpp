@@ -124,6 +124,71 @@ namespace
         EXPECT_TRUE(m_trace.Asserts().empty());
     }
 
+    // A render target named without a format is the attachment of that name, in its recorded format: resolving it
+    // into an image of another format was accepted, and the back end would resolve between two formats.
+    TEST_F(RenderAttachmentLayoutTest, ATargetNamedWithoutAFormatResolvesOnlyIntoItsOwnFormat)
+    {
+        for (const Format wideFormat : { Format::R16G16B16A16_FLOAT, Format::R8G8B8A8_UNORM })
+        {
+            const bool same = wideFormat == Format::R8G8B8A8_UNORM;
+            SCOPED_TRACE(same ? "same format" : "another format");
+            m_trace.Clear();
+            Builder builder;
+            builder.AddSubpass()
+                ->RenderTargetAttachment(Format::R8G8B8A8_UNORM, VQ::Name("Colour"))
+                ->RenderTargetAttachment(wideFormat, VQ::Name("Wide"));
+            builder.AddSubpass()->RenderTargetAttachment(VQ::Name("Colour"))->ResolveAttachment(VQ::Name("Colour"), VQ::Name("Wide"));
+            const auto layout = Build(builder, same ? ResultCode::Success : ResultCode::InvalidArgument, nullptr);
+            // Reported by the pass that numbers resolve targets first too.
+            const std::string report = "Incompatible format for resolve attachment Colour. Expected 7. Actual 19";
+            const std::vector<std::string> expected = same ? std::vector<std::string>() : std::vector<std::string>{ report, report };
+            EXPECT_EQ(m_trace.Asserts(), expected);
+            if (same)
+            {
+                EXPECT_EQ(layout->m_subpassLayouts[1].m_rendertargetDescriptors[0].m_resolveAttachmentIndex, 1u);
+            }
+        }
+    }
+
+    // Two render targets of one subpass resolved into the same image: each resolve would overwrite the other's, and
+    // End accepted it.
+    TEST_F(RenderAttachmentLayoutTest, TwoTargetsOfASubpassNeverResolveIntoOneImage)
+    {
+        struct Case
+        {
+            const char* m_what;
+            void (*m_describe)(Builder&);
+        };
+        const Case cases[] = {
+            { "a name given to a default one",
+                [](Builder& b)
+                {
+                    b.AddSubpass()
+                        ->RenderTargetAttachment(Format::R8G8B8A8_UNORM, VQ::Name("A"), {}, true)
+                        ->RenderTargetAttachment(Format::R8G8B8A8_UNORM, VQ::Name("B"))
+                        ->ResolveAttachment(VQ::Name("B"), VQ::Name("Resolve1_Subpass0"));
+                } },
+            { "one name given twice",
+                [](Builder& b)
+                {
+                    b.AddSubpass()
+                        ->RenderTargetAttachment(Format::R8G8B8A8_UNORM, VQ::Name("A"))
+                        ->RenderTargetAttachment(Format::R8G8B8A8_UNORM, VQ::Name("B"))
+                        ->ResolveAttachment(VQ::Name("A"), VQ::Name("Shared"))
+                        ->ResolveAttachment(VQ::Name("B"), VQ::Name("Shared"));
+                } },
+        };
+        for (const Case& c : cases)
+        {
+            m_trace.Clear();
+            Builder builder;
+            c.m_describe(builder);
+            const auto layout = Build(builder, ResultCode::InvalidArgument);
+            EXPECT_EQ(m_trace.Asserts().size(), 1u) << c.m_what;
+            EXPECT_TRUE(!m_trace.Asserts().empty() && m_trace.Asserts()[0].find("resolve into one attachment") != std::string::npos) << c.m_what;
+        }
+    }
+
     TEST_F(RenderAttachmentLayoutTest, EndRefusesBadFormatsAndUnknownInputs)
     {
         struct Case

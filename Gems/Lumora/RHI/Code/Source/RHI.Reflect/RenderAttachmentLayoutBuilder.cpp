@@ -270,10 +270,17 @@ namespace VQ::RHI
                         return false;
                     }
                 }
-                if (entry.m_format != Format::Unknown && FormatOf(resolveIndex) != entry.m_format)
+                // An entry named without a format draws into the attachment of that name, in the format recorded for
+                // it: a resolve target of another format would otherwise pass unchecked.
+                Format format = entry.m_format;
+                if (const uint32_t own = Find(entry.m_name); format == Format::Unknown && own != InvalidRenderAttachmentIndex)
+                {
+                    format = FormatOf(own);
+                }
+                if (format != Format::Unknown && FormatOf(resolveIndex) != format)
                 {
                     VQ_Assert(false, "Incompatible format for resolve attachment %s. Expected %d. Actual %d", entry.m_name.GetCStr(),
-                        static_cast<int>(FormatOf(resolveIndex)), static_cast<int>(entry.m_format));
+                        static_cast<int>(FormatOf(resolveIndex)), static_cast<int>(format));
                     return false;
                 }
                 return true;
@@ -428,6 +435,18 @@ namespace VQ::RHI
                     VQ_Assert(false, "Render target %s resolves into %s, an attachment its own subpass draws into",
                         builder.m_renderTargetAttachments[i].m_name.GetCStr(), builder.m_renderTargetAttachments[i].m_resolveName.GetCStr());
                     return ResultCode::InvalidArgument;
+                }
+                // Two resolves into one image would each overwrite the other's result: a default resolve name counts the
+                // targets held when it is named, so one named after a later target's resolve takes that resolve's name.
+                for (std::size_t j = 0; j < i; ++j)
+                {
+                    if (subpass.m_rendertargetDescriptors[j].m_resolveAttachmentIndex == resolveIndex)
+                    {
+                        VQ_Assert(false, "Render targets %s and %s resolve into one attachment, %s",
+                            builder.m_renderTargetAttachments[j].m_name.GetCStr(), builder.m_renderTargetAttachments[i].m_name.GetCStr(),
+                            builder.m_renderTargetAttachments[i].m_resolveName.GetCStr());
+                        return ResultCode::InvalidArgument;
+                    }
                 }
             }
 

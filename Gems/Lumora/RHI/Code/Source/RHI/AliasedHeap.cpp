@@ -151,6 +151,13 @@ namespace VQ::RHI
             {
                 return typed;
             }
+            // The displaced object's attachment forgets the key too: kept, it would later take this key's new
+            // object out of the cache in its own name.
+            if (const auto displacedKey = m_cacheKeys.find(cached->GetName());
+                displacedKey != m_cacheKeys.end() && displacedKey->second.m_key == key)
+            {
+                m_cacheKeys.erase(displacedKey);
+            }
             m_displaced.emplace_back(cached);
             m_cache.EraseItem(key);
         }

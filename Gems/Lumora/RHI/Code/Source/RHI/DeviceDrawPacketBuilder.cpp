@@ -127,7 +127,22 @@ namespace VQ::RHI
         {
             return nullptr;
         }
+        // The allocator is the caller's code and may use this builder while it runs (add to it, clear it, end it):
+        // the packet is built from what was added before End, taken out first, so the block is sized and filled from
+        // the same lists. What the allocator adds belongs to the next packet.
+        const DeviceDrawPacketBuilder taken = *this;
+        ClearData();
+        DeviceDrawPacket* packet = taken.BuildPacket();
+        if (packet == nullptr && m_drawRequests.empty())
+        {
+            // Everything added stays in the builder, so the caller may end it again later.
+            *this = taken;
+        }
+        return packet;
+    }
 
+    DeviceDrawPacket* DeviceDrawPacketBuilder::BuildPacket() const
+    {
         const size_t n = m_drawRequests.size();
         const size_t g = m_shaderResourceGroups.size();
         const size_t r = m_rootConstants.size();
@@ -158,7 +173,6 @@ namespace VQ::RHI
         uint8_t* block = static_cast<uint8_t*>(allocator->allocate(layout.GetAllocatedByteCount(), 8).GetAddress());
         if (block == nullptr)
         {
-            // Everything added stays in the builder, so the caller may end it again later.
             VQ_Error("DeviceDrawPacketBuilder", false, "Allocating the %llu bytes of a draw packet failed.",
                 static_cast<unsigned long long>(layout.GetAllocatedByteCount()));
             return nullptr;
@@ -231,8 +245,6 @@ namespace VQ::RHI
             item->m_viewports = packet->m_viewports;
             item->SetEnabled(!IsDisabledByDefault(disabledTags, request.m_listTag));
         }
-
-        ClearData();
         return packet;
     }
 

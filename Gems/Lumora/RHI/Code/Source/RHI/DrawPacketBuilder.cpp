@@ -189,29 +189,33 @@ namespace VQ::RHI
         {
             return nullptr;
         }
-        DrawPacket& packet = *m_drawPacket;
-        bool allDevicesBuilt = true;
+        // Each device builder's End calls the caller's allocator, which may use this builder meanwhile. The packet is
+        // built from the requests, the packet and the device builders as they were when End began, taken out first:
+        // the device packets then hold the same items, and what is set or added meanwhile is the next packet's.
+        const VQStd::intrusive_ptr<DrawPacket> built = std::move(m_drawPacket);
+        const VQStd::fixed_vector<DrawRequest, DeviceDrawPacketBuilder::DrawItemCountMax> requests = m_drawRequests;
+        m_drawRequests.clear();
+        VQStd::unordered_map<int, DeviceDrawPacketBuilder> deviceBuilders = m_deviceDrawPacketBuilders;
         for (auto& [deviceIndex, builder] : m_deviceDrawPacketBuilders)
         {
+            builder.ClearData();
+        }
+        DrawPacket& packet = *built;
+        bool allDevicesBuilt = true;
+        for (auto& [deviceIndex, builder] : deviceBuilders)
+        {
             DeviceDrawPacket* devicePacket = builder.End();
-            if (!devicePacket)
-            {
-                // The device builder reported it and kept its requests for another End; here the other devices'
-                // builders are already empty, so what it kept would only slip under the next packet's items.
-                builder.ClearData();
-                allDevicesBuilt = false;
-            }
+            // A device builder that failed reported it; its requests go with the dropped build below.
+            allDevicesBuilt = allDevicesBuilt && devicePacket != nullptr;
             packet.m_deviceDrawPackets[deviceIndex] = devicePacket;
         }
         if (!allDevicesBuilt)
         {
             // A packet missing a device's packet cannot be drawn on that device: the build is dropped whole.
-            m_drawRequests.clear();
-            m_drawPacket = nullptr;
             return nullptr;
         }
 
-        const size_t n = m_drawRequests.size();
+        const size_t n = requests.size();
         packet.m_drawListTags.resize(n);
         packet.m_drawFilterMasks.resize(n);
         packet.m_sortKeys.resize(n);
@@ -230,7 +234,7 @@ namespace VQ::RHI
         const VQStd::vector<DrawListTag>* disabledTags = system ? &system->GetDrawListTagsDisabledByDefault() : nullptr;
         for (size_t i = 0; i < n; ++i)
         {
-            const DrawRequest& request = m_drawRequests[i];
+            const DrawRequest& request = requests[i];
             packet.m_drawListTags[i] = request.m_listTag;
             packet.m_drawFilterMasks[i] = request.m_drawFilterMask;
             packet.m_sortKeys[i] = request.m_sortKey;
@@ -238,8 +242,7 @@ namespace VQ::RHI
             packet.m_drawItems[i].SetEnabled(!disabled);
         }
 
-        m_drawRequests.clear();
-        return std::move(m_drawPacket);
+        return built;
     }
 
     VQStd::intrusive_ptr<DrawPacket> DrawPacketBuilder::Clone(const DrawPacket* original)

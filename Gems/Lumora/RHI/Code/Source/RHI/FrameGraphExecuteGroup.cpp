@@ -86,6 +86,13 @@ namespace VQ::RHI
 
     void FrameGraphExecuteGroup::EndContext(uint32_t index)
     {
+        // Never begun, the context has recorded nothing: counted as ended, it would complete the group, which would be
+        // submitted with that command list unrecorded. It stays to be begun.
+        if (!m_contextBegun[index].load())
+        {
+            VQ_Assert(false, "Asymmetric calls to FrameSchedulerExecuteContext:: Begin / End.");
+            return;
+        }
         if (m_contextEnded[index].exchange(true))
         {
             VQ_Assert(false, "Asymmetric calls to FrameSchedulerExecuteContext:: Begin / End.");

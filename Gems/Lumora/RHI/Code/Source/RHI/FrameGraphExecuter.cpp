@@ -8,7 +8,8 @@ namespace VQ::RHI
     ResultCode FrameGraphExecuter::Init(const FrameGraphExecuterDescriptor& descriptor)
     {
         // A second start of the back end would replace what its first one made, which one shut-down then never frees.
-        if (m_isInitialized)
+        // So is a start from inside the back end's own start, which has not reported yet.
+        if (m_isInitialized || m_isInitializing)
         {
             VQ_Error("FrameGraphExecuter", false, "The frame-graph executer is already initialized.");
             return ResultCode::InvalidOperation;
@@ -17,7 +18,17 @@ namespace VQ::RHI
         {
             m_descriptor = descriptor;
         }
-        const ResultCode result = InitInternal(m_descriptor);
+        ResultCode result = ResultCode::Success;
+        {
+            // Cleared however the back end's start ends, a throw included: left set, the executer could never start.
+            struct Initializing
+            {
+                bool& m_flag;
+                ~Initializing() { m_flag = false; }
+            } initializing{ m_isInitializing };
+            m_isInitializing = true;
+            result = InitInternal(m_descriptor);
+        }
         m_isInitialized = result == ResultCode::Success;
         return result;
     }
@@ -29,6 +40,7 @@ namespace VQ::RHI
         // hold back every later submission.
         m_pendingGroups.clear();
         m_groups.clear();
+        m_groupsDestroyed.fetch_add(1);
         // Shut down by the frame scheduler and again by the last release: the back end frees its part once,
         // and never for an executer whose Init failed.
         if (m_isInitialized)
@@ -51,6 +63,7 @@ namespace VQ::RHI
         // Groups never submitted must not be left behind as dangling entries.
         m_pendingGroups.clear();
         m_groups.clear();
+        m_groupsDestroyed.fetch_add(1);
         EndInternal();
     }
 
@@ -58,21 +71,49 @@ namespace VQ::RHI
     {
         FrameGraphExecuteGroup& group = *m_groups[index];
         VQ_Assert(!group.IsComplete(), "Context group cannot be reused.");
+        // The back end opens the group's command lists when it begins; begun again (from its own begin, too), it
+        // would open them twice. A complete group was reported above already.
+        if (group.m_beginBegun.exchange(true))
+        {
+            VQ_Assert(group.IsComplete(), "The context group was already begun.");
+            return &group;
+        }
+        const uint64_t groupsDestroyed = m_groupsDestroyed.load();
         group.BeginInternal();
-        return &group;
+        // The hook may have ended the frame or stopped the executer, and so destroyed the group.
+        return m_groupsDestroyed.load() == groupsDestroyed ? &group : nullptr;
     }
 
     void FrameGraphExecuter::EndGroup(uint32_t index)
     {
         FrameGraphExecuteGroup& group = *m_groups[index];
-        // The back end closes a group's command lists when it ends; a second end would close them again.
-        if (group.IsSubmittable())
+        // The back end closes a group's command lists when it ends; a second end would close them again. Marked
+        // before the back end's end runs, which may end the group again (as may another thread at the same time).
+        if (group.m_endBegun.load())
         {
             VQ_Assert(false, "The context group was already ended.");
             return;
         }
-        VQ_Assert(group.IsComplete(), "Ending a context group before all child contexts have ended!");
+        // Ended while a context records, the back end would close that context's command list under it and the group
+        // would be submitted unfinished: the end is refused, and the group is ended once its contexts are.
+        if (!group.IsComplete())
+        {
+            VQ_Assert(false, "Ending a context group before all child contexts have ended!");
+            return;
+        }
+        if (group.m_endBegun.exchange(true))
+        {
+            VQ_Assert(false, "The context group was already ended.");
+            return;
+        }
+        const uint64_t groupsDestroyed = m_groupsDestroyed.load();
         group.EndInternal();
+        if (m_groupsDestroyed.load() != groupsDestroyed)
+        {
+            // The hook ended the frame or stopped the executer: the group is gone, and marking it would mark
+            // whatever the next frame has built in its memory.
+            return;
+        }
         group.m_isSubmittable.exchange(true);
 
         // The back end's submission runs without the lock: it may end a group itself. One thread submits at a

@@ -976,6 +976,11 @@ namespace VQ::RHI
             return;
         }
         FrameGraphExecuteGroup* group = executer.BeginGroup(groupIndex);
+        if (group == nullptr)
+        {
+            // The back end ended the frame from the group's own hook: there is nothing left to record.
+            return;
+        }
         const uint32_t contextCount = group->GetContextCount();
         if (parentJob != nullptr && contextCount != 1 && group->GetJobPolicy() != JobPolicy::Serial)
         {

@@ -139,6 +139,12 @@ namespace VQ::RHI
             {
                 return typed;
             }
+            // The displaced object's attachment forgets the key too: kept, it would later take this key's new
+            // object out of the cache in its own name.
+            if (const auto displacedKey = m_cacheKeys.find(cached->GetName()); displacedKey != m_cacheKeys.end() && displacedKey->second == key)
+            {
+                m_cacheKeys.erase(displacedKey);
+            }
             m_displaced.emplace_back(cached);
             m_cache.EraseItem(key);
         }
@@ -280,7 +286,9 @@ namespace VQ::RHI
     {
         if (m_currentScope != nullptr)
         {
-            if (DeviceTransientAttachmentPool* devicePool = GetDevicePool(m_currentScope->GetDeviceIndex()))
+            // Held across the call, as for an activation: the back end's deactivation may shut this pool down,
+            // which lets go of the device pool.
+            if (const Ptr<DeviceTransientAttachmentPool> devicePool = GetDeviceObject<DeviceTransientAttachmentPool>(m_currentScope->GetDeviceIndex()))
             {
                 devicePool->DeactivateImage(attachmentId);
             }
@@ -291,7 +299,9 @@ namespace VQ::RHI
     {
         if (m_currentScope != nullptr)
         {
-            if (DeviceTransientAttachmentPool* devicePool = GetDevicePool(m_currentScope->GetDeviceIndex()))
+            // Held across the call, as for an activation: the back end's deactivation may shut this pool down,
+            // which lets go of the device pool.
+            if (const Ptr<DeviceTransientAttachmentPool> devicePool = GetDeviceObject<DeviceTransientAttachmentPool>(m_currentScope->GetDeviceIndex()))
             {
                 devicePool->DeactivateBuffer(attachmentId);
             }

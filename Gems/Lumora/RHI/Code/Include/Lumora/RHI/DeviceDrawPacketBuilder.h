@@ -71,6 +71,9 @@ namespace VQ::RHI
         size_t GetScissorCount() const { return m_scissors.size(); }
 
     private:
+        //! The packet of what this builder holds, in one block from its allocator; null when that block is refused.
+        DeviceDrawPacket* BuildPacket() const;
+
         IAllocator* m_allocator = nullptr;
         const DeviceGeometryView* m_geometryView = nullptr;
         DrawInstanceArguments m_drawInstanceArgs;

@@ -94,5 +94,9 @@ namespace VQ::RHI
         std::atomic<int32_t> m_activeContextCount{ 0 };
         std::atomic<int32_t> m_endedContextCount{ 0 };
         std::atomic<bool> m_isSubmittable{ false };
+        //! Set by the executer's first BeginGroup of the group, before the back end's begin runs.
+        std::atomic<bool> m_beginBegun{ false };
+        //! Set by the executer's first EndGroup of the group, before the back end's end runs.
+        std::atomic<bool> m_endBegun{ false };
     };
 } // namespace VQ::RHI

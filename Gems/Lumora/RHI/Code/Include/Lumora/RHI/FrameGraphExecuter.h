@@ -12,6 +12,7 @@
 
 #include <VqCore/std/containers.h>
 
+#include <atomic>
 #include <deque>
 #include <memory>
 #include <mutex>
@@ -40,6 +41,7 @@ namespace VQ::RHI
 
         uint32_t GetGroupCount() const { return uint32_t(m_groups.size()); }
         std::span<const std::unique_ptr<FrameGraphExecuteGroup>> GetGroups() const { return m_groups; }
+        //! Null when the group's hook ended the frame or stopped the executer, destroying the group.
         FrameGraphExecuteGroup* BeginGroup(uint32_t index);
         void EndGroup(uint32_t index);
 
@@ -76,5 +78,9 @@ namespace VQ::RHI
         VQStd::vector<std::unique_ptr<FrameGraphExecuteGroup>> m_groups;
         FrameGraphExecuterDescriptor m_descriptor;
         bool m_isInitialized = false;
+        //! The back end's start is running.
+        bool m_isInitializing = false;
+        //! How many times End or Shutdown destroyed the groups: a group's hook may do either.
+        std::atomic<uint64_t> m_groupsDestroyed{ 0 };
     };
 } // namespace VQ::RHI
