@@ -2961,4 +2961,28 @@ namespace
         EXPECT_FALSE(Drop(level, *mime, QPoint(20, level.height() / 2))) << "the lamp is not in the level's menu";
         EXPECT_EQ(m_composition.m_added.size(), 1u);
     }
+
+    TEST_F(EntityPropertyEditorDragDropTest, ALevelInspectorRefusesAComponentTypeCarriedBesideDraggedEditorIndices)
+    {
+        const VQ::Serialize::ClassData* lamp = m_app.Serialize().FindClassData(VQ::VqTypeInfo<LampComponent>::Uuid());
+        ASSERT_NE(lamp, nullptr);
+        ShowThree();
+        m_host.m_levelOpen = true;
+        EntityPropertyEditor& level = MakePanel(true);
+        level.SetOverrideEntityIds({ VQ::EntityId(1) });
+        level.UpdateContents();
+        const int index = 0;
+        const QByteArray indices(reinterpret_cast<const char*>(&index), static_cast<int>(sizeof(index)));
+
+        // The same lamp refused alone stays refused when the data also names dragged editors.
+        const VQStd::unique_ptr<QMimeData> mixed = ComponentTypeMimeData::Create(ClassDataContainer{ lamp });
+        mixed->setData(QStringLiteral("editor/componentEditorIndices"), indices);
+        EXPECT_FALSE(Drop(level, *mixed, QPoint(20, level.height() / 2))) << "the lamp is not in the level's menu";
+        EXPECT_TRUE(m_composition.m_added.empty());
+        ASSERT_TRUE(Settled(level));
+
+        QMimeData reorderOnly;
+        reorderOnly.setData(QStringLiteral("editor/componentEditorIndices"), indices);
+        EXPECT_TRUE(Drop(level, reorderOnly, QPoint(20, level.height() / 2))) << "a reorder alone is still accepted";
+    }
 } // namespace

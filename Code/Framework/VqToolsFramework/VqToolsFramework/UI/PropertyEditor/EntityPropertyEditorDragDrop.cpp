@@ -545,7 +545,10 @@ namespace VqToolsFramework
         }
         if (mimeData->hasFormat(QString::fromLatin1(ComponentEditorIndicesMime)))
         {
-            return IsDropAllowedForComponentReorder(mimeData, globalPosition);
+            // The drop runs the handler of every format the data carries, so a type or an asset that came
+            // along with the indices must pass the level's menu as it would alone.
+            return IsDropAllowedForComponentReorder(mimeData, globalPosition) && CanDropForComponentTypes(mimeData) &&
+                CanDropForComponentAssets(mimeData) && CanDropForAssetBrowserEntries(mimeData);
         }
         const bool hasEntries = mimeData->hasFormat(AssetBrowser::AssetBrowserEntry::GetMimeType());
         if (!mimeData->hasFormat(ComponentTypeMimeData::GetMimeType()) &&
