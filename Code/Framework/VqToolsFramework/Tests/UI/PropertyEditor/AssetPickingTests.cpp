@@ -969,4 +969,38 @@ namespace
             QApplication::processEvents();
         }
     }
+
+    //! An edited object whose thumbnail hook has the inspector rebuild its rows, the clicked control among them.
+    struct RebuildingThumbnailOwner
+    {
+        VQ_TYPE_INFO(RebuildingThumbnailOwner, "{0D0D0D0D-1E1E-4F2F-8A3A-6D6D6D6D6D6D}")
+        void Clicked(const AssetId&, const VQ::Data::AssetType&)
+        {
+            ++m_clicked;
+            m_control->reset();
+        }
+        std::unique_ptr<PropertyAssetCtrl>* m_control = nullptr;
+        int m_clicked = 0;
+    };
+
+    TEST_F(AssetEntryPickingTest, TheControlMayGoWhileItsThumbnailHookRuns)
+    {
+        const VqTest::ScopedFreedMemoryPoison poison;
+        RebuildingThumbnailOwner owner;
+        owner.m_control = &m_control;
+        VQ::AttributeMemberFunction<void (RebuildingThumbnailOwner::*)(const AssetId&, const VQ::Data::AssetType&)> clicked(
+            &RebuildingThumbnailOwner::Clicked);
+        m_control->SetEditNotifyTarget(&owner);
+        m_control->SetThumbnailCallback(
+            static_cast<PropertyAssetCtrl::EditCallbackType*>(clicked.RTTI_AddressOf(PropertyAssetCtrl::EditCallbackType::TYPEINFO_Uuid())));
+        m_control->SetShowThumbnail(true);
+        m_control->UpdateThumbnail();
+        QWidget* thumbnail = m_control->GetThumbnail();
+        ASSERT_TRUE(thumbnail->isVisible());
+        // The press alone: it is what the thumbnail answers, and the control it belongs to is gone by the release.
+        QTest::mousePress(thumbnail, Qt::LeftButton);
+        EXPECT_EQ(owner.m_clicked, 1);
+        EXPECT_EQ(m_control, nullptr);
+        QApplication::processEvents();
+    }
 } // namespace
