@@ -2985,4 +2985,43 @@ namespace
         reorderOnly.setData(QStringLiteral("editor/componentEditorIndices"), indices);
         EXPECT_TRUE(Drop(level, reorderOnly, QPoint(20, level.height() / 2))) << "a reorder alone is still accepted";
     }
+
+    // Types dropped together go in front of the editor under the drop, as one type or several asset-browser entries do.
+    TEST_F(EntityPropertyEditorDragDropTest, SeveralComponentTypesDroppedTogetherGoInFrontOfTheEditorUnderTheDrop)
+    {
+        auto* lamp = new LampComponent();
+        auto* playlist = new PlaylistComponent();
+        m_lamps = { new LampComponent(), new LampComponent() };
+        MakeEntity(1, { m_lamps[0], m_lamps[1], playlist, lamp });
+        m_state.Watch(VQ::EntityId(1));
+        // As if just added, the two stand at the end.
+        m_state.m_orders[VQ::EntityId(1)] = { m_lamps[0]->GetId(), m_lamps[1]->GetId(), lamp->GetId(), playlist->GetId() };
+        EntityPropertyEditor& panel = MakePanel();
+        Select({ VQ::EntityId(1) }, { VQ::EntityId(1) }, {});
+        ASSERT_TRUE(Settled(panel));
+        // The composition hands back the entity's component of the type asked for, as if it had just been added.
+        m_composition.m_add = [lamp, playlist](const EntityIdList& entityIds, const VQ::ComponentTypeList& types)
+        {
+            VQStd::unordered_map<VQ::EntityId, EntityCompositionRequests::AddComponentsResults> results;
+            for (VQ::Component* component : { static_cast<VQ::Component*>(lamp), static_cast<VQ::Component*>(playlist) })
+            {
+                if (component->RTTI_GetType() == types.front())
+                {
+                    results[entityIds.front()].m_addedComponents.push_back(component);
+                }
+            }
+            return EntityCompositionRequests::AddComponentsOutcome(std::move(results));
+        };
+        // The drop goes over the upper half of the second lamp's editor: the two new components belong in front of it.
+        const std::vector<ComponentEditor*> editors = VisibleEditors(panel);
+        const auto target = std::find_if(editors.begin(), editors.end(),
+            [this](const ComponentEditor* editor) { return editor->GetComponents().front() == m_lamps[1]; });
+        ASSERT_NE(target, editors.end());
+        const ComponentOrderArray expected{ m_lamps[0]->GetId(), lamp->GetId(), playlist->GetId(), m_lamps[1]->GetId() };
+        const VQStd::unique_ptr<QMimeData> mime = ComponentTypeMimeData::Create(ClassDataContainer{
+            m_app.Serialize().FindClassData(VQ::VqTypeInfo<LampComponent>::Uuid()), m_app.Serialize().FindClassData(VQ::VqTypeInfo<PlaylistComponent>::Uuid()) });
+        const QPoint upperHalf = panel.mapFromGlobal((*target)->mapToGlobal(QPoint((*target)->width() / 2, 8)));
+        ASSERT_TRUE(Drop(panel, *mime, upperHalf));
+        EXPECT_EQ(m_state.m_orders[VQ::EntityId(1)], expected);
+    }
 } // namespace

@@ -758,15 +758,17 @@ namespace VqToolsFramework
         ScopedUndoBatch undo("Add component with type");
         VQStd::vector<VQ::Component*> targets;
         GetComponentsAtDropEventPosition(event, targets);
-        VQStd::vector<VQ::Component*> created;
+        // Each type is placed on its own, as each asset-browser entry is: placing goes by one component per shown
+        // entity, and the components of several types together would match the targets no more and go to the end.
         for (const VQ::Serialize::ClassData* classData : classes)
         {
             if (classData)
             {
+                VQStd::vector<VQ::Component*> created;
                 CreateComponentWithAsset(classData->m_typeId, VQ::Data::AssetId(), created);
+                PlaceComponents(created, targets);
             }
         }
-        PlaceComponents(created, targets);
         return true;
     }
 
