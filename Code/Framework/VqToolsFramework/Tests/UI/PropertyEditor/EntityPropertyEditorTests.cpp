@@ -21,6 +21,7 @@
 #include <VqToolsFramework/ToolsComponents/EditorCompositionBuses.h>
 #include <VqToolsFramework/ToolsComponents/EditorEntityIconComponentBus.h>
 #include <VqToolsFramework/ToolsComponents/ComponentMimeData.h>
+#include <VqToolsFramework/ToolsComponents/ComponentAssetMimeDataContainer.h>
 #include <VqToolsFramework/ToolsComponents/ComponentTypeMimeData.h>
 #include <VqToolsFramework/ToolsComponents/EditorInspectorComponentBus.h>
 #include <VqToolsFramework/ToolsComponents/EditorOnlyEntityComponentBus.h>
@@ -2986,42 +2987,74 @@ namespace
         EXPECT_TRUE(Drop(level, reorderOnly, QPoint(20, level.height() / 2))) << "a reorder alone is still accepted";
     }
 
-    // Types dropped together go in front of the editor under the drop, as one type or several asset-browser entries do.
-    TEST_F(EntityPropertyEditorDragDropTest, SeveralComponentTypesDroppedTogetherGoInFrontOfTheEditorUnderTheDrop)
+    // Types or component assets dropped together go in front of the editor under the drop, as one type or several
+    // asset-browser entries do.
+    TEST_F(EntityPropertyEditorDragDropTest, SeveralComponentsDroppedTogetherGoInFrontOfTheEditorUnderTheDrop)
     {
-        auto* lamp = new LampComponent();
-        auto* playlist = new PlaylistComponent();
-        m_lamps = { new LampComponent(), new LampComponent() };
-        MakeEntity(1, { m_lamps[0], m_lamps[1], playlist, lamp });
-        m_state.Watch(VQ::EntityId(1));
-        // As if just added, the two stand at the end.
-        m_state.m_orders[VQ::EntityId(1)] = { m_lamps[0]->GetId(), m_lamps[1]->GetId(), lamp->GetId(), playlist->GetId() };
-        EntityPropertyEditor& panel = MakePanel();
-        Select({ VQ::EntityId(1) }, { VQ::EntityId(1) }, {});
-        ASSERT_TRUE(Settled(panel));
-        // The composition hands back the entity's component of the type asked for, as if it had just been added.
-        m_composition.m_add = [lamp, playlist](const EntityIdList& entityIds, const VQ::ComponentTypeList& types)
+        VQ::Data::AssetId::Reflect(&m_app.Serialize());
+        ComponentAssetMimeDataContainer::Reflect(&m_app.Serialize());
+        const VQ::Uuid lampType = VQ::VqTypeInfo<LampComponent>::Uuid();
+        const VQ::Uuid playlistType = VQ::VqTypeInfo<PlaylistComponent>::Uuid();
+        struct Case
         {
-            VQStd::unordered_map<VQ::EntityId, EntityCompositionRequests::AddComponentsResults> results;
-            for (VQ::Component* component : { static_cast<VQ::Component*>(lamp), static_cast<VQ::Component*>(playlist) })
-            {
-                if (component->RTTI_GetType() == types.front())
-                {
-                    results[entityIds.front()].m_addedComponents.push_back(component);
-                }
-            }
-            return EntityCompositionRequests::AddComponentsOutcome(std::move(results));
+            const char* m_what;
+            std::function<VQStd::unique_ptr<QMimeData>()> m_data;
         };
-        // The drop goes over the upper half of the second lamp's editor: the two new components belong in front of it.
-        const std::vector<ComponentEditor*> editors = VisibleEditors(panel);
-        const auto target = std::find_if(editors.begin(), editors.end(),
-            [this](const ComponentEditor* editor) { return editor->GetComponents().front() == m_lamps[1]; });
-        ASSERT_NE(target, editors.end());
-        const ComponentOrderArray expected{ m_lamps[0]->GetId(), lamp->GetId(), playlist->GetId(), m_lamps[1]->GetId() };
-        const VQStd::unique_ptr<QMimeData> mime = ComponentTypeMimeData::Create(ClassDataContainer{
-            m_app.Serialize().FindClassData(VQ::VqTypeInfo<LampComponent>::Uuid()), m_app.Serialize().FindClassData(VQ::VqTypeInfo<PlaylistComponent>::Uuid()) });
-        const QPoint upperHalf = panel.mapFromGlobal((*target)->mapToGlobal(QPoint((*target)->width() / 2, 8)));
-        ASSERT_TRUE(Drop(panel, *mime, upperHalf));
-        EXPECT_EQ(m_state.m_orders[VQ::EntityId(1)], expected);
+        const Case cases[] = {
+            { "component types", [&]
+                {
+                    return ComponentTypeMimeData::Create(
+                        ClassDataContainer{ m_app.Serialize().FindClassData(lampType), m_app.Serialize().FindClassData(playlistType) });
+                } },
+            { "component assets", [&]
+                {
+                    ComponentAssetMimeDataContainer assets;
+                    assets.AddComponentAsset(lampType, VQ::Data::AssetId(VQ::Uuid::CreateString("{A55E7000-0000-0000-0000-0000000000C1}"), 1));
+                    assets.AddComponentAsset(playlistType, VQ::Data::AssetId(VQ::Uuid::CreateString("{A55E7000-0000-0000-0000-0000000000C2}"), 1));
+                    auto data = VQStd::make_unique<QMimeData>();
+                    assets.AddToMimeData(data.get());
+                    return data;
+                } },
+        };
+        VQ::u64 entity = 0;
+        for (const Case& c : cases)
+        {
+            SCOPED_TRACE(c.m_what);
+            const VQ::EntityId id(++entity);
+            auto* first = new LampComponent();
+            auto* second = new LampComponent();
+            auto* lamp = new LampComponent();
+            auto* playlist = new PlaylistComponent();
+            MakeEntity(entity, { first, second, playlist, lamp });
+            m_state.Watch(id);
+            // As if just added, the two stand at the end.
+            m_state.m_orders[id] = { first->GetId(), second->GetId(), lamp->GetId(), playlist->GetId() };
+            EntityPropertyEditor& panel = MakePanel();
+            Select({ id }, { id }, {});
+            ASSERT_TRUE(Settled(panel));
+            // The composition hands back the entity's component of the type asked for, as if it had just been added.
+            m_composition.m_add = [lamp, playlist](const EntityIdList& entityIds, const VQ::ComponentTypeList& types)
+            {
+                VQStd::unordered_map<VQ::EntityId, EntityCompositionRequests::AddComponentsResults> results;
+                for (VQ::Component* component : { static_cast<VQ::Component*>(lamp), static_cast<VQ::Component*>(playlist) })
+                {
+                    if (component->RTTI_GetType() == types.front())
+                    {
+                        results[entityIds.front()].m_addedComponents.push_back(component);
+                    }
+                }
+                return EntityCompositionRequests::AddComponentsOutcome(std::move(results));
+            };
+            // The drop goes over the upper half of the second lamp's editor: the two new components belong in front of it.
+            const std::vector<ComponentEditor*> editors = VisibleEditors(panel);
+            const auto target =
+                std::find_if(editors.begin(), editors.end(), [second](const ComponentEditor* editor) { return editor->GetComponents().front() == second; });
+            ASSERT_NE(target, editors.end());
+            const VQStd::unique_ptr<QMimeData> mime = c.m_data();
+            const QPoint upperHalf = panel.mapFromGlobal((*target)->mapToGlobal(QPoint((*target)->width() / 2, 8)));
+            ASSERT_TRUE(Drop(panel, *mime, upperHalf));
+            EXPECT_EQ(m_state.m_orders[id], (ComponentOrderArray{ first->GetId(), lamp->GetId(), playlist->GetId(), second->GetId() }));
+            panel.hide();
+        }
     }
 } // namespace

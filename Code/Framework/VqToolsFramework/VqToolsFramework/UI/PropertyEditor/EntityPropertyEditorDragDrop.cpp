@@ -785,12 +785,13 @@ namespace VqToolsFramework
             VQStd::vector<VQ::Component*> targets;
             GetComponentsAtDropEventPosition(event, targets);
             ScopedUndoBatch undo("Add component with asset");
-            VQStd::vector<VQ::Component*> created;
+            // One entry at a time, as the types are placed.
             for (const ComponentAssetMimeData& asset : container.m_assets)
             {
+                VQStd::vector<VQ::Component*> created;
                 CreateComponentWithAsset(asset.m_classId, asset.m_assetId, created);
+                PlaceComponents(created, targets);
             }
-            PlaceComponents(created, targets);
         }
         return true;
     }
