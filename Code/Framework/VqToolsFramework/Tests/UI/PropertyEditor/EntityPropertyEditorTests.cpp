@@ -3057,4 +3057,45 @@ namespace
             panel.hide();
         }
     }
+
+    // An entity that refuses the dropped type leaves the others theirs: each new component goes in front of its own
+    // entity's target.
+    TEST_F(EntityPropertyEditorDragDropTest, ADroppedTypeOneShownEntityRefusesGoesInFrontOfTheTargetOnTheOthers)
+    {
+        auto* firstLamp = new LampComponent();
+        auto* firstPlaylist = new PlaylistComponent();
+        auto* secondLamp = new LampComponent();
+        auto* secondPlaylist = new PlaylistComponent();
+        auto* added = new LampComponent();
+        MakeEntity(1, { firstLamp, firstPlaylist, added });
+        MakeEntity(2, { secondLamp, secondPlaylist });
+        m_state.Watch(VQ::EntityId(1));
+        m_state.Watch(VQ::EntityId(2));
+        // As if just added, the new lamp stands at the end.
+        m_state.m_orders[VQ::EntityId(1)] = { firstLamp->GetId(), firstPlaylist->GetId(), added->GetId() };
+        EntityPropertyEditor& panel = MakePanel();
+        Select({ VQ::EntityId(1), VQ::EntityId(2) }, { VQ::EntityId(1), VQ::EntityId(2) }, {});
+        ASSERT_TRUE(Settled(panel));
+        // Only the first entity takes another lamp.
+        m_composition.m_add = [added](const EntityIdList&, const VQ::ComponentTypeList&)
+        {
+            VQStd::unordered_map<VQ::EntityId, EntityCompositionRequests::AddComponentsResults> results;
+            results[VQ::EntityId(1)].m_addedComponents.push_back(added);
+            return EntityCompositionRequests::AddComponentsOutcome(std::move(results));
+        };
+        const std::vector<ComponentEditor*> editors = VisibleEditors(panel);
+        const auto target = std::find_if(editors.begin(), editors.end(),
+            [firstPlaylist](const ComponentEditor* editor)
+            {
+                const auto& components = editor->GetComponents();
+                return std::find(components.begin(), components.end(), firstPlaylist) != components.end();
+            });
+        ASSERT_NE(target, editors.end());
+        ASSERT_EQ((*target)->GetComponents().size(), 2u) << "one playlist of each entity";
+        const VQStd::unique_ptr<QMimeData> mime =
+            ComponentTypeMimeData::Create(ClassDataContainer{ m_app.Serialize().FindClassData(VQ::VqTypeInfo<LampComponent>::Uuid()) });
+        const QPoint upperHalf = panel.mapFromGlobal((*target)->mapToGlobal(QPoint((*target)->width() / 2, 8)));
+        ASSERT_TRUE(Drop(panel, *mime, upperHalf));
+        EXPECT_EQ(m_state.m_orders[VQ::EntityId(1)], (ComponentOrderArray{ firstLamp->GetId(), added->GetId(), firstPlaylist->GetId() }));
+    }
 } // namespace

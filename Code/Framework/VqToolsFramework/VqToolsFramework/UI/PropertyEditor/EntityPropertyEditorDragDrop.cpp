@@ -710,9 +710,13 @@ namespace VqToolsFramework
 
     void EntityPropertyEditor::PlaceComponents(const VQStd::vector<VQ::Component*>& components, const VQStd::vector<VQ::Component*>& targets)
     {
-        for (std::size_t index = 0; index < components.size(); ++index)
+        // Each component goes in front of the target on its own entity. Matched by position, a shown entity that
+        // took no new component (it refused the type) would shift every pair and send them all to the end.
+        for (VQ::Component* component : components)
         {
-            MoveComponentBefore(components[index], components.size() == targets.size() ? targets[index] : nullptr);
+            const auto target = std::find_if(targets.begin(), targets.end(), [component](const VQ::Component* candidate)
+                { return candidate && component && candidate->GetEntityId() == component->GetEntityId(); });
+            MoveComponentBefore(component, target == targets.end() ? nullptr : *target);
         }
     }
 
