@@ -259,11 +259,11 @@ namespace
     }
 
     // A path that runs through a value that holds no properties (the template holds a text where the edit expects
-    // an object or a list) has no place to add to: the edit records nothing and leaves the template, the link and
-    // the cache as they are.
+    // an object or a list), or a text that is no path at all, has no place to add to: the edit records nothing and
+    // leaves the template, the link and the cache as they are.
     TEST_F(PrefabUndoComponentPropertyTest, AnEditWithNoPlaceToAddToChangesNothing)
     {
-        for (const char* path : { "/Entities/A/Name/X", "/Entities/A/Name/0" })
+        for (const char* path : { "/Entities/A/Name/X", "/Entities/A/Name/0", "Entities/A/Size" })
         {
             SCOPED_TRACE(path);
             EnableCache();

@@ -33,6 +33,8 @@ namespace VqToolsFramework::Prefab
         const PrefabDomPath propertyPath(pathToComponentProperty.c_str(), pathToComponentProperty.size());
         const PrefabDomValue* beforeState = propertyPath.IsValid() ? propertyPath.Get(templateDom) : nullptr;
 
+        // A text that is no path names no place in the template (an empty one names the whole document, which is
+        // always there): no patch could apply to it, so nothing is recorded for it.
         if (beforeState)
         {
             PrefabDom difference;
@@ -59,12 +61,6 @@ namespace VqToolsFramework::Prefab
             m_changed = true;
             PrefabUndoUtils::AppendUpdateValuePatch(m_redoPatch, step.m_value, step.m_path, PatchType::Add);
             PrefabUndoUtils::AppendRemovePatch(m_undoPatch, step.m_path);
-        }
-        else
-        {
-            m_changed = true;
-            PrefabUndoUtils::AppendUpdateValuePatch(m_redoPatch, afterStateOfComponentProperty, pathToComponentProperty, PatchType::Add);
-            PrefabUndoUtils::AppendRemovePatch(m_undoPatch, pathToComponentProperty);
         }
 
         if (m_changed && updateCache)
