@@ -2,6 +2,7 @@
 
 #include <Common/ReflectionApplicationStub.h>
 
+#include <VqCore/Component/Entity.h>
 #include <VqCore/Component/EntityUtils.h>
 #include <VqCore/Serialization/Json/JsonSerialization.h>
 
@@ -96,5 +97,31 @@ namespace
         ASSERT_NE(current, nullptr);
         EXPECT_EQ(current->m_version, 2u);
         EXPECT_STREQ(current->m_name, "SelectionComponent");
+    }
+
+    // As a prefab is read: the component sits in an entity's component map, behind a pointer.
+    TEST_F(SelectionComponentTest, AnEntityReadFromAPrefabIsLeftWithoutTheComponent)
+    {
+        VQ::Entity::Reflect(&m_app.Serialize());
+        VQ::Entity::Reflect(&m_app.Registration());
+        {
+            rapidjson::Document document;
+            document.Parse(R"({"Id": 7, "Name": "Old", "Components": {"Component_[5]": {"$type": "SelectionComponent", "Id": 5}}})");
+            ASSERT_FALSE(document.HasParseError());
+            VQ::JsonDeserializerSettings settings;
+            settings.m_serializeContext = &m_app.Serialize();
+            settings.m_registrationContext = &m_app.Registration();
+            settings.m_metadata.Add(VQ::VqTypeInfo<VQ::DeprecatedComponentMetadata>::Uuid(), VQStd::any(VQ::DeprecatedComponentMetadata()));
+            VQ::Entity entity;
+            VQ::JsonSerialization::Load(&entity, VQ::VqTypeInfo<VQ::Entity>::Uuid(), document, settings);
+            EXPECT_EQ(entity.GetName(), "Old");
+            EXPECT_TRUE(entity.GetComponents().empty()) << "the skipped component is not kept, so the next save leaves it out";
+            const auto* deprecated = settings.m_metadata.Find<VQ::DeprecatedComponentMetadata>(VQ::VqTypeInfo<VQ::DeprecatedComponentMetadata>::Uuid());
+            ASSERT_NE(deprecated, nullptr);
+            EXPECT_EQ(deprecated->GetComponentNames(), VQStd::vector<VQStd::string>{"SelectionComponent"});
+        }
+        m_app.Registration().EnableRemoveReflection();
+        VQ::Entity::Reflect(&m_app.Registration());
+        m_app.Registration().DisableRemoveReflection();
     }
 } // namespace

@@ -477,4 +477,59 @@ namespace
         EXPECT_EQ(Error(m_manager.GetActionName("zeno.action.twice")), "<success>");
         EXPECT_EQ(m_manager.GetActionName("zeno.action.twice").GetValue(), "Inner");
     }
+
+    // The action's own Qt signals reach outside code too: a menu or button that hears the check mark or the
+    // enabled state change may empty the registry, destroying the action in the middle of its update.
+    TEST_F(ActionManagerTest, AResetFromASignalOfTheActionsQActionEndsItsUpdate)
+    {
+        const VqTest::ScopedFreedMemoryPoison poison;
+        struct Case
+        {
+            const char* m_what;
+            bool m_checkable;
+            void (QAction::*m_signal)();
+        };
+        const Case cases[] = {
+            { "the check mark", true, &QAction::changed },
+            { "the enabled state", false, &QAction::changed },
+        };
+        for (const Case& c : cases)
+        {
+            SCOPED_TRACE(c.m_what);
+            m_manager.Reset();
+            ASSERT_TRUE(m_manager.RegisterActionContext("zeno.context.a", { "A" }).IsSuccess());
+            ASSERT_TRUE(m_manager.RegisterActionContextMode("zeno.context.a", "edit").IsSuccess());
+            bool checked = false;
+            VqToolsFramework::ActionProperties properties;
+            properties.m_name = "Action";
+            if (c.m_checkable)
+            {
+                ASSERT_TRUE(m_manager.RegisterCheckableAction("zeno.context.a", "zeno.action.x", properties, [] {}, [&checked] { return checked; })
+                                .IsSuccess());
+            }
+            else
+            {
+                ASSERT_TRUE(Register("zeno.action.x").IsSuccess());
+                // Active in the edit mode only: leaving the default mode for another one disables it.
+                ASSERT_TRUE(m_manager.AssignModeToAction("default", "zeno.action.x").IsSuccess());
+            }
+            int evaluated = 0;
+            ASSERT_TRUE(m_manager.InstallEnabledStateCallback("zeno.action.x", [&evaluated] { ++evaluated; return true; }).IsSuccess());
+            QAction* action = m_manager.GetAction("zeno.action.x");
+            ASSERT_NE(action, nullptr);
+            QObject::connect(action, c.m_signal, [this] { m_manager.Reset(); });
+            checked = true;
+            evaluated = 0;
+            if (c.m_checkable)
+            {
+                EXPECT_TRUE(m_manager.UpdateAction("zeno.action.x").IsSuccess());
+                EXPECT_EQ(evaluated, 0) << "no callback of the destroyed action ran";
+            }
+            else
+            {
+                EXPECT_TRUE(m_manager.SetActiveActionContextMode("zeno.context.a", "edit").IsSuccess());
+            }
+            EXPECT_FALSE(m_manager.IsActionRegistered("zeno.action.x"));
+        }
+    }
 } // namespace

@@ -257,4 +257,38 @@ namespace
             EXPECT_EQ(LinkPatches(), linkBefore);
         }
     }
+
+    // A path that runs through a value that holds no properties (the template holds a text where the edit expects
+    // an object or a list), or a text that is no path at all, has no place to add to: the edit records nothing and
+    // leaves the template, the link and the cache as they are.
+    TEST_F(PrefabUndoComponentPropertyTest, AnEditWithNoPlaceToAddToChangesNothing)
+    {
+        for (const char* path : { "/Entities/A/Name/X", "/Entities/A/Name/0", "Entities/A/Size" })
+        {
+            SCOPED_TRACE(path);
+            EnableCache();
+            const std::string entities = EntitiesJson();
+            const std::string cached = CachedEntitiesJson();
+            PrefabUndoComponentPropertyEdit edit("Undo Updating Component");
+            edit.Capture(*m_instance, path, ParsePrefabDom("3"));
+            EXPECT_FALSE(edit.Changed());
+            edit.Redo();
+            EXPECT_EQ(EntitiesJson(), entities);
+            EXPECT_EQ(CachedEntitiesJson(), cached) << "the cache still mirrors the template";
+            edit.Undo();
+            EXPECT_EQ(EntitiesJson(), entities);
+        }
+
+        ASSERT_NO_FATAL_FAILURE(NestWheel());
+        EnableWheelCache();
+        FixedFocus focus(*m_instance);
+        const auto state = [this] { return LinkPatches() + " | " + NestedEntitiesJson() + " | " + WheelCacheJson(); };
+        const std::string before = state();
+        PrefabUndoComponentPropertyOverride override("Undo overriding Component");
+        override.CaptureAndRedo(*m_wheel, VQ::Dom::Path("/Entities/E1/Name/X"), ParsePrefabDom("3"));
+        EXPECT_FALSE(override.Changed());
+        EXPECT_EQ(state(), before);
+        override.Undo();
+        EXPECT_EQ(state(), before);
+    }
 } // namespace

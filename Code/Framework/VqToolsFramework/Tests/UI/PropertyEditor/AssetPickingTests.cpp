@@ -12,6 +12,7 @@
 #include <VqToolsFramework/ToolsComponents/EditorAssetMimeDataContainer.h>
 #include <VqToolsFramework/UI/PropertyEditor/PropertyAssetCtrl.h>
 
+#include <Common/PoisonFreedMemory.h>
 #include <Common/RecordingTrace.h>
 #include <Common/ReflectionApplicationStub.h>
 #include <Editor/AnswerModal.h>
@@ -916,5 +917,90 @@ namespace
         QTest::mouseClick(browse, Qt::LeftButton);
         EXPECT_EQ(m_control, nullptr);
         EXPECT_EQ(m_browser.m_picks, 0) << "no picker for a control that is gone";
+    }
+
+    //! An edited object whose clear hook has the inspector rebuild its rows, the clearing control among them.
+    struct RebuildingClearOwner
+    {
+        VQ_TYPE_INFO(RebuildingClearOwner, "{0D0D0D0D-1E1E-4F2F-8A3A-5C5C5C5C5C5C}")
+        void Cleared()
+        {
+            ++m_cleared;
+            m_control->reset();
+        }
+        std::unique_ptr<PropertyAssetCtrl>* m_control = nullptr;
+        int m_cleared = 0;
+    };
+
+    TEST_F(AssetEntryPickingTest, TheControlMayGoWhileItsClearHookRuns)
+    {
+        const VqTest::ScopedFreedMemoryPoison poison;
+        struct Case
+        {
+            const char* m_what;
+            std::function<void()> m_clear;
+        };
+        const Case cases[] = {
+            { "a folder picked", [this]
+                {
+                    m_browser.m_pick = m_browser.Entry("plants", EntryType::Folder);
+                    m_control->PopupAssetPicker();
+                } },
+            { "the clear button", [this] { m_control->OnClearButtonClicked(); } },
+        };
+        for (const Case& c : cases)
+        {
+            SCOPED_TRACE(c.m_what);
+            m_control = std::make_unique<PropertyAssetCtrl>();
+            m_control->SetCurrentAssetType(World::SoundType);
+            m_control->resize(240, 24);
+            m_control->show();
+            RebuildingClearOwner owner;
+            owner.m_control = &m_control;
+            VQ::AttributeMemberFunction<void (RebuildingClearOwner::*)()> cleared(&RebuildingClearOwner::Cleared);
+            m_control->SetEditNotifyTarget(&owner);
+            m_control->SetClearNotifyCallback(
+                static_cast<PropertyAssetCtrl::ClearCallbackType*>(cleared.RTTI_AddressOf(PropertyAssetCtrl::ClearCallbackType::TYPEINFO_Uuid())));
+            m_control->SetSelectedAssetID(World::RockSound);
+            ASSERT_TRUE(m_control->GetSelectedAssetID().IsValid());
+            c.m_clear();
+            EXPECT_EQ(owner.m_cleared, 1);
+            EXPECT_EQ(m_control, nullptr);
+            QApplication::processEvents();
+        }
+    }
+
+    //! An edited object whose thumbnail hook has the inspector rebuild its rows, the clicked control among them.
+    struct RebuildingThumbnailOwner
+    {
+        VQ_TYPE_INFO(RebuildingThumbnailOwner, "{0D0D0D0D-1E1E-4F2F-8A3A-6D6D6D6D6D6D}")
+        void Clicked(const AssetId&, const VQ::Data::AssetType&)
+        {
+            ++m_clicked;
+            m_control->reset();
+        }
+        std::unique_ptr<PropertyAssetCtrl>* m_control = nullptr;
+        int m_clicked = 0;
+    };
+
+    TEST_F(AssetEntryPickingTest, TheControlMayGoWhileItsThumbnailHookRuns)
+    {
+        const VqTest::ScopedFreedMemoryPoison poison;
+        RebuildingThumbnailOwner owner;
+        owner.m_control = &m_control;
+        VQ::AttributeMemberFunction<void (RebuildingThumbnailOwner::*)(const AssetId&, const VQ::Data::AssetType&)> clicked(
+            &RebuildingThumbnailOwner::Clicked);
+        m_control->SetEditNotifyTarget(&owner);
+        m_control->SetThumbnailCallback(
+            static_cast<PropertyAssetCtrl::EditCallbackType*>(clicked.RTTI_AddressOf(PropertyAssetCtrl::EditCallbackType::TYPEINFO_Uuid())));
+        m_control->SetShowThumbnail(true);
+        m_control->UpdateThumbnail();
+        QWidget* thumbnail = m_control->GetThumbnail();
+        ASSERT_TRUE(thumbnail->isVisible());
+        // The press alone: it is what the thumbnail answers, and the control it belongs to is gone by the release.
+        QTest::mousePress(thumbnail, Qt::LeftButton);
+        EXPECT_EQ(owner.m_clicked, 1);
+        EXPECT_EQ(m_control, nullptr);
+        QApplication::processEvents();
     }
 } // namespace

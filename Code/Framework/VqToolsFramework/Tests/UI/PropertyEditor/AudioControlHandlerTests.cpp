@@ -148,6 +148,16 @@ namespace
                     ASSERT_TRUE(clear->isVisible());
                     QTest::mouseClick(clear, Qt::LeftButton);
                 } },
+            { "browse button", "Play_MusicHit",
+                [](AudioControlSelectorWidget& w)
+                {
+                    // The picker of the kind the widget has (a value without a kind leaves it unset).
+                    Picker picker(w.GetPropertyType(), "Play_MusicHit");
+                    auto* browse = w.findChild<QPushButton*>(QStringLiteral("attached-button"));
+                    ASSERT_NE(browse, nullptr);
+                    QTest::mouseClick(browse, Qt::LeftButton);
+                    EXPECT_EQ(picker.m_asked, std::vector<std::string>{ "Play_Music" });
+                } },
         };
         for (const Case& c : cases)
         for (const bool whenWritten : { false, true })

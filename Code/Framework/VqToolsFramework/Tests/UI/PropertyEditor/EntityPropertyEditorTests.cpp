@@ -21,6 +21,7 @@
 #include <VqToolsFramework/ToolsComponents/EditorCompositionBuses.h>
 #include <VqToolsFramework/ToolsComponents/EditorEntityIconComponentBus.h>
 #include <VqToolsFramework/ToolsComponents/ComponentMimeData.h>
+#include <VqToolsFramework/ToolsComponents/ComponentAssetMimeDataContainer.h>
 #include <VqToolsFramework/ToolsComponents/ComponentTypeMimeData.h>
 #include <VqToolsFramework/ToolsComponents/EditorInspectorComponentBus.h>
 #include <VqToolsFramework/ToolsComponents/EditorOnlyEntityComponentBus.h>
@@ -3070,5 +3071,141 @@ namespace
         level.SetOverrideEntityIds({ VQ::EntityId(1) });
         EXPECT_FALSE(Drop(level, *mime, QPoint(20, level.height() / 2))) << "the lamp is not in the level's menu";
         EXPECT_EQ(m_composition.m_added.size(), 1u);
+    }
+
+    TEST_F(EntityPropertyEditorDragDropTest, ALevelInspectorRefusesAComponentTypeCarriedBesideDraggedEditorIndices)
+    {
+        const VQ::Serialize::ClassData* lamp = m_app.Serialize().FindClassData(VQ::VqTypeInfo<LampComponent>::Uuid());
+        ASSERT_NE(lamp, nullptr);
+        ShowThree();
+        m_host.m_levelOpen = true;
+        EntityPropertyEditor& level = MakePanel(true);
+        level.SetOverrideEntityIds({ VQ::EntityId(1) });
+        level.UpdateContents();
+        const int index = 0;
+        const QByteArray indices(reinterpret_cast<const char*>(&index), static_cast<int>(sizeof(index)));
+
+        // The same lamp refused alone stays refused when the data also names dragged editors.
+        const VQStd::unique_ptr<QMimeData> mixed = ComponentTypeMimeData::Create(ClassDataContainer{ lamp });
+        mixed->setData(QStringLiteral("editor/componentEditorIndices"), indices);
+        EXPECT_FALSE(Drop(level, *mixed, QPoint(20, level.height() / 2))) << "the lamp is not in the level's menu";
+        EXPECT_TRUE(m_composition.m_added.empty());
+        ASSERT_TRUE(Settled(level));
+
+        QMimeData reorderOnly;
+        reorderOnly.setData(QStringLiteral("editor/componentEditorIndices"), indices);
+        EXPECT_TRUE(Drop(level, reorderOnly, QPoint(20, level.height() / 2))) << "a reorder alone is still accepted";
+    }
+
+    // Types or component assets dropped together go in front of the editor under the drop, as one type or several
+    // asset-browser entries do.
+    TEST_F(EntityPropertyEditorDragDropTest, SeveralComponentsDroppedTogetherGoInFrontOfTheEditorUnderTheDrop)
+    {
+        VQ::Data::AssetId::Reflect(&m_app.Serialize());
+        ComponentAssetMimeDataContainer::Reflect(&m_app.Serialize());
+        const VQ::Uuid lampType = VQ::VqTypeInfo<LampComponent>::Uuid();
+        const VQ::Uuid playlistType = VQ::VqTypeInfo<PlaylistComponent>::Uuid();
+        struct Case
+        {
+            const char* m_what;
+            std::function<VQStd::unique_ptr<QMimeData>()> m_data;
+        };
+        const Case cases[] = {
+            { "component types", [&]
+                {
+                    return ComponentTypeMimeData::Create(
+                        ClassDataContainer{ m_app.Serialize().FindClassData(lampType), m_app.Serialize().FindClassData(playlistType) });
+                } },
+            { "component assets", [&]
+                {
+                    ComponentAssetMimeDataContainer assets;
+                    assets.AddComponentAsset(lampType, VQ::Data::AssetId(VQ::Uuid::CreateString("{A55E7000-0000-0000-0000-0000000000C1}"), 1));
+                    assets.AddComponentAsset(playlistType, VQ::Data::AssetId(VQ::Uuid::CreateString("{A55E7000-0000-0000-0000-0000000000C2}"), 1));
+                    auto data = VQStd::make_unique<QMimeData>();
+                    assets.AddToMimeData(data.get());
+                    return data;
+                } },
+        };
+        VQ::u64 entity = 0;
+        for (const Case& c : cases)
+        {
+            SCOPED_TRACE(c.m_what);
+            const VQ::EntityId id(++entity);
+            auto* first = new LampComponent();
+            auto* second = new LampComponent();
+            auto* lamp = new LampComponent();
+            auto* playlist = new PlaylistComponent();
+            MakeEntity(entity, { first, second, playlist, lamp });
+            m_state.Watch(id);
+            // As if just added, the two stand at the end.
+            m_state.m_orders[id] = { first->GetId(), second->GetId(), lamp->GetId(), playlist->GetId() };
+            EntityPropertyEditor& panel = MakePanel();
+            Select({ id }, { id }, {});
+            ASSERT_TRUE(Settled(panel));
+            // The composition hands back the entity's component of the type asked for, as if it had just been added.
+            m_composition.m_add = [lamp, playlist](const EntityIdList& entityIds, const VQ::ComponentTypeList& types)
+            {
+                VQStd::unordered_map<VQ::EntityId, EntityCompositionRequests::AddComponentsResults> results;
+                for (VQ::Component* component : { static_cast<VQ::Component*>(lamp), static_cast<VQ::Component*>(playlist) })
+                {
+                    if (component->RTTI_GetType() == types.front())
+                    {
+                        results[entityIds.front()].m_addedComponents.push_back(component);
+                    }
+                }
+                return EntityCompositionRequests::AddComponentsOutcome(std::move(results));
+            };
+            // The drop goes over the upper half of the second lamp's editor: the two new components belong in front of it.
+            const std::vector<ComponentEditor*> editors = VisibleEditors(panel);
+            const auto target =
+                std::find_if(editors.begin(), editors.end(), [second](const ComponentEditor* editor) { return editor->GetComponents().front() == second; });
+            ASSERT_NE(target, editors.end());
+            const VQStd::unique_ptr<QMimeData> mime = c.m_data();
+            const QPoint upperHalf = panel.mapFromGlobal((*target)->mapToGlobal(QPoint((*target)->width() / 2, 8)));
+            ASSERT_TRUE(Drop(panel, *mime, upperHalf));
+            EXPECT_EQ(m_state.m_orders[id], (ComponentOrderArray{ first->GetId(), lamp->GetId(), playlist->GetId(), second->GetId() }));
+            panel.hide();
+        }
+    }
+
+    // An entity that refuses the dropped type leaves the others theirs: each new component goes in front of its own
+    // entity's target.
+    TEST_F(EntityPropertyEditorDragDropTest, ADroppedTypeOneShownEntityRefusesGoesInFrontOfTheTargetOnTheOthers)
+    {
+        auto* firstLamp = new LampComponent();
+        auto* firstPlaylist = new PlaylistComponent();
+        auto* secondLamp = new LampComponent();
+        auto* secondPlaylist = new PlaylistComponent();
+        auto* added = new LampComponent();
+        MakeEntity(1, { firstLamp, firstPlaylist, added });
+        MakeEntity(2, { secondLamp, secondPlaylist });
+        m_state.Watch(VQ::EntityId(1));
+        m_state.Watch(VQ::EntityId(2));
+        // As if just added, the new lamp stands at the end.
+        m_state.m_orders[VQ::EntityId(1)] = { firstLamp->GetId(), firstPlaylist->GetId(), added->GetId() };
+        EntityPropertyEditor& panel = MakePanel();
+        Select({ VQ::EntityId(1), VQ::EntityId(2) }, { VQ::EntityId(1), VQ::EntityId(2) }, {});
+        ASSERT_TRUE(Settled(panel));
+        // Only the first entity takes another lamp.
+        m_composition.m_add = [added](const EntityIdList&, const VQ::ComponentTypeList&)
+        {
+            VQStd::unordered_map<VQ::EntityId, EntityCompositionRequests::AddComponentsResults> results;
+            results[VQ::EntityId(1)].m_addedComponents.push_back(added);
+            return EntityCompositionRequests::AddComponentsOutcome(std::move(results));
+        };
+        const std::vector<ComponentEditor*> editors = VisibleEditors(panel);
+        const auto target = std::find_if(editors.begin(), editors.end(),
+            [firstPlaylist](const ComponentEditor* editor)
+            {
+                const auto& components = editor->GetComponents();
+                return std::find(components.begin(), components.end(), firstPlaylist) != components.end();
+            });
+        ASSERT_NE(target, editors.end());
+        ASSERT_EQ((*target)->GetComponents().size(), 2u) << "one playlist of each entity";
+        const VQStd::unique_ptr<QMimeData> mime =
+            ComponentTypeMimeData::Create(ClassDataContainer{ m_app.Serialize().FindClassData(VQ::VqTypeInfo<LampComponent>::Uuid()) });
+        const QPoint upperHalf = panel.mapFromGlobal((*target)->mapToGlobal(QPoint((*target)->width() / 2, 8)));
+        ASSERT_TRUE(Drop(panel, *mime, upperHalf));
+        EXPECT_EQ(m_state.m_orders[VQ::EntityId(1)], (ComponentOrderArray{ firstLamp->GetId(), added->GetId(), firstPlaylist->GetId() }));
     }
 } // namespace

@@ -220,7 +220,7 @@ namespace VqTest
         AddComponentsOutcome AddComponentsToEntities(const EntityIdList& entityIds, const VQ::ComponentTypeList& types) override
         {
             m_added.emplace_back(entityIds, types);
-            return VQStd::unexpected<VQStd::string>("recorded only");
+            return m_add ? m_add(entityIds, types) : VQStd::unexpected<VQStd::string>("recorded only");
         }
         AddExistingComponentsOutcome AddExistingComponentsToEntityById(const VQ::EntityId&, std::span<VQ::Component* const>) override
         {
@@ -259,6 +259,8 @@ namespace VqTest
         std::map<const VQ::Component*, PendingComponentInfo> m_pending;
         //! What a paste does to the entity; nothing when unset.
         std::function<void(VQ::EntityId)> m_paste;
+        //! When set, answers the adds in place of the refusal.
+        std::function<AddComponentsOutcome(const EntityIdList&, const VQ::ComponentTypeList&)> m_add;
     };
 
     //! The document property editor's systems as the editor host runs them: the property editor system and the

@@ -159,7 +159,12 @@ namespace VqToolsFramework
             {
                 return;
             }
+            // The QAction tells of its new check mark at once, and whoever hears it may destroy this action.
             m_action->setChecked(checked);
+            if (!alive)
+            {
+                return;
+            }
         }
         bool enabled = IsActiveInCurrentMode();
         // A callback may install further callbacks on this action, so the list is walked by position
@@ -175,6 +180,10 @@ namespace VqToolsFramework
         }
         m_updating = false;
         m_action->setEnabled(enabled);
+        if (!alive)
+        {
+            return;
+        }
         if (m_action->isChecked() != wasChecked || m_action->isEnabled() != wasEnabled)
         {
             ActionManagerNotificationBus::Broadcast(&ActionManagerNotifications::OnActionStateChanged, m_identifier);

@@ -33,6 +33,8 @@ namespace VqToolsFramework::Prefab
         const PrefabDomPath propertyPath(pathToComponentProperty.c_str(), pathToComponentProperty.size());
         const PrefabDomValue* beforeState = propertyPath.IsValid() ? propertyPath.Get(templateDom) : nullptr;
 
+        // A text that is no path names no place in the template (an empty one names the whole document, which is
+        // always there): no patch could apply to it, so nothing is recorded for it.
         if (beforeState)
         {
             PrefabDom difference;
@@ -48,17 +50,17 @@ namespace VqToolsFramework::Prefab
         {
             // A template leaves out objects that hold only defaults, and an "add" below a missing
             // object does not apply: the outermost missing step is added whole and removed whole.
-            m_changed = true;
             const PrefabUndoUtils::MissingStep step =
                 PrefabUndoUtils::FindOutermostMissingStep(templateDom, propertyPath, 0, afterStateOfComponentProperty);
+            // A template patch that cannot apply is refused without a word: recorded, the node would claim a change
+            // and the cache would take a value the template never holds.
+            if (!step.m_addable)
+            {
+                return;
+            }
+            m_changed = true;
             PrefabUndoUtils::AppendUpdateValuePatch(m_redoPatch, step.m_value, step.m_path, PatchType::Add);
             PrefabUndoUtils::AppendRemovePatch(m_undoPatch, step.m_path);
-        }
-        else
-        {
-            m_changed = true;
-            PrefabUndoUtils::AppendUpdateValuePatch(m_redoPatch, afterStateOfComponentProperty, pathToComponentProperty, PatchType::Add);
-            PrefabUndoUtils::AppendRemovePatch(m_undoPatch, pathToComponentProperty);
         }
 
         if (m_changed && updateCache)

@@ -110,6 +110,12 @@ namespace VqToolsFramework::Prefab
             // are added with it, as one override, and undo takes that override away whole.
             const PrefabUndoUtils::MissingStep step =
                 PrefabUndoUtils::FindOutermostMissingStep(focusedTemplateDom, shownPath, StepsToTopInstance, afterStateOfComponentProperty);
+            // An override that cannot apply would sit on the link for nothing, and the cache would take its value.
+            if (!step.m_addable)
+            {
+                m_changed = false;
+                return;
+            }
             PrefabUndoUtils::AppendUpdateValuePatch(patches, step.m_value, step.m_path, PatchType::Add);
             overriddenPath = VQ::Dom::Path(step.m_path);
         }

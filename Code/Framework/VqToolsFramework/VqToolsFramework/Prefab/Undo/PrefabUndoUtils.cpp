@@ -145,6 +145,12 @@ namespace VqToolsFramework::Prefab::PrefabUndoUtils
         {
             ++present;
         }
+        const PrefabDomValue* parent = PrefabDomPath(path.GetTokens(), present).Get(dom);
+        const PrefabDomPath::Token& added = path.GetTokens()[present];
+        const bool appends = added.length == 1 && added.name[0] == '-';
+        step.m_addable = parent &&
+            (parent->IsObject() ||
+             (parent->IsArray() && (appends || (added.index != rapidjson::kPointerInvalidIndex && added.index <= parent->Size()))));
         const PrefabDomPath inner(path.GetTokens() + present + 1, count - present - 1);
         inner.Create(step.m_value, step.m_value.GetAllocator()).CopyFrom(value, step.m_value.GetAllocator());
         rapidjson::StringBuffer text;

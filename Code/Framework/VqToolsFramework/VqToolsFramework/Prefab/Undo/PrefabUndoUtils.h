@@ -46,6 +46,9 @@ namespace VqToolsFramework::Prefab
         {
             VQStd::string m_path;
             PrefabDom m_value;
+            //! Whether an "add" of the step applies: its parent is an object, or a list the step's index
+            //! extends. Below a text, a number or past a list's end there is no place to add to.
+            bool m_addable = false;
         };
         MissingStep FindOutermostMissingStep(
             const PrefabDomValue& dom, const PrefabDomPath& path, std::size_t fixedSteps, const PrefabDomValue& value);

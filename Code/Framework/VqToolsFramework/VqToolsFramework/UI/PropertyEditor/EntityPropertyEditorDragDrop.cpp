@@ -552,7 +552,10 @@ namespace VqToolsFramework
         }
         if (mimeData->hasFormat(QString::fromLatin1(ComponentEditorIndicesMime)))
         {
-            return IsDropAllowedForComponentReorder(mimeData, globalPosition);
+            // The drop runs the handler of every format the data carries, so a type or an asset that came
+            // along with the indices must pass the level's menu as it would alone.
+            return IsDropAllowedForComponentReorder(mimeData, globalPosition) && CanDropForComponentTypes(mimeData) &&
+                CanDropForComponentAssets(mimeData) && CanDropForAssetBrowserEntries(mimeData);
         }
         const bool hasEntries = mimeData->hasFormat(AssetBrowser::AssetBrowserEntry::GetMimeType());
         if (!mimeData->hasFormat(ComponentTypeMimeData::GetMimeType()) &&
@@ -714,9 +717,13 @@ namespace VqToolsFramework
 
     void EntityPropertyEditor::PlaceComponents(const VQStd::vector<VQ::Component*>& components, const VQStd::vector<VQ::Component*>& targets)
     {
-        for (std::size_t index = 0; index < components.size(); ++index)
+        // Each component goes in front of the target on its own entity. Matched by position, a shown entity that
+        // took no new component (it refused the type) would shift every pair and send them all to the end.
+        for (VQ::Component* component : components)
         {
-            MoveComponentBefore(components[index], components.size() == targets.size() ? targets[index] : nullptr);
+            const auto target = std::find_if(targets.begin(), targets.end(), [component](const VQ::Component* candidate)
+                { return candidate && component && candidate->GetEntityId() == component->GetEntityId(); });
+            MoveComponentBefore(component, target == targets.end() ? nullptr : *target);
         }
     }
 
@@ -762,15 +769,17 @@ namespace VqToolsFramework
         ScopedUndoBatch undo("Add component with type");
         VQStd::vector<VQ::Component*> targets;
         GetComponentsAtDropEventPosition(event, targets);
-        VQStd::vector<VQ::Component*> created;
+        // Each type is placed on its own, as each asset-browser entry is: placing goes by one component per shown
+        // entity, and the components of several types together would match the targets no more and go to the end.
         for (const VQ::Serialize::ClassData* classData : classes)
         {
             if (classData)
             {
+                VQStd::vector<VQ::Component*> created;
                 CreateComponentWithAsset(classData->m_typeId, VQ::Data::AssetId(), created);
+                PlaceComponents(created, targets);
             }
         }
-        PlaceComponents(created, targets);
         return true;
     }
 
@@ -787,12 +796,13 @@ namespace VqToolsFramework
             VQStd::vector<VQ::Component*> targets;
             GetComponentsAtDropEventPosition(event, targets);
             ScopedUndoBatch undo("Add component with asset");
-            VQStd::vector<VQ::Component*> created;
+            // One entry at a time, as the types are placed.
             for (const ComponentAssetMimeData& asset : container.m_assets)
             {
+                VQStd::vector<VQ::Component*> created;
                 CreateComponentWithAsset(asset.m_classId, asset.m_assetId, created);
+                PlaceComponents(created, targets);
             }
-            PlaceComponents(created, targets);
         }
         return true;
     }

@@ -509,7 +509,14 @@ namespace VqToolsFramework
             {
                 VQ_Error("Asset Property", false, "No notification target set for clear callback.");
             }
+            // The hook is the edited object's code, which may have the inspector rebuild its rows, this control
+            // among them: a control gone by then has nothing left to show the cleared value in.
+            const QPointer<PropertyAssetCtrl> self(this);
             m_clearNotifyCallback->Invoke(m_editNotifyTarget);
+            if (!self)
+            {
+                return;
+            }
         }
         m_selectedAssetID = newID;
         ConnectWatchers(newID.IsValid());
