@@ -251,6 +251,58 @@ namespace RpiTest
         EXPECT_TRUE(reloaded->HasFullMipChainAssets());
     }
 
+    TEST_F(StreamingImageAssetHandlerTest, TwoReloadsWaitingForTheSameChainsAreEachAnnounced)
+    {
+        // The new versions of two images name the same chain products: nothing in a product keeps a chain to one
+        // image, and each reload waits for the chains' answers.
+        const VQ::Uuid shared = VQ::Uuid::CreateName("sharedChains");
+        const char* const names[] = { "sharerA", "sharerB" };
+        std::vector<std::vector<VQ::u8>> nextBytes;
+        for (const char* name : names)
+        {
+            std::vector<Asset<ImageMipChainAsset>> chains;
+            const Asset<StreamingImageAsset> next = BuildStreamingImage(name, chains, {}, 31, 0, {}, "sharedChains");
+            nextBytes.push_back(Save(m_handler, *next.Get()));
+            if (nextBytes.size() == 1)
+            {
+                for (uint32_t chain = 0; chain < 3; ++chain)
+                {
+                    const std::string path = "shared" + std::to_string(31 + chain) + ".imagemipchain";
+                    AddProduct(AssetId(shared, 31 + chain), path, Save(HandlerOf<ImageMipChainAsset>(), *chains[chain].Get()),
+                        VQ::VqTypeInfo<ImageMipChainAsset>::Uuid());
+                }
+            }
+        }
+        std::vector<Asset<ImageMipChainAsset>> previousChains;
+        std::vector<Asset<StreamingImageAsset>> previous;
+        for (const char* name : names)
+        {
+            previous.push_back(BuildStreamingImage(name, previousChains));
+        }
+        VqAssetTest::AssetEventRecorder first(previous[0].GetId());
+        VqAssetTest::AssetEventRecorder second(previous[1].GetId());
+        std::vector<Asset<StreamingImageAsset>> reloaded;
+        for (std::size_t i = 0; i < 2; ++i)
+        {
+            reloaded.emplace_back(previous[i].GetId(), new StreamingImageAsset(), VQ::Data::AssetLoadBehavior::Default);
+            ASSERT_EQ(Load(m_handler, *reloaded[i].Get(), nextBytes[i]), VQ::Data::AssetHandler::LoadResult::LoadComplete) << i;
+        }
+        for (const Asset<StreamingImageAsset>& image : reloaded)
+        {
+            m_handler.InitAsset(image, true, true);
+        }
+
+        const auto announced = [](VqAssetTest::AssetEventRecorder& recorder)
+        { return recorder.Count("reloaded") + recorder.Count("reloadError"); };
+        EXPECT_TRUE(DispatchUntil([&] { return announced(first) > 0 && announced(second) > 0; }))
+            << "announced: " << announced(first) << " and " << announced(second);
+        EXPECT_EQ(first.Count("reloaded"), 1);
+        EXPECT_EQ(second.Count("reloaded"), 1);
+        EXPECT_EQ(first.Count("reloadError") + second.Count("reloadError"), 0);
+        EXPECT_TRUE(reloaded[0]->HasFullMipChainAssets());
+        EXPECT_TRUE(reloaded[1]->HasFullMipChainAssets());
+    }
+
     TEST_F(StreamingImageAssetHandlerTest, AChainThatNamesAnotherKindOfAssetFailsTheReloadAndLeavesThatAssetAlone)
     {
         // The new version's first chain has the id of a streaming image that is loaded: the reload must not reload

@@ -36,16 +36,12 @@ namespace VQ::RPI
 
     StreamingImageAssetHandler::~StreamingImageAssetHandler()
     {
-        for (const auto& [imageId, pending] : m_pendingImageAssets)
+        // Every chain connection goes with the handler, those of the pending reloads among them.
         {
-            if (const auto* image = VQ::RttiCast<StreamingImageAsset>(pending.m_reloadedImageAsset.GetData()))
-            {
-                DisconnectChains(*image);
-            }
+            const auto busLock = LockAssetBus();
+            Data::AssetBus::MultiHandler::BusDisconnect();
         }
         m_pendingImageAssets.clear();
-        const auto busLock = LockAssetBus();
-        Data::AssetBus::MultiHandler::BusDisconnect();
     }
 
     Data::AssetHandler::LoadResult StreamingImageAssetHandler::LoadAssetData(const Data::Asset<Data::AssetData>& asset,
@@ -238,81 +234,95 @@ namespace VQ::RPI
 
     void StreamingImageAssetHandler::HandleMipChainAssetLoad(Data::Asset<Data::AssetData> asset, bool isSuccess)
     {
-        Data::Asset<Data::AssetData> reloaded;
-        bool allAnswered = false;
+        struct Finished
+        {
+            Data::Asset<Data::AssetData> m_reloaded;
+            bool m_allAnswered = false;
+        };
+        // One chain product may be named by the new versions of several images reloading at once: its answer is
+        // every one's, or all but one would wait for it for good.
+        VQStd::vector<Finished> finished;
         {
             std::unique_lock<std::mutex> lock(m_mutex);
-            const auto found = FindPendingImageOfChain(asset.GetId());
-            if (found == m_pendingImageAssets.end())
+            for (auto found = m_pendingImageAssets.begin(); found != m_pendingImageAssets.end();)
             {
-                return;
-            }
-            PendingImageAssetInfo& pending = found->second;
-            auto* image = VQ::RttiCast<StreamingImageAsset>(pending.m_reloadedImageAsset.GetData());
-            for (uint32_t& subId : pending.m_pendingMipChainSubIds)
-            {
-                if (subId != asset.GetId().m_subId || !image)
+                if (!WaitsForChain(found->second, asset.GetId()))
                 {
+                    ++found;
                     continue;
                 }
-                for (StreamingImageAsset::MipChain& chain : image->m_mipChains)
+                PendingImageAssetInfo& pending = found->second;
+                auto* image = VQ::RttiCast<StreamingImageAsset>(pending.m_reloadedImageAsset.GetData());
+                for (uint32_t& subId : pending.m_pendingMipChainSubIds)
                 {
-                    if (chain.m_asset.GetId() == asset.GetId())
+                    if (subId != asset.GetId().m_subId || !image)
                     {
-                        chain.m_asset = asset;
-                        subId = 0;
-                        break;
+                        continue;
+                    }
+                    for (StreamingImageAsset::MipChain& chain : image->m_mipChains)
+                    {
+                        if (chain.m_asset.GetId() == asset.GetId())
+                        {
+                            chain.m_asset = asset;
+                            subId = 0;
+                            break;
+                        }
                     }
                 }
+                const bool allAnswered = std::all_of(pending.m_pendingMipChainSubIds.begin(), pending.m_pendingMipChainSubIds.end(),
+                    [](uint32_t subId) { return subId == 0; });
+                if (!allAnswered && isSuccess)
+                {
+                    ++found;
+                    continue;
+                }
+                if (!pending.m_initReached)
+                {
+                    // The reload's InitAsset has not come yet; it ends the reload when it does.
+                    pending.m_settled = true;
+                    pending.m_failed = pending.m_failed || !isSuccess;
+                    ++found;
+                    continue;
+                }
+                finished.push_back({ pending.m_reloadedImageAsset, allAnswered });
+                found = m_pendingImageAssets.erase(found);
             }
-            allAnswered = std::all_of(pending.m_pendingMipChainSubIds.begin(), pending.m_pendingMipChainSubIds.end(),
-                [](uint32_t subId) { return subId == 0; });
-            if (!allAnswered && isSuccess)
+        }
+        for (const Finished& done : finished)
+        {
+            if (const auto* image = VQ::RttiCast<StreamingImageAsset>(done.m_reloaded.GetData()))
             {
-                return;
+                DisconnectChains(*image);
             }
-            if (!pending.m_initReached)
+            if (done.m_allAnswered)
             {
-                // The reload's InitAsset has not come yet; it ends the reload when it does.
-                pending.m_settled = true;
-                pending.m_failed = pending.m_failed || !isSuccess;
-                return;
+                Data::AssetManagerBus::Broadcast(&Data::AssetManagerEvents::OnAssetReloaded, done.m_reloaded);
             }
-            reloaded = pending.m_reloadedImageAsset;
-            m_pendingImageAssets.erase(found);
-        }
-        if (const auto* image = VQ::RttiCast<StreamingImageAsset>(reloaded.GetData()))
-        {
-            DisconnectChains(*image);
-        }
-        if (allAnswered)
-        {
-            Data::AssetManagerBus::Broadcast(&Data::AssetManagerEvents::OnAssetReloaded, reloaded);
-        }
-        else
-        {
-            Data::AssetManagerBus::Broadcast(&Data::AssetManagerEvents::OnAssetReloadError, reloaded);
+            else
+            {
+                Data::AssetManagerBus::Broadcast(&Data::AssetManagerEvents::OnAssetReloadError, done.m_reloaded);
+            }
         }
     }
 
-    VQStd::unordered_map<Data::AssetId, StreamingImageAssetHandler::PendingImageAssetInfo>::iterator
-    StreamingImageAssetHandler::FindPendingImageOfChain(const Data::AssetId& chainId)
+    bool StreamingImageAssetHandler::WaitsForChain(const PendingImageAssetInfo& pending, const Data::AssetId& chainId)
     {
         // Found by the chains the reload waits for, not by the image's guid: a product's chains are products of their
         // own, and one whose guid is not the image's would have left its reload waiting for good.
-        return std::find_if(m_pendingImageAssets.begin(), m_pendingImageAssets.end(),
-            [&chainId](const auto& entry)
-            {
-                const VQStd::vector<uint32_t>& subIds = entry.second.m_pendingMipChainSubIds;
-                if (std::find(subIds.begin(), subIds.end(), chainId.m_subId) == subIds.end())
-                {
-                    return false;
-                }
-                const auto* image = VQ::RttiCast<StreamingImageAsset>(entry.second.m_reloadedImageAsset.GetData());
-                return image &&
-                    std::any_of(image->m_mipChains.begin(), image->m_mipChains.end(),
-                        [&chainId](const StreamingImageAsset::MipChain& chain) { return chain.m_asset.GetId() == chainId; });
-            });
+        const VQStd::vector<uint32_t>& subIds = pending.m_pendingMipChainSubIds;
+        if (std::find(subIds.begin(), subIds.end(), chainId.m_subId) == subIds.end())
+        {
+            return false;
+        }
+        return HoldsChain(pending, chainId);
+    }
+
+    bool StreamingImageAssetHandler::HoldsChain(const PendingImageAssetInfo& pending, const Data::AssetId& chainId)
+    {
+        const auto* image = VQ::RttiCast<StreamingImageAsset>(pending.m_reloadedImageAsset.GetData());
+        return image &&
+            std::any_of(image->m_mipChains.begin(), image->m_mipChains.end(),
+                [&chainId](const StreamingImageAsset::MipChain& chain) { return chain.m_asset.GetId() == chainId; });
     }
 
     void StreamingImageAssetHandler::HandleMipChainAssetBuses(const Data::Asset<Data::AssetData>& asset, bool connect)
@@ -342,13 +352,20 @@ namespace VQ::RPI
 
     void StreamingImageAssetHandler::DisconnectChains(const StreamingImageAsset& image)
     {
+        // The handler has one connection per chain id: a chain that another pending reload still holds stays
+        // listened to, for that reload's answer.
         const auto busLock = LockAssetBus();
+        std::lock_guard<std::mutex> lock(m_mutex);
         for (const StreamingImageAsset::MipChain& chain : image.m_mipChains)
         {
-            if (chain.m_asset.GetId().IsValid())
+            const Data::AssetId chainId = chain.m_asset.GetId();
+            if (!chainId.IsValid() ||
+                std::any_of(m_pendingImageAssets.begin(), m_pendingImageAssets.end(),
+                    [&chainId](const auto& entry) { return HoldsChain(entry.second, chainId); }))
             {
-                Data::AssetBus::MultiHandler::BusDisconnect(chain.m_asset.GetId());
+                continue;
             }
+            Data::AssetBus::MultiHandler::BusDisconnect(chainId);
         }
     }
 

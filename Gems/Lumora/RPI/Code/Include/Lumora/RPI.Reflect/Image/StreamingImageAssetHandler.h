@@ -55,9 +55,10 @@ namespace VQ::RPI
         void TrackReload(const Data::Asset<Data::AssetData>& asset, StreamingImageAsset& image);
         void DisconnectChains(const StreamingImageAsset& image);
 
-        //! The entry of the pending image a mip chain answers for: the one whose image holds a chain of that id and
-        //! still lists its sub id (several images of one source share a guid, and a chain need not carry its image's).
-        VQStd::unordered_map<Data::AssetId, PendingImageAssetInfo>::iterator FindPendingImageOfChain(const Data::AssetId& chainId);
+        //! Whether a mip chain answers for this pending image: its image holds a chain of that id and still lists its
+        //! sub id (several images of one source share a guid, and a chain need not carry its image's).
+        static bool WaitsForChain(const PendingImageAssetInfo& pending, const Data::AssetId& chainId);
+        static bool HoldsChain(const PendingImageAssetInfo& pending, const Data::AssetId& chainId);
 
         std::mutex m_mutex;
         //! Keyed by the whole image id: images made from one source share its guid and may reload together.
