@@ -132,6 +132,7 @@ namespace VQ::RPI
                 chainIndices.push_back(index);
                 chainIds.push_back(chainId);
                 pending.m_pendingMipChainSubIds.push_back(chainId.m_subId);
+                pending.m_chainAnswered.push_back(false);
             }
         }
         if (chainIds.empty())
@@ -152,17 +153,14 @@ namespace VQ::RPI
                 Data::AssetBus::MultiHandler::BusConnect(chainId);
             }
             Data::Asset<Data::AssetData> found = Data::AssetManager::Instance().FindAsset(chainId, Data::AssetLoadBehavior::PreLoad);
-            if (found.GetData() && !VQ::RttiCast<ImageMipChainAsset>(found.GetData()))
+            if (found.GetData() ? !VQ::RttiCast<ImageMipChainAsset>(found.GetData()) : IsListedAsAnotherKind(chainId))
             {
-                // The id is that of an asset of another kind: reloading it would reload something this image does
-                // not own, and it can never be this chain. The chain has failed, and so does the reload.
+                // The id is that of an asset of another kind, loaded or listed: reloading it would reload something
+                // this image does not own, asking for it as a chain would load a chain that never answers, and it can
+                // never be this chain. The chain has failed, and so does the reload.
                 VQ_Error("Streaming Image", false, "Mip chain %s of streaming image %s names an asset that is no mip chain.",
                     chainId.ToString().c_str(), asset.GetId().ToString().c_str());
-                {
-                    const auto busLock = LockAssetBus();
-                    Data::AssetBus::MultiHandler::BusDisconnect(chainId);
-                }
-                HandleMipChainAssetLoad(Data::Asset<Data::AssetData>(chainId, VQ::VqTypeInfo<ImageMipChainAsset>::Uuid()), false);
+                FailChain(chainId);
                 continue;
             }
             if (found.GetData())
@@ -180,16 +178,41 @@ namespace VQ::RPI
                     behavior = image.m_mipChains[chainIndices[i]].m_asset.GetAutoLoadBehavior();
                 }
                 found = Data::AssetManager::Instance().GetAsset<ImageMipChainAsset>(chainId, behavior);
+                if (!found.GetData())
+                {
+                    // The asset manager made no asset for the chain (no handler takes the kind its product is listed
+                    // as), and nothing will ever answer for it: waited for, it held the reload back for good.
+                    VQ_Error("Streaming Image", false, "Mip chain %s of streaming image %s cannot be loaded.", chainId.ToString().c_str(),
+                        asset.GetId().ToString().c_str());
+                    FailChain(chainId);
+                    continue;
+                }
             }
             std::lock_guard<std::mutex> lock(m_mutex);
             // A chain whose answer came first already holds the answered asset.
             const auto entry = m_pendingImageAssets.find(asset.GetId());
             if (entry != m_pendingImageAssets.end() && entry->second.m_reloadedImageAsset.GetData() == &image &&
-                entry->second.m_pendingMipChainSubIds[i] != 0)
+                !entry->second.m_chainAnswered[i])
             {
                 image.m_mipChains[chainIndices[i]].m_asset = found;
             }
         }
+    }
+
+    bool StreamingImageAssetHandler::IsListedAsAnotherKind(const Data::AssetId& chainId)
+    {
+        Data::AssetInfo info;
+        Data::AssetCatalogRequestBus::BroadcastResult(info, &Data::AssetCatalogRequests::GetAssetInfoById, chainId);
+        return info.m_assetId.IsValid() && info.m_assetType != VQ::VqTypeInfo<ImageMipChainAsset>::Uuid();
+    }
+
+    void StreamingImageAssetHandler::FailChain(const Data::AssetId& chainId)
+    {
+        {
+            const auto busLock = LockAssetBus();
+            Data::AssetBus::MultiHandler::BusDisconnect(chainId);
+        }
+        HandleMipChainAssetLoad(Data::Asset<Data::AssetData>(chainId, VQ::VqTypeInfo<ImageMipChainAsset>::Uuid()), false);
     }
 
     void StreamingImageAssetHandler::InitAsset(const Data::Asset<Data::AssetData>& asset, bool loadStageSucceeded, bool isReload)
@@ -253,9 +276,9 @@ namespace VQ::RPI
                 }
                 PendingImageAssetInfo& pending = found->second;
                 auto* image = VQ::RttiCast<StreamingImageAsset>(pending.m_reloadedImageAsset.GetData());
-                for (uint32_t& subId : pending.m_pendingMipChainSubIds)
+                for (std::size_t index = 0; index < pending.m_pendingMipChainSubIds.size(); ++index)
                 {
-                    if (subId != asset.GetId().m_subId || !image)
+                    if (pending.m_pendingMipChainSubIds[index] != asset.GetId().m_subId || pending.m_chainAnswered[index] || !image)
                     {
                         continue;
                     }
@@ -264,13 +287,16 @@ namespace VQ::RPI
                         if (chain.m_asset.GetId() == asset.GetId())
                         {
                             chain.m_asset = asset;
-                            subId = 0;
+                            pending.m_chainAnswered[index] = true;
                             break;
                         }
                     }
                 }
-                const bool allAnswered = std::all_of(pending.m_pendingMipChainSubIds.begin(), pending.m_pendingMipChainSubIds.end(),
-                    [](uint32_t subId) { return subId == 0; });
+                const bool allAnswered =
+                    std::all_of(pending.m_chainAnswered.begin(), pending.m_chainAnswered.end(), [](bool answered) { return answered; });
+                // A chain that failed fails the reload, the last to answer as much as any other: announced as
+                // reloaded, the new image would take the place of the old one without that chain's mips.
+                pending.m_failed = pending.m_failed || !isSuccess;
                 if (!allAnswered && isSuccess)
                 {
                     ++found;
@@ -280,11 +306,10 @@ namespace VQ::RPI
                 {
                     // The reload's InitAsset has not come yet; it ends the reload when it does.
                     pending.m_settled = true;
-                    pending.m_failed = pending.m_failed || !isSuccess;
                     ++found;
                     continue;
                 }
-                finished.push_back({ pending.m_reloadedImageAsset, allAnswered });
+                finished.push_back({ pending.m_reloadedImageAsset, allAnswered && !pending.m_failed });
                 found = m_pendingImageAssets.erase(found);
             }
         }
@@ -309,12 +334,12 @@ namespace VQ::RPI
     {
         // Found by the chains the reload waits for, not by the image's guid: a product's chains are products of their
         // own, and one whose guid is not the image's would have left its reload waiting for good.
-        const VQStd::vector<uint32_t>& subIds = pending.m_pendingMipChainSubIds;
-        if (std::find(subIds.begin(), subIds.end(), chainId.m_subId) == subIds.end())
+        bool outstanding = false;
+        for (std::size_t index = 0; index < pending.m_pendingMipChainSubIds.size() && !outstanding; ++index)
         {
-            return false;
+            outstanding = pending.m_pendingMipChainSubIds[index] == chainId.m_subId && !pending.m_chainAnswered[index];
         }
-        return HoldsChain(pending, chainId);
+        return outstanding && HoldsChain(pending, chainId);
     }
 
     bool StreamingImageAssetHandler::HoldsChain(const PendingImageAssetInfo& pending, const Data::AssetId& chainId)
