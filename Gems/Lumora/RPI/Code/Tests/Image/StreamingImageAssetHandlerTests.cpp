@@ -468,6 +468,44 @@ namespace RpiTest
         EXPECT_EQ(recorder.Count("reloaded"), 0) << "announced whole without chain 2";
     }
 
+    TEST_F(StreamingImageAssetHandlerTest, AReloadWhoseLoadFailedLeavesNothingThatFailsALaterLoad)
+    {
+        // The reload's own load stage fails after it has asked for its chains, and one of them fails after that.
+        // A later load of the image, whole, must be announced as ready, not as the failed reload.
+        const char* const source = "staleChains";
+        const AssetId imageId(VQ::Uuid::CreateName("staleRecord"), 0);
+        std::vector<VQ::u8> nextBytes;
+        {
+            std::vector<Asset<ImageMipChainAsset>> chains;
+            nextBytes = Save(m_handler, *BuildStreamingImage("staleRecord", chains, {}, 1, 0, {}, source).Get());
+        }
+        VqAssetTest::AssetEventRecorder recorder(imageId);
+        {
+            std::vector<Asset<ImageMipChainAsset>> previousChains;
+            const Asset<StreamingImageAsset> previous = BuildStreamingImage("staleRecord", previousChains);
+            ASSERT_EQ(previous.GetId(), imageId);
+            Asset<StreamingImageAsset> reloaded(imageId, new StreamingImageAsset(), VQ::Data::AssetLoadBehavior::Default);
+            ASSERT_EQ(Load(m_handler, *reloaded.Get(), nextBytes), VQ::Data::AssetHandler::LoadResult::LoadComplete);
+            m_handler.InitAsset(reloaded, false, true);
+            EXPECT_TRUE(DispatchUntil([&] { return recorder.Count("reloadError") > 0; }));
+            EXPECT_TRUE(DispatchUntil([] { return !VQ::Data::AssetManager::Instance().HasActiveJobsOrStreamerRequests(); }));
+            VQ::Data::AssetManager::DispatchEvents();
+        }
+        ASSERT_EQ(VQ::Data::AssetManager::Instance().FindAsset(imageId, VQ::Data::AssetLoadBehavior::NoLoad).GetData(), nullptr);
+
+        std::vector<VQ::u8> wholeBytes;
+        {
+            std::vector<Asset<ImageMipChainAsset>> chains;
+            wholeBytes = Save(m_handler, *BuildStreamingImage("staleRecord", chains).Get());
+        }
+        Asset<StreamingImageAsset> loaded(imageId, new StreamingImageAsset(), VQ::Data::AssetLoadBehavior::Default);
+        ASSERT_EQ(Load(m_handler, *loaded.Get(), wholeBytes), VQ::Data::AssetHandler::LoadResult::LoadComplete);
+        m_handler.InitAsset(loaded, true, false);
+        EXPECT_TRUE(DispatchUntil([&] { return recorder.Count("ready") + recorder.Count("error") > 0; }));
+        EXPECT_EQ(recorder.Count("ready"), 1);
+        EXPECT_EQ(recorder.Count("error"), 0) << "a whole load announced as failed";
+    }
+
     // The one handler listens to the chains of every image: reloads on loader threads connect it while chain answers
     // on other threads disconnect it. Its connections stay whole whatever threads change them at once.
     TEST_F(StreamingImageAssetHandlerTest, ChainConnectionsMadeOnSeveralThreadsAtOnceStayWhole)

@@ -234,20 +234,19 @@ namespace VQ::RPI
                     found->second.m_initReached = true;
                     return;
                 }
-                if (settled)
-                {
-                    reloaded = found->second.m_reloadedImageAsset;
-                    m_pendingImageAssets.erase(found);
-                }
+                // Every other InitAsset ends the record. Left behind, a record whose reload failed was taken by a
+                // later load of the image for that reload's end, and announced that load with its failure.
+                reloaded = found->second.m_reloadedImageAsset;
+                m_pendingImageAssets.erase(found);
             }
         }
-        if (settled)
+        if (const auto* image = VQ::RttiCast<StreamingImageAsset>(reloaded.GetData()))
+        {
+            DisconnectChains(*image);
+        }
+        if (settled && isReload)
         {
             // The chains answered before the reload's own InitAsset; it ends the reload here, as a plain reload ends.
-            if (const auto* image = VQ::RttiCast<StreamingImageAsset>(reloaded.GetData()))
-            {
-                DisconnectChains(*image);
-            }
             AssetHandler<StreamingImageAsset>::InitAsset(asset, loadStageSucceeded && !failed, isReload);
             return;
         }
