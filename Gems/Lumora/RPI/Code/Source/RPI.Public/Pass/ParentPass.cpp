@@ -60,25 +60,10 @@ namespace VQ::RPI
             }
         }
 
-        //! Cuts the links an attachment follows for its format, multisample state, size and array size where they
-        //! point into bindings that go. True when one was cut.
         bool CutSourcesInto(PassAttachment* attachment, const std::unordered_set<const PassAttachmentBinding*>& goneBindings)
         {
-            if (!attachment)
-            {
-                return false;
-            }
-            bool cut = false;
-            for (PassAttachmentBinding** link :
-                { &attachment->m_formatSource, &attachment->m_multisampleSource, &attachment->m_sizeSource, &attachment->m_arraySizeSource })
-            {
-                if (*link && goneBindings.contains(*link))
-                {
-                    *link = nullptr;
-                    cut = true;
-                }
-            }
-            return cut;
+            return attachment &&
+                attachment->CutSourcesInto([&goneBindings](const PassAttachmentBinding* binding) { return goneBindings.contains(binding); });
         }
 
         //! A pass that left the tree takes its bindings with it when it goes; passes left in the tree may still point
