@@ -320,6 +320,90 @@ namespace RpiTest
         m_consumer->UpdateConnectedBindings();
     }
 
+    // Two passes under the root of a hierarchy, with no connection between them: one sizes an attachment of its own
+    // after the other's output. The root rebuilds nothing when a child goes, and the one that goes takes the binding
+    // the size was read from.
+    TEST_F(PassConnectionTest, AnAttachmentSizedAfterAPassThatGoesKeepsNoLinkIntoIt)
+    {
+        std::shared_ptr<PassTemplate> sourceTemplate = MakeTemplate("SourceT", "TestPass");
+        sourceTemplate->m_slots = { MakeSlot("Out", PassSlotType::Output) };
+        sourceTemplate->m_imageAttachments = { MakeImage("Image", 40, 20) };
+        sourceTemplate->m_connections = { MakeConnection("Out", "This", "Image") };
+        std::shared_ptr<PassTemplate> sizedTemplate = MakeTemplate("SizedT", "TestPass");
+        sizedTemplate->m_slots = { MakeSlot("Out", PassSlotType::Output) };
+        PassImageAttachmentDesc sized = MakeImage("Image", 1, 1);
+        for (PassAttachmentRef* source : { &sized.m_sizeSource.m_source, &sized.m_formatSource, &sized.m_multisampleSource, &sized.m_arraySizeSource })
+        {
+            source->m_pass = VQ::Name("Source");
+            source->m_attachment = VQ::Name("Out");
+        }
+        sizedTemplate->m_imageAttachments = { sized };
+        sizedTemplate->m_connections = { MakeConnection("Out", "This", "Image") };
+
+        Ptr<TestRootPass> root = TestRootPass::Create("Root");
+        Ptr<TestPass> source = TestPass::Create(MakeDescriptor("Source", sourceTemplate));
+        Ptr<TestPass> sizedPass = TestPass::Create(MakeDescriptor("Sized", sizedTemplate));
+        root->AddChild(Ptr<Pass>(source.get()));
+        root->AddChild(Ptr<Pass>(sizedPass.get()));
+        BuildAndInitialize(*root);
+        ASSERT_EQ(sizedPass->GetOwnedAttachments().size(), 1u);
+        const Ptr<PassAttachment> attachment = sizedPass->GetOwnedAttachments()[0];
+        const PassAttachmentBinding* output = source->FindAttachmentBinding(VQ::Name("Out"));
+        ASSERT_EQ(attachment->m_sizeSource, output);
+        EXPECT_EQ(attachment->m_descriptor.m_imageDescriptor.m_size.m_width, 40u);
+
+        root->RemoveChild(Ptr<Pass>(source.get()));
+        source = nullptr;
+        for (const PassAttachmentBinding* link :
+            { attachment->m_sizeSource, attachment->m_formatSource, attachment->m_multisampleSource, attachment->m_arraySizeSource })
+        {
+            EXPECT_EQ(link, nullptr) << "still points into the pass that went";
+        }
+        EXPECT_EQ(sizedPass->GetQueueState(), PassQueueState::QueuedForBuildAndInitialization);
+        // A frame before the rebuild reads its sources again.
+        sizedPass->UpdateOwnedAttachments();
+        EXPECT_EQ(attachment->m_descriptor.m_imageDescriptor.m_size.m_width, 40u) << "the size last read is kept";
+    }
+
+    // A pass of another tree, connected to at run time, goes with its bindings; the attachment the connected pass
+    // still holds from it was sized after one of them, and the connected pass sizes its own after that attachment.
+    TEST_F(PassConnectionTest, AnAttachmentHeldFromAPassOfAnotherTreeThatGoesKeepsNoLinkIntoIt)
+    {
+        std::shared_ptr<PassTemplate> sourceTemplate = MakeTemplate("FarT", "TestPass");
+        sourceTemplate->m_slots = { MakeSlot("In", PassSlotType::Input), MakeSlot("Out", PassSlotType::Output) };
+        PassImageAttachmentDesc far = MakeImage("Image", 1, 1);
+        far.m_sizeSource.m_source.m_pass = VQ::Name("This");
+        far.m_sizeSource.m_source.m_attachment = VQ::Name("In");
+        sourceTemplate->m_imageAttachments = { far };
+        sourceTemplate->m_connections = { MakeConnection("Out", "This", "Image") };
+        std::shared_ptr<PassTemplate> nearTemplate = MakeTemplate("NearT", "TestPass");
+        nearTemplate->m_slots = { MakeSlot("In", PassSlotType::Input), MakeSlot("Out", PassSlotType::Output) };
+        PassImageAttachmentDesc sized = MakeImage("Image", 1, 1);
+        sized.m_sizeSource.m_source.m_pass = VQ::Name("This");
+        sized.m_sizeSource.m_source.m_attachment = VQ::Name("In");
+        nearTemplate->m_imageAttachments = { sized };
+        nearTemplate->m_connections = { MakeConnection("Out", "This", "Image") };
+
+        Ptr<TestRootPass> nearRoot = TestRootPass::Create("NearRoot");
+        Ptr<TestPass> nearPass = TestPass::Create(MakeDescriptor("Near", nearTemplate));
+        nearRoot->AddChild(Ptr<Pass>(nearPass.get()));
+        BuildAndInitialize(*nearRoot);
+        Ptr<TestRootPass> farRoot = TestRootPass::Create("FarRoot");
+        Ptr<TestPass> farPass = TestPass::Create(MakeDescriptor("Far", sourceTemplate));
+        farRoot->AddChild(Ptr<Pass>(farPass.get()));
+        BuildAndInitialize(*farRoot);
+        nearPass->ChangeConnection(VQ::Name("In"), farPass.get(), VQ::Name("Out"));
+        const Ptr<PassAttachment> held = nearPass->FindAttachmentBinding(VQ::Name("In"))->m_attachment;
+        ASSERT_EQ(held.get(), farPass->FindAttachmentBinding(VQ::Name("Out"))->m_attachment.get());
+        ASSERT_EQ(held->m_sizeSource, farPass->FindAttachmentBinding(VQ::Name("In")));
+
+        farRoot->RemoveChild(Ptr<Pass>(farPass.get()));
+        farPass = nullptr;
+        EXPECT_EQ(held->m_sizeSource, nullptr) << "the held attachment still points into the pass that went";
+        // A frame before the rebuild follows the held attachment's source.
+        nearPass->UpdateOwnedAttachments();
+    }
+
     // A connection made at run time to a pass of another tree is beyond the reach of that tree's removals: the pass
     // that goes must not leave the connected one pointing into its freed bindings, whichever of the two goes first.
     TEST_F(PassConnectionTest, AConnectionIntoAnotherTreeEndsWithEitherPass)

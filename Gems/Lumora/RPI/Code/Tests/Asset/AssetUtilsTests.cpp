@@ -74,6 +74,14 @@ namespace
         std::vector<std::string> m_requests;
     };
 
+    //! An asset class that no handler takes: the asset manager can make no asset of it.
+    class UnhandledAsset final : public VQ::Data::AssetData
+    {
+    public:
+        VQ_RTTI(UnhandledAsset, "{4B0C5F3E-6A2D-4E8B-9D17-2C8E5A9F1B64}", VQ::Data::AssetData)
+        VQ_CLASS_ALLOCATOR(UnhandledAsset, VQ::SystemAllocator)
+    };
+
     class AssetUtilsTest : public VqAssetTest::AssetFixture
     {
     protected:
@@ -289,5 +297,30 @@ namespace
         EXPECT_EQ(firstCalls + secondCalls, 1);
         EXPECT_FALSE(first);
         EXPECT_FALSE(second);
+    }
+
+    // The asset manager makes no asset of a class it has no handler for, and no notification ever follows: the
+    // loader must still hand the failed request over once, or its owner waits for good.
+    TEST_F(AssetUtilsTest, AnAsyncLoaderOfAnAssetTheManagerCannotMakeCallsBackOnceWithTheFailedAsset)
+    {
+        const VQ::Data::AssetId id(VQ::Uuid::CreateName("unhandled"), 3);
+        int calls = 0;
+        VQ::Data::Asset<VQ::Data::AssetData> received;
+        auto loader = AssetUtils::AsyncAssetLoader::Create<UnhandledAsset>(id,
+            [&](VQ::Data::Asset<VQ::Data::AssetData> asset)
+            {
+                ++calls;
+                received = asset;
+            });
+        ASSERT_NE(loader, nullptr);
+        EXPECT_TRUE(TickUntil([&] { return calls > 0; })) << "the callback is never called";
+        for (int tick = 0; tick < 3; ++tick)
+        {
+            VQ::SystemTickBus::Broadcast(&VQ::SystemTickEvents::OnSystemTick);
+        }
+        EXPECT_EQ(calls, 1);
+        EXPECT_EQ(received.GetId(), id);
+        EXPECT_FALSE(received.IsReady());
+        EXPECT_FALSE(VQ::SystemTickBus::HasHandlers());
     }
 } // namespace

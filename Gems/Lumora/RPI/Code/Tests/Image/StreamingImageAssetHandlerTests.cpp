@@ -143,8 +143,10 @@ namespace RpiTest
         m_catalog->SetAssetInfoHook(
             [&](const AssetId& id)
             {
-                if (id == chain12 && std::this_thread::get_id() == self && deliveries++ == 0)
+                // Once, at the first question about chain 12 (the reload may ask more than one).
+                if (id == chain12 && std::this_thread::get_id() == self && deliveries.load() == 0)
                 {
+                    ++deliveries;
                     VQ::Data::AssetManager::DispatchEvents();
                 }
             });
@@ -251,6 +253,58 @@ namespace RpiTest
         EXPECT_TRUE(reloaded->HasFullMipChainAssets());
     }
 
+    TEST_F(StreamingImageAssetHandlerTest, TwoReloadsWaitingForTheSameChainsAreEachAnnounced)
+    {
+        // The new versions of two images name the same chain products: nothing in a product keeps a chain to one
+        // image, and each reload waits for the chains' answers.
+        const VQ::Uuid shared = VQ::Uuid::CreateName("sharedChains");
+        const char* const names[] = { "sharerA", "sharerB" };
+        std::vector<std::vector<VQ::u8>> nextBytes;
+        for (const char* name : names)
+        {
+            std::vector<Asset<ImageMipChainAsset>> chains;
+            const Asset<StreamingImageAsset> next = BuildStreamingImage(name, chains, {}, 31, 0, {}, "sharedChains");
+            nextBytes.push_back(Save(m_handler, *next.Get()));
+            if (nextBytes.size() == 1)
+            {
+                for (uint32_t chain = 0; chain < 3; ++chain)
+                {
+                    const std::string path = "shared" + std::to_string(31 + chain) + ".imagemipchain";
+                    AddProduct(AssetId(shared, 31 + chain), path, Save(HandlerOf<ImageMipChainAsset>(), *chains[chain].Get()),
+                        VQ::VqTypeInfo<ImageMipChainAsset>::Uuid());
+                }
+            }
+        }
+        std::vector<Asset<ImageMipChainAsset>> previousChains;
+        std::vector<Asset<StreamingImageAsset>> previous;
+        for (const char* name : names)
+        {
+            previous.push_back(BuildStreamingImage(name, previousChains));
+        }
+        VqAssetTest::AssetEventRecorder first(previous[0].GetId());
+        VqAssetTest::AssetEventRecorder second(previous[1].GetId());
+        std::vector<Asset<StreamingImageAsset>> reloaded;
+        for (std::size_t i = 0; i < 2; ++i)
+        {
+            reloaded.emplace_back(previous[i].GetId(), new StreamingImageAsset(), VQ::Data::AssetLoadBehavior::Default);
+            ASSERT_EQ(Load(m_handler, *reloaded[i].Get(), nextBytes[i]), VQ::Data::AssetHandler::LoadResult::LoadComplete) << i;
+        }
+        for (const Asset<StreamingImageAsset>& image : reloaded)
+        {
+            m_handler.InitAsset(image, true, true);
+        }
+
+        const auto announced = [](VqAssetTest::AssetEventRecorder& recorder)
+        { return recorder.Count("reloaded") + recorder.Count("reloadError"); };
+        EXPECT_TRUE(DispatchUntil([&] { return announced(first) > 0 && announced(second) > 0; }))
+            << "announced: " << announced(first) << " and " << announced(second);
+        EXPECT_EQ(first.Count("reloaded"), 1);
+        EXPECT_EQ(second.Count("reloaded"), 1);
+        EXPECT_EQ(first.Count("reloadError") + second.Count("reloadError"), 0);
+        EXPECT_TRUE(reloaded[0]->HasFullMipChainAssets());
+        EXPECT_TRUE(reloaded[1]->HasFullMipChainAssets());
+    }
+
     TEST_F(StreamingImageAssetHandlerTest, AChainThatNamesAnotherKindOfAssetFailsTheReloadAndLeavesThatAssetAlone)
     {
         // The new version's first chain has the id of a streaming image that is loaded: the reload must not reload
@@ -284,6 +338,172 @@ namespace RpiTest
             " names an asset that is no mip chain."));
         EXPECT_EQ(VQ::Data::AssetManager::Instance().FindAsset(bystander.GetId(), VQ::Data::AssetLoadBehavior::NoLoad).GetData(),
             bystander.GetData());
+    }
+
+    TEST_F(StreamingImageAssetHandlerTest, AChainWhoseProductIsAnotherKindOfAssetFailsTheReload)
+    {
+        // The new version's first chain has the id of a product of another kind that nobody has loaded: the asset
+        // manager takes it for what the catalog says it is, a streaming image or a kind no handler takes, and
+        // neither can be a chain of this image.
+        struct Case
+        {
+            const char* m_name;
+            VQ::Data::AssetType m_type;
+        };
+        // The other product's sub id, 1, is the first chain's: a kind no handler takes is never loaded, and no
+        // answer ever comes for it.
+        const Case cases[] = {
+            { "aStreamingImage", VQ::VqTypeInfo<StreamingImageAsset>::Uuid() },
+            { "aKindNoHandlerTakes", VQ::Uuid::CreateName("a product kind without a handler") },
+        };
+        for (const Case& c : cases)
+        {
+            SCOPED_TRACE(c.m_name);
+            const std::string otherName = std::string("unloaded_") + c.m_name;
+            const VQ::Uuid other = VQ::Uuid::CreateName(otherName.c_str());
+            const AssetId otherProduct(other, 1);
+            std::vector<VQ::u8> otherBytes;
+            {
+                std::vector<Asset<ImageMipChainAsset>> chains;
+                otherBytes = Save(m_handler, *BuildStreamingImage(otherName.c_str(), chains, {}, 11, 1).Get());
+            }
+            const std::string imageName = std::string("misnamed_") + c.m_name;
+            std::vector<VQ::u8> nextBytes;
+            {
+                std::vector<Asset<ImageMipChainAsset>> chains;
+                const Asset<StreamingImageAsset> next = BuildStreamingImage(imageName.c_str(), chains, {}, 1, 0, {}, otherName.c_str());
+                nextBytes = Save(m_handler, *next.Get());
+                for (uint32_t chain = 1; chain < 3; ++chain)
+                {
+                    AddProduct(AssetId(other, chain + 1), otherName + std::to_string(chain) + ".imagemipchain",
+                        Save(HandlerOf<ImageMipChainAsset>(), *chains[chain].Get()), VQ::VqTypeInfo<ImageMipChainAsset>::Uuid());
+                }
+            }
+            AddProduct(otherProduct, otherName + ".product", otherBytes, c.m_type);
+            ASSERT_EQ(VQ::Data::AssetManager::Instance().FindAsset(otherProduct, VQ::Data::AssetLoadBehavior::NoLoad).GetData(), nullptr);
+
+            std::vector<Asset<ImageMipChainAsset>> previousChains;
+            const Asset<StreamingImageAsset> previous = BuildStreamingImage(imageName.c_str(), previousChains);
+            VqAssetTest::AssetEventRecorder recorder(previous.GetId());
+            Asset<StreamingImageAsset> reloaded(previous.GetId(), new StreamingImageAsset(), VQ::Data::AssetLoadBehavior::Default);
+            ASSERT_EQ(Load(m_handler, *reloaded.Get(), nextBytes), VQ::Data::AssetHandler::LoadResult::LoadComplete);
+            m_handler.InitAsset(reloaded, true, true);
+
+            EXPECT_TRUE(DispatchUntil([&] { return recorder.Count("reloaded") + recorder.Count("reloadError") > 0; }))
+                << "the reload is never announced";
+            EXPECT_TRUE(DispatchUntil([] { return !VQ::Data::AssetManager::Instance().HasActiveJobsOrStreamerRequests(); }));
+            VQ::Data::AssetManager::DispatchEvents();
+            EXPECT_EQ(recorder.Count("reloadError"), 1);
+            EXPECT_EQ(recorder.Count("reloaded"), 0);
+        }
+    }
+
+    TEST_F(StreamingImageAssetHandlerTest, AChainOfSubIdZeroIsWaitedForLikeAnyOther)
+    {
+        // The new version's chains are products of another source with sub ids 0 and 1 (the third chain is the
+        // embedded tail). Chain 1 answers first; the reload must still wait for chain 0 and take its asset.
+        const char* const source = "zeroChains";
+        const VQ::Uuid guid = VQ::Uuid::CreateName(source);
+        std::vector<VQ::u8> nextBytes;
+        {
+            std::vector<Asset<ImageMipChainAsset>> chains;
+            nextBytes = Save(m_handler, *BuildStreamingImage("waitsForZero", chains, {}, 0, 0, {}, source).Get());
+            for (uint32_t chain = 0; chain < 2; ++chain)
+            {
+                AddProduct(AssetId(guid, chain), std::string(source) + std::to_string(chain) + ".imagemipchain",
+                    Save(HandlerOf<ImageMipChainAsset>(), *chains[chain].Get()), VQ::VqTypeInfo<ImageMipChainAsset>::Uuid());
+            }
+        }
+        std::vector<Asset<ImageMipChainAsset>> previousChains;
+        const Asset<StreamingImageAsset> previous = BuildStreamingImage("waitsForZero", previousChains);
+        VqAssetTest::AssetEventRecorder recorder(previous.GetId());
+        Asset<StreamingImageAsset> reloaded(previous.GetId(), new StreamingImageAsset(), VQ::Data::AssetLoadBehavior::Default);
+        ASSERT_EQ(Load(m_handler, *reloaded.Get(), nextBytes), VQ::Data::AssetHandler::LoadResult::LoadComplete);
+        m_handler.InitAsset(reloaded, true, true);
+
+        // Chain 1's answer, before any queued event is delivered: the asset the reload asked for stands for it.
+        const Asset<AssetData> answer(reloaded->GetMipChainAsset(1));
+        ASSERT_EQ(answer.GetId(), AssetId(guid, 1));
+        ASSERT_NE(answer.GetData(), nullptr);
+        m_handler.HandleMipChainAssetLoad(answer, true);
+
+        EXPECT_TRUE(DispatchUntil([&] { return recorder.Count("reloaded") + recorder.Count("reloadError") > 0; }));
+        EXPECT_TRUE(DispatchUntil([] { return !VQ::Data::AssetManager::Instance().HasActiveJobsOrStreamerRequests(); }));
+        VQ::Data::AssetManager::DispatchEvents();
+        EXPECT_EQ(recorder.Count("reloaded"), 1);
+        EXPECT_EQ(recorder.Count("reloadError"), 0);
+        EXPECT_NE(reloaded->GetMipChainAsset(0).GetData(), nullptr) << "announced without chain 0, which it never took";
+        EXPECT_TRUE(reloaded->HasFullMipChainAssets());
+    }
+
+    TEST_F(StreamingImageAssetHandlerTest, AChainThatFailsLastFailsTheReload)
+    {
+        // Chains 1 and 2 of another source; only chain 1 is listed, so asking for chain 2 queues its failure, which
+        // is delivered after chain 1 has answered: the last chain to answer is the one that failed.
+        const char* const source = "failsLast";
+        const VQ::Uuid guid = VQ::Uuid::CreateName(source);
+        std::vector<VQ::u8> nextBytes;
+        {
+            std::vector<Asset<ImageMipChainAsset>> chains;
+            nextBytes = Save(m_handler, *BuildStreamingImage("lastChainFails", chains, {}, 1, 0, {}, source).Get());
+            AddProduct(AssetId(guid, 1), std::string(source) + "1.imagemipchain", Save(HandlerOf<ImageMipChainAsset>(), *chains[0].Get()),
+                VQ::VqTypeInfo<ImageMipChainAsset>::Uuid());
+        }
+        std::vector<Asset<ImageMipChainAsset>> previousChains;
+        const Asset<StreamingImageAsset> previous = BuildStreamingImage("lastChainFails", previousChains);
+        VqAssetTest::AssetEventRecorder recorder(previous.GetId());
+        Asset<StreamingImageAsset> reloaded(previous.GetId(), new StreamingImageAsset(), VQ::Data::AssetLoadBehavior::Default);
+        ASSERT_EQ(Load(m_handler, *reloaded.Get(), nextBytes), VQ::Data::AssetHandler::LoadResult::LoadComplete);
+        m_handler.InitAsset(reloaded, true, true);
+
+        const Asset<AssetData> answer(reloaded->GetMipChainAsset(0));
+        ASSERT_EQ(answer.GetId(), AssetId(guid, 1));
+        ASSERT_NE(answer.GetData(), nullptr);
+        m_handler.HandleMipChainAssetLoad(answer, true);
+
+        EXPECT_TRUE(DispatchUntil([&] { return recorder.Count("reloaded") + recorder.Count("reloadError") > 0; }));
+        EXPECT_TRUE(DispatchUntil([] { return !VQ::Data::AssetManager::Instance().HasActiveJobsOrStreamerRequests(); }));
+        VQ::Data::AssetManager::DispatchEvents();
+        EXPECT_EQ(recorder.Count("reloadError"), 1);
+        EXPECT_EQ(recorder.Count("reloaded"), 0) << "announced whole without chain 2";
+    }
+
+    TEST_F(StreamingImageAssetHandlerTest, AReloadWhoseLoadFailedLeavesNothingThatFailsALaterLoad)
+    {
+        // The reload's own load stage fails after it has asked for its chains, and one of them fails after that.
+        // A later load of the image, whole, must be announced as ready, not as the failed reload.
+        const char* const source = "staleChains";
+        const AssetId imageId(VQ::Uuid::CreateName("staleRecord"), 0);
+        std::vector<VQ::u8> nextBytes;
+        {
+            std::vector<Asset<ImageMipChainAsset>> chains;
+            nextBytes = Save(m_handler, *BuildStreamingImage("staleRecord", chains, {}, 1, 0, {}, source).Get());
+        }
+        VqAssetTest::AssetEventRecorder recorder(imageId);
+        {
+            std::vector<Asset<ImageMipChainAsset>> previousChains;
+            const Asset<StreamingImageAsset> previous = BuildStreamingImage("staleRecord", previousChains);
+            ASSERT_EQ(previous.GetId(), imageId);
+            Asset<StreamingImageAsset> reloaded(imageId, new StreamingImageAsset(), VQ::Data::AssetLoadBehavior::Default);
+            ASSERT_EQ(Load(m_handler, *reloaded.Get(), nextBytes), VQ::Data::AssetHandler::LoadResult::LoadComplete);
+            m_handler.InitAsset(reloaded, false, true);
+            EXPECT_TRUE(DispatchUntil([&] { return recorder.Count("reloadError") > 0; }));
+            EXPECT_TRUE(DispatchUntil([] { return !VQ::Data::AssetManager::Instance().HasActiveJobsOrStreamerRequests(); }));
+            VQ::Data::AssetManager::DispatchEvents();
+        }
+        ASSERT_EQ(VQ::Data::AssetManager::Instance().FindAsset(imageId, VQ::Data::AssetLoadBehavior::NoLoad).GetData(), nullptr);
+
+        std::vector<VQ::u8> wholeBytes;
+        {
+            std::vector<Asset<ImageMipChainAsset>> chains;
+            wholeBytes = Save(m_handler, *BuildStreamingImage("staleRecord", chains).Get());
+        }
+        Asset<StreamingImageAsset> loaded(imageId, new StreamingImageAsset(), VQ::Data::AssetLoadBehavior::Default);
+        ASSERT_EQ(Load(m_handler, *loaded.Get(), wholeBytes), VQ::Data::AssetHandler::LoadResult::LoadComplete);
+        m_handler.InitAsset(loaded, true, false);
+        EXPECT_TRUE(DispatchUntil([&] { return recorder.Count("ready") + recorder.Count("error") > 0; }));
+        EXPECT_EQ(recorder.Count("ready"), 1);
+        EXPECT_EQ(recorder.Count("error"), 0) << "a whole load announced as failed";
     }
 
     // The one handler listens to the chains of every image: reloads on loader threads connect it while chain answers

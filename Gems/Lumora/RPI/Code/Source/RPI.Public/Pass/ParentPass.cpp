@@ -60,10 +60,18 @@ namespace VQ::RPI
             }
         }
 
+        bool CutSourcesInto(PassAttachment* attachment, const std::unordered_set<const PassAttachmentBinding*>& goneBindings)
+        {
+            return attachment &&
+                attachment->CutSourcesInto([&goneBindings](const PassAttachmentBinding* binding) { return goneBindings.contains(binding); });
+        }
+
         //! A pass that left the tree takes its bindings with it when it goes; passes left in the tree may still point
-        //! at them: its parent through a connection to a child, and any pass connected to it at run time. Their
-        //! links are cut at once (each keeps its counted attachment until it is built again) and they are built again,
-        //! so that no frame re-resolves them through the freed bindings.
+        //! at them: its parent through a connection to a child, any pass connected to it at run time, and any
+        //! attachment that takes its size, format, multisample state or array size from one of them (a sibling's,
+        //! without a connection; a clone keeps its original's). Their links are cut at once (each keeps its counted
+        //! attachment, and the last size it read, until it is built again) and they are built again, so that no frame
+        //! re-resolves them through the freed bindings.
         void CutConnectionsInto(std::span<const Ptr<Pass>> gone, Pass& top)
         {
             std::unordered_set<const PassAttachmentBinding*> goneBindings;
@@ -97,6 +105,14 @@ namespace VQ::RPI
                             binding.m_fallbackBinding = nullptr;
                             connected = true;
                         }
+                        // Its own attachments, and those it holds from the pass that went, read through the freed
+                        // bindings when they follow their sources.
+                        connected = CutSourcesInto(binding.m_attachment.get(), goneBindings) || connected;
+                        connected = CutSourcesInto(binding.m_originalAttachment.get(), goneBindings) || connected;
+                    }
+                    for (const Ptr<PassAttachment>& attachment : pass.GetOwnedAttachments())
+                    {
+                        connected = CutSourcesInto(attachment.get(), goneBindings) || connected;
                     }
                     if (connected)
                     {

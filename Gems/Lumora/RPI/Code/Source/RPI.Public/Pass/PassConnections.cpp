@@ -887,6 +887,7 @@ namespace VQ::RPI
         for (Pass* pass : connected)
         {
             bool cut = false;
+            const auto isLeaving = [&leaving](const PassAttachmentBinding* binding) { return leaving.m_bindings.Holds(binding); };
             for (PassAttachmentBinding& binding : pass->m_bindings)
             {
                 if (binding.m_connectedBinding && leaving.m_bindings.Holds(binding.m_connectedBinding))
@@ -894,6 +895,15 @@ namespace VQ::RPI
                     binding.m_connectedBinding = nullptr;
                     cut = true;
                 }
+                // The attachment it still holds from the leaving pass reads its sources through that pass's bindings.
+                for (const Ptr<PassAttachment>& held : { binding.m_attachment, binding.m_originalAttachment })
+                {
+                    cut = (held && held->CutSourcesInto(isLeaving)) || cut;
+                }
+            }
+            for (const Ptr<PassAttachment>& attachment : pass->m_ownedAttachments)
+            {
+                cut = attachment->CutSourcesInto(isLeaving) || cut;
             }
             // A pass going with a tree taken down is not built again; one being reset or built connects anew anyway.
             const PassState state = pass->GetPassState();

@@ -142,7 +142,7 @@ namespace VQ::RPI::AssetUtils
             std::lock_guard<std::mutex> lock(m_mutex);
             m_pendingLoad = requested;
         }
-        if (requested.IsReady() || requested.IsError())
+        if (!requested.GetData() || requested.IsReady() || requested.IsError())
         {
             Receive(requested);
         }

@@ -36,16 +36,12 @@ namespace VQ::RPI
 
     StreamingImageAssetHandler::~StreamingImageAssetHandler()
     {
-        for (const auto& [imageId, pending] : m_pendingImageAssets)
+        // Every chain connection goes with the handler, those of the pending reloads among them.
         {
-            if (const auto* image = VQ::RttiCast<StreamingImageAsset>(pending.m_reloadedImageAsset.GetData()))
-            {
-                DisconnectChains(*image);
-            }
+            const auto busLock = LockAssetBus();
+            Data::AssetBus::MultiHandler::BusDisconnect();
         }
         m_pendingImageAssets.clear();
-        const auto busLock = LockAssetBus();
-        Data::AssetBus::MultiHandler::BusDisconnect();
     }
 
     Data::AssetHandler::LoadResult StreamingImageAssetHandler::LoadAssetData(const Data::Asset<Data::AssetData>& asset,
@@ -136,6 +132,7 @@ namespace VQ::RPI
                 chainIndices.push_back(index);
                 chainIds.push_back(chainId);
                 pending.m_pendingMipChainSubIds.push_back(chainId.m_subId);
+                pending.m_chainAnswered.push_back(false);
             }
         }
         if (chainIds.empty())
@@ -156,17 +153,14 @@ namespace VQ::RPI
                 Data::AssetBus::MultiHandler::BusConnect(chainId);
             }
             Data::Asset<Data::AssetData> found = Data::AssetManager::Instance().FindAsset(chainId, Data::AssetLoadBehavior::PreLoad);
-            if (found.GetData() && !VQ::RttiCast<ImageMipChainAsset>(found.GetData()))
+            if (found.GetData() ? !VQ::RttiCast<ImageMipChainAsset>(found.GetData()) : IsListedAsAnotherKind(chainId))
             {
-                // The id is that of an asset of another kind: reloading it would reload something this image does
-                // not own, and it can never be this chain. The chain has failed, and so does the reload.
+                // The id is that of an asset of another kind, loaded or listed: reloading it would reload something
+                // this image does not own, asking for it as a chain would load a chain that never answers, and it can
+                // never be this chain. The chain has failed, and so does the reload.
                 VQ_Error("Streaming Image", false, "Mip chain %s of streaming image %s names an asset that is no mip chain.",
                     chainId.ToString().c_str(), asset.GetId().ToString().c_str());
-                {
-                    const auto busLock = LockAssetBus();
-                    Data::AssetBus::MultiHandler::BusDisconnect(chainId);
-                }
-                HandleMipChainAssetLoad(Data::Asset<Data::AssetData>(chainId, VQ::VqTypeInfo<ImageMipChainAsset>::Uuid()), false);
+                FailChain(chainId);
                 continue;
             }
             if (found.GetData())
@@ -184,16 +178,41 @@ namespace VQ::RPI
                     behavior = image.m_mipChains[chainIndices[i]].m_asset.GetAutoLoadBehavior();
                 }
                 found = Data::AssetManager::Instance().GetAsset<ImageMipChainAsset>(chainId, behavior);
+                if (!found.GetData())
+                {
+                    // The asset manager made no asset for the chain (no handler takes the kind its product is listed
+                    // as), and nothing will ever answer for it: waited for, it held the reload back for good.
+                    VQ_Error("Streaming Image", false, "Mip chain %s of streaming image %s cannot be loaded.", chainId.ToString().c_str(),
+                        asset.GetId().ToString().c_str());
+                    FailChain(chainId);
+                    continue;
+                }
             }
             std::lock_guard<std::mutex> lock(m_mutex);
             // A chain whose answer came first already holds the answered asset.
             const auto entry = m_pendingImageAssets.find(asset.GetId());
             if (entry != m_pendingImageAssets.end() && entry->second.m_reloadedImageAsset.GetData() == &image &&
-                entry->second.m_pendingMipChainSubIds[i] != 0)
+                !entry->second.m_chainAnswered[i])
             {
                 image.m_mipChains[chainIndices[i]].m_asset = found;
             }
         }
+    }
+
+    bool StreamingImageAssetHandler::IsListedAsAnotherKind(const Data::AssetId& chainId)
+    {
+        Data::AssetInfo info;
+        Data::AssetCatalogRequestBus::BroadcastResult(info, &Data::AssetCatalogRequests::GetAssetInfoById, chainId);
+        return info.m_assetId.IsValid() && info.m_assetType != VQ::VqTypeInfo<ImageMipChainAsset>::Uuid();
+    }
+
+    void StreamingImageAssetHandler::FailChain(const Data::AssetId& chainId)
+    {
+        {
+            const auto busLock = LockAssetBus();
+            Data::AssetBus::MultiHandler::BusDisconnect(chainId);
+        }
+        HandleMipChainAssetLoad(Data::Asset<Data::AssetData>(chainId, VQ::VqTypeInfo<ImageMipChainAsset>::Uuid()), false);
     }
 
     void StreamingImageAssetHandler::InitAsset(const Data::Asset<Data::AssetData>& asset, bool loadStageSucceeded, bool isReload)
@@ -215,20 +234,19 @@ namespace VQ::RPI
                     found->second.m_initReached = true;
                     return;
                 }
-                if (settled)
-                {
-                    reloaded = found->second.m_reloadedImageAsset;
-                    m_pendingImageAssets.erase(found);
-                }
+                // Every other InitAsset ends the record. Left behind, a record whose reload failed was taken by a
+                // later load of the image for that reload's end, and announced that load with its failure.
+                reloaded = found->second.m_reloadedImageAsset;
+                m_pendingImageAssets.erase(found);
             }
         }
-        if (settled)
+        if (const auto* image = VQ::RttiCast<StreamingImageAsset>(reloaded.GetData()))
+        {
+            DisconnectChains(*image);
+        }
+        if (settled && isReload)
         {
             // The chains answered before the reload's own InitAsset; it ends the reload here, as a plain reload ends.
-            if (const auto* image = VQ::RttiCast<StreamingImageAsset>(reloaded.GetData()))
-            {
-                DisconnectChains(*image);
-            }
             AssetHandler<StreamingImageAsset>::InitAsset(asset, loadStageSucceeded && !failed, isReload);
             return;
         }
@@ -238,81 +256,97 @@ namespace VQ::RPI
 
     void StreamingImageAssetHandler::HandleMipChainAssetLoad(Data::Asset<Data::AssetData> asset, bool isSuccess)
     {
-        Data::Asset<Data::AssetData> reloaded;
-        bool allAnswered = false;
+        struct Finished
+        {
+            Data::Asset<Data::AssetData> m_reloaded;
+            bool m_allAnswered = false;
+        };
+        // One chain product may be named by the new versions of several images reloading at once: its answer is
+        // every one's, or all but one would wait for it for good.
+        VQStd::vector<Finished> finished;
         {
             std::unique_lock<std::mutex> lock(m_mutex);
-            const auto found = FindPendingImageOfChain(asset.GetId());
-            if (found == m_pendingImageAssets.end())
+            for (auto found = m_pendingImageAssets.begin(); found != m_pendingImageAssets.end();)
             {
-                return;
-            }
-            PendingImageAssetInfo& pending = found->second;
-            auto* image = VQ::RttiCast<StreamingImageAsset>(pending.m_reloadedImageAsset.GetData());
-            for (uint32_t& subId : pending.m_pendingMipChainSubIds)
-            {
-                if (subId != asset.GetId().m_subId || !image)
+                if (!WaitsForChain(found->second, asset.GetId()))
                 {
+                    ++found;
                     continue;
                 }
-                for (StreamingImageAsset::MipChain& chain : image->m_mipChains)
+                PendingImageAssetInfo& pending = found->second;
+                auto* image = VQ::RttiCast<StreamingImageAsset>(pending.m_reloadedImageAsset.GetData());
+                for (std::size_t index = 0; index < pending.m_pendingMipChainSubIds.size(); ++index)
                 {
-                    if (chain.m_asset.GetId() == asset.GetId())
+                    if (pending.m_pendingMipChainSubIds[index] != asset.GetId().m_subId || pending.m_chainAnswered[index] || !image)
                     {
-                        chain.m_asset = asset;
-                        subId = 0;
-                        break;
+                        continue;
+                    }
+                    for (StreamingImageAsset::MipChain& chain : image->m_mipChains)
+                    {
+                        if (chain.m_asset.GetId() == asset.GetId())
+                        {
+                            chain.m_asset = asset;
+                            pending.m_chainAnswered[index] = true;
+                            break;
+                        }
                     }
                 }
-            }
-            allAnswered = std::all_of(pending.m_pendingMipChainSubIds.begin(), pending.m_pendingMipChainSubIds.end(),
-                [](uint32_t subId) { return subId == 0; });
-            if (!allAnswered && isSuccess)
-            {
-                return;
-            }
-            if (!pending.m_initReached)
-            {
-                // The reload's InitAsset has not come yet; it ends the reload when it does.
-                pending.m_settled = true;
+                const bool allAnswered =
+                    std::all_of(pending.m_chainAnswered.begin(), pending.m_chainAnswered.end(), [](bool answered) { return answered; });
+                // A chain that failed fails the reload, the last to answer as much as any other: announced as
+                // reloaded, the new image would take the place of the old one without that chain's mips.
                 pending.m_failed = pending.m_failed || !isSuccess;
-                return;
+                if (!allAnswered && isSuccess)
+                {
+                    ++found;
+                    continue;
+                }
+                if (!pending.m_initReached)
+                {
+                    // The reload's InitAsset has not come yet; it ends the reload when it does.
+                    pending.m_settled = true;
+                    ++found;
+                    continue;
+                }
+                finished.push_back({ pending.m_reloadedImageAsset, allAnswered && !pending.m_failed });
+                found = m_pendingImageAssets.erase(found);
             }
-            reloaded = pending.m_reloadedImageAsset;
-            m_pendingImageAssets.erase(found);
         }
-        if (const auto* image = VQ::RttiCast<StreamingImageAsset>(reloaded.GetData()))
+        for (const Finished& done : finished)
         {
-            DisconnectChains(*image);
-        }
-        if (allAnswered)
-        {
-            Data::AssetManagerBus::Broadcast(&Data::AssetManagerEvents::OnAssetReloaded, reloaded);
-        }
-        else
-        {
-            Data::AssetManagerBus::Broadcast(&Data::AssetManagerEvents::OnAssetReloadError, reloaded);
+            if (const auto* image = VQ::RttiCast<StreamingImageAsset>(done.m_reloaded.GetData()))
+            {
+                DisconnectChains(*image);
+            }
+            if (done.m_allAnswered)
+            {
+                Data::AssetManagerBus::Broadcast(&Data::AssetManagerEvents::OnAssetReloaded, done.m_reloaded);
+            }
+            else
+            {
+                Data::AssetManagerBus::Broadcast(&Data::AssetManagerEvents::OnAssetReloadError, done.m_reloaded);
+            }
         }
     }
 
-    VQStd::unordered_map<Data::AssetId, StreamingImageAssetHandler::PendingImageAssetInfo>::iterator
-    StreamingImageAssetHandler::FindPendingImageOfChain(const Data::AssetId& chainId)
+    bool StreamingImageAssetHandler::WaitsForChain(const PendingImageAssetInfo& pending, const Data::AssetId& chainId)
     {
         // Found by the chains the reload waits for, not by the image's guid: a product's chains are products of their
         // own, and one whose guid is not the image's would have left its reload waiting for good.
-        return std::find_if(m_pendingImageAssets.begin(), m_pendingImageAssets.end(),
-            [&chainId](const auto& entry)
-            {
-                const VQStd::vector<uint32_t>& subIds = entry.second.m_pendingMipChainSubIds;
-                if (std::find(subIds.begin(), subIds.end(), chainId.m_subId) == subIds.end())
-                {
-                    return false;
-                }
-                const auto* image = VQ::RttiCast<StreamingImageAsset>(entry.second.m_reloadedImageAsset.GetData());
-                return image &&
-                    std::any_of(image->m_mipChains.begin(), image->m_mipChains.end(),
-                        [&chainId](const StreamingImageAsset::MipChain& chain) { return chain.m_asset.GetId() == chainId; });
-            });
+        bool outstanding = false;
+        for (std::size_t index = 0; index < pending.m_pendingMipChainSubIds.size() && !outstanding; ++index)
+        {
+            outstanding = pending.m_pendingMipChainSubIds[index] == chainId.m_subId && !pending.m_chainAnswered[index];
+        }
+        return outstanding && HoldsChain(pending, chainId);
+    }
+
+    bool StreamingImageAssetHandler::HoldsChain(const PendingImageAssetInfo& pending, const Data::AssetId& chainId)
+    {
+        const auto* image = VQ::RttiCast<StreamingImageAsset>(pending.m_reloadedImageAsset.GetData());
+        return image &&
+            std::any_of(image->m_mipChains.begin(), image->m_mipChains.end(),
+                [&chainId](const StreamingImageAsset::MipChain& chain) { return chain.m_asset.GetId() == chainId; });
     }
 
     void StreamingImageAssetHandler::HandleMipChainAssetBuses(const Data::Asset<Data::AssetData>& asset, bool connect)
@@ -342,13 +376,20 @@ namespace VQ::RPI
 
     void StreamingImageAssetHandler::DisconnectChains(const StreamingImageAsset& image)
     {
+        // The handler has one connection per chain id: a chain that another pending reload still holds stays
+        // listened to, for that reload's answer.
         const auto busLock = LockAssetBus();
+        std::lock_guard<std::mutex> lock(m_mutex);
         for (const StreamingImageAsset::MipChain& chain : image.m_mipChains)
         {
-            if (chain.m_asset.GetId().IsValid())
+            const Data::AssetId chainId = chain.m_asset.GetId();
+            if (!chainId.IsValid() ||
+                std::any_of(m_pendingImageAssets.begin(), m_pendingImageAssets.end(),
+                    [&chainId](const auto& entry) { return HoldsChain(entry.second, chainId); }))
             {
-                Data::AssetBus::MultiHandler::BusDisconnect(chain.m_asset.GetId());
+                continue;
             }
+            Data::AssetBus::MultiHandler::BusDisconnect(chainId);
         }
     }
 

@@ -84,6 +84,24 @@ namespace VQ::RPI
         //! Widens the bind flags for the binding's usage and access.
         void OnAttached(const PassAttachmentBinding& binding);
 
+        //! Cuts the links followed for the format, multisample state, size and array size where they point at a
+        //! binding `isGone` names: the links are weak, and a binding that goes with its pass leaves them dangling.
+        //! The descriptor keeps what it last read. True when a link was cut.
+        template<class IsGone>
+        bool CutSourcesInto(const IsGone& isGone)
+        {
+            bool cut = false;
+            for (PassAttachmentBinding** link : { &m_formatSource, &m_multisampleSource, &m_sizeSource, &m_arraySizeSource })
+            {
+                if (*link && isGone(static_cast<const PassAttachmentBinding*>(*link)))
+                {
+                    *link = nullptr;
+                    cut = true;
+                }
+            }
+            return cut;
+        }
+
         VQ::Name m_name;
         VQ::Name m_path;
         VQ::RHI::UnifiedAttachmentDescriptor m_descriptor;

@@ -109,6 +109,12 @@ namespace VQ::RPI::AssetUtils
             loader->VQ::Data::AssetBus::Handler::BusConnect(assetId);
             VQ::Data::Asset<VQ::Data::AssetData> requested =
                 VQ::Data::AssetManager::Instance().GetAsset<AssetDataT>(assetId, VQ::Data::AssetLoadBehavior::PreLoad);
+            if (!requested.GetData())
+            {
+                // No asset could be made (no handler takes the class), and nothing will ever report on one: the
+                // request is handed over as failed, under the id it was made for.
+                requested = VQ::Data::Asset<VQ::Data::AssetData>(assetId, VQ::VqTypeInfo<AssetDataT>::Uuid());
+            }
             loader->Start(std::move(requested));
             return loader;
         }
@@ -129,7 +135,7 @@ namespace VQ::RPI::AssetUtils
         void OnSystemTick() override;
 
         //! Keeps the requested load alive; an asset that finished before the loader connected is received at once,
-        //! as the asset bus reports each load only once.
+        //! as the asset bus reports each load only once, and so is a request that made no asset at all.
         void Start(VQ::Data::Asset<VQ::Data::AssetData> requested);
         void Receive(VQ::Data::Asset<VQ::Data::AssetData> asset);
 

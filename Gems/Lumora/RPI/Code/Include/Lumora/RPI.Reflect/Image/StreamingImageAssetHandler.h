@@ -25,8 +25,11 @@ namespace VQ::RPI
         struct PendingImageAssetInfo
         {
             Data::Asset<Data::AssetData> m_reloadedImageAsset;
-            //! The new version's chain sub ids in chain order; 0 once a chain has answered.
+            //! The new version's chain sub ids in chain order.
             VQStd::vector<uint32_t> m_pendingMipChainSubIds;
+            //! Beside each sub id, whether its chain has answered: 0 is a sub id like any other, and marking an
+            //! answer with it counted a chain of sub id 0 as answered before it was.
+            VQStd::vector<bool> m_chainAnswered;
             //! The reload's InitAsset came and is held back until the chains have answered.
             bool m_initReached = false;
             //! Every chain answered, or one failed, before InitAsset came; InitAsset then ends the reload itself.
@@ -53,11 +56,16 @@ namespace VQ::RPI
 
         void ApplyTags(StreamingImageAsset& image);
         void TrackReload(const Data::Asset<Data::AssetData>& asset, StreamingImageAsset& image);
+        //! Whether the catalog lists the id as a product of a kind other than a mip chain.
+        static bool IsListedAsAnotherKind(const Data::AssetId& chainId);
+        //! Ends a chain of a pending reload as failed, where no answer can come for it.
+        void FailChain(const Data::AssetId& chainId);
         void DisconnectChains(const StreamingImageAsset& image);
 
-        //! The entry of the pending image a mip chain answers for: the one whose image holds a chain of that id and
-        //! still lists its sub id (several images of one source share a guid, and a chain need not carry its image's).
-        VQStd::unordered_map<Data::AssetId, PendingImageAssetInfo>::iterator FindPendingImageOfChain(const Data::AssetId& chainId);
+        //! Whether a mip chain answers for this pending image: its image holds a chain of that id and still lists its
+        //! sub id (several images of one source share a guid, and a chain need not carry its image's).
+        static bool WaitsForChain(const PendingImageAssetInfo& pending, const Data::AssetId& chainId);
+        static bool HoldsChain(const PendingImageAssetInfo& pending, const Data::AssetId& chainId);
 
         std::mutex m_mutex;
         //! Keyed by the whole image id: images made from one source share its guid and may reload together.
