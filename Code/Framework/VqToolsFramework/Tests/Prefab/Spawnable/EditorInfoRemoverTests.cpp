@@ -829,5 +829,30 @@ namespace EditorInfoRemoverTests
             });
         EXPECT_EQ(converted, 1);
     }
+    TEST_F(EditorInfoRemoverTest, ProcessWithoutASerializeContextFailsTheRunAndLeavesTheDocuments)
+    {
+        VQ::Entity* editor = Add("A", { new Plain() });
+        ASSERT_TRUE(m_context.AddPrefab(std::move(*m_document)));
+
+        // No application answers for a serialize context: nothing can be converted, so nothing is.
+        m_app.BusDisconnect();
+        m_remover.Process(m_context);
+        m_app.BusConnect();
+
+        const std::vector<std::string> asserts = m_trace.Asserts();
+        ASSERT_EQ(asserts.size(), 1u);
+        EXPECT_NE(asserts[0].find("Failed to retrieve serialize context."), std::string::npos) << asserts[0];
+        // The documents still hold their editor entities: products made of them would carry editor components
+        // into the game, so the run must not read as a success.
+        EXPECT_FALSE(m_context.HasCompletedSuccessfully());
+        int untouched = 0;
+        m_context.ListPrefabs(
+            [&untouched, editor](PrefabDocument& document)
+            {
+                auto found = static_cast<const PrefabDocument&>(document).GetInstance().GetEntity("Entity_A");
+                untouched += found && &found->get() == editor ? 1 : 0;
+            });
+        EXPECT_EQ(untouched, 1);
+    }
 } // namespace EditorInfoRemoverTests
 
