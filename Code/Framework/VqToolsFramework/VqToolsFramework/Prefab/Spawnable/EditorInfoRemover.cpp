@@ -73,6 +73,9 @@ namespace VqToolsFramework::Prefab::PrefabConversionUtils
         if (!serializeContext)
         {
             VQ_Assert(false, "Failed to retrieve serialize context.");
+            // No document loses its editor info: products made of them would carry editor components and
+            // editor-only entities into the game.
+            context.ErrorEncountered();
             return;
         }
         context.ListPrefabs(
