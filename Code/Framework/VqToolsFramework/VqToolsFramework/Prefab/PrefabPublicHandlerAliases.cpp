@@ -92,6 +92,12 @@ namespace VqToolsFramework::Prefab
     void PrefabPublicHandler::ReplaceOldAliases(VQStd::string& stringToReplace, VQStd::string_view oldAlias, VQStd::string_view newAlias)
     {
         const VQStd::string oldText = AliasText(oldAlias);
+        if (oldText.empty())
+        {
+            // An entity filed under an empty name has an alias that every empty text and every empty pointer step
+            // (each "//" in any text) also spells: rewriting them would corrupt the data, not follow the entity.
+            return;
+        }
         const VQStd::string newText = AliasText(newAlias);
         VQ::StringFunc::Replace(stringToReplace, ("\"" + JsonStringContent(oldText) + "\"").c_str(),
             ("\"" + JsonStringContent(newText) + "\"").c_str(), true);
