@@ -274,3 +274,85 @@ namespace
         EXPECT_EQ(visitor.m_attributes[""].at("ValueType"), VQ::Dom::Utils::TypeIdToDomValue(VQ::VqTypeInfo<KeyedByGroups>::Uuid()));
     }
 } // namespace
+
+namespace
+{
+    using namespace VqTest::Reflected;
+
+    class LegacyReflectionBridgeReentry : public ReflectionFixture
+    {
+    };
+
+    //! From inside every call it asks the walker all it answers, and walks the same object again from inside the
+    //! first object begin and the first value.
+    class ReenteringVisitor : public RecordingVisitor
+    {
+    public:
+        ReenteringVisitor(void* object, VQ::SerializeContext* context)
+            : m_object(object)
+            , m_context(context)
+        {
+        }
+        void VisitObjectBegin(const VQ::Reflection::IObjectAccess& access, const VQ::Reflection::IAttributes& attributes) override
+        {
+            Ask(access, attributes);
+            RecordingVisitor::VisitObjectBegin(access, attributes);
+            Reenter();
+        }
+        void VisitObjectEnd(const VQ::Reflection::IObjectAccess& access, const VQ::Reflection::IAttributes& attributes) override
+        {
+            Ask(access, attributes);
+            RecordingVisitor::VisitObjectEnd(access, attributes);
+        }
+        void Visit(int value, const VQ::Reflection::IAttributes& attributes) override
+        {
+            RecordingVisitor::Visit(value, attributes);
+            Reenter();
+        }
+
+        std::vector<std::string> m_types;
+        std::vector<std::vector<std::string>> m_inner;
+
+    private:
+        void Ask(const VQ::Reflection::IObjectAccess& access, const VQ::Reflection::IAttributes& attributes)
+        {
+            m_types.push_back(std::string(access.GetTypeName()) + (access.Get() ? "" : " (no address)"));
+            int listed = 0;
+            attributes.ListAttributes([&listed, &attributes](VQ::Name group, VQ::Name name, const VQ::Dom::Value& value)
+                {
+                    ++listed;
+                    EXPECT_EQ(attributes.Find(group, name), &value) << name.GetStringView().data();
+                });
+            EXPECT_EQ(access.GetType() == VQ::Uuid(), access.GetTypeName() == "<unregistered type>");
+        }
+        void Reenter()
+        {
+            if (m_inner.size() >= 2)
+            {
+                return;
+            }
+            RecordingVisitor inner;
+            m_inner.emplace_back();
+            VQ::Reflection::VisitLegacyInMemoryInstance(&inner, m_object, VQ::VqTypeInfo<Sample>::Uuid(), m_context);
+            m_inner.back() = inner.m_lines;
+        }
+        void* m_object;
+        VQ::SerializeContext* m_context;
+    };
+
+    TEST_F(LegacyReflectionBridgeReentry, AVisitorMayAskAnythingAndWalkTheSameObjectAgainFromInside)
+    {
+        Sample sample;
+        RecordingVisitor plain;
+        VQ::Reflection::VisitLegacyInMemoryInstance(&plain, &sample, VQ::VqTypeInfo<Sample>::Uuid(), &m_application.Serialize());
+        ASSERT_FALSE(plain.m_lines.empty());
+
+        ReenteringVisitor reentering(&sample, &m_application.Serialize());
+        VQ::Reflection::VisitLegacyInMemoryInstance(&reentering, &sample, VQ::VqTypeInfo<Sample>::Uuid(), &m_application.Serialize());
+        EXPECT_EQ(reentering.m_lines, plain.m_lines);
+        ASSERT_EQ(reentering.m_inner.size(), 2u);
+        EXPECT_EQ(reentering.m_inner[0], plain.m_lines);
+        EXPECT_EQ(reentering.m_inner[1], plain.m_lines);
+        EXPECT_EQ(reentering.m_types.front(), "Sample");
+    }
+} // namespace
