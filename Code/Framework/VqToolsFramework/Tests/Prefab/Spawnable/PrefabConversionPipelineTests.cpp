@@ -279,4 +279,23 @@ namespace
         }
     }
 
+    TEST_F(PrefabConversionPipelineTest, ReflectionIsRemovedWholeAndCanBeMadeAgain)
+    {
+        VQ::SerializeContext serialize;
+        const VQ::Uuid stackType = VQ::VqTypeInfo<PrefabProcessorStack>::Uuid();
+        for (int round = 0; round < 2; ++round)
+        {
+            PrefabConversionPipeline::Reflect(&serialize);
+            ASSERT_NE(serialize.FindClassData(VQ::VqTypeInfo<PrefabProcessor>::Uuid()), nullptr) << round;
+            ASSERT_NE(serialize.FindClassData(stackType), nullptr) << round;
+            serialize.EnableRemoveReflection();
+            PrefabConversionPipeline::Reflect(&serialize);
+            serialize.DisableRemoveReflection();
+            EXPECT_EQ(serialize.FindClassData(VQ::VqTypeInfo<PrefabProcessor>::Uuid()), nullptr) << round;
+            EXPECT_EQ(serialize.FindClassData(stackType), nullptr) << round;
+        }
+        EXPECT_TRUE(m_trace.Asserts().empty()) << m_trace.Asserts().front();
+        EXPECT_TRUE(m_trace.Errors().empty()) << m_trace.Errors().front();
+    }
+
 } // namespace
