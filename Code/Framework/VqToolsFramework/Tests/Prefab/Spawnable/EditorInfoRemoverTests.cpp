@@ -737,13 +737,33 @@ namespace EditorInfoRemoverTests
         EXPECT_EQ(ComponentTypes("P"), (std::vector<std::string>{ "TransformComponent" })) << "the editor-only flag is no game component";
     }
 
-    TEST_F(EditorInfoRemoverTest, WithoutTransformsOrUiElementsNoEntityIsTreatedAsEditorOnly)
+    TEST_F(EditorInfoRemoverTest, WithoutTransformsOrUiElementsNoHandlerIsChosenYetEditorOnlyEntitiesStayOut)
     {
+        // No entity has a transform to repair, and no UI system claims one: there is no handler, but an entity
+        // marked editor-only is still no part of the game.
         MarkEditorOnly(Add("E", { new Plain() }));
+        Add("K", { new Plain() });
         ASSERT_TRUE(Run());
         EXPECT_FALSE(m_remover.HasValidEditorOnlyHandler());
-        ASSERT_NE(Find("E"), nullptr);
-        EXPECT_EQ(ComponentTypes("E"), (std::vector<std::string>{ "Plain" }));
+        EXPECT_EQ(Find("E"), nullptr);
+        ASSERT_NE(Find("K"), nullptr);
+        EXPECT_EQ(ComponentTypes("K"), (std::vector<std::string>{ "Plain" }));
+    }
+
+    TEST_F(EditorInfoRemoverTest, WithoutAHandlerAGameEntityReferringToAnEditorOnlyOneStillFailsTheDocument)
+    {
+        VQ::Entity* editorOnly = Add("E", { new Plain() });
+        MarkEditorOnly(editorOnly);
+        auto* reference = new ReferenceComponent();
+        reference->m_target = editorOnly->GetId();
+        VQ::Entity* holder = Add("R", { reference });
+
+        const EditorInfoRemover::Result result = Run();
+        ASSERT_FALSE(result);
+        EXPECT_EQ(result.error(), "Remove Editor-Only Entities failed. Error: 'Error occurred when handle editor-only entities. Error: A runtime "
+                                  "entity (R) contains references to an entity marked as editor-only.'");
+        EXPECT_EQ(Find("E"), editorOnly);
+        EXPECT_EQ(Find("R"), holder);
     }
 
     TEST_F(EditorInfoRemoverTest, AGameEntityReferringToAnEditorOnlyOneFailsTheDocument)
