@@ -219,9 +219,18 @@ namespace VqToolsFramework::Prefab::PrefabConversionUtils
     {
         bool isEditorOnly = false;
         EditorOnlyEntityComponentRequestBus::EventResult(isEditorOnly, entity->GetId(), &EditorOnlyEntityComponentRequests::IsEditorOnlyEntity);
-        if (isEditorOnly && m_editorOnlyEntityHandler)
+        if (!isEditorOnly)
+        {
+            return;
+        }
+        if (m_editorOnlyEntityHandler)
         {
             m_editorOnlyEntityHandler->AddEditorOnlyEntity(entity, m_editorOnlyEntityIds);
+        }
+        else
+        {
+            // No handler claims the document, but the entity is still no part of the game.
+            m_editorOnlyEntityIds.insert(entity->GetId());
         }
     }
 
@@ -238,6 +247,21 @@ namespace VqToolsFramework::Prefab::PrefabConversionUtils
             if (!handled.IsSuccess())
             {
                 return Unexpected(VQStd::string::format("Error occurred when handle editor-only entities. Error: %s", handled.GetError().c_str()));
+            }
+        }
+        else if (!m_editorOnlyEntityIds.empty() && !m_editorOnlyEntityHandlerCandidates.empty())
+        {
+            // Without transforms there is no hierarchy to repair, but the entities that stay must not refer to the
+            // ones that go.
+            if (!m_serializeContext)
+            {
+                return Unexpected(VQStd::string("Invalid Serialize Context used."));
+            }
+            const EditorOnlyEntityHandler::Result checked =
+                m_editorOnlyEntityHandlerCandidates.front()->ValidateReferences(entities, m_editorOnlyEntityIds, *m_serializeContext);
+            if (!checked.IsSuccess())
+            {
+                return Unexpected(VQStd::string::format("Error occurred when handle editor-only entities. Error: %s", checked.GetError().c_str()));
             }
         }
         entities.erase(std::remove_if(entities.begin(), entities.end(),
