@@ -317,6 +317,33 @@ namespace
         }
     }
 
+    TEST(PrefabPublicHandlerAliases, OnlyAWholeTextIsAQuotedAlias)
+    {
+        // An alias is a member name from a prefab file and may be any text: one that the JSON around the texts
+        // also spells (the ',' between two texts, the ':' after a name) matched there and left no JSON at all, and
+        // an alias standing in a longer text after an escaped quote matched inside it.
+        struct Case
+        {
+            const char* m_old;
+            const char* m_text;
+            const char* m_expected;
+        };
+        const Case cases[] = {
+            { ",", R"({"Order":["a","b"],"Id":","})", R"({"Order":["a","b"],"Id":"Entity_[9]"})" },
+            { ":", R"({"k":"v","Id":":"})", R"({"k":"v","Id":"Entity_[9]"})" },
+            { "Entity_[1]", R"({"Name":"a\"Entity_[1]","Id":"Entity_[1]"})", R"({"Name":"a\"Entity_[1]","Id":"Entity_[9]"})" },
+            { "Entity_[1]", R"({"Name":"x\\","Id":"Entity_[1]","p":"/Entities/Entity_[1]"})",
+                R"({"Name":"x\\","Id":"Entity_[9]","p":"/Entities/Entity_[9]"})" },
+        };
+        for (const Case& c : cases)
+        {
+            VQStd::string text = c.m_text;
+            PrefabPublicHandler::ReplaceOldAliases(text, c.m_old, "Entity_[9]");
+            EXPECT_EQ(std::string(text.c_str(), text.size()), c.m_expected) << c.m_old;
+            EXPECT_FALSE(VqTest::ParsePrefabDom(text.c_str()).HasParseError()) << c.m_old;
+        }
+    }
+
     TEST(PrefabPublicHandlerAliases, AnEmptyOldAliasRewritesNoEmptyTextOrStep)
     {
         // A prefab file may file an entity under an empty member name. Its alias then looks like every empty text
