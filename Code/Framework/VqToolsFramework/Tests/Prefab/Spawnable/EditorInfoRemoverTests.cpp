@@ -313,6 +313,31 @@ namespace EditorInfoRemoverTestTypes
             return ValidationOutcome::Failure(VQStd::string("no"));
         }
     };
+    //! Looks at every entity it is checked against, as a component whose requirements span the prefab does.
+    class Census : public VQ::Component
+    {
+    public:
+        VQ_COMPONENT(Census, "{3A1F6C20-52D4-4E1B-9B87-1C2D3E4F5A09}", VQ::Component)
+        static void Reflect(VQ::ReflectContext* context)
+        {
+            if (auto* serialize = VQ::RttiCast<VQ::SerializeContext>(context))
+            {
+                serialize->Class<Census, VQ::Component>();
+            }
+        }
+        void Activate() override {}
+        void Deactivate() override {}
+        ValidationOutcome ValidateComponentRequirements(const VQStd::vector<VQ::Entity*>& entities, const Tags&) const override
+        {
+            s_names.clear();
+            for (const VQ::Entity* entity : entities)
+            {
+                s_names.emplace_back(entity->GetName().c_str());
+            }
+            return ValidationOutcome::Success();
+        }
+        inline static std::vector<std::string> s_names;
+    };
 } // namespace EditorInfoRemoverTestTypes
 
 namespace EditorInfoRemoverTests
@@ -350,6 +375,7 @@ namespace EditorInfoRemoverTests
             Custom::Reflect(&serialize);
             Needy::Reflect(&serialize);
             Refusing::Reflect(&serialize);
+            Census::Reflect(&serialize);
             for (VQ::ComponentDescriptor* descriptor :
                  { Plain::CreateDescriptor(), AllGated::CreateDescriptor(), AnyGated::CreateDescriptor(), Custom::CreateDescriptor(),
                    Needy::CreateDescriptor(), Refusing::CreateDescriptor(), ReferenceComponent::CreateDescriptor(),
@@ -873,6 +899,28 @@ namespace EditorInfoRemoverTests
                 untouched += found && &found->get() == editor ? 1 : 0;
             });
         EXPECT_EQ(untouched, 1);
+    }
+    TEST_F(EditorInfoRemoverTest, AComponentCheckedAfterARunIsNotShownThatRunsEntities)
+    {
+        const VqTest::ScopedFreedMemoryPoison poison;
+        for (const bool succeeds : { true, false })
+        {
+            m_document = std::make_unique<PrefabDocument>("Level");
+            Add("A", { new Plain() });
+            Add("B", { succeeds ? static_cast<VQ::Component*>(new Plain()) : new Needy() });
+            ASSERT_EQ(static_cast<bool>(Run()), succeeds);
+            m_document.reset(); // the run's entities go with their document
+
+            VQ::Entity later("Later");
+            auto* census = new Census();
+            ASSERT_TRUE(later.AddComponent(census));
+            VQ::Entity game(later.GetId(), "Later");
+            Census::s_names = { "not checked" };
+            // Whether it is then exported is not the point: its check comes first.
+            (void)m_remover.ExportComponent(census, m_context, &later, &game);
+            EXPECT_TRUE(Census::s_names.empty()) << succeeds << ": " << Census::s_names.size() << " entities, the first named "
+                                                 << (Census::s_names.empty() ? std::string() : Census::s_names.front());
+        }
     }
 } // namespace EditorInfoRemoverTests
 
