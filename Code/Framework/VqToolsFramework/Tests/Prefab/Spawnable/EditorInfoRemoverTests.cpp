@@ -317,7 +317,7 @@ namespace EditorInfoRemoverTestTypes
     class Census : public VQ::Component
     {
     public:
-        VQ_COMPONENT(Census, "{3A1F6C20-52D4-4E1B-9B87-1C2D3E4F5A09}", VQ::Component)
+        VQ_COMPONENT(Census, "{3A1F6C20-52D4-4E1B-9B87-1C2D3E4F5A1C}", VQ::Component)
         static void Reflect(VQ::ReflectContext* context)
         {
             if (auto* serialize = VQ::RttiCast<VQ::SerializeContext>(context))
@@ -886,7 +886,7 @@ namespace EditorInfoRemoverTests
         m_app.BusConnect();
 
         const std::vector<std::string> asserts = m_trace.Asserts();
-        ASSERT_EQ(asserts.size(), 1u);
+        ASSERT_EQ(asserts.size(), 1u) << asserts.front() << " / " << asserts.back();
         EXPECT_NE(asserts[0].find("Failed to retrieve serialize context."), std::string::npos) << asserts[0];
         // The documents still hold their editor entities: products made of them would carry editor components
         // into the game, so the run must not read as a success.
