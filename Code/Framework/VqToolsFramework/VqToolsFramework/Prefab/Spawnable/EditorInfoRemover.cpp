@@ -102,6 +102,13 @@ namespace VqToolsFramework::Prefab::PrefabConversionUtils
         }
         m_serializeContext = serializeContext;
         m_componentRequirementsValidator.SetPlatformTags(context.GetPlatformTags());
+        // The checks are shown this run's entities only: the game entities made here are freed when the run fails,
+        // and the others go with their document, so a check after the run must not be handed them.
+        struct ForgetEntities
+        {
+            ComponentRequirementsValidator& validator;
+            ~ForgetEntities() { validator.SetEntities({}); }
+        } const forgetEntities{ m_componentRequirementsValidator };
 
         Instance& instance = document.GetInstance();
         VQStd::vector<VQ::Entity*> editorEntities;
