@@ -922,5 +922,23 @@ namespace EditorInfoRemoverTests
                                                  << (Census::s_names.empty() ? std::string() : Census::s_names.front());
         }
     }
+    TEST_F(EditorInfoRemoverTest, AComponentExportedAfterARunIsNotClonedThroughThatRunsContext)
+    {
+        const VqTest::ScopedFreedMemoryPoison poison;
+        {
+            // A run's serialize context may go before the remover does.
+            auto gone = std::make_unique<VQ::SerializeContext>();
+            (void)m_remover.RemoveEditorInfo(*m_document, gone.get(), m_context);
+        }
+        VQ::Entity later("Later");
+        auto* plain = new Plain();
+        ASSERT_TRUE(later.AddComponent(plain));
+        VQ::Entity game(later.GetId(), "Later");
+        // Outside a run there is no context to clone through: refused as by a remover that never ran.
+        const EditorInfoRemover::Result exported = m_remover.ExportComponent(plain, m_context, &later, &game);
+        ASSERT_FALSE(exported);
+        EXPECT_EQ(exported.error(), "Entity 'Later' " + IdText(later) + " - component 'Plain' could not be cloned for runtime use.");
+        EXPECT_TRUE(game.GetComponents().empty());
+    }
 } // namespace EditorInfoRemoverTests
 
