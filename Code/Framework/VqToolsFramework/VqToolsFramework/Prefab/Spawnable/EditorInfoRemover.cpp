@@ -102,13 +102,19 @@ namespace VqToolsFramework::Prefab::PrefabConversionUtils
         }
         m_serializeContext = serializeContext;
         m_componentRequirementsValidator.SetPlatformTags(context.GetPlatformTags());
-        // The checks are shown this run's entities only: the game entities made here are freed when the run fails,
-        // and the others go with their document, so a check after the run must not be handed them.
-        struct ForgetEntities
+        // What the run is given is held for the run only: the game entities made here are freed when the run fails,
+        // the others go with their document, and the serialize context may go before this remover. An export or a
+        // check after the run must not reach them.
+        struct ForgetRun
         {
             ComponentRequirementsValidator& validator;
-            ~ForgetEntities() { validator.SetEntities({}); }
-        } const forgetEntities{ m_componentRequirementsValidator };
+            VQ::SerializeContext*& serializeContext;
+            ~ForgetRun()
+            {
+                validator.SetEntities({});
+                serializeContext = nullptr;
+            }
+        } const forgetRun{ m_componentRequirementsValidator, m_serializeContext };
 
         Instance& instance = document.GetInstance();
         VQStd::vector<VQ::Entity*> editorEntities;
