@@ -13,6 +13,8 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <cmath>
+#include <limits>
 #include <memory>
 #include <string>
 #include <thread>
@@ -574,6 +576,36 @@ namespace
         {
             EXPECT_FALSE(VQ::Reflection::WriteDomValueToGenericAttribute(unsupported));
         }
+    }
+
+    TEST(GenericAttributes, ValuesAtTheirLimitsComeBackFromTheAttributeTheyWrote)
+    {
+        // The property editor writes document values as attributes for the legacy handlers and reads them back.
+        const double infinity = std::numeric_limits<double>::infinity();
+        const Value cases[] = {
+            Value(std::numeric_limits<VQ::s64>::min()), Value(std::numeric_limits<VQ::s64>::max()), Value(VQ::s64(0)),
+            Value(std::numeric_limits<VQ::u64>::max()), Value(VQ::u64(0)), Value(-0.0), Value(infinity), Value(-infinity),
+            Value(std::numeric_limits<double>::denorm_min()), Value(true), Text(""), Text(std::string("\0\0x", 3)),
+            Text(std::string(1 << 20, 'q')),
+        };
+        for (const Value& written : cases)
+        {
+            const VQStd::shared_ptr<VQ::Attribute> attribute = VQ::Reflection::WriteDomValueToGenericAttribute(written);
+            ASSERT_TRUE(attribute);
+            const std::optional<Value> read = VQ::Reflection::ReadGenericAttributeToDomValue({}, attribute.get());
+            ASSERT_TRUE(read.has_value());
+            EXPECT_EQ(read->GetType(), written.GetType());
+            EXPECT_TRUE(VQ::Dom::Utils::DeepCompareIsEqual(*read, written)) << static_cast<int>(written.GetType());
+            if (written.IsNumber())
+            {
+                EXPECT_EQ(std::signbit(read->GetDouble()), std::signbit(written.GetDouble()));
+            }
+        }
+        const VQStd::shared_ptr<VQ::Attribute> notANumber = VQ::Reflection::WriteDomValueToGenericAttribute(Value(std::nan("")));
+        ASSERT_TRUE(notANumber);
+        const std::optional<Value> read = VQ::Reflection::ReadGenericAttributeToDomValue({}, notANumber.get());
+        ASSERT_TRUE(read.has_value());
+        EXPECT_TRUE(read->IsDouble() && std::isnan(read->GetDouble()));
     }
 
     TEST(GenericAttributes, ReadAnAttributesDocumentForm)

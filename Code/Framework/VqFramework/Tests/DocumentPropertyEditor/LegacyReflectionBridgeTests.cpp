@@ -274,3 +274,182 @@ namespace
         EXPECT_EQ(visitor.m_attributes[""].at("ValueType"), VQ::Dom::Utils::TypeIdToDomValue(VQ::VqTypeInfo<KeyedByGroups>::Uuid()));
     }
 } // namespace
+
+namespace
+{
+    using namespace VqTest::Reflected;
+
+    class LegacyReflectionBridgeReentry : public ReflectionFixture
+    {
+    };
+
+    //! From inside every call it asks the walker all it answers, and walks the same object again from inside the
+    //! first object begin and the first value.
+    class ReenteringVisitor : public RecordingVisitor
+    {
+    public:
+        ReenteringVisitor(void* object, VQ::SerializeContext* context)
+            : m_object(object)
+            , m_context(context)
+        {
+        }
+        void VisitObjectBegin(const VQ::Reflection::IObjectAccess& access, const VQ::Reflection::IAttributes& attributes) override
+        {
+            Ask(access, attributes);
+            RecordingVisitor::VisitObjectBegin(access, attributes);
+            Reenter();
+        }
+        void VisitObjectEnd(const VQ::Reflection::IObjectAccess& access, const VQ::Reflection::IAttributes& attributes) override
+        {
+            Ask(access, attributes);
+            RecordingVisitor::VisitObjectEnd(access, attributes);
+        }
+        void Visit(int value, const VQ::Reflection::IAttributes& attributes) override
+        {
+            RecordingVisitor::Visit(value, attributes);
+            Reenter();
+        }
+
+        std::vector<std::string> m_types;
+        std::vector<std::vector<std::string>> m_inner;
+
+    private:
+        void Ask(const VQ::Reflection::IObjectAccess& access, const VQ::Reflection::IAttributes& attributes)
+        {
+            m_types.push_back(std::string(access.GetTypeName()) + (access.Get() ? "" : " (no address)"));
+            int listed = 0;
+            attributes.ListAttributes([&listed, &attributes](VQ::Name group, VQ::Name name, const VQ::Dom::Value& value)
+                {
+                    ++listed;
+                    EXPECT_EQ(attributes.Find(group, name), &value) << name.GetStringView().data();
+                });
+            EXPECT_EQ(access.GetType() == VQ::Uuid(), access.GetTypeName() == "<unregistered type>");
+        }
+        void Reenter()
+        {
+            if (m_inner.size() >= 2)
+            {
+                return;
+            }
+            RecordingVisitor inner;
+            m_inner.emplace_back();
+            VQ::Reflection::VisitLegacyInMemoryInstance(&inner, m_object, VQ::VqTypeInfo<Sample>::Uuid(), m_context);
+            m_inner.back() = inner.m_lines;
+        }
+        void* m_object;
+        VQ::SerializeContext* m_context;
+    };
+
+    TEST_F(LegacyReflectionBridgeReentry, AVisitorMayAskAnythingAndWalkTheSameObjectAgainFromInside)
+    {
+        Sample sample;
+        RecordingVisitor plain;
+        VQ::Reflection::VisitLegacyInMemoryInstance(&plain, &sample, VQ::VqTypeInfo<Sample>::Uuid(), &m_application.Serialize());
+        ASSERT_FALSE(plain.m_lines.empty());
+
+        ReenteringVisitor reentering(&sample, &m_application.Serialize());
+        VQ::Reflection::VisitLegacyInMemoryInstance(&reentering, &sample, VQ::VqTypeInfo<Sample>::Uuid(), &m_application.Serialize());
+        EXPECT_EQ(reentering.m_lines, plain.m_lines);
+        ASSERT_EQ(reentering.m_inner.size(), 2u);
+        EXPECT_EQ(reentering.m_inner[0], plain.m_lines);
+        EXPECT_EQ(reentering.m_inner[1], plain.m_lines);
+        EXPECT_EQ(reentering.m_types.front(), "Sample");
+    }
+} // namespace
+
+namespace
+{
+    using namespace VqTest::Reflected;
+
+    class LegacyReflectionBridgeBalance : public ReflectionFixture
+    {
+    };
+
+    //! Checks that each end closes the object the latest open begin opened, and that every value is visited
+    //! inside an open object.
+    class BalanceVisitor : public VQ::Reflection::IRead
+    {
+    public:
+        std::vector<std::string> m_open;
+        int m_begins = 0;
+        int m_values = 0;
+        std::vector<std::string> m_faults;
+
+        void VisitObjectBegin(const VQ::Reflection::IObjectAccess& access, const VQ::Reflection::IAttributes& attributes) override
+        {
+            ++m_begins;
+            m_open.push_back(Path(attributes) + "@" + std::to_string(reinterpret_cast<std::uintptr_t>(access.Get())));
+        }
+        void VisitObjectEnd(const VQ::Reflection::IObjectAccess& access, const VQ::Reflection::IAttributes& attributes) override
+        {
+            const std::string closing = Path(attributes) + "@" + std::to_string(reinterpret_cast<std::uintptr_t>(access.Get()));
+            if (m_open.empty() || m_open.back() != closing)
+            {
+                m_faults.push_back("end of " + closing + " closes " + (m_open.empty() ? std::string("nothing") : m_open.back()));
+            }
+            if (!m_open.empty())
+            {
+                m_open.pop_back();
+            }
+        }
+        void Visit(bool, const VQ::Reflection::IAttributes&) override { Value(); }
+        void Visit(int, const VQ::Reflection::IAttributes&) override { Value(); }
+        void Visit(float, const VQ::Reflection::IAttributes&) override { Value(); }
+        void Visit(unsigned char, const VQ::Reflection::IAttributes&) override { Value(); }
+        void Visit(long long, const VQ::Reflection::IEnumAccess&, const VQ::Reflection::IAttributes&) override { Value(); }
+
+    private:
+        void Value()
+        {
+            ++m_values;
+            if (m_open.empty())
+            {
+                m_faults.push_back("a value outside every object");
+            }
+        }
+        static std::string Path(const VQ::Reflection::IAttributes& attributes)
+        {
+            const VQ::Dom::Value* path = attributes.Find(VQ::Reflection::DescriptorAttributes::SerializedPath);
+            return path && path->IsString() ? std::string(path->GetString()) : std::string("?");
+        }
+    };
+
+    TEST_F(LegacyReflectionBridgeBalance, EveryShapeOfObjectIsWalkedWithBalancedBeginsAndEnds)
+    {
+        Sample sample;
+        sample.m_list.clear();
+        sample.m_table.clear();
+        Sample full;
+        Grouped grouped;
+        Tuned tuned;
+        tuned.m_fixed.clear();
+        Drawing drawing;
+        drawing.m_shapes = { new Circle(), nullptr, new Square(), nullptr };
+        Drawing empty;
+        Toggled toggled;
+        struct Case
+        {
+            const char* m_label;
+            void* m_object;
+            VQ::Uuid m_type;
+        };
+        const Case cases[] = {
+            { "empty containers", &sample, VQ::VqTypeInfo<Sample>::Uuid() },
+            { "sample", &full, VQ::VqTypeInfo<Sample>::Uuid() },
+            { "groups", &grouped, VQ::VqTypeInfo<Grouped>::Uuid() },
+            { "attributes", &tuned, VQ::VqTypeInfo<Tuned>::Uuid() },
+            { "null and real pointers", &drawing, VQ::VqTypeInfo<Drawing>::Uuid() },
+            { "no pointers", &empty, VQ::VqTypeInfo<Drawing>::Uuid() },
+            { "group bound to a field", &toggled, VQ::VqTypeInfo<Toggled>::Uuid() },
+            { "unregistered type", &toggled, VQ::Uuid::CreateName("nobody") },
+        };
+        for (const Case& c : cases)
+        {
+            BalanceVisitor visitor;
+            VQ::Reflection::VisitLegacyInMemoryInstance(&visitor, c.m_object, c.m_type, &m_application.Serialize());
+            EXPECT_TRUE(visitor.m_faults.empty()) << c.m_label << ": " << (visitor.m_faults.empty() ? "" : visitor.m_faults.front());
+            EXPECT_TRUE(visitor.m_open.empty()) << c.m_label << ": " << visitor.m_open.size() << " objects left open";
+            EXPECT_EQ(visitor.m_begins == 0, std::string(c.m_label) == "unregistered type") << c.m_label;
+        }
+    }
+} // namespace

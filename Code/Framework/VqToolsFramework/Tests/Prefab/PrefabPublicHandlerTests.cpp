@@ -279,6 +279,85 @@ namespace
         EXPECT_EQ(WriteJson(target["Entities"]["P"]["Components"]["S"]["Child Entity Order"]), R"(["C0","C1"])");
     }
 
+    TEST_F(PrefabPublicHandlerTest, AChildOrderInAnyShapeAFileMayGiveIsLeftOrExtendedWhole)
+    {
+        // Prefab files are outside input: every level the new entity is entered through may have another type.
+        struct Case
+        {
+            const char* m_dom;
+            const char* m_expected; //!< the document afterwards
+        };
+        const char* const sort = R"("$type":"{6EA1E03D-68B2-466D-97F7-83998C8C27F0}")";
+        const std::string withOrder = std::string(R"({"Entities":{"P":{"Id":"P","Components":{"S":{)") + sort + R"(,"Child Entity Order":[1,null,"C0",{}]}}}}})";
+        const std::string orderNotArray = std::string(R"({"Entities":{"P":{"Id":"P","Components":{"S":{)") + sort + R"(,"Child Entity Order":"C0"}}}}})";
+        const std::string typeNotText = R"({"Entities":{"P":{"Id":"P","Components":{"S":{"$type":7,"Child Entity Order":[]}}}}})";
+        const Case cases[] = {
+            { "[]", "[]" },
+            { "null", "null" },
+            { R"({"ContainerEntity":"P","Entities":[{"Id":"P"}]})", R"({"ContainerEntity":"P","Entities":[{"Id":"P"}]})" },
+            { R"({"Entities":{"P":{"Id":7}}})", R"({"Entities":{"P":{"Id":7}}})" },
+            { R"({"Entities":{"P":{"Id":"P","Components":[1,2]}}})", R"({"Entities":{"P":{"Id":"P","Components":[1,2]}}})" },
+            { R"({"Entities":{"P":{"Id":"P","Components":{"S":3}}}})", R"({"Entities":{"P":{"Id":"P","Components":{"S":3}}}})" },
+            { typeNotText.c_str(), typeNotText.c_str() },
+            { orderNotArray.c_str(), orderNotArray.c_str() },
+            { withOrder.c_str(), nullptr },
+        };
+        for (const Case& c : cases)
+        {
+            PrefabDom target = ParsePrefabDom(c.m_dom);
+            PrefabPublicHandler::AddNewEntityToSortOrder(*m_a, target, "P", "New");
+            if (c.m_expected)
+            {
+                EXPECT_EQ(WriteJson(target), WriteJson(ParsePrefabDom(c.m_expected))) << c.m_dom;
+            }
+            else
+            {
+                EXPECT_EQ(WriteJson(target["Entities"]["P"]["Components"]["S"]["Child Entity Order"]), R"([1,null,"C0",{},"New"])");
+            }
+        }
+    }
+
+    TEST(PrefabPublicHandlerAliases, OnlyAWholeTextIsAQuotedAlias)
+    {
+        // An alias is a member name from a prefab file and may be any text: one that the JSON around the texts
+        // also spells (the ',' between two texts, the ':' after a name) matched there and left no JSON at all, and
+        // an alias standing in a longer text after an escaped quote matched inside it.
+        struct Case
+        {
+            const char* m_old;
+            const char* m_text;
+            const char* m_expected;
+        };
+        const Case cases[] = {
+            { ",", R"({"Order":["a","b"],"Id":","})", R"({"Order":["a","b"],"Id":"Entity_[9]"})" },
+            { ":", R"({"k":"v","Id":":"})", R"({"k":"v","Id":"Entity_[9]"})" },
+            { "Entity_[1]", R"({"Name":"a\"Entity_[1]","Id":"Entity_[1]"})", R"({"Name":"a\"Entity_[1]","Id":"Entity_[9]"})" },
+            { "Entity_[1]", R"({"Name":"x\\","Id":"Entity_[1]","p":"/Entities/Entity_[1]"})",
+                R"({"Name":"x\\","Id":"Entity_[9]","p":"/Entities/Entity_[9]"})" },
+        };
+        for (const Case& c : cases)
+        {
+            VQStd::string text = c.m_text;
+            PrefabPublicHandler::ReplaceOldAliases(text, c.m_old, "Entity_[9]");
+            EXPECT_EQ(std::string(text.c_str(), text.size()), c.m_expected) << c.m_old;
+            EXPECT_FALSE(VqTest::ParsePrefabDom(text.c_str()).HasParseError()) << c.m_old;
+        }
+    }
+
+    TEST(PrefabPublicHandlerAliases, AnEmptyOldAliasRewritesNoEmptyTextOrStep)
+    {
+        // A prefab file may file an entity under an empty member name. Its alias then looks like every empty text
+        // and every empty pointer step: copying that entity turned each empty name and asset hint into the new
+        // alias, and "//" inside any text into "/" and the alias.
+        const char* const text = R"({"Name":"","Asset":{"assetHint":""},"path":"/Entities//Name","q":"/","url":"file://x"})";
+        VQStd::string rewritten = text;
+        PrefabPublicHandler::ReplaceOldAliases(rewritten, "", "Entity_[9]");
+        EXPECT_EQ(std::string(rewritten.c_str(), rewritten.size()), text);
+        rewritten = text;
+        PrefabPublicHandler::ReplaceOldAliases(rewritten, VQStd::string_view("\0Entity_[1]", 11), "Entity_[9]");
+        EXPECT_EQ(std::string(rewritten.c_str(), rewritten.size()), text) << "an alias that ends at once is empty too";
+    }
+
     TEST_F(PrefabPublicHandlerTest, AncestorsRightBelowARootAreFoundByClimbing)
     {
         EXPECT_EQ(PrefabPublicHandler::GetParentInstance(m_root.get()), nullptr);

@@ -92,10 +92,16 @@ namespace VqToolsFramework::Prefab
     void PrefabPublicHandler::ReplaceOldAliases(VQStd::string& stringToReplace, VQStd::string_view oldAlias, VQStd::string_view newAlias)
     {
         const VQStd::string oldText = AliasText(oldAlias);
+        if (oldText.empty())
+        {
+            // An entity filed under an empty name has an alias that every empty text and every empty pointer step
+            // (each "//" in any text) also spells: rewriting them would corrupt the data, not follow the entity.
+            return;
+        }
         const VQStd::string newText = AliasText(newAlias);
-        VQ::StringFunc::Replace(stringToReplace, ("\"" + JsonStringContent(oldText) + "\"").c_str(),
-            ("\"" + JsonStringContent(newText) + "\"").c_str(), true);
-        // A pointer step is the whole token between slashes (or up to the string's end), written escaped:
+        const VQStd::string oldQuoted = JsonStringContent(oldText);
+        const VQStd::string newQuoted = JsonStringContent(newText);
+        // A pointer step is the whole token between slashes (or up to the text's end), written escaped:
         // "/Wheel" must not rewrite the start of "/WheelCap".
         VQStd::string oldStep;
         PrefabDomUtils::AppendPointerToken(oldStep, oldText);
@@ -103,21 +109,64 @@ namespace VqToolsFramework::Prefab
         VQStd::string newStep;
         PrefabDomUtils::AppendPointerToken(newStep, newText);
         newStep = JsonStringContent(newStep);
-        VQStd::string rewritten;
-        rewritten.reserve(stringToReplace.size());
-        std::size_t done = 0;
-        for (std::size_t found = stringToReplace.find(oldStep); found != VQStd::string::npos; found = stringToReplace.find(oldStep, found + 1))
+
+        // The steps inside one text, as it stands between its quotes.
+        auto appendWithNewSteps = [&oldStep, &newStep](VQStd::string& out, VQStd::string_view content)
         {
-            const std::size_t end = found + oldStep.size();
-            if (found < done || (end < stringToReplace.size() && stringToReplace[end] != '/' && stringToReplace[end] != '"'))
+            std::size_t done = 0;
+            for (std::size_t found = content.find(oldStep); found != VQStd::string_view::npos; found = content.find(oldStep, found + 1))
             {
-                continue;
+                const std::size_t end = found + oldStep.size();
+                if (found < done || (end < content.size() && content[end] != '/'))
+                {
+                    continue;
+                }
+                out.append(content.data() + done, found - done);
+                out += newStep;
+                done = end;
             }
-            rewritten.append(stringToReplace, done, found - done);
-            rewritten += newStep;
-            done = end;
+            out.append(content.data() + done, content.size() - done);
+        };
+
+        // Only the texts of the JSON are looked at, each as a whole: an alias may be any text, also one that the
+        // JSON between the texts spells (a ',' or a ':'), or one standing inside a longer text after an escaped
+        // quote.
+        const VQStd::string_view text(stringToReplace);
+        VQStd::string rewritten;
+        rewritten.reserve(text.size());
+        std::size_t position = 0;
+        while (position < text.size())
+        {
+            const std::size_t open = text.find('"', position);
+            if (open == VQStd::string_view::npos)
+            {
+                break;
+            }
+            rewritten.append(text.data() + position, open + 1 - position);
+            std::size_t close = open + 1;
+            while (close < text.size() && text[close] != '"')
+            {
+                close += text[close] == '\\' ? 2 : 1;
+            }
+            if (close >= text.size())
+            {
+                // An unterminated text is left as it is.
+                position = open + 1;
+                break;
+            }
+            const VQStd::string_view content = text.substr(open + 1, close - open - 1);
+            if (content == oldQuoted)
+            {
+                rewritten += newQuoted;
+            }
+            else
+            {
+                appendWithNewSteps(rewritten, content);
+            }
+            rewritten += '"';
+            position = close + 1;
         }
-        rewritten.append(stringToReplace, done, VQStd::string::npos);
+        rewritten.append(text.data() + std::min(position, text.size()), text.size() - std::min(position, text.size()));
         stringToReplace = std::move(rewritten);
     }
 

@@ -313,6 +313,31 @@ namespace EditorInfoRemoverTestTypes
             return ValidationOutcome::Failure(VQStd::string("no"));
         }
     };
+    //! Looks at every entity it is checked against, as a component whose requirements span the prefab does.
+    class Census : public VQ::Component
+    {
+    public:
+        VQ_COMPONENT(Census, "{3A1F6C20-52D4-4E1B-9B87-1C2D3E4F5A1C}", VQ::Component)
+        static void Reflect(VQ::ReflectContext* context)
+        {
+            if (auto* serialize = VQ::RttiCast<VQ::SerializeContext>(context))
+            {
+                serialize->Class<Census, VQ::Component>();
+            }
+        }
+        void Activate() override {}
+        void Deactivate() override {}
+        ValidationOutcome ValidateComponentRequirements(const VQStd::vector<VQ::Entity*>& entities, const Tags&) const override
+        {
+            s_names.clear();
+            for (const VQ::Entity* entity : entities)
+            {
+                s_names.emplace_back(entity->GetName().c_str());
+            }
+            return ValidationOutcome::Success();
+        }
+        inline static std::vector<std::string> s_names;
+    };
 } // namespace EditorInfoRemoverTestTypes
 
 namespace EditorInfoRemoverTests
@@ -350,6 +375,7 @@ namespace EditorInfoRemoverTests
             Custom::Reflect(&serialize);
             Needy::Reflect(&serialize);
             Refusing::Reflect(&serialize);
+            Census::Reflect(&serialize);
             for (VQ::ComponentDescriptor* descriptor :
                  { Plain::CreateDescriptor(), AllGated::CreateDescriptor(), AnyGated::CreateDescriptor(), Custom::CreateDescriptor(),
                    Needy::CreateDescriptor(), Refusing::CreateDescriptor(), ReferenceComponent::CreateDescriptor(),
@@ -737,13 +763,33 @@ namespace EditorInfoRemoverTests
         EXPECT_EQ(ComponentTypes("P"), (std::vector<std::string>{ "TransformComponent" })) << "the editor-only flag is no game component";
     }
 
-    TEST_F(EditorInfoRemoverTest, WithoutTransformsOrUiElementsNoEntityIsTreatedAsEditorOnly)
+    TEST_F(EditorInfoRemoverTest, WithoutTransformsOrUiElementsNoHandlerIsChosenYetEditorOnlyEntitiesStayOut)
     {
+        // No entity has a transform to repair, and no UI system claims one: there is no handler, but an entity
+        // marked editor-only is still no part of the game.
         MarkEditorOnly(Add("E", { new Plain() }));
+        Add("K", { new Plain() });
         ASSERT_TRUE(Run());
         EXPECT_FALSE(m_remover.HasValidEditorOnlyHandler());
-        ASSERT_NE(Find("E"), nullptr);
-        EXPECT_EQ(ComponentTypes("E"), (std::vector<std::string>{ "Plain" }));
+        EXPECT_EQ(Find("E"), nullptr);
+        ASSERT_NE(Find("K"), nullptr);
+        EXPECT_EQ(ComponentTypes("K"), (std::vector<std::string>{ "Plain" }));
+    }
+
+    TEST_F(EditorInfoRemoverTest, WithoutAHandlerAGameEntityReferringToAnEditorOnlyOneStillFailsTheDocument)
+    {
+        VQ::Entity* editorOnly = Add("E", { new Plain() });
+        MarkEditorOnly(editorOnly);
+        auto* reference = new ReferenceComponent();
+        reference->m_target = editorOnly->GetId();
+        VQ::Entity* holder = Add("R", { reference });
+
+        const EditorInfoRemover::Result result = Run();
+        ASSERT_FALSE(result);
+        EXPECT_EQ(result.error(), "Remove Editor-Only Entities failed. Error: 'Error occurred when handle editor-only entities. Error: A runtime "
+                                  "entity (R) contains references to an entity marked as editor-only.'");
+        EXPECT_EQ(Find("E"), editorOnly);
+        EXPECT_EQ(Find("R"), holder);
     }
 
     TEST_F(EditorInfoRemoverTest, AGameEntityReferringToAnEditorOnlyOneFailsTheDocument)
@@ -828,6 +874,71 @@ namespace EditorInfoRemoverTests
                 }
             });
         EXPECT_EQ(converted, 1);
+    }
+    TEST_F(EditorInfoRemoverTest, ProcessWithoutASerializeContextFailsTheRunAndLeavesTheDocuments)
+    {
+        VQ::Entity* editor = Add("A", { new Plain() });
+        ASSERT_TRUE(m_context.AddPrefab(std::move(*m_document)));
+
+        // No application answers for a serialize context: nothing can be converted, so nothing is.
+        m_app.BusDisconnect();
+        m_remover.Process(m_context);
+        m_app.BusConnect();
+
+        const std::vector<std::string> asserts = m_trace.Asserts();
+        ASSERT_EQ(asserts.size(), 1u) << asserts.front() << " / " << asserts.back();
+        EXPECT_NE(asserts[0].find("Failed to retrieve serialize context."), std::string::npos) << asserts[0];
+        // The documents still hold their editor entities: products made of them would carry editor components
+        // into the game, so the run must not read as a success.
+        EXPECT_FALSE(m_context.HasCompletedSuccessfully());
+        int untouched = 0;
+        m_context.ListPrefabs(
+            [&untouched, editor](PrefabDocument& document)
+            {
+                auto found = static_cast<const PrefabDocument&>(document).GetInstance().GetEntity("Entity_A");
+                untouched += found && &found->get() == editor ? 1 : 0;
+            });
+        EXPECT_EQ(untouched, 1);
+    }
+    TEST_F(EditorInfoRemoverTest, AComponentCheckedAfterARunIsNotShownThatRunsEntities)
+    {
+        const VqTest::ScopedFreedMemoryPoison poison;
+        for (const bool succeeds : { true, false })
+        {
+            m_document = std::make_unique<PrefabDocument>("Level");
+            Add("A", { new Plain() });
+            Add("B", { succeeds ? static_cast<VQ::Component*>(new Plain()) : new Needy() });
+            ASSERT_EQ(static_cast<bool>(Run()), succeeds);
+            m_document.reset(); // the run's entities go with their document
+
+            VQ::Entity later("Later");
+            auto* census = new Census();
+            ASSERT_TRUE(later.AddComponent(census));
+            VQ::Entity game(later.GetId(), "Later");
+            Census::s_names = { "not checked" };
+            // Whether it is then exported is not the point: its check comes first.
+            (void)m_remover.ExportComponent(census, m_context, &later, &game);
+            EXPECT_TRUE(Census::s_names.empty()) << succeeds << ": " << Census::s_names.size() << " entities, the first named "
+                                                 << (Census::s_names.empty() ? std::string() : Census::s_names.front());
+        }
+    }
+    TEST_F(EditorInfoRemoverTest, AComponentExportedAfterARunIsNotClonedThroughThatRunsContext)
+    {
+        const VqTest::ScopedFreedMemoryPoison poison;
+        {
+            // A run's serialize context may go before the remover does.
+            auto gone = std::make_unique<VQ::SerializeContext>();
+            (void)m_remover.RemoveEditorInfo(*m_document, gone.get(), m_context);
+        }
+        VQ::Entity later("Later");
+        auto* plain = new Plain();
+        ASSERT_TRUE(later.AddComponent(plain));
+        VQ::Entity game(later.GetId(), "Later");
+        // Outside a run there is no context to clone through: refused as by a remover that never ran.
+        const EditorInfoRemover::Result exported = m_remover.ExportComponent(plain, m_context, &later, &game);
+        ASSERT_FALSE(exported);
+        EXPECT_EQ(exported.error(), "Entity 'Later' " + IdText(later) + " - component 'Plain' could not be cloned for runtime use.");
+        EXPECT_TRUE(game.GetComponents().empty());
     }
 } // namespace EditorInfoRemoverTests
 

@@ -169,6 +169,28 @@ namespace EditorOnlyEntityHandlerTests
         EXPECT_TRUE(handler.HandleEditorOnlyEntities({ editorOnly, child, holder, second }, ids, m_context).IsSuccess());
     }
 
+    TEST_F(EditorOnlyEntityHandlerTest, ParentCyclesAndRepeatedEntitiesEndAndAreReported)
+    {
+        // A prefab file can hold any parent ids: two editor-only entities parented to each other, one parented to
+        // itself, and the same entity listed twice.
+        const VQ::Transform cLocal = Local(1.0f, 0.5f, 2.0f);
+        VQ::Entity* e1 = Make(1, 2, Local(2.0f, 0.0f, 1.0f));
+        VQ::Entity* e2 = Make(2, 1, Local(0.0f, 1.0f, 1.0f));
+        VQ::Entity* self = Make(3, 3, Local(4.0f, 0.0f, 1.0f));
+        VQ::Entity* c = Make(4, 1, cLocal);
+        VQ::Entity* d = Make(5, 3, cLocal);
+        VQ::Entity* free = Make(6, 0, cLocal);
+        const EditorOnlyEntityIdSet ids{ e1->GetId(), e2->GetId(), self->GetId() };
+        const auto result = WorldEditorOnlyEntityHandler().HandleEditorOnlyEntities({ e1, c, e2, c, self, d, free, e1 }, ids, m_context);
+        // The children cannot reach a runtime parent: they still name a dropped entity, which the check reports.
+        ASSERT_FALSE(result.IsSuccess());
+        EXPECT_EQ(result.GetError(), "A runtime entity (e4) contains references to an entity marked as editor-only.");
+        EXPECT_EQ(ids.count(TransformOf(c)->GetParentId()), 1u);
+        EXPECT_EQ(TransformOf(d)->GetParentId(), self->GetId());
+        EXPECT_FALSE(TransformOf(free)->GetParentId().IsValid());
+        EXPECT_TRUE(TransformOf(free)->GetLocalTM().IsClose(cLocal, 1e-6f));
+    }
+
     TEST_F(EditorOnlyEntityHandlerTest, TheFailedCheckNamesTheEntityWhateverItsName)
     {
         VQ::Entity* editorOnly = Make(1, 0, VQ::Transform::CreateIdentity());

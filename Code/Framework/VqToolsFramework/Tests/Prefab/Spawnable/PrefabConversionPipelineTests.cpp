@@ -62,6 +62,16 @@ namespace PipelineTestProcessors
         VQStd::string m_profile;
         inline static VqToolsFramework::Prefab::PrefabConversionUtils::PrefabConversionPipeline* s_pipeline = nullptr;
     };
+    //! Reflected, but no processor: a settings file may still name it as one.
+    class NotAProcessor
+    {
+    public:
+        VQ_CLASS_ALLOCATOR(NotAProcessor, VQ::SystemAllocator);
+        VQ_RTTI(NotAProcessor, "{7B1E4C92-3A5D-4F80-9C26-1D8E5A7B3F49}");
+        virtual ~NotAProcessor() = default;
+        VQStd::string m_text = "not a processor";
+        VQ::u64 m_filler[4] = {};
+    };
 } // namespace PipelineTestProcessors
 
 namespace
@@ -111,6 +121,7 @@ namespace
                 ->Field("Fail", &TagProcessor::m_fail);
             serialize.Class<CountProcessor, PrefabProcessor>()->Version(1)->Field("Count", &CountProcessor::m_count);
             serialize.Class<ReloadProcessor, PrefabProcessor>()->Version(1)->Field("Profile", &ReloadProcessor::m_profile);
+            serialize.Class<PipelineTestProcessors::NotAProcessor>()->Version(1)->Field("Text", &PipelineTestProcessors::NotAProcessor::m_text);
         }
 
         void Profile(const char* name, const char* json)
@@ -244,6 +255,47 @@ namespace
         PrefabConversionPipeline pipeline;
         EXPECT_FALSE(pipeline.LoadStackProfile("Play"));
         EXPECT_TRUE(m_trace.HasAssert("PrefabConversionPipeline is created before the Settings Registry is available."));
+    }
+
+    TEST_F(PrefabConversionPipelineTest, AnEntryNamingNoConcreteProcessorNeverRuns)
+    {
+        // Profiles come from settings files that anyone may edit: an entry may name any reflected class.
+        for (const char* type : { "NotAProcessor", "PrefabProcessor", "NoSuchClass" })
+        {
+            PipelineTestProcessors::s_log.clear();
+            Profile("Odd", (std::string(R"({"Odd":{"$type":")") + type + R"("},"Then":{"$type":"CountProcessor"}})").c_str());
+            PrefabConversionPipeline pipeline;
+            const bool loaded = pipeline.LoadStackProfile("Odd");
+            // Either the profile is refused whole, or the odd entry holds nothing; never a stack with a hole run.
+            EXPECT_EQ(loaded, pipeline.IsLoaded()) << type;
+            for (const auto& [name, processor] : pipeline.GetProcessors())
+            {
+                EXPECT_TRUE(!processor || processor->RTTI_IsTypeOf(VQ::VqTypeInfo<PrefabProcessor>::Uuid())) << type;
+                EXPECT_TRUE(!processor || processor->RTTI_GetType() == VQ::VqTypeInfo<CountProcessor>::Uuid()) << type << " " << name.c_str();
+            }
+            PrefabProcessorContext context(VQ::Uuid::CreateName("source"));
+            pipeline.ProcessPrefab(context);
+            EXPECT_EQ(PipelineTestProcessors::s_log, loaded ? std::vector<std::string>{ "count" } : std::vector<std::string>{}) << type;
+        }
+    }
+
+    TEST_F(PrefabConversionPipelineTest, ReflectionIsRemovedWholeAndCanBeMadeAgain)
+    {
+        VQ::SerializeContext serialize;
+        const VQ::Uuid stackType = VQ::VqTypeInfo<PrefabProcessorStack>::Uuid();
+        for (int round = 0; round < 2; ++round)
+        {
+            PrefabConversionPipeline::Reflect(&serialize);
+            ASSERT_NE(serialize.FindClassData(VQ::VqTypeInfo<PrefabProcessor>::Uuid()), nullptr) << round;
+            ASSERT_NE(serialize.FindClassData(stackType), nullptr) << round;
+            serialize.EnableRemoveReflection();
+            PrefabConversionPipeline::Reflect(&serialize);
+            serialize.DisableRemoveReflection();
+            EXPECT_EQ(serialize.FindClassData(VQ::VqTypeInfo<PrefabProcessor>::Uuid()), nullptr) << round;
+            EXPECT_EQ(serialize.FindClassData(stackType), nullptr) << round;
+        }
+        EXPECT_TRUE(m_trace.Asserts().empty()) << m_trace.Asserts().front();
+        EXPECT_TRUE(m_trace.Errors().empty()) << m_trace.Errors().front();
     }
 
 } // namespace

@@ -73,6 +73,9 @@ namespace VqToolsFramework::Prefab::PrefabConversionUtils
         if (!serializeContext)
         {
             VQ_Assert(false, "Failed to retrieve serialize context.");
+            // No document loses its editor info: products made of them would carry editor components and
+            // editor-only entities into the game.
+            context.ErrorEncountered();
             return;
         }
         context.ListPrefabs(
@@ -99,6 +102,19 @@ namespace VqToolsFramework::Prefab::PrefabConversionUtils
         }
         m_serializeContext = serializeContext;
         m_componentRequirementsValidator.SetPlatformTags(context.GetPlatformTags());
+        // What the run is given is held for the run only: the game entities made here are freed when the run fails,
+        // the others go with their document, and the serialize context may go before this remover. An export or a
+        // check after the run must not reach them.
+        struct ForgetRun
+        {
+            ComponentRequirementsValidator& validator;
+            VQ::SerializeContext*& serializeContext;
+            ~ForgetRun()
+            {
+                validator.SetEntities({});
+                serializeContext = nullptr;
+            }
+        } const forgetRun{ m_componentRequirementsValidator, m_serializeContext };
 
         Instance& instance = document.GetInstance();
         VQStd::vector<VQ::Entity*> editorEntities;
@@ -216,9 +232,18 @@ namespace VqToolsFramework::Prefab::PrefabConversionUtils
     {
         bool isEditorOnly = false;
         EditorOnlyEntityComponentRequestBus::EventResult(isEditorOnly, entity->GetId(), &EditorOnlyEntityComponentRequests::IsEditorOnlyEntity);
-        if (isEditorOnly && m_editorOnlyEntityHandler)
+        if (!isEditorOnly)
+        {
+            return;
+        }
+        if (m_editorOnlyEntityHandler)
         {
             m_editorOnlyEntityHandler->AddEditorOnlyEntity(entity, m_editorOnlyEntityIds);
+        }
+        else
+        {
+            // No handler claims the document, but the entity is still no part of the game.
+            m_editorOnlyEntityIds.insert(entity->GetId());
         }
     }
 
@@ -235,6 +260,21 @@ namespace VqToolsFramework::Prefab::PrefabConversionUtils
             if (!handled.IsSuccess())
             {
                 return Unexpected(VQStd::string::format("Error occurred when handle editor-only entities. Error: %s", handled.GetError().c_str()));
+            }
+        }
+        else if (!m_editorOnlyEntityIds.empty() && !m_editorOnlyEntityHandlerCandidates.empty())
+        {
+            // Without transforms there is no hierarchy to repair, but the entities that stay must not refer to the
+            // ones that go.
+            if (!m_serializeContext)
+            {
+                return Unexpected(VQStd::string("Invalid Serialize Context used."));
+            }
+            const EditorOnlyEntityHandler::Result checked =
+                m_editorOnlyEntityHandlerCandidates.front()->ValidateReferences(entities, m_editorOnlyEntityIds, *m_serializeContext);
+            if (!checked.IsSuccess())
+            {
+                return Unexpected(VQStd::string::format("Error occurred when handle editor-only entities. Error: %s", checked.GetError().c_str()));
             }
         }
         entities.erase(std::remove_if(entities.begin(), entities.end(),

@@ -96,7 +96,8 @@ namespace VqToolsFramework::Prefab::PrefabConversionUtils
         void SetEditorOnlyEntityHandlerFromCandidates(const VQStd::vector<VQ::Entity*>& entities);
         void ClearEditorOnlyEntityIds();
         bool HasValidEditorOnlyHandler() const { return m_editorOnlyEntityHandler != nullptr; }
-        //! Records the entity as one to drop when it is marked editor-only and a handler is chosen.
+        //! Records the entity as one to drop when it is marked editor-only: through the chosen handler, or as itself
+        //! when none is chosen.
         void AddEntityIdIfEditorOnly(VQ::Entity* entity);
         //! Lets the chosen handler repair the list, then takes the editor-only entities out of it.
         Result RemoveEditorOnlyEntities(VQStd::vector<VQ::Entity*>& entities);
