@@ -439,6 +439,56 @@ namespace
         }
     }
 
+    //! As above, with the viewport closed while the callback's question is up: the display is let go from inside
+    //! the question's event loop, and must still outlive the click that is waiting below it.
+    TEST_F(ViewportUiManagerTest, TheBackButtonsCallbackMayHaveItsDisplayEndedWhileItWaits)
+    {
+        for (const bool destroyManager : { true, false })
+        {
+            SCOPED_TRACE(destroyManager ? "manager destroyed" : "display replaced");
+            auto manager = std::make_unique<ViewportUiManager>();
+            manager->InitializeViewportUi(&m_parent, m_render);
+            const ViewportUiDisplay* first = manager->GetViewportUiDisplay();
+            QPointer<QToolButton> back;
+            bool ended = false;
+            bool aliveAfterWaiting = false;
+            manager->CreateViewportBorder("With back",
+                VQStd::function<void()>(
+                    [&]
+                    {
+                        QEventLoop question;
+                        QTimer::singleShot(0, &question,
+                            [&]
+                            {
+                                destroyManager ? manager.reset() : manager->InitializeViewportUi(&m_parent, m_render);
+                                ended = true;
+                                QTimer::singleShot(20, &question, &QEventLoop::quit);
+                            });
+                        question.exec();
+                        aliveAfterWaiting = !back.isNull();
+                    }));
+            manager->Update();
+            for (QToolButton* button : first->GetUiOverlay()->findChildren<QToolButton*>(QString(), Qt::FindDirectChildrenOnly))
+            {
+                back = button;
+            }
+            ASSERT_TRUE(back);
+            QEventLoop editor;
+            QTimer::singleShot(0, &editor,
+                [&]
+                {
+                    QTest::mouseClick(back, Qt::LeftButton);
+                    editor.quit();
+                });
+            editor.exec();
+            ASSERT_TRUE(ended);
+            EXPECT_TRUE(aliveAfterWaiting) << "the old display went while its back button's click was being handled";
+            QApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+            QApplication::processEvents();
+            EXPECT_TRUE(back.isNull()) << "the old display outlived the click";
+        }
+    }
+
     TEST_F(ViewportUiManagerTest, TheWindowShowsOnlyTheBorderAndItsWidgetsOverAVisibleRenderWidget)
     {
         m_manager.Update();

@@ -534,14 +534,20 @@ namespace VqToolsFramework::ViewportUi::Internal
         // The callback runs with the border already gone, so it may put up a new one.
         const VQStd::function<void()> callback = *m_viewportBorderBackButtonCallback;
         RemoveViewportBorder();
-        m_backButtonCallbackRunning = true;
+        ++m_backButtonCallbacksRunning;
         callback();
-        m_backButtonCallbackRunning = false; // a display destroyed by the callback is still alive (see Destroy)
+        // A display destroyed by the callback is still alive (see Destroy). Its deletion is asked for only here, in
+        // the event loop that delivered the click: asked for from a loop the callback ran itself (a question to the
+        // user), it would be carried out in that loop, under the click still waiting below it.
+        if (--m_backButtonCallbacksRunning == 0 && m_pendingRemoval)
+        {
+            m_pendingRemoval->deleteLater();
+        }
     }
 
     void ViewportUiDisplay::Destroy(std::unique_ptr<ViewportUiDisplay> display)
     {
-        if (!display || !display->m_backButtonCallbackRunning)
+        if (!display || display->m_backButtonCallbacksRunning == 0)
         {
             return;
         }
@@ -549,9 +555,10 @@ namespace VqToolsFramework::ViewportUi::Internal
         // The window is a member: the viewport's widget, should it go first, must not delete it as its child.
         display->m_uiMainWindow.setParent(nullptr);
         display->VqFramework::ViewportImGuiNotificationBus::Handler::BusDisconnect();
-        // Deferred to the event loop that ran the click: a timer would also fire in a loop the callback runs itself
-        // (a question to the user), and free the button under its click.
-        (new RemovedViewportUiDisplay(std::move(display)))->deleteLater();
+        // Let go once the click is over (OnBackButtonClicked): a timer would also fire in a loop the callback runs
+        // itself (a question to the user), and free the button under its click.
+        ViewportUiDisplay* removed = display.get();
+        removed->m_pendingRemoval = new RemovedViewportUiDisplay(std::move(display));
     }
 
     void ViewportUiDisplay::OnImGuiActivated()
