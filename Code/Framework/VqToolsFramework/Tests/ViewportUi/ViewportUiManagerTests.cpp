@@ -204,6 +204,70 @@ namespace
         EXPECT_TRUE(bar.isNull()) << "the removed element outlived its click";
     }
 
+    // The element may also go while the handler's question is up (the mode ends on its own meanwhile), and the
+    // viewport may close with its manager from the click or from the question: the button outlives its click.
+    TEST_F(ViewportUiManagerTest, AButtonOutlivesItsClickWhateverEndsItsElementMeanwhile)
+    {
+        struct Case
+        {
+            const char* m_name;
+            bool m_wait;            //!< the handler asks a question, and the element ends from inside it
+            bool m_destroyManager;  //!< the viewport closes rather than the element being removed
+        };
+        const Case cases[] = {
+            { "the viewport closes in the click", false, true },
+            { "the element is removed while the question waits", true, false },
+            { "the viewport closes while the question waits", true, true },
+        };
+        for (const Case& c : cases)
+        {
+            SCOPED_TRACE(c.m_name);
+            auto manager = std::make_unique<ViewportUiManager>();
+            manager->InitializeViewportUi(&m_parent, m_render);
+            const ClusterId cluster = manager->CreateCluster(Alignment::TopRight);
+            ASSERT_NE(manager->CreateClusterButton(cluster, m_icon), InvalidButtonId);
+            manager->Update();
+            QPointer<QToolBar> bar = qobject_cast<QToolBar*>(manager->GetViewportUiDisplay()->GetViewportUiElement(ViewportUiElementId(1)).get());
+            ASSERT_NE(bar, nullptr);
+            QPointer<QWidget> button = bar->widgetForAction(bar->actions().back());
+            ASSERT_NE(button, nullptr);
+            const auto end = [&] { c.m_destroyManager ? manager.reset() : manager->RemoveCluster(cluster); };
+            bool aliveAfterEnd = false;
+            VQ::EventHandler<ButtonId> handler(
+                [&](ButtonId)
+                {
+                    if (!c.m_wait)
+                    {
+                        end();
+                        aliveAfterEnd = !button.isNull();
+                        return;
+                    }
+                    QEventLoop question;
+                    QTimer::singleShot(0, &question,
+                        [&]
+                        {
+                            end();
+                            QTimer::singleShot(20, &question, &QEventLoop::quit);
+                        });
+                    question.exec();
+                    aliveAfterEnd = !button.isNull();
+                });
+            manager->RegisterClusterEventHandler(cluster, handler);
+            QEventLoop editor;
+            QTimer::singleShot(0, &editor,
+                [&]
+                {
+                    QTest::mouseClick(button, Qt::LeftButton);
+                    editor.quit();
+                });
+            editor.exec();
+            EXPECT_TRUE(aliveAfterEnd) << "the button went while its click was still being handled";
+            QApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+            QApplication::processEvents();
+            EXPECT_TRUE(bar.isNull()) << "the ended element outlived its click";
+        }
+    }
+
     TEST_F(ViewportUiManagerTest, ASwitcherShowsADisabledChoiceTheModelRefused)
     {
         const SwitcherId switcher = m_manager.CreateSwitcher(Alignment::TopLeft);

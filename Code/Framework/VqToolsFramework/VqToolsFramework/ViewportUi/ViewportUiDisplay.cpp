@@ -1,5 +1,7 @@
 #include <VqToolsFramework/ViewportUi/ViewportUiDisplay.h>
 
+#include <VqToolsFramework/ViewportUi/ViewportUiClickScope.h>
+
 #include <VqToolsFramework/Resources/ToolsFrameworkResources.h>
 #include <VqToolsFramework/ViewportSelection/EditorSelectionUtil.h>
 #include <VqToolsFramework/ViewportUi/ViewportUiCluster.h>
@@ -118,6 +120,8 @@ namespace VqToolsFramework::ViewportUi::Internal
             if (info.m_widget)
             {
                 info.m_widget->setParent(nullptr);
+                // The viewport may close from a click on one of its elements' buttons.
+                KeepUntilClickIsOver(info.m_widget);
             }
         }
         m_viewportUiElements.clear();
@@ -176,10 +180,13 @@ namespace VqToolsFramework::ViewportUi::Internal
             found->second.m_widget->hide();
             found->second.m_widget->setParent(nullptr);
             // An element may be removed from inside its own button's click (a button that ends its mode), and Qt
-            // still finishes that click on the button: the widget goes once control is back in the event loop that
-            // ran the click. A deferred deletion waits for that loop; a timer would also fire in a loop the handler
-            // runs itself (a question to the user), and free the button under the click.
-            (new RemovedViewportUiElement(std::move(found->second.m_widget), &m_uiOverlay))->deleteLater();
+            // still finishes that click on the button: the widget goes once that click is over, or, outside any
+            // click, once control is back in the event loop. A timer would also fire in a loop the handler runs
+            // itself (a question to the user), and free the button under the click.
+            if (!KeepUntilClickIsOver(found->second.m_widget))
+            {
+                (new RemovedViewportUiElement(std::move(found->second.m_widget), &m_uiOverlay))->deleteLater();
+            }
         }
         m_viewportUiElements.erase(found);
     }
