@@ -352,6 +352,32 @@ namespace
         m_manager.Update();
     }
 
+    //! The viewport may close from a text field's callback: the field's line edit is still inside its key then.
+    TEST_F(ViewportUiManagerTest, ATextFieldsCallbackMayCloseTheViewport)
+    {
+        auto manager = std::make_unique<ViewportUiManager>();
+        manager->InitializeViewportUi(&m_parent, m_render);
+        const TextFieldId field = manager->CreateTextField("Size", "1", TextFieldValidationType::Int);
+        manager->Update();
+        QPointer<QLineEdit> edit = manager->GetViewportUiDisplay()->GetViewportUiElement(ViewportUiElementId(1))->findChild<QLineEdit*>();
+        ASSERT_NE(edit, nullptr);
+        bool aliveAfterClose = false;
+        VQ::EventHandler<VQStd::string> handler(
+            [&](VQStd::string)
+            {
+                manager.reset();
+                aliveAfterClose = !edit.isNull();
+            });
+        manager->RegisterTextFieldCallback(field, handler);
+        edit->setFocus();
+        edit->end(false);
+        QTest::keyClicks(edit, "2");
+        EXPECT_EQ(manager, nullptr);
+        EXPECT_TRUE(aliveAfterClose) << "the line edit went while its key was still being handled";
+        QApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        EXPECT_TRUE(edit.isNull()) << "the field outlived its key";
+    }
+
     TEST_F(ViewportUiManagerTest, MarginsFollowTheBorderAndTheImGuiMenu)
     {
         struct Case

@@ -1,7 +1,7 @@
 #include <VqToolsFramework/ViewportUi/ViewportUiCluster.h>
 
 #include <VqToolsFramework/Resources/ToolsFrameworkResources.h>
-#include <VqToolsFramework/ViewportUi/ViewportUiClickScope.h>
+#include <VqToolsFramework/ViewportUi/ViewportUiInputScope.h>
 
 #include <QPainter>
 #include <QPixmap>
@@ -63,7 +63,7 @@ InitToolsFrameworkResources();
             {
                 if (auto buttons = group.lock())
                 {
-                    const ViewportUiClickScope click;
+                    const ViewportUiInputScope click;
                     buttons->PressButton(buttonId);
                 }
             },

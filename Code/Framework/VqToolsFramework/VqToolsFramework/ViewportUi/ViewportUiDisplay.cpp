@@ -1,6 +1,6 @@
 #include <VqToolsFramework/ViewportUi/ViewportUiDisplay.h>
 
-#include <VqToolsFramework/ViewportUi/ViewportUiClickScope.h>
+#include <VqToolsFramework/ViewportUi/ViewportUiInputScope.h>
 
 #include <VqToolsFramework/Resources/ToolsFrameworkResources.h>
 #include <VqToolsFramework/ViewportSelection/EditorSelectionUtil.h>
@@ -121,7 +121,7 @@ namespace VqToolsFramework::ViewportUi::Internal
             {
                 info.m_widget->setParent(nullptr);
                 // The viewport may close from a click on one of its elements' buttons.
-                KeepUntilClickIsOver(info.m_widget);
+                KeepUntilInputIsOver(info.m_widget);
             }
         }
         m_viewportUiElements.clear();
@@ -183,7 +183,7 @@ namespace VqToolsFramework::ViewportUi::Internal
             // still finishes that click on the button: the widget goes once that click is over, or, outside any
             // click, once control is back in the event loop. A timer would also fire in a loop the handler runs
             // itself (a question to the user), and free the button under the click.
-            if (!KeepUntilClickIsOver(found->second.m_widget))
+            if (!KeepUntilInputIsOver(found->second.m_widget))
             {
                 (new RemovedViewportUiElement(std::move(found->second.m_widget), &m_uiOverlay))->deleteLater();
             }

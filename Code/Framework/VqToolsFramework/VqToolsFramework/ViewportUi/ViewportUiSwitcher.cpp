@@ -1,6 +1,6 @@
 #include <VqToolsFramework/ViewportUi/ViewportUiSwitcher.h>
 
-#include <VqToolsFramework/ViewportUi/ViewportUiClickScope.h>
+#include <VqToolsFramework/ViewportUi/ViewportUiInputScope.h>
 
 #include <QPainter>
 #include <QPixmap>
@@ -75,7 +75,7 @@ namespace VqToolsFramework::ViewportUi::Internal
             {
                 if (auto buttons = group.lock())
                 {
-                    const ViewportUiClickScope click;
+                    const ViewportUiInputScope click;
                     buttons->PressButton(buttonId);
                 }
             });

@@ -1,4 +1,4 @@
-#include <VqToolsFramework/ViewportUi/ViewportUiClickScope.h>
+#include <VqToolsFramework/ViewportUi/ViewportUiInputScope.h>
 
 #include <QObject>
 #include <QWidget>
@@ -24,29 +24,29 @@ namespace VqToolsFramework::ViewportUi::Internal
         };
 
         // The viewport UI lives on the GUI thread only.
-        int s_clicksRunning = 0;
+        int s_inputsRunning = 0;
         std::vector<std::shared_ptr<QWidget>> s_keptWidgets;
     } // namespace
 
-    ViewportUiClickScope::ViewportUiClickScope()
+    ViewportUiInputScope::ViewportUiInputScope()
     {
-        ++s_clicksRunning;
+        ++s_inputsRunning;
     }
 
-    ViewportUiClickScope::~ViewportUiClickScope()
+    ViewportUiInputScope::~ViewportUiInputScope()
     {
-        if (--s_clicksRunning != 0 || s_keptWidgets.empty())
+        if (--s_inputsRunning != 0 || s_keptWidgets.empty())
         {
             return;
         }
-        // Asked for here, in the loop that delivered the click: asked for from a loop the handler ran itself, the
-        // deletion would be carried out there, under the click still waiting below it.
+        // Asked for here, in the loop that delivered the input: asked for from a loop the handler ran itself, the
+        // deletion would be carried out there, under the input still waiting below it.
         (new HeldWidgets(std::exchange(s_keptWidgets, {})))->deleteLater();
     }
 
-    bool KeepUntilClickIsOver(std::shared_ptr<QWidget> widget)
+    bool KeepUntilInputIsOver(std::shared_ptr<QWidget> widget)
     {
-        if (s_clicksRunning == 0)
+        if (s_inputsRunning == 0)
         {
             return false;
         }
