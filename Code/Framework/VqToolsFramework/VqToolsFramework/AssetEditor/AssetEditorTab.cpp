@@ -397,6 +397,8 @@ namespace VqToolsFramework::AssetEditor
             return;
         }
         m_catalogRelativePath.clear();
+        // The file may still be loading: its answer would take the place of the asset the tab edits from now on.
+        VQ::Data::AssetBus::MultiHandler::BusDisconnect();
         m_assetId = VQ::Data::AssetId();
         m_displayName = QStringLiteral("New Asset");
         EditorWidget()->setEnabled(true);
