@@ -237,6 +237,39 @@ namespace
         }
     }
 
+    // Starting a new asset while another is still on its way replaces the request too: the late answer must not take
+    // the place of the new asset the user has begun to fill in.
+    TEST_F(AssetEditorTabTest, ANewAssetStartedWhileAnotherIsOnItsWayIsKeptWhenThatOneArrives)
+    {
+        using LateEvent = void (VQ::Data::AssetEvents::*)(VQ::Data::Asset<VQ::Data::AssetData>);
+        const std::pair<const char*, LateEvent> cases[] = {
+            { "ready", &VQ::Data::AssetEvents::OnAssetReady },
+            { "reloaded", &VQ::Data::AssetEvents::OnAssetReloaded },
+        };
+        for (const auto& [name, lateEvent] : cases)
+        {
+            SCOPED_TRACE(name);
+            const VQ::Data::AssetId waitedFor(VQ::Uuid::CreateRandom(), 0);
+            VQ::Data::Asset<VQ::Data::AssetData> late =
+                VQ::Data::AssetManager::Instance().CreateAsset(waitedFor, VQ::VqTypeInfo<NoteAsset>::Uuid(), VQ::Data::AssetLoadBehavior::QueueLoad);
+            static_cast<NoteAsset*>(late.GetData())->m_text = "late";
+            AssetEditorTab* tab = m_window->MakeNewTab(QStringLiteral("note"));
+            tab->LoadAsset(waitedFor, VQ::VqTypeInfo<NoteAsset>::Uuid(), QStringLiteral("late"));
+            ASSERT_FALSE(EditorOf(tab)->isEnabled()) << "waiting for the asset";
+
+            tab->CreateAsset(VQ::VqTypeInfo<NoteAsset>::Uuid(), QStringLiteral("new"), VQ::Uuid());
+            const VQ::Data::AssetId created = tab->GetWorkingAsset().GetId();
+            static_cast<NoteAsset*>(tab->GetWorkingAsset().GetData())->m_text = "typed";
+
+            VQ::Data::AssetBus::Event(waitedFor, lateEvent, late);
+            EXPECT_EQ(tab->GetWorkingAsset().GetId(), created);
+            EXPECT_EQ(TextOf(tab), "typed");
+            EXPECT_TRUE(tab->IsDirty()) << "a new asset stays unsaved";
+            EXPECT_FALSE(tab->GetAssetId().IsValid());
+            EXPECT_EQ(tab->GetAssetName(), QStringLiteral("new"));
+        }
+    }
+
     //! The first property editor node of a document, depth first.
     const VQ::Dom::Value* FindPropertyEditor(const VQ::Dom::Value& node)
     {

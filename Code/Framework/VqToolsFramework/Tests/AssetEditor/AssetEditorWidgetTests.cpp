@@ -431,6 +431,38 @@ namespace
         EXPECT_EQ(Tabs().tabText(0), QStringLiteral("New Asset*"));
     }
 
+    // A saved file that the catalog drops while the tab still waits for it to load leaves the tab a new asset: the
+    // load's late answer must not take the place of what the user goes on to type.
+    TEST_F(AssetEditorWidgetTest, AFileDroppedByTheCatalogWhileItLoadsIsNotLoadedOverTheNewAsset)
+    {
+        VqTest::TempFolder folder;
+        std::filesystem::create_directories(folder.Path() / "Notes");
+        CatalogStub catalog;
+        m_window->CreateAsset(VQ::VqTypeInfo<NoteAsset>::Uuid(), VQ::Uuid());
+        AssetEditorTab* tab = TabAt(0);
+        ASSERT_TRUE(tab->SaveAssetToPath((folder.Path().string() + "/Notes/First.note").c_str()));
+        const VQ::Data::AssetId listed(VQ::Uuid::CreateRandom(), 0);
+        catalog.m_info.m_assetId = listed;
+        catalog.m_info.m_assetType = VQ::VqTypeInfo<NoteAsset>::Uuid();
+        catalog.m_info.m_relativePath = "notes/first.note";
+        VqFramework::AssetCatalogEventBus::Broadcast(&VqFramework::AssetCatalogEvents::OnCatalogAssetAdded, listed);
+        ASSERT_EQ(tab->GetAssetId(), listed);
+        ASSERT_FALSE(EditorOf(tab)->isEnabled()) << "waiting for the saved file to load";
+
+        VqFramework::AssetCatalogEventBus::Broadcast(&VqFramework::AssetCatalogEvents::OnCatalogAssetRemoved, listed, catalog.m_info);
+        ASSERT_TRUE(EditorOf(tab)->isEnabled());
+        static_cast<NoteAsset*>(tab->GetWorkingAsset().GetData())->m_text = "typed";
+        // The database already holds an asset under the listed id (the load asked for it): another carries the answer.
+        VQ::Data::Asset<VQ::Data::AssetData> late = VQ::Data::AssetManager::Instance().CreateAsset(
+            VQ::Data::AssetId(VQ::Uuid::CreateRandom(), 0), VQ::VqTypeInfo<NoteAsset>::Uuid(), VQ::Data::AssetLoadBehavior::QueueLoad);
+        ASSERT_NE(late.GetData(), nullptr);
+        static_cast<NoteAsset*>(late.GetData())->m_text = "late";
+        VQ::Data::AssetBus::Event(listed, &VQ::Data::AssetEvents::OnAssetReady, late);
+        EXPECT_EQ(std::string(static_cast<const NoteAsset*>(tab->GetWorkingAsset().GetData())->m_text.c_str()), "typed");
+        EXPECT_TRUE(tab->IsDirty());
+        EXPECT_FALSE(tab->GetAssetId().IsValid());
+    }
+
     // The catalog lists paths lower-cased by A to Z alone: under a process locale whose tolower keeps 'I' (a host that
     // adopted a Turkish user's locale) the saved file must still be recognised when it is listed.
     TEST_F(AssetEditorWidgetTest, ASavedFileIsRecognisedInTheCatalogWhateverTheProcessLocale)

@@ -204,6 +204,70 @@ namespace
         EXPECT_TRUE(bar.isNull()) << "the removed element outlived its click";
     }
 
+    // The element may also go while the handler's question is up (the mode ends on its own meanwhile), and the
+    // viewport may close with its manager from the click or from the question: the button outlives its click.
+    TEST_F(ViewportUiManagerTest, AButtonOutlivesItsClickWhateverEndsItsElementMeanwhile)
+    {
+        struct Case
+        {
+            const char* m_name;
+            bool m_wait;            //!< the handler asks a question, and the element ends from inside it
+            bool m_destroyManager;  //!< the viewport closes rather than the element being removed
+        };
+        const Case cases[] = {
+            { "the viewport closes in the click", false, true },
+            { "the element is removed while the question waits", true, false },
+            { "the viewport closes while the question waits", true, true },
+        };
+        for (const Case& c : cases)
+        {
+            SCOPED_TRACE(c.m_name);
+            auto manager = std::make_unique<ViewportUiManager>();
+            manager->InitializeViewportUi(&m_parent, m_render);
+            const ClusterId cluster = manager->CreateCluster(Alignment::TopRight);
+            ASSERT_NE(manager->CreateClusterButton(cluster, m_icon), InvalidButtonId);
+            manager->Update();
+            QPointer<QToolBar> bar = qobject_cast<QToolBar*>(manager->GetViewportUiDisplay()->GetViewportUiElement(ViewportUiElementId(1)).get());
+            ASSERT_NE(bar, nullptr);
+            QPointer<QWidget> button = bar->widgetForAction(bar->actions().back());
+            ASSERT_NE(button, nullptr);
+            const auto end = [&] { c.m_destroyManager ? manager.reset() : manager->RemoveCluster(cluster); };
+            bool aliveAfterEnd = false;
+            VQ::EventHandler<ButtonId> handler(
+                [&](ButtonId)
+                {
+                    if (!c.m_wait)
+                    {
+                        end();
+                        aliveAfterEnd = !button.isNull();
+                        return;
+                    }
+                    QEventLoop question;
+                    QTimer::singleShot(0, &question,
+                        [&]
+                        {
+                            end();
+                            QTimer::singleShot(20, &question, &QEventLoop::quit);
+                        });
+                    question.exec();
+                    aliveAfterEnd = !button.isNull();
+                });
+            manager->RegisterClusterEventHandler(cluster, handler);
+            QEventLoop editor;
+            QTimer::singleShot(0, &editor,
+                [&]
+                {
+                    QTest::mouseClick(button, Qt::LeftButton);
+                    editor.quit();
+                });
+            editor.exec();
+            EXPECT_TRUE(aliveAfterEnd) << "the button went while its click was still being handled";
+            QApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+            QApplication::processEvents();
+            EXPECT_TRUE(bar.isNull()) << "the ended element outlived its click";
+        }
+    }
+
     TEST_F(ViewportUiManagerTest, ASwitcherShowsADisabledChoiceTheModelRefused)
     {
         const SwitcherId switcher = m_manager.CreateSwitcher(Alignment::TopLeft);
@@ -286,6 +350,32 @@ namespace
         EXPECT_EQ(widget, nullptr) << "the field's widget goes once its key is handled";
         m_manager.SetTextFieldText(field, "4");
         m_manager.Update();
+    }
+
+    //! The viewport may close from a text field's callback: the field's line edit is still inside its key then.
+    TEST_F(ViewportUiManagerTest, ATextFieldsCallbackMayCloseTheViewport)
+    {
+        auto manager = std::make_unique<ViewportUiManager>();
+        manager->InitializeViewportUi(&m_parent, m_render);
+        const TextFieldId field = manager->CreateTextField("Size", "1", TextFieldValidationType::Int);
+        manager->Update();
+        QPointer<QLineEdit> edit = manager->GetViewportUiDisplay()->GetViewportUiElement(ViewportUiElementId(1))->findChild<QLineEdit*>();
+        ASSERT_NE(edit, nullptr);
+        bool aliveAfterClose = false;
+        VQ::EventHandler<VQStd::string> handler(
+            [&](VQStd::string)
+            {
+                manager.reset();
+                aliveAfterClose = !edit.isNull();
+            });
+        manager->RegisterTextFieldCallback(field, handler);
+        edit->setFocus();
+        edit->end(false);
+        QTest::keyClicks(edit, "2");
+        EXPECT_EQ(manager, nullptr);
+        EXPECT_TRUE(aliveAfterClose) << "the line edit went while its key was still being handled";
+        QApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        EXPECT_TRUE(edit.isNull()) << "the field outlived its key";
     }
 
     TEST_F(ViewportUiManagerTest, MarginsFollowTheBorderAndTheImGuiMenu)
@@ -432,6 +522,56 @@ namespace
                     editor.quit();
                 });
             editor.exec();
+            EXPECT_TRUE(aliveAfterWaiting) << "the old display went while its back button's click was being handled";
+            QApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+            QApplication::processEvents();
+            EXPECT_TRUE(back.isNull()) << "the old display outlived the click";
+        }
+    }
+
+    //! As above, with the viewport closed while the callback's question is up: the display is let go from inside
+    //! the question's event loop, and must still outlive the click that is waiting below it.
+    TEST_F(ViewportUiManagerTest, TheBackButtonsCallbackMayHaveItsDisplayEndedWhileItWaits)
+    {
+        for (const bool destroyManager : { true, false })
+        {
+            SCOPED_TRACE(destroyManager ? "manager destroyed" : "display replaced");
+            auto manager = std::make_unique<ViewportUiManager>();
+            manager->InitializeViewportUi(&m_parent, m_render);
+            const ViewportUiDisplay* first = manager->GetViewportUiDisplay();
+            QPointer<QToolButton> back;
+            bool ended = false;
+            bool aliveAfterWaiting = false;
+            manager->CreateViewportBorder("With back",
+                VQStd::function<void()>(
+                    [&]
+                    {
+                        QEventLoop question;
+                        QTimer::singleShot(0, &question,
+                            [&]
+                            {
+                                destroyManager ? manager.reset() : manager->InitializeViewportUi(&m_parent, m_render);
+                                ended = true;
+                                QTimer::singleShot(20, &question, &QEventLoop::quit);
+                            });
+                        question.exec();
+                        aliveAfterWaiting = !back.isNull();
+                    }));
+            manager->Update();
+            for (QToolButton* button : first->GetUiOverlay()->findChildren<QToolButton*>(QString(), Qt::FindDirectChildrenOnly))
+            {
+                back = button;
+            }
+            ASSERT_TRUE(back);
+            QEventLoop editor;
+            QTimer::singleShot(0, &editor,
+                [&]
+                {
+                    QTest::mouseClick(back, Qt::LeftButton);
+                    editor.quit();
+                });
+            editor.exec();
+            ASSERT_TRUE(ended);
             EXPECT_TRUE(aliveAfterWaiting) << "the old display went while its back button's click was being handled";
             QApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
             QApplication::processEvents();

@@ -228,6 +228,8 @@ namespace VqToolsFramework::AssetEditor
                 "GenericAssetHandler");
             return;
         }
+        // An asset still on its way is not this tab's any more: its answer would take the new asset's place.
+        VQ::Data::AssetBus::MultiHandler::BusDisconnect();
         m_assetId = VQ::Data::AssetId();
         const VQ::Data::AssetId newId(VQ::Uuid::CreateRandom(), 0);
         m_workingAsset = VQ::Data::AssetManager::Instance().CreateAsset(newId, assetType, VQ::Data::AssetLoadBehavior::QueueLoad);
@@ -395,6 +397,8 @@ namespace VqToolsFramework::AssetEditor
             return;
         }
         m_catalogRelativePath.clear();
+        // The file may still be loading: its answer would take the place of the asset the tab edits from now on.
+        VQ::Data::AssetBus::MultiHandler::BusDisconnect();
         m_assetId = VQ::Data::AssetId();
         m_displayName = QStringLiteral("New Asset");
         EditorWidget()->setEnabled(true);

@@ -1,6 +1,8 @@
 #include <VqToolsFramework/ViewportUi/ViewportUiCluster.h>
 
 #include <VqToolsFramework/Resources/ToolsFrameworkResources.h>
+#include <VqToolsFramework/ViewportUi/ViewportUiInputScope.h>
+
 #include <QPainter>
 #include <QPixmap>
 
@@ -61,6 +63,7 @@ InitToolsFrameworkResources();
             {
                 if (auto buttons = group.lock())
                 {
+                    const ViewportUiInputScope click;
                     buttons->PressButton(buttonId);
                 }
             },

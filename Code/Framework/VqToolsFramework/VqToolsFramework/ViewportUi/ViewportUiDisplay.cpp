@@ -1,5 +1,7 @@
 #include <VqToolsFramework/ViewportUi/ViewportUiDisplay.h>
 
+#include <VqToolsFramework/ViewportUi/ViewportUiInputScope.h>
+
 #include <VqToolsFramework/Resources/ToolsFrameworkResources.h>
 #include <VqToolsFramework/ViewportSelection/EditorSelectionUtil.h>
 #include <VqToolsFramework/ViewportUi/ViewportUiCluster.h>
@@ -118,6 +120,8 @@ namespace VqToolsFramework::ViewportUi::Internal
             if (info.m_widget)
             {
                 info.m_widget->setParent(nullptr);
+                // The viewport may close from a click on one of its elements' buttons.
+                KeepUntilInputIsOver(info.m_widget);
             }
         }
         m_viewportUiElements.clear();
@@ -176,10 +180,13 @@ namespace VqToolsFramework::ViewportUi::Internal
             found->second.m_widget->hide();
             found->second.m_widget->setParent(nullptr);
             // An element may be removed from inside its own button's click (a button that ends its mode), and Qt
-            // still finishes that click on the button: the widget goes once control is back in the event loop that
-            // ran the click. A deferred deletion waits for that loop; a timer would also fire in a loop the handler
-            // runs itself (a question to the user), and free the button under the click.
-            (new RemovedViewportUiElement(std::move(found->second.m_widget), &m_uiOverlay))->deleteLater();
+            // still finishes that click on the button: the widget goes once that click is over, or, outside any
+            // click, once control is back in the event loop. A timer would also fire in a loop the handler runs
+            // itself (a question to the user), and free the button under the click.
+            if (!KeepUntilInputIsOver(found->second.m_widget))
+            {
+                (new RemovedViewportUiElement(std::move(found->second.m_widget), &m_uiOverlay))->deleteLater();
+            }
         }
         m_viewportUiElements.erase(found);
     }
@@ -534,14 +541,20 @@ namespace VqToolsFramework::ViewportUi::Internal
         // The callback runs with the border already gone, so it may put up a new one.
         const VQStd::function<void()> callback = *m_viewportBorderBackButtonCallback;
         RemoveViewportBorder();
-        m_backButtonCallbackRunning = true;
+        ++m_backButtonCallbacksRunning;
         callback();
-        m_backButtonCallbackRunning = false; // a display destroyed by the callback is still alive (see Destroy)
+        // A display destroyed by the callback is still alive (see Destroy). Its deletion is asked for only here, in
+        // the event loop that delivered the click: asked for from a loop the callback ran itself (a question to the
+        // user), it would be carried out in that loop, under the click still waiting below it.
+        if (--m_backButtonCallbacksRunning == 0 && m_pendingRemoval)
+        {
+            m_pendingRemoval->deleteLater();
+        }
     }
 
     void ViewportUiDisplay::Destroy(std::unique_ptr<ViewportUiDisplay> display)
     {
-        if (!display || !display->m_backButtonCallbackRunning)
+        if (!display || display->m_backButtonCallbacksRunning == 0)
         {
             return;
         }
@@ -549,9 +562,10 @@ namespace VqToolsFramework::ViewportUi::Internal
         // The window is a member: the viewport's widget, should it go first, must not delete it as its child.
         display->m_uiMainWindow.setParent(nullptr);
         display->VqFramework::ViewportImGuiNotificationBus::Handler::BusDisconnect();
-        // Deferred to the event loop that ran the click: a timer would also fire in a loop the callback runs itself
-        // (a question to the user), and free the button under its click.
-        (new RemovedViewportUiDisplay(std::move(display)))->deleteLater();
+        // Let go once the click is over (OnBackButtonClicked): a timer would also fire in a loop the callback runs
+        // itself (a question to the user), and free the button under its click.
+        ViewportUiDisplay* removed = display.get();
+        removed->m_pendingRemoval = new RemovedViewportUiDisplay(std::move(display));
     }
 
     void ViewportUiDisplay::OnImGuiActivated()

@@ -151,7 +151,10 @@ namespace VqToolsFramework::ViewportUi::Internal
         VQ::u64 m_numViewportElements = 0;
         int m_viewportId = 0;
         bool m_imGuiActive = false;
-        bool m_backButtonCallbackRunning = false;
+        //! Back button callbacks under way: one may put up a new border whose back button is clicked in its question.
+        int m_backButtonCallbacksRunning = 0;
+        //! Set by Destroy while a callback runs: holds this display until the outermost click is over.
+        QObject* m_pendingRemoval = nullptr;
         VQStd::unordered_map<ViewportUiElementId, ViewportUiElementInfo> m_viewportUiElements;
     };
 } // namespace VqToolsFramework::ViewportUi::Internal

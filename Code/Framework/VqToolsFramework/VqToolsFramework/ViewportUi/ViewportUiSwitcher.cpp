@@ -1,5 +1,7 @@
 #include <VqToolsFramework/ViewportUi/ViewportUiSwitcher.h>
 
+#include <VqToolsFramework/ViewportUi/ViewportUiInputScope.h>
+
 #include <QPainter>
 #include <QPixmap>
 
@@ -73,6 +75,7 @@ namespace VqToolsFramework::ViewportUi::Internal
             {
                 if (auto buttons = group.lock())
                 {
+                    const ViewportUiInputScope click;
                     buttons->PressButton(buttonId);
                 }
             });

@@ -1,5 +1,7 @@
 #include <VqToolsFramework/ViewportUi/ViewportUiTextField.h>
 
+#include <VqToolsFramework/ViewportUi/ViewportUiInputScope.h>
+
 #include <VqCore/Console/ConsoleDataWrapper.h>
 #include <VqCore/Console/IConsole.h>
 
@@ -60,6 +62,7 @@ namespace VqToolsFramework::ViewportUi::Internal
             {
                 if (auto field = model.lock())
                 {
+                    const ViewportUiInputScope key;
                     // UTF-8, as every reader of the model takes it, whatever the system's own codec; by length, so
                     // that the text is kept whole.
                     const QByteArray utf8 = text.toUtf8();
