@@ -46,7 +46,9 @@ namespace
         }
         void TearDown() override
         {
-            // The handler leaves the asset manager itself.
+            // Left before it is destroyed: its own destructor leaves the manager only once the handler class's part
+            // is gone, while a load job may still be releasing an asset through it.
+            VQ::Data::AssetManager::Instance().UnregisterHandler(m_anyHandler);
             delete m_anyHandler;
             AssetFixture::TearDown();
         }

@@ -200,6 +200,13 @@ namespace VQ::RPI
         if (assetManagerReady)
         {
             VQ::Data::AssetManager::Instance().DispatchEvents();
+            // Each handler leaves the manager in its base class's destructor, which runs after the product class's
+            // own: a load job still releasing an asset would call into a handler half taken apart. Leaving first
+            // waits for those jobs while every handler is whole.
+            for (const std::unique_ptr<VQ::Data::AssetHandler>& handler : m_systemAssetHandlers)
+            {
+                VQ::Data::AssetManager::Instance().UnregisterHandler(handler.get());
+            }
         }
         m_systemAssetHandlers.clear();
         if (assetManagerReady)

@@ -163,7 +163,10 @@ namespace
         }
         void TearDown() override
         {
-            delete m_anyHandler; // it leaves the asset manager itself
+            // Left before it is destroyed: its own destructor leaves the manager only once the handler class's part
+            // is gone, while a load job may still be releasing a table through it.
+            VQ::Data::AssetManager::Instance().UnregisterHandler(m_anyHandler);
+            delete m_anyHandler;
             AssetFixture::TearDown();
         }
         //! Writes a 2 × 2 × 2 table as the product of the id.
