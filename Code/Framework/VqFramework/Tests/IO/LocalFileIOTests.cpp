@@ -628,6 +628,43 @@ namespace LocalFileIOTests
         }
     }
 
+    TEST(LocalFileIO, ConvertToAliasKeepsTheRestWhereSeparatorsRepeat)
+    {
+        // The folder is matched part by part, so it may be spelt with more separators on either side than the
+        // other has: what follows it must still be the input's own remainder, whole.
+        struct Case
+        {
+            const char* m_folder;
+            const char* m_input;
+            const char* m_expected;
+        };
+        const Case cases[] = {
+            { "/p/Cache", "/p//Cache/x", "@products@/x" },
+            { "/p/Cache", "//p/Cache/x/y", "@products@/x/y" },
+            { "/p/Cache", "/p/Cache//x", "@products@//x" },
+            { "/p//Cache", "/p/Cache/x", "@products@/x" },
+            { "/p/Cache/", "/p//Cache/x", "@products@/x" },
+            { "/p/Cache", "/p//Cache", "@products@" },
+            { "/p/Cache", "/p/./Cache/x", "@products@/x" },
+            { "/p/Cache", "/p/x/../Cache/y", "@products@/y" },
+            { "/p/Cache/", "/p/Cache/x", "@products@/x" },
+            { "/p/Cache", "/p/Cache/x/", "@products@/x/" },
+            { "/", "/x", "@products@/x" },
+        };
+        for (const Case& c : cases)
+        {
+            LocalFileIO fileIO;
+            fileIO.SetAlias("@products@", c.m_folder);
+            char buffer[VQ::IO::MaxPathLength];
+            std::strcpy(buffer, c.m_input);
+            ASSERT_TRUE(fileIO.ConvertToAlias(buffer, sizeof(buffer)).has_value()) << c.m_input;
+            EXPECT_STREQ(buffer, c.m_expected) << c.m_folder << " " << c.m_input;
+            const std::optional<FixedMaxPath> converted = fileIO.ConvertToAlias(VQ::IO::PathView(c.m_input));
+            ASSERT_TRUE(converted.has_value()) << c.m_input;
+            EXPECT_STREQ(converted->c_str(), c.m_expected) << c.m_folder << " " << c.m_input;
+        }
+    }
+
     TEST(LocalFileIO, DeprecatedAliasesRedirectAndReportCycles)
     {
         VqTest::RecordingTrace trace;

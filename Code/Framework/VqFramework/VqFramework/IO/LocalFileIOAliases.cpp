@@ -3,6 +3,7 @@
 
 #include <VqCore/Debug/Report.h>
 #include <VqCore/Interface/Interface.h>
+#include <VqCore/IO/Path/PathIterable.h>
 #include <VqCore/Settings/SettingsRegistry.h>
 #include <VqCore/StringFunc/AsciiCase.h>
 #include <VqCore/Settings/SettingsRegistryMergeUtils.h>
@@ -53,6 +54,36 @@ namespace VQ::IO
         bool PathLiesInside(VQStd::string_view path, VQStd::string_view folder)
         {
             return PathView(path).StartsWithPathParts(PathView(folder));
+        }
+
+        //! Where the input's remainder after the folder begins. The folder was found in the input part by part,
+        //! both normalised, so the input may spell it with doubled separators or "." and ".." parts: its remainder
+        //! follows the input's own last part that matched, which the folder's length does not find.
+        std::size_t RestOffset(VQStd::string_view input, VQStd::string_view folder)
+        {
+            const std::size_t keep = (!folder.empty() && IsSeparator(folder.back())) ? 1 : 0;
+            const std::size_t byLength = std::min(input.size(), folder.size() - keep);
+            PathView::PathIterable inputParts;
+            PathView::PathIterable folderParts;
+            inputParts.AppendNormalized(PathView(input));
+            folderParts.AppendNormalized(PathView(folder));
+            while (!folderParts.empty() && folderParts.back().m_part.empty())
+            {
+                folderParts.pop_back();
+            }
+            if (inputParts.IsOverflowed() || folderParts.IsOverflowed() || folderParts.empty() || folderParts.size() > inputParts.size())
+            {
+                return byLength;
+            }
+            const PathView::PathIterable::PartKindPair& last = inputParts[folderParts.size() - 1];
+            const char* begin = last.m_part.data();
+            if (begin < input.data() || begin + last.m_part.size() > input.data() + input.size())
+            {
+                return byLength;
+            }
+            // The root directory is a separator itself, and the remainder keeps its leading one.
+            const std::size_t offset = static_cast<std::size_t>(begin - input.data());
+            return last.m_kind == parser::PathPartKind::RootDirectory ? offset : offset + last.m_part.size();
         }
 
         //! "@gemroot:<name>@/rest" of an installed layout: the engine's Gems folder joined with rest.
@@ -430,8 +461,7 @@ namespace VQ::IO
         {
             const VQStd::string& name = longest->first;
             const VQStd::string& folder = longest->second;
-            const std::size_t keep = (!folder.empty() && IsSeparator(folder.back())) ? 1 : 0;
-            const VQStd::string_view rest = inBuffer.substr(std::min(inBuffer.size(), folder.size() - keep));
+            const VQStd::string_view rest = inBuffer.substr(RestOffset(inBuffer, folder));
             const std::size_t length = rest.size() + name.size();
             if (length < outBufferLength)
             {
