@@ -499,6 +499,36 @@ namespace LocalFileIOTests
         }
     }
 
+    // A path resolves with its separators normalised; whether it lies in the cache, and so is lower-cased, is
+    // asked of that same normalised form, or one spelling of a cache file would name another.
+    TEST(LocalFileIO, ACachePathSpeltWithOtherSeparatorsIsLowerCasedAllTheSame)
+    {
+        struct Case
+        {
+            const char* m_products;
+            const char* m_path;
+            const char* m_resolved;
+        };
+        const Case cases[] = {
+            { "/p/Cache/pc", "/p//Cache/pc/Robot.XML", "/p/Cache/pc/robot.xml" },
+            { "/p/Cache/pc", "/p/Cache\\pc\\Robot.XML", "/p/Cache/pc/robot.xml" },
+            { "/p/Cache/pc", "@root@//Cache/pc/Robot.XML", "/p/Cache/pc/robot.xml" },
+            { "/p/Cache/pc", "@root@\\Cache\\pc/Robot.XML", "/p/Cache/pc/robot.xml" },
+            { "/p//Cache/pc", "/p/Cache/pc/Robot.XML", "/p/Cache/pc/robot.xml" },
+            { "/p//Cache/pc", "@products@/Robot.XML", "/p/Cache/pc/robot.xml" },
+            { "/p/Cache/pc", "@root@//Cache/pcOld/Robot.XML", "/p/Cache/pcOld/Robot.XML" },
+            { "/p/Cache/pc", "@deep@/Robot.XML", "/p/Cache/pc/Deep/robot.xml" },
+        };
+        for (const Case& c : cases)
+        {
+            LocalFileIO fileIO;
+            fileIO.SetAlias("@products@", c.m_products);
+            fileIO.SetAlias("@root@", "/p");
+            fileIO.SetAlias("@deep@", "/p/Cache/pc/Deep");
+            EXPECT_EQ(Resolve(fileIO, c.m_path), c.m_resolved) << c.m_products << " " << c.m_path;
+        }
+    }
+
     TEST(LocalFileIO, AGemRootPathLongerThanTheBufferIsRefusedNotCut)
     {
         VqTest::RecordingTrace trace;

@@ -50,6 +50,23 @@ namespace VQ::IO
             }
         }
 
+        //! The folder spelt as the normalised paths it is compared with: null for none.
+        const char* NormalizedFolder(const char* folder, char* buffer, u64 bufferSize)
+        {
+            if (!folder)
+            {
+                return nullptr;
+            }
+            const std::size_t length = std::strlen(folder);
+            if (length >= bufferSize)
+            {
+                return folder;
+            }
+            std::memcpy(buffer, folder, length + 1);
+            NormalizeSeparators(buffer, bufferSize);
+            return buffer;
+        }
+
         //! Parts of base equal the leading parts of path, byte for byte.
         bool PathLiesInside(VQStd::string_view path, VQStd::string_view folder)
         {
@@ -302,8 +319,10 @@ namespace VQ::IO
                     return false;
                 }
                 std::memcpy(resolvedPath, path, length + 1);
-                LowerIfBeginsWith(resolvedPath, resolvedPathSize, GetAlias(ProductsAlias));
+                // Whether the path lies in the cache is asked of the form it resolves to: /p//Cache/pc is the cache.
                 NormalizeSeparators(resolvedPath, resolvedPathSize);
+                char products[MaxPathLength];
+                LowerIfBeginsWith(resolvedPath, resolvedPathSize, NormalizedFolder(GetAlias(ProductsAlias), products, sizeof(products)));
                 return true;
             }
             path = relative.Native().data();
@@ -408,18 +427,35 @@ namespace VQ::IO
             std::memcpy(resolvedPath, match->second.data(), folderLength);
             const VQStd::string_view rest = pathView.substr(nameLength);
             std::memcpy(resolvedPath + folderLength, rest.data(), rest.size());
-            resolvedPath[folderLength + rest.size()] = '\0';
+            // Separators are normalised here, while it is known which characters came from the folder: whether the
+            // result lies in the cache is asked of that form, as the same path spelt /p//Cache/pc is the cache too.
+            const std::size_t composedLength = folderLength + rest.size();
+            std::size_t written = 0;
+            std::size_t folderEnd = 0;
+            for (std::size_t read = 0; read < composedLength; ++read)
+            {
+                const char character = resolvedPath[read] == '\\' ? '/' : resolvedPath[read];
+                if (character != '/' || written == 0 || resolvedPath[written - 1] != '/')
+                {
+                    resolvedPath[written++] = character;
+                }
+                if (read + 1 == folderLength)
+                {
+                    folderEnd = written;
+                }
+            }
+            resolvedPath[written] = '\0';
             // Only what lies below the cache folder is lower-cased; the folder's own name keeps its case even
             // where it came from the path, or the result would name another folder.
-            const char* products = GetAlias(ProductsAlias);
+            char productsBuffer[MaxPathLength];
+            const char* products = NormalizedFolder(GetAlias(ProductsAlias), productsBuffer, sizeof(productsBuffer));
             if (products && BeginsWithFolder(resolvedPath, products))
             {
-                for (std::size_t index = std::max(folderLength, std::strlen(products)); resolvedPath[index] != '\0'; ++index)
+                for (std::size_t index = std::max(folderEnd, std::strlen(products)); resolvedPath[index] != '\0'; ++index)
                 {
                     resolvedPath[index] = VQ::StringFunc::Ascii::ToLower(resolvedPath[index]);
                 }
             }
-            std::replace(resolvedPath, resolvedPath + folderLength + rest.size(), '\\', '/');
             return true;
         }
 
