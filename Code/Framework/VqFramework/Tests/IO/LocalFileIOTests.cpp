@@ -4,6 +4,7 @@
 #include <VqCore/Interface/Interface.h>
 #include <VqCore/Settings/SettingsRegistryImpl.h>
 #include <VqCore/Settings/SettingsRegistryMergeUtils.h>
+#include <VqCore/std/parallel/thread.h>
 
 #include <Common/DecimalCommaLocale.h>
 #include <Common/RecordingTrace.h>
@@ -295,6 +296,58 @@ namespace LocalFileIOTests
 
     // An empty path names no file. Resolved as a relative one it would be the working folder, or the asset
     // cache with @products@ set, and destroying or renaming "" would take the whole of that folder.
+    //! A chain of nested folders "d" under root, depth deep; returns the deepest.
+    std::string MakeNestedFolders(const std::string& root, int depth)
+    {
+        std::string leaf = root;
+        EXPECT_EQ(::mkdir(root.c_str(), 0775), 0) << root;
+        for (int level = 0; level < depth; ++level)
+        {
+            leaf += "/d";
+            EXPECT_EQ(::mkdir(leaf.c_str(), 0775), 0) << leaf;
+        }
+        return leaf;
+    }
+
+    // Linux names folders far deeper than 64 parts within a path's length, and CreatePath makes them.
+    TEST(LocalFileIO, AFolderOfMoreThanSixtyFourPartsIsListedAndDestroyed)
+    {
+        VqTest::SettingsTempFolder temp;
+        VqTest::RecordingTrace trace;
+        const std::string root = temp.Path("deep");
+        const std::string leaf = MakeNestedFolders(root, 70);
+        ASSERT_TRUE(std::ofstream(leaf + "/f.txt").good());
+
+        LocalFileIO fileIO;
+        std::vector<std::string> found;
+        EXPECT_EQ(fileIO.FindFiles(leaf.c_str(), "*", [&found](const char* path) { found.emplace_back(path); return true; }),
+            VQ::IO::ResultCode::Success);
+        EXPECT_EQ(found, (std::vector<std::string>{ leaf + "/f.txt" }));
+        EXPECT_EQ(fileIO.DestroyPath(root.c_str()), VQ::IO::ResultCode::Success);
+        EXPECT_FALSE(std::filesystem::exists(root));
+        EXPECT_EQ(trace.Asserts(), std::vector<std::string>{});
+    }
+
+    // Destroying a tree takes no stack in proportion to its depth: a thread of a small stack destroys one of a
+    // depth that, at several kilobytes of stack a level, it could not hold (a tree as deep as a path can name
+    // needs the same of a default engine thread).
+    TEST(LocalFileIO, ATreeDeeperThanAThreadsStackCouldWalkIsDestroyed)
+    {
+        VqTest::SettingsTempFolder temp;
+        const std::string root = temp.Path("deep");
+        const std::string leaf = MakeNestedFolders(root, 120);
+        ASSERT_TRUE(std::ofstream(leaf + "/f.txt").good());
+
+        LocalFileIO fileIO;
+        VQ::IO::Result result = VQ::IO::ResultCode::Error;
+        VQStd::thread_desc small;
+        small.m_stackSize = 256 * 1024;
+        VQStd::thread worker(small, [&]() { result = fileIO.DestroyPath(root.c_str()); });
+        worker.join();
+        EXPECT_EQ(result, VQ::IO::ResultCode::Success);
+        EXPECT_FALSE(std::filesystem::exists(root));
+    }
+
     TEST(LocalFileIO, AnEmptyPathIsNeitherDestroyedNorRenamed)
     {
         for (const bool withProducts : { false, true })
