@@ -748,6 +748,30 @@ namespace LocalFileIOTests
         }
     }
 
+    // A path is inside a folder by its parts, however many it has: one 70 folders down in the cache is still there.
+    TEST(LocalFileIO, APathOfMoreThanSixtyFourPartsIsKnownToLieInTheCache)
+    {
+        VqTest::RecordingTrace trace;
+        LocalFileIO fileIO;
+        fileIO.SetAlias("@products@", "/p/Cache");
+        std::string rest;
+        for (int level = 0; level < 70; ++level)
+        {
+            rest += "/d";
+        }
+        rest += "/f.txt";
+        const std::string path = "/p/Cache" + rest;
+
+        const std::optional<FixedMaxPath> converted = fileIO.ConvertToAlias(VQ::IO::PathView(path.c_str()));
+        ASSERT_TRUE(converted.has_value());
+        EXPECT_EQ(std::string(converted->c_str()), "@products@" + rest);
+
+        EXPECT_EQ(fileIO.Remove(path.c_str()), ResultCode::Error);
+        ASSERT_EQ(trace.Errors().size(), 1u);
+        EXPECT_NE(trace.Errors()[0].find("You may not alter data inside the asset cache."), std::string::npos);
+        EXPECT_EQ(trace.Asserts(), std::vector<std::string>{});
+    }
+
     TEST(LocalFileIO, DeprecatedAliasesRedirectAndReportCycles)
     {
         VqTest::RecordingTrace trace;

@@ -35,27 +35,6 @@ namespace VQ::IO
             return path == nullptr || *path == '\0';
         }
 
-        //! No part is "." or "..": lexical normalisation would give the path back as it is.
-        bool HasNoDotParts(VQStd::string_view path)
-        {
-            std::size_t start = 0;
-            while (start <= path.size())
-            {
-                std::size_t end = path.find('/', start);
-                if (end == VQStd::string_view::npos)
-                {
-                    end = path.size();
-                }
-                const VQStd::string_view part = path.substr(start, end - start);
-                if (part == "." || part == "..")
-                {
-                    return false;
-                }
-                start = end + 1;
-            }
-            return true;
-        }
-
         bool IsLink(const char* path)
         {
             struct stat link;

@@ -67,9 +67,61 @@ namespace VQ::IO
             return buffer;
         }
 
-        //! Parts of base equal the leading parts of path, byte for byte.
+        //! Where the folder's last part ends in the path when each part of the folder, split at either separator,
+        //! equals the path's part in its place byte for byte; npos when one does not.
+        std::size_t EndOfLeadingParts(VQStd::string_view path, VQStd::string_view folder)
+        {
+            const bool pathRooted = !path.empty() && IsSeparator(path.front());
+            const bool folderRooted = !folder.empty() && IsSeparator(folder.front());
+            if (pathRooted != folderRooted)
+            {
+                return VQStd::string_view::npos;
+            }
+            std::size_t inPath = 0;
+            std::size_t inFolder = 0;
+            std::size_t end = 0;
+            for (;;)
+            {
+                while (inFolder < folder.size() && IsSeparator(folder[inFolder]))
+                {
+                    ++inFolder;
+                }
+                if (inFolder == folder.size())
+                {
+                    return end;
+                }
+                while (inPath < path.size() && IsSeparator(path[inPath]))
+                {
+                    ++inPath;
+                }
+                std::size_t folderPartEnd = inFolder;
+                while (folderPartEnd < folder.size() && !IsSeparator(folder[folderPartEnd]))
+                {
+                    ++folderPartEnd;
+                }
+                std::size_t pathPartEnd = inPath;
+                while (pathPartEnd < path.size() && !IsSeparator(path[pathPartEnd]))
+                {
+                    ++pathPartEnd;
+                }
+                if (folder.substr(inFolder, folderPartEnd - inFolder) != path.substr(inPath, pathPartEnd - inPath))
+                {
+                    return VQStd::string_view::npos;
+                }
+                inFolder = folderPartEnd;
+                inPath = pathPartEnd;
+                end = pathPartEnd;
+            }
+        }
+
+        //! Parts of base equal the leading parts of path, byte for byte. Paths without "." or ".." are compared as
+        //! they are, whatever their number of parts; the lexical form the others need holds at most 64.
         bool PathLiesInside(VQStd::string_view path, VQStd::string_view folder)
         {
+            if (HasNoDotParts(path) && HasNoDotParts(folder))
+            {
+                return EndOfLeadingParts(path, folder) != VQStd::string_view::npos;
+            }
             return PathView(path).StartsWithPathParts(PathView(folder));
         }
 
@@ -80,6 +132,11 @@ namespace VQ::IO
         {
             const std::size_t keep = (!folder.empty() && IsSeparator(folder.back())) ? 1 : 0;
             const std::size_t byLength = std::min(input.size(), folder.size() - keep);
+            if (HasNoDotParts(input) && HasNoDotParts(folder))
+            {
+                const std::size_t end = EndOfLeadingParts(input, folder);
+                return end == VQStd::string_view::npos ? byLength : end;
+            }
             PathView::PathIterable inputParts;
             PathView::PathIterable folderParts;
             inputParts.AppendNormalized(PathView(input));
@@ -152,6 +209,26 @@ namespace VQ::IO
             out.Native().assign(text.data(), text.size());
         }
     } // namespace
+
+    bool HasNoDotParts(VQStd::string_view path)
+    {
+        std::size_t start = 0;
+        while (start <= path.size())
+        {
+            std::size_t end = start;
+            while (end < path.size() && !IsSeparator(path[end]))
+            {
+                ++end;
+            }
+            const VQStd::string_view part = path.substr(start, end - start);
+            if (part == "." || part == "..")
+            {
+                return false;
+            }
+            start = end + 1;
+        }
+        return true;
+    }
 
     void LocalFileIO::SetAlias(const char* alias, const char* path)
     {
