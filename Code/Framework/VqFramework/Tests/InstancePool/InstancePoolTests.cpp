@@ -183,6 +183,46 @@ namespace
         }
     }
 
+    //! Set when the create function that is running is destroyed before it has returned.
+    const void* s_runningCreate = nullptr;
+    bool s_createDestroyedWhileRunning = false;
+
+    struct CreateWitness
+    {
+        ~CreateWitness()
+        {
+            if (this == s_runningCreate)
+            {
+                s_createDestroyedWhileRunning = true;
+            }
+        }
+    };
+
+    TEST(InstancePool, ACreateFunctionThatEndsThePoolIsNotDestroyedWhileItRuns)
+    {
+        // As with a reset, the function that makes an instance may drop the last reference to its pool: what runs
+        // must still be there until it returns, whatever it captured.
+        s_runningCreate = nullptr;
+        s_createDestroyedWhileRunning = false;
+        std::shared_ptr<VQ::InstancePool<int>> pool;
+        pool = std::make_shared<VQ::InstancePool<int>>(
+            [](int&) {},
+            [&pool, witness = CreateWitness{}]() mutable
+            {
+                s_runningCreate = &witness;
+                pool.reset();
+                s_runningCreate = nullptr;
+                return new int(5);
+            });
+        VQ::InstancePool<int>* raw = pool.get();
+        int* instance = raw->AcquireInstance();
+        EXPECT_EQ(pool, nullptr);
+        EXPECT_FALSE(s_createDestroyedWhileRunning) << "the running create function was destroyed with its pool";
+        ASSERT_NE(instance, nullptr);
+        EXPECT_EQ(*instance, 5);
+        delete instance;
+    }
+
     TEST(InstancePool, ANameServesOneLivePoolOfOneType)
     {
         VqTest::NameDictionaryScope names;

@@ -66,7 +66,14 @@ namespace VQ
                 return instance;
             }
             VQ_Assert(m_create, "InstancePool has no create function");
-            return m_create ? m_create() : nullptr;
+            if (!m_create)
+            {
+                return nullptr;
+            }
+            // The create function may drop the last reference to this pool, as a reset may: it runs on a copy, which
+            // outlives the pool's own, and nothing of the pool is touched after it.
+            const CreateFunction create = m_create;
+            return create();
         }
 
         //! Resets the instance and keeps it idle; the pool owns it from now on.
