@@ -323,6 +323,8 @@ namespace LocalFileIOTests
         EXPECT_EQ(fileIO.FindFiles(leaf.c_str(), "*", [&found](const char* path) { found.emplace_back(path); return true; }),
             VQ::IO::ResultCode::Success);
         EXPECT_EQ(found, (std::vector<std::string>{ leaf + "/f.txt" }));
+        EXPECT_EQ(fileIO.CreatePath((leaf + "/e/e").c_str()), VQ::IO::ResultCode::Success);
+        EXPECT_TRUE(std::filesystem::is_directory(leaf + "/e/e"));
         EXPECT_EQ(fileIO.DestroyPath(root.c_str()), VQ::IO::ResultCode::Success);
         EXPECT_FALSE(std::filesystem::exists(root));
         EXPECT_EQ(trace.Asserts(), std::vector<std::string>{});
