@@ -223,6 +223,44 @@ namespace
         delete instance;
     }
 
+    //! An instance that hands back the one it holds when it goes, into the pool it came from.
+    struct Holder
+    {
+        ~Holder()
+        {
+            ++*m_deletions;
+            if (m_held)
+            {
+                m_pool->ReleaseInstance(m_held);
+            }
+        }
+        VQ::InstancePool<Holder>* m_pool = nullptr;
+        Holder* m_held = nullptr;
+        int* m_deletions = nullptr;
+    };
+
+    TEST(InstancePool, AnIdleInstanceThatReleasesAnotherAsThePoolEndsHasBothDeletedOnce)
+    {
+        int made = 0;
+        int deletions = 0;
+        auto pool = std::make_unique<VQ::InstancePool<Holder>>(
+            [](Holder&) {},
+            [&]()
+            {
+                ++made;
+                auto* holder = new Holder;
+                holder->m_deletions = &deletions;
+                return holder;
+            });
+        Holder* outer = pool->AcquireInstance();
+        outer->m_pool = pool.get();
+        outer->m_held = pool->AcquireInstance();
+        pool->ReleaseInstance(outer);
+        pool.reset();
+        EXPECT_EQ(made, 2);
+        EXPECT_EQ(deletions, 2) << "an instance released into the pool while it ends is deleted with it, once";
+    }
+
     TEST(InstancePool, ANameServesOneLivePoolOfOneType)
     {
         VqTest::NameDictionaryScope names;

@@ -46,9 +46,18 @@ namespace VQ
             {
                 *m_destroyedWhileResetting = true;
             }
-            for (T* instance : m_idle)
+            // An idle instance may release another into this pool as it goes: what is released meanwhile is idle
+            // too, and goes in a later round. Each stays counted as idle until it is deleted, so that none is
+            // taken in twice.
+            while (!m_idle.empty())
             {
-                delete instance;
+                std::vector<T*> idle;
+                idle.swap(m_idle);
+                for (T* instance : idle)
+                {
+                    delete instance;
+                    m_idleSet.erase(instance);
+                }
             }
         }
 
