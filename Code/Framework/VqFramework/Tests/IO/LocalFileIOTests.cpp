@@ -22,6 +22,7 @@
 #include <future>
 #include <optional>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include <fcntl.h>
@@ -74,6 +75,57 @@ namespace LocalFileIOTests
         EXPECT_EQ(fileIO.Close(handle), ResultCode::Success);
         EXPECT_EQ(fileIO.Close(handle), ResultCode::Error_HandleInvalid);
         EXPECT_EQ(ReadFile(temp.Path("a.bin")), "hello");
+    }
+
+    // Any thread may open, use and close handles: each gets numbers of its own and finds its own file by them.
+    TEST(LocalFileIO, ThreadsOpeningAndClosingAtOnceGetHandlesOfTheirOwn)
+    {
+        VqTest::SettingsTempFolder temp;
+        LocalFileIO fileIO;
+        constexpr int Threads = 4;
+        constexpr int Rounds = 100;
+        std::vector<std::vector<HandleType>> handles(Threads);
+        std::vector<int> failures(Threads, 0);
+        std::vector<std::thread> workers;
+        for (int thread = 0; thread < Threads; ++thread)
+        {
+            workers.emplace_back(
+                [&, thread]()
+                {
+                    const std::string path = temp.Path("t" + std::to_string(thread) + ".bin");
+                    for (int round = 0; round < Rounds; ++round)
+                    {
+                        HandleType handle = 0;
+                        if (fileIO.Open(path.c_str(), OpenMode::Write | OpenMode::Binary, handle) != ResultCode::Success)
+                        {
+                            ++failures[thread];
+                            continue;
+                        }
+                        handles[thread].push_back(handle);
+                        char name[VQ::IO::MaxPathLength] = {};
+                        u64 written = 0;
+                        if (!fileIO.GetFilename(handle, name, sizeof(name)) || path != name ||
+                            fileIO.Write(handle, &round, sizeof(round), &written) != ResultCode::Success ||
+                            fileIO.Close(handle) != ResultCode::Success)
+                        {
+                            ++failures[thread];
+                        }
+                    }
+                });
+        }
+        for (std::thread& worker : workers)
+        {
+            worker.join();
+        }
+        std::vector<HandleType> all;
+        for (int thread = 0; thread < Threads; ++thread)
+        {
+            EXPECT_EQ(failures[thread], 0) << thread;
+            all.insert(all.end(), handles[thread].begin(), handles[thread].end());
+        }
+        std::sort(all.begin(), all.end());
+        EXPECT_EQ(std::adjacent_find(all.begin(), all.end()), all.end()) << "a handle was given out twice";
+        EXPECT_EQ(all.size(), static_cast<std::size_t>(Threads * Rounds));
     }
 
     TEST(LocalFileIO, ReadSeekTellAndShortReads)
