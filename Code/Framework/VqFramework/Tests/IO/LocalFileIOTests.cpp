@@ -4,10 +4,10 @@
 #include <VqCore/Interface/Interface.h>
 #include <VqCore/Settings/SettingsRegistryImpl.h>
 #include <VqCore/Settings/SettingsRegistryMergeUtils.h>
-#include <VqCore/std/parallel/thread.h>
 
 #include <Common/DecimalCommaLocale.h>
 #include <Common/RecordingTrace.h>
+#include <Common/SmallStack.h>
 #include <Settings/SettingsTempFolder.h>
 #include <Tests/Support/BoundedFileSize.h>
 #include <Tests/Support/WorkingFolder.h>
@@ -382,23 +382,27 @@ namespace LocalFileIOTests
         EXPECT_EQ(trace.Asserts(), std::vector<std::string>{});
     }
 
-    // Destroying a tree takes no stack in proportion to its depth: a thread of a small stack destroys one of a
-    // depth that, at several kilobytes of stack a level, it could not hold (a tree as deep as a path can name
-    // needs the same of a default engine thread).
+    // Destroying a tree takes no stack in proportion to its depth: at several kilobytes a level, a tree as deep as
+    // a path can name (about 500 levels) overflowed a default engine thread, and one half as deep a thread of
+    // half that stack.
     TEST(LocalFileIO, ATreeDeeperThanAThreadsStackCouldWalkIsDestroyed)
     {
         VqTest::SettingsTempFolder temp;
         const std::string root = temp.Path("deep");
-        const std::string leaf = MakeNestedFolders(root, 120);
+        const std::string leaf = MakeNestedFolders(root, 260);
         ASSERT_TRUE(std::ofstream(leaf + "/f.txt").good());
 
-        LocalFileIO fileIO;
-        VQ::IO::Result result = VQ::IO::ResultCode::Error;
-        VQStd::thread_desc small;
-        small.m_stackSize = 256 * 1024;
-        VQStd::thread worker(small, [&]() { result = fileIO.DestroyPath(root.c_str()); });
-        worker.join();
-        EXPECT_EQ(result, VQ::IO::ResultCode::Success);
+        EXPECT_EXIT(VqTest::ExitAfterRunningOnSmallStack(
+                        [&]()
+                        {
+                            LocalFileIO fileIO;
+                            if (fileIO.DestroyPath(root.c_str()) != VQ::IO::ResultCode::Success)
+                            {
+                                std::_Exit(1);
+                            }
+                        }),
+            ::testing::ExitedWithCode(0), "")
+            << "the stack ran out, or the tree was not destroyed";
         EXPECT_FALSE(std::filesystem::exists(root));
     }
 
