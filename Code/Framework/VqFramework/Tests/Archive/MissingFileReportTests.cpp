@@ -147,6 +147,20 @@ namespace
         EXPECT_EQ(m_missing.m_paths, std::vector<std::string>{ path });
     }
 
+    TEST_F(MissingFileReportTests, AnExtensionLongerThanAnyPathIsLookedAtWithoutComplaint)
+    {
+        // The archive hands on whatever name it was asked for: its extension may be longer than a path can be.
+        sys_report_files_not_found_in_paks = 2;
+        const std::string path = "/game/model." + std::string(1500, 'x');
+        ReportFileMissingFromArchive(path.c_str());
+        EXPECT_EQ(m_missing.m_paths, std::vector<std::string>{ path });
+        EXPECT_EQ(m_trace.Asserts(), std::vector<std::string>{});
+
+        m_missing.m_paths.clear();
+        ReportFileMissingFromArchive(("/game/" + std::string(1500, 'a') + ".CGFM").c_str());
+        EXPECT_TRUE(m_missing.m_paths.empty()) << "a .cgfm file is never reported, however long its name";
+    }
+
     TEST_F(MissingFileReportTests, TaggedFilesAreNotReported)
     {
         sys_report_files_not_found_in_paks = 3;

@@ -12,6 +12,7 @@
 #include <algorithm>
 #include <cerrno>
 #include <chrono>
+#include <limits>
 #include <csignal>
 #include <cstdio>
 #include <filesystem>
@@ -200,6 +201,21 @@ namespace
         EXPECT_FALSE(Exists(pid));
         EXPECT_EQ(-1, waitpid(pid, nullptr, WNOHANG));
         EXPECT_EQ(ECHILD, errno);
+    }
+
+    // A time too long for the clock to count is a wait without end, not one that is over before it began.
+    TEST(LaunchedProcessor, ATimeBeyondTheClocksRangeStillWaitsForTheProcessorToEnd)
+    {
+        for (const float timeout : { 1.0e12f, std::numeric_limits<float>::infinity(), std::numeric_limits<float>::max() })
+        {
+            SCOPED_TRACE(timeout);
+            int pid = -1;
+            ASSERT_TRUE(LaunchDazazIredizire({ "/bin/sh", "-c", "sleep 0.2; exit 7" }, &pid));
+            const auto start = std::chrono::steady_clock::now();
+            EndLaunchedDazazIredizire(timeout);
+            EXPECT_GE(SecondsSince(start), 0.15) << "the processor was not waited for";
+            EXPECT_FALSE(Exists(pid));
+        }
     }
 
     TEST(LaunchedProcessor, OneThatStaysIsKilledWhenTheTimeIsUp)

@@ -7,6 +7,7 @@
 
 #include <Common/DecimalCommaLocale.h>
 #include <Common/RecordingTrace.h>
+#include <Common/SmallStack.h>
 #include <Settings/SettingsTempFolder.h>
 #include <Tests/Support/BoundedFileSize.h>
 #include <Tests/Support/WorkingFolder.h>
@@ -21,6 +22,7 @@
 #include <future>
 #include <optional>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include <fcntl.h>
@@ -73,6 +75,57 @@ namespace LocalFileIOTests
         EXPECT_EQ(fileIO.Close(handle), ResultCode::Success);
         EXPECT_EQ(fileIO.Close(handle), ResultCode::Error_HandleInvalid);
         EXPECT_EQ(ReadFile(temp.Path("a.bin")), "hello");
+    }
+
+    // Any thread may open, use and close handles: each gets numbers of its own and finds its own file by them.
+    TEST(LocalFileIO, ThreadsOpeningAndClosingAtOnceGetHandlesOfTheirOwn)
+    {
+        VqTest::SettingsTempFolder temp;
+        LocalFileIO fileIO;
+        constexpr int Threads = 4;
+        constexpr int Rounds = 100;
+        std::vector<std::vector<HandleType>> handles(Threads);
+        std::vector<int> failures(Threads, 0);
+        std::vector<std::thread> workers;
+        for (int thread = 0; thread < Threads; ++thread)
+        {
+            workers.emplace_back(
+                [&, thread]()
+                {
+                    const std::string path = temp.Path("t" + std::to_string(thread) + ".bin");
+                    for (int round = 0; round < Rounds; ++round)
+                    {
+                        HandleType handle = 0;
+                        if (fileIO.Open(path.c_str(), OpenMode::Write | OpenMode::Binary, handle) != ResultCode::Success)
+                        {
+                            ++failures[thread];
+                            continue;
+                        }
+                        handles[thread].push_back(handle);
+                        char name[VQ::IO::MaxPathLength] = {};
+                        u64 written = 0;
+                        if (!fileIO.GetFilename(handle, name, sizeof(name)) || path != name ||
+                            fileIO.Write(handle, &round, sizeof(round), &written) != ResultCode::Success ||
+                            fileIO.Close(handle) != ResultCode::Success)
+                        {
+                            ++failures[thread];
+                        }
+                    }
+                });
+        }
+        for (std::thread& worker : workers)
+        {
+            worker.join();
+        }
+        std::vector<HandleType> all;
+        for (int thread = 0; thread < Threads; ++thread)
+        {
+            EXPECT_EQ(failures[thread], 0) << thread;
+            all.insert(all.end(), handles[thread].begin(), handles[thread].end());
+        }
+        std::sort(all.begin(), all.end());
+        EXPECT_EQ(std::adjacent_find(all.begin(), all.end()), all.end()) << "a handle was given out twice";
+        EXPECT_EQ(all.size(), static_cast<std::size_t>(Threads * Rounds));
     }
 
     TEST(LocalFileIO, ReadSeekTellAndShortReads)
@@ -295,6 +348,64 @@ namespace LocalFileIOTests
 
     // An empty path names no file. Resolved as a relative one it would be the working folder, or the asset
     // cache with @products@ set, and destroying or renaming "" would take the whole of that folder.
+    //! A chain of nested folders "d" under root, depth deep; returns the deepest.
+    std::string MakeNestedFolders(const std::string& root, int depth)
+    {
+        std::string leaf = root;
+        EXPECT_EQ(::mkdir(root.c_str(), 0775), 0) << root;
+        for (int level = 0; level < depth; ++level)
+        {
+            leaf += "/d";
+            EXPECT_EQ(::mkdir(leaf.c_str(), 0775), 0) << leaf;
+        }
+        return leaf;
+    }
+
+    // Linux names folders far deeper than 64 parts within a path's length, and CreatePath makes them.
+    TEST(LocalFileIO, AFolderOfMoreThanSixtyFourPartsIsListedAndDestroyed)
+    {
+        VqTest::SettingsTempFolder temp;
+        VqTest::RecordingTrace trace;
+        const std::string root = temp.Path("deep");
+        const std::string leaf = MakeNestedFolders(root, 70);
+        ASSERT_TRUE(std::ofstream(leaf + "/f.txt").good());
+
+        LocalFileIO fileIO;
+        std::vector<std::string> found;
+        EXPECT_EQ(fileIO.FindFiles(leaf.c_str(), "*", [&found](const char* path) { found.emplace_back(path); return true; }),
+            VQ::IO::ResultCode::Success);
+        EXPECT_EQ(found, (std::vector<std::string>{ leaf + "/f.txt" }));
+        EXPECT_EQ(fileIO.CreatePath((leaf + "/e/e").c_str()), VQ::IO::ResultCode::Success);
+        EXPECT_TRUE(std::filesystem::is_directory(leaf + "/e/e"));
+        EXPECT_EQ(fileIO.DestroyPath(root.c_str()), VQ::IO::ResultCode::Success);
+        EXPECT_FALSE(std::filesystem::exists(root));
+        EXPECT_EQ(trace.Asserts(), std::vector<std::string>{});
+    }
+
+    // Destroying a tree takes no stack in proportion to its depth: at several kilobytes a level, a tree as deep as
+    // a path can name (about 500 levels) overflowed a default engine thread, and one half as deep a thread of
+    // half that stack.
+    TEST(LocalFileIO, ATreeDeeperThanAThreadsStackCouldWalkIsDestroyed)
+    {
+        VqTest::SettingsTempFolder temp;
+        const std::string root = temp.Path("deep");
+        const std::string leaf = MakeNestedFolders(root, 260);
+        ASSERT_TRUE(std::ofstream(leaf + "/f.txt").good());
+
+        EXPECT_EXIT(VqTest::ExitAfterRunningOnSmallStack(
+                        [&]()
+                        {
+                            LocalFileIO fileIO;
+                            if (fileIO.DestroyPath(root.c_str()) != VQ::IO::ResultCode::Success)
+                            {
+                                std::_Exit(1);
+                            }
+                        }),
+            ::testing::ExitedWithCode(0), "")
+            << "the stack ran out, or the tree was not destroyed";
+        EXPECT_FALSE(std::filesystem::exists(root));
+    }
+
     TEST(LocalFileIO, AnEmptyPathIsNeitherDestroyedNorRenamed)
     {
         for (const bool withProducts : { false, true })
@@ -499,6 +610,36 @@ namespace LocalFileIOTests
         }
     }
 
+    // A path resolves with its separators normalised; whether it lies in the cache, and so is lower-cased, is
+    // asked of that same normalised form, or one spelling of a cache file would name another.
+    TEST(LocalFileIO, ACachePathSpeltWithOtherSeparatorsIsLowerCasedAllTheSame)
+    {
+        struct Case
+        {
+            const char* m_products;
+            const char* m_path;
+            const char* m_resolved;
+        };
+        const Case cases[] = {
+            { "/p/Cache/pc", "/p//Cache/pc/Robot.XML", "/p/Cache/pc/robot.xml" },
+            { "/p/Cache/pc", "/p/Cache\\pc\\Robot.XML", "/p/Cache/pc/robot.xml" },
+            { "/p/Cache/pc", "@root@//Cache/pc/Robot.XML", "/p/Cache/pc/robot.xml" },
+            { "/p/Cache/pc", "@root@\\Cache\\pc/Robot.XML", "/p/Cache/pc/robot.xml" },
+            { "/p//Cache/pc", "/p/Cache/pc/Robot.XML", "/p/Cache/pc/robot.xml" },
+            { "/p//Cache/pc", "@products@/Robot.XML", "/p/Cache/pc/robot.xml" },
+            { "/p/Cache/pc", "@root@//Cache/pcOld/Robot.XML", "/p/Cache/pcOld/Robot.XML" },
+            { "/p/Cache/pc", "@deep@/Robot.XML", "/p/Cache/pc/Deep/robot.xml" },
+        };
+        for (const Case& c : cases)
+        {
+            LocalFileIO fileIO;
+            fileIO.SetAlias("@products@", c.m_products);
+            fileIO.SetAlias("@root@", "/p");
+            fileIO.SetAlias("@deep@", "/p/Cache/pc/Deep");
+            EXPECT_EQ(Resolve(fileIO, c.m_path), c.m_resolved) << c.m_products << " " << c.m_path;
+        }
+    }
+
     TEST(LocalFileIO, AGemRootPathLongerThanTheBufferIsRefusedNotCut)
     {
         VqTest::RecordingTrace trace;
@@ -626,6 +767,67 @@ namespace LocalFileIOTests
             EXPECT_STREQ(buffer, c.m_expected);
             EXPECT_EQ(std::string(fileIO.ConvertToAlias(VQ::IO::PathView(c.m_input)).value().c_str()), c.m_expected);
         }
+    }
+
+    TEST(LocalFileIO, ConvertToAliasKeepsTheRestWhereSeparatorsRepeat)
+    {
+        // The folder is matched part by part, so it may be spelt with more separators on either side than the
+        // other has: what follows it must still be the input's own remainder, whole.
+        struct Case
+        {
+            const char* m_folder;
+            const char* m_input;
+            const char* m_expected;
+        };
+        const Case cases[] = {
+            { "/p/Cache", "/p//Cache/x", "@products@/x" },
+            { "/p/Cache", "//p/Cache/x/y", "@products@/x/y" },
+            { "/p/Cache", "/p/Cache//x", "@products@//x" },
+            { "/p//Cache", "/p/Cache/x", "@products@/x" },
+            { "/p/Cache/", "/p//Cache/x", "@products@/x" },
+            { "/p/Cache", "/p//Cache", "@products@" },
+            { "/p/Cache", "/p/./Cache/x", "@products@/x" },
+            { "/p/Cache", "/p/x/../Cache/y", "@products@/y" },
+            { "/p/Cache/", "/p/Cache/x", "@products@/x" },
+            { "/p/Cache", "/p/Cache/x/", "@products@/x/" },
+            { "/", "/x", "@products@/x" },
+        };
+        for (const Case& c : cases)
+        {
+            LocalFileIO fileIO;
+            fileIO.SetAlias("@products@", c.m_folder);
+            char buffer[VQ::IO::MaxPathLength];
+            std::strcpy(buffer, c.m_input);
+            ASSERT_TRUE(fileIO.ConvertToAlias(buffer, sizeof(buffer)).has_value()) << c.m_input;
+            EXPECT_STREQ(buffer, c.m_expected) << c.m_folder << " " << c.m_input;
+            const std::optional<FixedMaxPath> converted = fileIO.ConvertToAlias(VQ::IO::PathView(c.m_input));
+            ASSERT_TRUE(converted.has_value()) << c.m_input;
+            EXPECT_STREQ(converted->c_str(), c.m_expected) << c.m_folder << " " << c.m_input;
+        }
+    }
+
+    // A path is inside a folder by its parts, however many it has: one 70 folders down in the cache is still there.
+    TEST(LocalFileIO, APathOfMoreThanSixtyFourPartsIsKnownToLieInTheCache)
+    {
+        VqTest::RecordingTrace trace;
+        LocalFileIO fileIO;
+        fileIO.SetAlias("@products@", "/p/Cache");
+        std::string rest;
+        for (int level = 0; level < 70; ++level)
+        {
+            rest += "/d";
+        }
+        rest += "/f.txt";
+        const std::string path = "/p/Cache" + rest;
+
+        const std::optional<FixedMaxPath> converted = fileIO.ConvertToAlias(VQ::IO::PathView(path.c_str()));
+        ASSERT_TRUE(converted.has_value());
+        EXPECT_EQ(std::string(converted->c_str()), "@products@" + rest);
+
+        EXPECT_EQ(fileIO.Remove(path.c_str()), ResultCode::Error);
+        ASSERT_EQ(trace.Errors().size(), 1u);
+        EXPECT_NE(trace.Errors()[0].find("You may not alter data inside the asset cache."), std::string::npos);
+        EXPECT_EQ(trace.Asserts(), std::vector<std::string>{});
     }
 
     TEST(LocalFileIO, DeprecatedAliasesRedirectAndReportCycles)

@@ -183,6 +183,84 @@ namespace
         }
     }
 
+    //! Set when the create function that is running is destroyed before it has returned.
+    const void* s_runningCreate = nullptr;
+    bool s_createDestroyedWhileRunning = false;
+
+    struct CreateWitness
+    {
+        ~CreateWitness()
+        {
+            if (this == s_runningCreate)
+            {
+                s_createDestroyedWhileRunning = true;
+            }
+        }
+    };
+
+    TEST(InstancePool, ACreateFunctionThatEndsThePoolIsNotDestroyedWhileItRuns)
+    {
+        // As with a reset, the function that makes an instance may drop the last reference to its pool: what runs
+        // must still be there until it returns, whatever it captured.
+        s_runningCreate = nullptr;
+        s_createDestroyedWhileRunning = false;
+        std::shared_ptr<VQ::InstancePool<int>> pool;
+        pool = std::make_shared<VQ::InstancePool<int>>(
+            [](int&) {},
+            [&pool, witness = CreateWitness{}]() mutable
+            {
+                s_runningCreate = &witness;
+                pool.reset();
+                s_runningCreate = nullptr;
+                return new int(5);
+            });
+        VQ::InstancePool<int>* raw = pool.get();
+        int* instance = raw->AcquireInstance();
+        EXPECT_EQ(pool, nullptr);
+        EXPECT_FALSE(s_createDestroyedWhileRunning) << "the running create function was destroyed with its pool";
+        ASSERT_NE(instance, nullptr);
+        EXPECT_EQ(*instance, 5);
+        delete instance;
+    }
+
+    //! An instance that hands back the one it holds when it goes, into the pool it came from.
+    struct Holder
+    {
+        ~Holder()
+        {
+            ++*m_deletions;
+            if (m_held)
+            {
+                m_pool->ReleaseInstance(m_held);
+            }
+        }
+        VQ::InstancePool<Holder>* m_pool = nullptr;
+        Holder* m_held = nullptr;
+        int* m_deletions = nullptr;
+    };
+
+    TEST(InstancePool, AnIdleInstanceThatReleasesAnotherAsThePoolEndsHasBothDeletedOnce)
+    {
+        int made = 0;
+        int deletions = 0;
+        auto pool = std::make_unique<VQ::InstancePool<Holder>>(
+            [](Holder&) {},
+            [&]()
+            {
+                ++made;
+                auto* holder = new Holder;
+                holder->m_deletions = &deletions;
+                return holder;
+            });
+        Holder* outer = pool->AcquireInstance();
+        outer->m_pool = pool.get();
+        outer->m_held = pool->AcquireInstance();
+        pool->ReleaseInstance(outer);
+        pool.reset();
+        EXPECT_EQ(made, 2);
+        EXPECT_EQ(deletions, 2) << "an instance released into the pool while it ends is deleted with it, once";
+    }
+
     TEST(InstancePool, ANameServesOneLivePoolOfOneType)
     {
         VqTest::NameDictionaryScope names;

@@ -252,6 +252,45 @@ namespace
         listening.Disconnect(true);
     }
 
+    // The refusal is told on the connect thread; a listener may end the connection there, as it would anywhere.
+    TEST_F(ConnectionTest, AListenerToARefusalMayDisconnectFromInsideIt)
+    {
+        LoopbackPeer peer(
+            [](LoopbackPeer& self, const LoopbackPeer::Header& header, const std::vector<VQ::u8>&)
+            {
+                NegotiationMessage own;
+                own.m_identifier = "DAZAZIREDIZIRE";
+                own.m_negotiationInfoMap[NegotiationMessage::InfoKeyBranchToken] = "0xABCDEF01";
+                own.m_negotiationInfoMap[NegotiationMessage::InfoKeyProjectName] = "Other";
+                VQStd::vector<VQ::u8> bytes;
+                PackMessage(own, bytes);
+                self.Send(header.m_type, header.m_serial, bytes.data(), static_cast<VQ::u32>(bytes.size()));
+            });
+        DazazIredizireConnection connection;
+        Configure(connection);
+        struct Listener : AssetSystemConnectionNotificationsBus::Handler
+        {
+            void NegotiationFailed() override
+            {
+                m_entered = true;
+                m_disconnected = m_connection->Disconnect(true);
+                m_returned = true;
+            }
+            DazazIredizireConnection* m_connection = nullptr;
+            std::atomic<bool> m_entered{ false };
+            std::atomic<bool> m_returned{ false };
+            std::atomic<bool> m_disconnected{ false };
+        } listener;
+        listener.m_connection = &connection;
+        listener.BusConnect();
+        connection.Connect("127.0.0.1", peer.Port());
+        ASSERT_TRUE(WaitFor([&]() { return listener.m_entered.load(); }));
+        ASSERT_TRUE(WaitFor([&]() { return listener.m_returned.load(); }, std::chrono::seconds(5))) << "the disconnect never returned";
+        EXPECT_TRUE(WaitFor([&]() { return connection.IsDisconnected(); }));
+        EXPECT_TRUE(connection.NegotiationFailed());
+        listener.BusDisconnect();
+    }
+
     TEST_F(ConnectionTest, EmptyNegotiationAnswerIsNoRefusal)
     {
         std::atomic<int> negotiations{ 0 };

@@ -6,11 +6,11 @@
 #include <VqCore/Console/ConsoleDataWrapper.h>
 #include <VqCore/Debug/Report.h>
 #include <VqCore/IO/Path/Path.h>
+#include <VqCore/StringFunc/AsciiCase.h>
 
 #include <algorithm>
 #include <cstring>
 #include <regex>
-#include <strings.h>
 
 VQ_CVAR(int, sys_report_files_not_found_in_paks, 0, nullptr, static_cast<VQ::ConsoleFunctorFlags>(1),
     "Reports when files are searched for in paks and not found. 1 = log, 2 = warning, 3 = error");
@@ -101,8 +101,9 @@ namespace VQ::IO::Internal
         {
             return;
         }
-        const PathView extension = PathView(path).Extension();
-        if (strcasecmp(FixedMaxPath(extension).c_str(), ".cgfm") == 0)
+        // Compared as it is: the name is whatever the archive was asked for, and its extension may be longer than
+        // a fixed path holds.
+        if (StringFunc::Ascii::EqualFolded(PathView(path).Extension().Native(), ".cgfm"))
         {
             return;
         }

@@ -141,6 +141,25 @@ namespace VqFramework::AssetSystem
             }
         }
 
+        //! The time the given seconds from now end, none for a time not above 0 (or not a number). A time longer
+        //! than the clock can still count, infinity included, has no end: converted, it would overflow the clock's
+        //! count and lie in the past.
+        std::chrono::steady_clock::time_point DeadlineAfter(float timeoutSeconds)
+        {
+            using Clock = std::chrono::steady_clock;
+            const Clock::time_point now = Clock::now();
+            if (!(timeoutSeconds > 0.0f))
+            {
+                return now;
+            }
+            const double room = std::chrono::duration<double>(Clock::time_point::max() - now).count() - 1.0;
+            if (static_cast<double>(timeoutSeconds) >= room)
+            {
+                return Clock::time_point::max();
+            }
+            return now + std::chrono::duration_cast<Clock::duration>(std::chrono::duration<double>(timeoutSeconds));
+        }
+
         //! Four decimal octets of one to three digits, 0 to 255, without leading zeros: anything else is
         //! no address of this form, and the resolver would look it up as a name, or read a leading zero
         //! as octal (010 is 8) and reach another host.
@@ -409,8 +428,7 @@ namespace VqFramework::AssetSystem
 
     void EndLaunchedDazazIredizire(float timeoutSeconds)
     {
-        const auto deadline = std::chrono::steady_clock::now() +
-            std::chrono::duration_cast<std::chrono::steady_clock::duration>(std::chrono::duration<float>(timeoutSeconds > 0.0f ? timeoutSeconds : 0.0f));
+        const auto deadline = DeadlineAfter(timeoutSeconds);
         for (std::atomic<int>& slot : g_launched)
         {
             int pid = slot.load();

@@ -380,53 +380,121 @@ namespace VQ::IO
         return SystemFile::IsDirectory(resolved.c_str()) ? ResultCode::Success : ResultCode::Error;
     }
 
+    namespace
+    {
+        //! What destroying one path comes to before its folder is walked: done with a result, or a folder to empty.
+        struct DestroyStart
+        {
+            bool m_done = true;
+            Result m_result = ResultCode::Error;
+        };
+    } // namespace
+
     Result LocalFileIO::DestroyPath(const char* filePath)
     {
         if (NamesNothing(filePath))
         {
             return ResultCode::Error;
         }
-        char resolvedPath[MaxPathLength];
-        ResolvePath(filePath, resolvedPath, MaxPathLength);
-        // A path too long to resolve leaves nothing to look at: taking that for a folder that is not there would
-        // report a tree that was never touched as gone.
-        if (resolvedPath[0] == '\0')
+        // Each path, the one asked for and every folder met in its tree, is resolved and looked at in the same way.
+        const auto start = [this](const char* path, VQStd::string& folder) -> DestroyStart
         {
-            return ResultCode::Error;
-        }
-        // A link goes, not what it points at: the tree of a link to a folder lies outside the one destroyed.
-        if (IsLink(resolvedPath))
-        {
-            return ::unlink(resolvedPath) == 0 ? ResultCode::Success : ResultCode::Error;
-        }
-        if (!SystemFile::Exists(resolvedPath))
-        {
-            return ResultCode::Success;
-        }
-        if (!SystemFile::IsDirectory(resolvedPath))
-        {
-            return ResultCode::Error;
-        }
-        bool failed = false;
-        FindFiles(resolvedPath, "*",
-            [this, &failed](const char* childPath)
+            char resolvedPath[MaxPathLength];
+            ResolvePath(path, resolvedPath, MaxPathLength);
+            // A path too long to resolve leaves nothing to look at: taking that for a folder that is not there would
+            // report a tree that was never touched as gone.
+            if (resolvedPath[0] == '\0')
             {
-                const Result removed = SystemFile::IsDirectory(childPath) || IsLink(childPath) ? DestroyPath(childPath) : Remove(childPath);
-                failed = !removed;
-                return !failed;
-            });
-        if (failed)
+                return { true, ResultCode::Error };
+            }
+            // A link goes, not what it points at: the tree of a link to a folder lies outside the one destroyed.
+            if (IsLink(resolvedPath))
+            {
+                return { true, ::unlink(resolvedPath) == 0 ? ResultCode::Success : ResultCode::Error };
+            }
+            if (!SystemFile::Exists(resolvedPath))
+            {
+                return { true, ResultCode::Success };
+            }
+            if (!SystemFile::IsDirectory(resolvedPath))
+            {
+                return { true, ResultCode::Error };
+            }
+            folder = resolvedPath;
+            return { false, ResultCode::Success };
+        };
+
+        // The tree is walked with a list of the folders being emptied rather than by recursion: a tree as deep as a
+        // path can name would take more stack than an engine thread has.
+        struct Folder
         {
-            return ResultCode::Error;
+            VQStd::string m_path;
+            VQStd::vector<VQStd::string> m_children;
+            std::size_t m_next = 0;
+        };
+        VQStd::vector<Folder> folders;
+        const auto enter = [this, &folders](VQStd::string path)
+        {
+            Folder folder{ std::move(path), {}, 0 };
+            FindFiles(folder.m_path.c_str(), "*",
+                [&folder](const char* childPath)
+                {
+                    folder.m_children.emplace_back(childPath);
+                    return true;
+                });
+            folders.push_back(std::move(folder));
+        };
+
+        VQStd::string root;
+        const DestroyStart first = start(filePath, root);
+        if (first.m_done)
+        {
+            return first.m_result;
         }
-        return SystemFile::DeleteDir(resolvedPath) ? ResultCode::Success : ResultCode::Error;
+        enter(std::move(root));
+        while (!folders.empty())
+        {
+            Folder& current = folders.back();
+            if (current.m_next == current.m_children.size())
+            {
+                const bool deleted = SystemFile::DeleteDir(current.m_path.c_str());
+                folders.pop_back();
+                if (!deleted)
+                {
+                    return ResultCode::Error;
+                }
+                continue;
+            }
+            const VQStd::string child = current.m_children[current.m_next++];
+            if (!SystemFile::IsDirectory(child.c_str()) && !IsLink(child.c_str()))
+            {
+                if (!Remove(child.c_str()))
+                {
+                    return ResultCode::Error;
+                }
+                continue;
+            }
+            VQStd::string folder;
+            const DestroyStart step = start(child.c_str(), folder);
+            if (!step.m_done)
+            {
+                enter(std::move(folder));
+            }
+            else if (!step.m_result)
+            {
+                return ResultCode::Error;
+            }
+        }
+        return ResultCode::Success;
     }
 
     Result LocalFileIO::FindFiles(const char* filePath, const char* filter, FindFilesCallbackType callback)
     {
         FixedMaxPath resolved;
         ResolvePath(resolved, filePath);
-        const FixedMaxPath folder = resolved.NormalizedCopy();
+        // The lexical form is made of at most 64 parts, and a folder deeper than that would not be listed at all,
+        // though it is there (CreatePath makes it): a path the resolution left without "." or ".." is that form.
+        const FixedMaxPath folder = HasNoDotParts(resolved.Native()) ? resolved : resolved.NormalizedCopy();
 
         DIR* directory = opendir(folder.c_str());
         if (!directory)

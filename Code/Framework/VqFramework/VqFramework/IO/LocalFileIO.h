@@ -21,6 +21,9 @@ namespace VQ::IO
     //! other would empty before it read it.
     bool IsSameFile(const char* firstPath, const char* secondPath);
 
+    //! No part of the path, split at '/' or '\\', is "." or "..": its lexical form is the path itself.
+    bool HasNoDotParts(VQStd::string_view path);
+
     class LocalFileIO : public FileIOBase
     {
     public:

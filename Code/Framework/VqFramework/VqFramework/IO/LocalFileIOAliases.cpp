@@ -3,6 +3,7 @@
 
 #include <VqCore/Debug/Report.h>
 #include <VqCore/Interface/Interface.h>
+#include <VqCore/IO/Path/PathIterable.h>
 #include <VqCore/Settings/SettingsRegistry.h>
 #include <VqCore/StringFunc/AsciiCase.h>
 #include <VqCore/Settings/SettingsRegistryMergeUtils.h>
@@ -49,10 +50,114 @@ namespace VQ::IO
             }
         }
 
-        //! Parts of base equal the leading parts of path, byte for byte.
+        //! The folder spelt as the normalised paths it is compared with: null for none.
+        const char* NormalizedFolder(const char* folder, char* buffer, u64 bufferSize)
+        {
+            if (!folder)
+            {
+                return nullptr;
+            }
+            const std::size_t length = std::strlen(folder);
+            if (length >= bufferSize)
+            {
+                return folder;
+            }
+            std::memcpy(buffer, folder, length + 1);
+            NormalizeSeparators(buffer, bufferSize);
+            return buffer;
+        }
+
+        //! Where the folder's last part ends in the path when each part of the folder, split at either separator,
+        //! equals the path's part in its place byte for byte; npos when one does not.
+        std::size_t EndOfLeadingParts(VQStd::string_view path, VQStd::string_view folder)
+        {
+            const bool pathRooted = !path.empty() && IsSeparator(path.front());
+            const bool folderRooted = !folder.empty() && IsSeparator(folder.front());
+            if (pathRooted != folderRooted)
+            {
+                return VQStd::string_view::npos;
+            }
+            std::size_t inPath = 0;
+            std::size_t inFolder = 0;
+            std::size_t end = 0;
+            for (;;)
+            {
+                while (inFolder < folder.size() && IsSeparator(folder[inFolder]))
+                {
+                    ++inFolder;
+                }
+                if (inFolder == folder.size())
+                {
+                    return end;
+                }
+                while (inPath < path.size() && IsSeparator(path[inPath]))
+                {
+                    ++inPath;
+                }
+                std::size_t folderPartEnd = inFolder;
+                while (folderPartEnd < folder.size() && !IsSeparator(folder[folderPartEnd]))
+                {
+                    ++folderPartEnd;
+                }
+                std::size_t pathPartEnd = inPath;
+                while (pathPartEnd < path.size() && !IsSeparator(path[pathPartEnd]))
+                {
+                    ++pathPartEnd;
+                }
+                if (folder.substr(inFolder, folderPartEnd - inFolder) != path.substr(inPath, pathPartEnd - inPath))
+                {
+                    return VQStd::string_view::npos;
+                }
+                inFolder = folderPartEnd;
+                inPath = pathPartEnd;
+                end = pathPartEnd;
+            }
+        }
+
+        //! Parts of base equal the leading parts of path, byte for byte. Paths without "." or ".." are compared as
+        //! they are, whatever their number of parts; the lexical form the others need holds at most 64.
         bool PathLiesInside(VQStd::string_view path, VQStd::string_view folder)
         {
+            if (HasNoDotParts(path) && HasNoDotParts(folder))
+            {
+                return EndOfLeadingParts(path, folder) != VQStd::string_view::npos;
+            }
             return PathView(path).StartsWithPathParts(PathView(folder));
+        }
+
+        //! Where the input's remainder after the folder begins. The folder was found in the input part by part,
+        //! both normalised, so the input may spell it with doubled separators or "." and ".." parts: its remainder
+        //! follows the input's own last part that matched, which the folder's length does not find.
+        std::size_t RestOffset(VQStd::string_view input, VQStd::string_view folder)
+        {
+            const std::size_t keep = (!folder.empty() && IsSeparator(folder.back())) ? 1 : 0;
+            const std::size_t byLength = std::min(input.size(), folder.size() - keep);
+            if (HasNoDotParts(input) && HasNoDotParts(folder))
+            {
+                const std::size_t end = EndOfLeadingParts(input, folder);
+                return end == VQStd::string_view::npos ? byLength : end;
+            }
+            PathView::PathIterable inputParts;
+            PathView::PathIterable folderParts;
+            inputParts.AppendNormalized(PathView(input));
+            folderParts.AppendNormalized(PathView(folder));
+            while (!folderParts.empty() && folderParts.back().m_part.empty())
+            {
+                folderParts.pop_back();
+            }
+            if (inputParts.IsOverflowed() || folderParts.IsOverflowed() || folderParts.empty() || folderParts.size() > inputParts.size())
+            {
+                return byLength;
+            }
+            const PathView::PathIterable::PartKindPair& last = inputParts[folderParts.size() - 1];
+            const char* begin = last.m_part.data();
+            if (begin < input.data() || begin + last.m_part.size() > input.data() + input.size())
+            {
+                return byLength;
+            }
+            // The root directory is a separator itself, and the remainder keeps its leading one.
+            const std::size_t offset = static_cast<std::size_t>(begin - input.data());
+            return last.m_kind == parser::PathPartKind::RootDirectory ? offset : offset + last.m_part.size();
         }
 
         //! "@gemroot:<name>@/rest" of an installed layout: the engine's Gems folder joined with rest.
@@ -104,6 +209,26 @@ namespace VQ::IO
             out.Native().assign(text.data(), text.size());
         }
     } // namespace
+
+    bool HasNoDotParts(VQStd::string_view path)
+    {
+        std::size_t start = 0;
+        while (start <= path.size())
+        {
+            std::size_t end = start;
+            while (end < path.size() && !IsSeparator(path[end]))
+            {
+                ++end;
+            }
+            const VQStd::string_view part = path.substr(start, end - start);
+            if (part == "." || part == "..")
+            {
+                return false;
+            }
+            start = end + 1;
+        }
+        return true;
+    }
 
     void LocalFileIO::SetAlias(const char* alias, const char* path)
     {
@@ -271,8 +396,10 @@ namespace VQ::IO
                     return false;
                 }
                 std::memcpy(resolvedPath, path, length + 1);
-                LowerIfBeginsWith(resolvedPath, resolvedPathSize, GetAlias(ProductsAlias));
+                // Whether the path lies in the cache is asked of the form it resolves to: /p//Cache/pc is the cache.
                 NormalizeSeparators(resolvedPath, resolvedPathSize);
+                char products[MaxPathLength];
+                LowerIfBeginsWith(resolvedPath, resolvedPathSize, NormalizedFolder(GetAlias(ProductsAlias), products, sizeof(products)));
                 return true;
             }
             path = relative.Native().data();
@@ -377,18 +504,35 @@ namespace VQ::IO
             std::memcpy(resolvedPath, match->second.data(), folderLength);
             const VQStd::string_view rest = pathView.substr(nameLength);
             std::memcpy(resolvedPath + folderLength, rest.data(), rest.size());
-            resolvedPath[folderLength + rest.size()] = '\0';
+            // Separators are normalised here, while it is known which characters came from the folder: whether the
+            // result lies in the cache is asked of that form, as the same path spelt /p//Cache/pc is the cache too.
+            const std::size_t composedLength = folderLength + rest.size();
+            std::size_t written = 0;
+            std::size_t folderEnd = 0;
+            for (std::size_t read = 0; read < composedLength; ++read)
+            {
+                const char character = resolvedPath[read] == '\\' ? '/' : resolvedPath[read];
+                if (character != '/' || written == 0 || resolvedPath[written - 1] != '/')
+                {
+                    resolvedPath[written++] = character;
+                }
+                if (read + 1 == folderLength)
+                {
+                    folderEnd = written;
+                }
+            }
+            resolvedPath[written] = '\0';
             // Only what lies below the cache folder is lower-cased; the folder's own name keeps its case even
             // where it came from the path, or the result would name another folder.
-            const char* products = GetAlias(ProductsAlias);
+            char productsBuffer[MaxPathLength];
+            const char* products = NormalizedFolder(GetAlias(ProductsAlias), productsBuffer, sizeof(productsBuffer));
             if (products && BeginsWithFolder(resolvedPath, products))
             {
-                for (std::size_t index = std::max(folderLength, std::strlen(products)); resolvedPath[index] != '\0'; ++index)
+                for (std::size_t index = std::max(folderEnd, std::strlen(products)); resolvedPath[index] != '\0'; ++index)
                 {
                     resolvedPath[index] = VQ::StringFunc::Ascii::ToLower(resolvedPath[index]);
                 }
             }
-            std::replace(resolvedPath, resolvedPath + folderLength + rest.size(), '\\', '/');
             return true;
         }
 
@@ -430,8 +574,7 @@ namespace VQ::IO
         {
             const VQStd::string& name = longest->first;
             const VQStd::string& folder = longest->second;
-            const std::size_t keep = (!folder.empty() && IsSeparator(folder.back())) ? 1 : 0;
-            const VQStd::string_view rest = inBuffer.substr(std::min(inBuffer.size(), folder.size() - keep));
+            const VQStd::string_view rest = inBuffer.substr(RestOffset(inBuffer, folder));
             const std::size_t length = rest.size() + name.size();
             if (length < outBufferLength)
             {

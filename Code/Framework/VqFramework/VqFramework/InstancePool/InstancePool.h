@@ -46,9 +46,18 @@ namespace VQ
             {
                 *m_destroyedWhileResetting = true;
             }
-            for (T* instance : m_idle)
+            // An idle instance may release another into this pool as it goes: what is released meanwhile is idle
+            // too, and goes in a later round. Each stays counted as idle until it is deleted, so that none is
+            // taken in twice.
+            while (!m_idle.empty())
             {
-                delete instance;
+                std::vector<T*> idle;
+                idle.swap(m_idle);
+                for (T* instance : idle)
+                {
+                    delete instance;
+                    m_idleSet.erase(instance);
+                }
             }
         }
 
@@ -66,7 +75,14 @@ namespace VQ
                 return instance;
             }
             VQ_Assert(m_create, "InstancePool has no create function");
-            return m_create ? m_create() : nullptr;
+            if (!m_create)
+            {
+                return nullptr;
+            }
+            // The create function may drop the last reference to this pool, as a reset may: it runs on a copy, which
+            // outlives the pool's own, and nothing of the pool is touched after it.
+            const CreateFunction create = m_create;
+            return create();
         }
 
         //! Resets the instance and keeps it idle; the pool owns it from now on.
