@@ -7,8 +7,10 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <vector>
 
 namespace
@@ -219,7 +221,8 @@ namespace
         }
     }
 
-    //! Passes requests on only once opened; until then it holds them and still takes more.
+    //! Passes requests on only once opened, and as many size queries as it is allowed; until then it holds them
+    //! and still takes more.
     class GateStage : public VQ::IO::StreamStackEntry
     {
     public:
@@ -230,7 +233,12 @@ namespace
         void QueueRequest(VQ::IO::FileRequest* request) override
         {
             m_held.push_back(request);
-            m_numHeld = m_held.size();
+            Count();
+        }
+
+        static bool IsSizeQuery(VQ::IO::FileRequest& request)
+        {
+            return std::holds_alternative<VQ::IO::Requests::FileMetaDataRetrievalData>(request.GetCommand());
         }
         bool ExecuteRequests() override
         {
@@ -244,6 +252,21 @@ namespace
                 worked = !m_held.empty();
                 m_held.clear();
             }
+            for (auto it = m_held.begin(); it != m_held.end() && m_sizeQueryAllowance > 0;)
+            {
+                if (IsSizeQuery(**it))
+                {
+                    --m_sizeQueryAllowance;
+                    StreamStackEntry::QueueRequest(*it);
+                    it = m_held.erase(it);
+                    worked = true;
+                }
+                else
+                {
+                    ++it;
+                }
+            }
+            Count();
             return StreamStackEntry::ExecuteRequests() || worked;
         }
         void UpdateStatus(Status& status) const override
@@ -253,9 +276,20 @@ namespace
         }
 
         std::atomic<bool> m_open{ false };
+        std::atomic<int> m_sizeQueryAllowance{ 0 };
         std::atomic<std::size_t> m_numHeld{ 0 };
+        std::atomic<std::size_t> m_numHeldSizeQueries{ 0 };
+        std::atomic<std::size_t> m_numHeldReads{ 0 };
 
     private:
+        void Count()
+        {
+            m_numHeld = m_held.size();
+            m_numHeldSizeQueries = static_cast<std::size_t>(std::count_if(m_held.begin(), m_held.end(), [](auto* r) { return IsSizeQuery(*r); }));
+            m_numHeldReads = static_cast<std::size_t>(std::count_if(m_held.begin(), m_held.end(),
+                [](auto* r) { return std::holds_alternative<VQ::IO::Requests::ReadData>(r->GetCommand()); }));
+        }
+
         std::vector<VQ::IO::FileRequest*> m_held;
     };
 
@@ -384,5 +418,82 @@ namespace
                 m_streamer.reset();
             }
         }
+    }
+} // namespace
+
+namespace
+{
+    // A read of a block that another read is still filling is a hit: it is served from that block, not read
+    // again. Each served section counts once in the hit rate, whichever way it was served.
+    TEST_F(CacheStageTest, AHitOnABlockStillBeingFilledCountsOnceAsAHit)
+    {
+        const std::string path = MakeFile("filling.bin", 12000, 6);
+        auto cache = VQStd::make_shared<BlockCache>(2 * 4096, 4096, 16, false);
+        auto gate = VQStd::make_shared<GateStage>();
+        gate->SetNext(VQStd::make_shared<VQ::IO::StorageDrive>(4));
+        cache->SetNext(gate);
+        StartStreamer(cache);
+
+        unsigned char first[50];
+        unsigned char second[50];
+        std::atomic<int> done{ 0 };
+        std::atomic<int> finished{ 0 };
+        int queued = 0;
+        std::vector<VQ::IO::FileRequestPtr> requests;
+        VQStd::vector<VQ::IO::Statistic> report;
+        const auto queue = [&](VQ::IO::FileRequestPtr request, bool isRead)
+        {
+            requests.push_back(request);
+            m_streamer->SetRequestCompleteCallback(request,
+                [&, isRead](VQ::IO::FileRequestHandle)
+                {
+                    done += isRead ? 1 : 0;
+                    ++finished;
+                });
+            ++queued;
+            m_streamer->QueueRequest(request);
+        };
+        // The scheduler runs the gate again for the next request it is given: a report, held like everything else.
+        const auto nudge = [&] { queue(m_streamer->Report(report, VQ::IO::IStreamerTypes::ReportType::Config), false); };
+        // Whatever fails, the gate opens at the end and everything queued finishes before the test's storage goes.
+        const auto openGate = [&]
+        {
+            if (!gate->m_open.exchange(true))
+            {
+                nudge();
+            }
+            EXPECT_TRUE(VqStreamerTest::WaitFor([&] { return finished.load() == queued; }));
+        };
+        struct OpenAtEnd
+        {
+            std::function<void()> m_open;
+            ~OpenAtEnd() { m_open(); }
+        } openAtEnd{ openGate };
+
+        // Queues a read and lets its size query through once the cache waits for it.
+        const auto readUpToTheGate = [&](unsigned char* buffer, u64 offset, const std::function<bool(VQ::s32 slotsBefore)>& continued)
+        {
+            const VQ::s32 slots = cache->CalculateAvailableRequestSlots();
+            queue(m_streamer->Read(path, buffer, 50, 50, VQ::IO::IStreamerTypes::s_noDeadline, 0, offset), true);
+            ASSERT_TRUE(VqStreamerTest::WaitFor([&] { return gate->m_numHeldSizeQueries.load() == 1; }));
+            ASSERT_EQ(cache->CalculateAvailableRequestSlots(), slots - 1);
+            ++gate->m_sizeQueryAllowance;
+            nudge();
+            ASSERT_TRUE(VqStreamerTest::WaitFor([&] { return continued(slots); }));
+        };
+
+        // The first read misses, and the read of its block is held below the cache.
+        readUpToTheGate(first, 100, [&](VQ::s32) { return gate->m_numHeldReads.load() == 1; });
+        // The second read finds that block still being filled: once its size is known the slot its query took is
+        // free again, and nothing more is read below the cache.
+        readUpToTheGate(second, 200, [&](VQ::s32 slots) { return cache->CalculateAvailableRequestSlots() == slots; });
+        EXPECT_EQ(gate->m_numHeldReads.load(), 1u);
+
+        openGate();
+        EXPECT_EQ(done.load(), 2);
+        EXPECT_TRUE(HoldsFileBytes(first, 100, 50, 6));
+        EXPECT_TRUE(HoldsFileBytes(second, 200, 50, 6));
+        // One miss and one hit.
+        EXPECT_DOUBLE_EQ(cache->CalculateHitRatePercentage(), 0.5);
     }
 } // namespace

@@ -301,8 +301,9 @@ namespace VQ::IO
             }
             else
             {
+                // ServiceFromCache counts the section in the hit rate itself: a second sample here would count a
+                // hit on a block still being filled as a miss as well.
                 done = ServiceFromCache(request, prolog, data.m_path, data.m_sharedRead) == CacheResult::Served;
-                m_hitRate.Push(done);
             }
         }
         if (main.m_used)
@@ -315,7 +316,6 @@ namespace VQ::IO
         if (epilog.m_used)
         {
             const CacheResult result = ServiceFromCache(request, epilog, data.m_path, data.m_sharedRead);
-            m_hitRate.Push(result == CacheResult::Served);
             done = done && result == CacheResult::Served;
         }
         if (done)
