@@ -325,18 +325,25 @@ namespace VQ::IO
         }
     }
 
-    BlockCache::CacheResult BlockCache::ServiceFromCache(FileRequest* request, Section& section, const RequestPath& filePath, bool sharedRead)
+    BlockCache::CacheResult BlockCache::ServiceFromCache(FileRequest* request, Section& section, const RequestPath& filePath, bool sharedRead,
+                                                         bool countInHitRate)
     {
         VQ_Assert(m_next != nullptr, "ServiceFromCache in BlockCache was called when the cache doesn't have a way to read files.");
         u32 block = FindInCache(filePath, section.m_readOffset);
         if (block != NoBlock)
         {
             CompleteWait(section.m_wait, RequestStatus::Completed);
-            m_hitRate.Push(true);
+            if (countInHitRate)
+            {
+                m_hitRate.Push(true);
+            }
             return ReadFromCache(request, section, block);
         }
 
-        m_hitRate.Push(false);
+        if (countInHitRate)
+        {
+            m_hitRate.Push(false);
+        }
         section.m_parent = request;
         block = RecycleOldestBlock(filePath, section.m_readOffset);
         if (block == NoBlock)
@@ -489,8 +496,9 @@ namespace VQ::IO
                 VQ_Assert(false, "A request in the delayed queue of the BlockCache didn't have a parent with read data.");
                 continue;
             }
-            // A section delayed again goes to the back.
-            if (ServiceFromCache(section.m_parent, section, data->m_path, data->m_sharedRead) != CacheResult::Delayed)
+            // A section delayed again goes to the back. Its miss was counted when it was first looked up; tried
+            // once per pass of the scheduler, it would otherwise count as many misses as there were passes.
+            if (ServiceFromCache(section.m_parent, section, data->m_path, data->m_sharedRead, false) != CacheResult::Delayed)
             {
                 worked = true;
             }
