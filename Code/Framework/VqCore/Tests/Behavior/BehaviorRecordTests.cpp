@@ -63,19 +63,27 @@ namespace
             Widget::s_destroyed = 0;
             StorageCount::s_allocated = 0;
             StorageCount::s_released = 0;
-            m_class = m_context.ClassImpl("Widget", Widget::RTTI_Type(), VQ::GetRttiHelper<Widget>(), alignof(Widget), sizeof(Widget));
-            m_class->m_allocate = [](void*) -> void*
+            m_class = MakeWidgetClass(m_context);
+        }
+
+        //! The widget's class record in the context, with counted storage and a default constructor.
+        static VQ::BehaviorClass* MakeWidgetClass(VQ::BehaviorContext& context)
+        {
+            VQ::BehaviorClass* widgetClass =
+                context.ClassImpl("Widget", Widget::RTTI_Type(), VQ::GetRttiHelper<Widget>(), alignof(Widget), sizeof(Widget));
+            widgetClass->m_allocate = [](void*) -> void*
             {
                 ++StorageCount::s_allocated;
                 return ::operator new(sizeof(Widget));
             };
-            m_class->m_deallocate = [](void* address, void*)
+            widgetClass->m_deallocate = [](void* address, void*)
             {
                 ++StorageCount::s_released;
                 ::operator delete(address);
             };
-            m_class->m_defaultConstructor = [](void* address, void*) { new (address) Widget(); };
-            m_class->m_destructor = [](void* address, void*) { static_cast<Widget*>(address)->~Widget(); };
+            widgetClass->m_defaultConstructor = [](void* address, void*) { new (address) Widget(); };
+            widgetClass->m_destructor = [](void* address, void*) { static_cast<Widget*>(address)->~Widget(); };
+            return widgetClass;
         }
 
         VqTest::RecordingTrace m_trace;
@@ -456,4 +464,36 @@ TEST_F(BehaviorRecordTest, AConstructionThatThrowsReleasesTheStorageMadeForIt)
     }
     EXPECT_EQ(source.m_value, 5);
     EXPECT_EQ(Widget::s_destroyed, 0);
+}
+
+// A scoped object can end after the context that held its class record (a value a script still holds while the
+// context is torn down): it must destroy its object and release the storage as the record said, without the record.
+TEST_F(BehaviorRecordTest, AScopedObjectOutlivingItsClassRecordStillEndsItsObject)
+{
+    int value = 4;
+    VQ::BehaviorArgument intArgument;
+    intArgument.m_value = &value;
+    intArgument.m_typeId = VQ::VqTypeInfo<int>::Uuid();
+    alignas(Widget) unsigned char storage[2][sizeof(Widget)];
+    {
+        VQ::BehaviorClass::ScopedBehaviorObject scoped[4];
+        {
+            auto context = std::make_unique<VQ::BehaviorContext>();
+            VQ::BehaviorClass* widgetClass = MakeWidgetClass(*context);
+            widgetClass->m_constructors.push_back(new BehaviorMethodImpl(&ConstructWidget, context.get(), "Widget::Constructor"));
+            VQ::BehaviorArgument arguments[] = { intArgument };
+            scoped[0] = widgetClass->CreateWithScope();
+            scoped[1] = widgetClass->CreateWithScope(VQStd::span<VQ::BehaviorArgument>(arguments));
+            scoped[2] = widgetClass->CreateWithScope(storage[0]);
+            scoped[3] = widgetClass->CreateWithScope(storage[1], VQStd::span<VQ::BehaviorArgument>(arguments));
+            for (const auto& made : scoped)
+            {
+                ASSERT_TRUE(made.IsValid());
+            }
+        }
+        EXPECT_EQ(Widget::s_destroyed, 0);
+    }
+    EXPECT_EQ(Widget::s_destroyed, 4);
+    EXPECT_EQ(StorageCount::s_allocated, 2);
+    EXPECT_EQ(StorageCount::s_released, 2);
 }

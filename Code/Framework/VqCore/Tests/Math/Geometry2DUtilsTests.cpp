@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cmath>
 #include <limits>
 #include <random>
 #include <string>
@@ -105,7 +106,7 @@ namespace
             { "bow tie", bowTie, 1e-6f, false, false },
             { "notch, small epsilon", notch, 0.005f, true, false },
             { "notch, large epsilon", notch, 0.02f, false, false },
-            { "pentagram", pentagram, 0.0001f, false, true },
+            { "pentagram", pentagram, 0.0001f, false, false },
             { "collinear run", collinearRun, 0.0001f, true, true },
             { "degenerate triangle", degenerateTriangle, 0.0001f, true, true },
             { "two points", twoPoints, 0.0001f, false, false },
@@ -122,6 +123,31 @@ namespace
         EXPECT_TRUE(IsSimplePolygon(gapOfOne, 1.0f));
         EXPECT_FALSE(IsSimplePolygon(gapOfOne, 1.001f));
     }
+    // A star polygon turns left at every corner but winds round its centre more than once: it is not convex,
+    // although no single turn is clockwise. The convex polygon on the same corners is.
+    TEST(Geometry2DUtils, StarPolygonsThatWindMoreThanOnceAreNotConvex)
+    {
+        struct Case
+        {
+            int m_corners;
+            int m_step; //!< 1: the convex polygon; more: the star that takes every step-th corner
+            bool m_convex;
+        };
+        const Case cases[] = { { 5, 1, true }, { 5, 2, false }, { 7, 1, true }, { 7, 2, false }, { 7, 3, false }, { 8, 3, false }, { 12, 5, false },
+                               { 3, 1, true }, { 40, 1, true }, { 40, 19, false } };
+        for (const Case& c : cases)
+        {
+            SCOPED_TRACE(testing::Message() << "{" << c.m_corners << "/" << c.m_step << "}");
+            std::vector<Vector2> star;
+            for (int i = 0; i < c.m_corners; ++i)
+            {
+                const double angle = 2.0 * 3.14159265358979323846 * static_cast<double>((i * c.m_step) % c.m_corners) / c.m_corners;
+                star.push_back(Vector2(static_cast<float>(std::cos(angle)) * 10.0f, static_cast<float>(std::sin(angle)) * 10.0f));
+            }
+            EXPECT_EQ(IsConvex(star), c.m_convex);
+        }
+    }
+
     // Coordinates whose products leave the float range, or that are not numbers at all, make every
     // measure NaN; a polygon the tests cannot measure must not pass as simple or convex.
     TEST(Geometry2DUtils, UnmeasurablePolygonsAreNeitherSimpleNorConvex)

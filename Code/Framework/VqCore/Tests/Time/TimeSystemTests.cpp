@@ -9,6 +9,7 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <functional>
 #include <limits>
 #include <string>
 #include <thread>
@@ -227,6 +228,73 @@ namespace
         ASSERT_EQ(m_trace.Warnings().size(), 1u);
         EXPECT_EQ(m_trace.Warnings()[0], "tick: Simulation tick rate limiting is currently disabled. Setting will not be applied.");
         EXPECT_TRUE(m_console->PerformCommand("t_simulationTickRate 0").IsSuccess());
+    }
+
+    // The console shows the setting in force, whichever way it was set: a variable left showing an older value
+    // would lie, and typing that value to bring it back would be taken as no change and never applied.
+    TEST_F(TimeSystemFixture, ASettingMadeThroughTheInterfaceIsWhatTheConsoleShows)
+    {
+        struct Case
+        {
+            const char* m_label;
+            const char* m_typed;                 //!< the console's setting before the interface call
+            std::function<void(VQ::TimeSystem&)> m_set;
+            const char* m_variable;
+            const char* m_shown;                 //!< what the console shows after the call
+            std::function<VQ::s64(VQ::TimeSystem&)> m_inForce;
+            VQ::s64 m_inForceAfterCall;
+            VQ::s64 m_inForceAfterTypingAgain;   //!< after the first setting is typed once more
+        };
+        const auto overrideUs = [](VQ::TimeSystem& time) { return Us(time.GetSimulationTickDeltaOverride()); };
+        const auto rate = [](VQ::TimeSystem& time) { return static_cast<VQ::s64>(time.GetSimulationTickRate()); };
+        const Case cases[] = {
+            { "override cleared in microseconds", "t_simulationTickDeltaOverride 16",
+              [](VQ::TimeSystem& time) { time.SetSimulationTickDeltaOverride(TimeUs{ 0 }); }, "t_simulationTickDeltaOverride", "0",
+              overrideUs, 0, 16000 },
+            { "override in microseconds, then the same in milliseconds", "t_simulationTickDeltaOverride 16",
+              [](VQ::TimeSystem& time)
+              {
+                  time.SetSimulationTickDeltaOverride(TimeUs{ 5000 });
+                  time.SetSimulationTickDeltaOverride(TimeMs{ 5 });
+              },
+              "t_simulationTickDeltaOverride", "5", overrideUs, 5000, 16000 },
+            { "override of a part of a millisecond", "t_simulationTickDeltaOverride 16",
+              [](VQ::TimeSystem& time) { time.SetSimulationTickDeltaOverride(TimeUs{ 7500 }); }, "t_simulationTickDeltaOverride", "7",
+              overrideUs, 7500, 16000 },
+            { "tick rate", "t_simulationTickRate 60", [](VQ::TimeSystem& time) { time.SetSimulationTickRate(-30); },
+              "t_simulationTickRate", "-30", rate, 30, 60 },
+        };
+        for (const Case& c : cases)
+        {
+            SCOPED_TRACE(c.m_label);
+            ASSERT_TRUE(m_console->PerformCommand(c.m_typed).IsSuccess());
+            c.m_set(*m_time);
+            EXPECT_EQ(c.m_inForce(*m_time), c.m_inForceAfterCall);
+            EXPECT_EQ(ValueText(c.m_variable), c.m_shown);
+            ASSERT_TRUE(m_console->PerformCommand(c.m_typed).IsSuccess());
+            EXPECT_EQ(c.m_inForce(*m_time), c.m_inForceAfterTypingAgain);
+        }
+        EXPECT_TRUE(m_console->PerformCommand("t_simulationTickRate 0").IsSuccess());
+    }
+
+    // A clock that is not the process's (a private one, or a second one the registry refused) keeps its settings
+    // to itself: writing them into the console would hand them to the registered time system.
+    TEST_F(TimeSystemFixture, AnUnregisteredClocksSettingsStayItsOwn)
+    {
+        for (const auto registration : { VQ::TimeSystem::Registration::Private, VQ::TimeSystem::Registration::Offer })
+        {
+            SCOPED_TRACE(registration == VQ::TimeSystem::Registration::Private ? "private" : "refused");
+            VQ::TimeSystem other(&TestClock, registration);
+            other.SetSimulationTickDeltaOverride(TimeMs{ 16 });
+            other.SetSimulationTickDeltaOverride(TimeUs{ 9000 });
+            other.SetSimulationTickRate(30);
+            EXPECT_EQ(Us(other.GetSimulationTickDeltaOverride()), 9000);
+            EXPECT_EQ(other.GetSimulationTickRate(), 30);
+            EXPECT_EQ(Us(m_time->GetSimulationTickDeltaOverride()), 0);
+            EXPECT_EQ(m_time->GetSimulationTickRate(), 0);
+            EXPECT_EQ(ValueText("t_simulationTickDeltaOverride"), "0");
+            EXPECT_EQ(ValueText("t_simulationTickRate"), "0");
+        }
     }
 
     TEST_F(TimeSystemFixture, AReplacedTimeSystemRunsByTheConsoleVariablesAlreadySet)

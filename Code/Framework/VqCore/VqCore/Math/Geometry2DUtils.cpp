@@ -4,6 +4,7 @@
 #include <cmath>
 #include <iterator>
 #include <limits>
+#include <numbers>
 
 namespace VQ::Geometry2DUtils
 {
@@ -115,14 +116,28 @@ namespace VQ::Geometry2DUtils
         {
             return false;
         }
+        // The left turns must also add up to one turn round: a star polygon turns left at every corner too, but
+        // winds round its centre twice or more (a pentagram turns through 720 degrees). Each turn lies between 0
+        // and 180 degrees, so one winding sums to 360 degrees at most and two to 720: 540 tells them apart with
+        // room for rounding.
+        double turning = 0.0;
         for (size_t i = 0; i < n; ++i)
         {
+            const Vector2& a = vertices[i];
+            const Vector2& b = vertices[(i + 1) % n];
+            const Vector2& c = vertices[(i + 2) % n];
             // A turn that cannot be measured (NaN) is not a left turn either.
-            if (!(Signed2DTriangleArea(vertices[i], vertices[(i + 1) % n], vertices[(i + 2) % n]) >= 0.0f))
+            if (!(Signed2DTriangleArea(a, b, c) >= 0.0f))
             {
                 return false;
             }
+            const double inX = static_cast<double>(b.GetX()) - a.GetX();
+            const double inY = static_cast<double>(b.GetY()) - a.GetY();
+            const double outX = static_cast<double>(c.GetX()) - b.GetX();
+            const double outY = static_cast<double>(c.GetY()) - b.GetY();
+            // An edge of no length turns nowhere: atan2 of two zeros is 0.
+            turning += std::fabs(std::atan2(inX * outY - inY * outX, inX * outX + inY * outY));
         }
-        return true;
+        return turning < 3.0 * std::numbers::pi;
     }
 } // namespace VQ::Geometry2DUtils

@@ -103,20 +103,69 @@ namespace VQ
         return AllocatorInstance<SystemAllocator>::Get().allocate(m_size, m_alignment);
     }
 
+    namespace
+    {
+        //! What ends an object of the class: a scoped object keeps its own copy, as it may outlive the record.
+        struct ObjectEnding
+        {
+            Uuid m_typeId;
+            BehaviorClass::DestructorFunction m_destructor = nullptr;
+            BehaviorClass::DeallocationFunction m_deallocate = nullptr;
+            void* m_userData = nullptr;
+            std::size_t m_size = 0;
+            std::size_t m_alignment = 0;
+
+            void Release(void* address) const
+            {
+                if (!address)
+                {
+                    return;
+                }
+                if (m_deallocate)
+                {
+                    m_deallocate(address, m_userData);
+                }
+                else
+                {
+                    AllocatorInstance<SystemAllocator>::Get().deallocate(address, m_size, m_alignment);
+                }
+            }
+
+            //! Runs the destructor on an object of the class; true when it ran.
+            bool Destruct(const BehaviorObject& object) const
+            {
+                if (object.m_typeId != m_typeId || !m_destructor || !object.m_address)
+                {
+                    return false;
+                }
+                m_destructor(object.m_address, m_userData);
+                return true;
+            }
+        };
+
+        ObjectEnding EndingOf(const BehaviorClass& behaviorClass)
+        {
+            return ObjectEnding{ behaviorClass.m_typeId, behaviorClass.m_destructor, behaviorClass.m_deallocate, behaviorClass.m_userData,
+                                 behaviorClass.m_size, behaviorClass.m_alignment };
+        }
+    } // namespace
+
     void BehaviorClass::Deallocate(void* address) const
     {
-        if (!address)
+        EndingOf(*this).Release(address);
+    }
+
+    VQStd::function<void(BehaviorObject&)> BehaviorClass::ScopeDestroyer(bool releaseStorage) const
+    {
+        // The scoped object can end after the context that holds this record is gone: it ends its object by
+        // what the record said when the object was made, never by the record itself.
+        return [ending = EndingOf(*this), releaseStorage](BehaviorObject& object)
         {
-            return;
-        }
-        if (m_deallocate)
-        {
-            m_deallocate(address, m_userData);
-        }
-        else
-        {
-            AllocatorInstance<SystemAllocator>::Get().deallocate(address, m_size, m_alignment);
-        }
+            if (ending.Destruct(object) && releaseStorage)
+            {
+                ending.Release(object.m_address);
+            }
+        };
     }
 
     BehaviorObject BehaviorClass::Create() const
@@ -150,20 +199,12 @@ namespace VQ
         return BehaviorObject(address, m_rttiHelper);
     }
 
-    void BehaviorClass::RunDestructor(const BehaviorObject& object) const
-    {
-        if (object.m_typeId == m_typeId && m_destructor && object.m_address)
-        {
-            m_destructor(object.m_address, m_userData);
-        }
-    }
-
     void BehaviorClass::Destroy(const BehaviorObject& object) const
     {
-        if (object.m_typeId == m_typeId && m_destructor && object.m_address)
+        const ObjectEnding ending = EndingOf(*this);
+        if (ending.Destruct(object))
         {
-            m_destructor(object.m_address, m_userData);
-            Deallocate(object.m_address);
+            ending.Release(object.m_address);
         }
     }
 
@@ -222,12 +263,12 @@ namespace VQ
 
     BehaviorClass::ScopedBehaviorObject BehaviorClass::CreateWithScope() const
     {
-        return ScopedBehaviorObject(Create(), [this](BehaviorObject& object) { Destroy(object); });
+        return ScopedBehaviorObject(Create(), ScopeDestroyer(true));
     }
 
     BehaviorClass::ScopedBehaviorObject BehaviorClass::CreateWithScope(void* address) const
     {
-        return ScopedBehaviorObject(Create(address), [this](BehaviorObject& object) { RunDestructor(object); });
+        return ScopedBehaviorObject(Create(address), ScopeDestroyer(false));
     }
 
     BehaviorClass::ScopedBehaviorObject BehaviorClass::CreateWithScope(VQStd::span<BehaviorArgument> arguments) const
@@ -303,11 +344,7 @@ namespace VQ
             }
             if (constructed)
             {
-                if (ownsStorage)
-                {
-                    return ScopedBehaviorObject(std::move(object), [this](BehaviorObject& created) { Destroy(created); });
-                }
-                return ScopedBehaviorObject(std::move(object), [this](BehaviorObject& created) { RunDestructor(created); });
+                return ScopedBehaviorObject(std::move(object), ScopeDestroyer(ownsStorage));
             }
         }
         if (ownsStorage)

@@ -115,6 +115,7 @@ namespace VQ
 
     private:
         ScopedBehaviorObject ConstructWithScope(void* address, bool ownsStorage, VQStd::span<BehaviorArgument> arguments) const;
-        void RunDestructor(const BehaviorObject& object) const;
+        //! Ends a scoped object's object: the destructor, then the storage's release when the scope owns it.
+        VQStd::function<void(BehaviorObject&)> ScopeDestroyer(bool releaseStorage) const;
     };
 } // namespace VQ

@@ -165,17 +165,25 @@ namespace VQ
 
     void TimeSystem::SetSimulationTickDeltaOverride(TimeMs timeMs)
     {
-        const TimeUs overrideUs = MillisecondsToMicroseconds(timeMs);
-        if (overrideUs == m_simulationTickDeltaOverrideUs)
+        m_simulationTickDeltaOverrideUs = MillisecondsToMicroseconds(timeMs);
+        // The variable is stored even when the override was already in force (set in microseconds): the console
+        // must show it, or typing the value it still showed would count as no change and never be applied. A
+        // change runs the variable's callback, which comes back here and stores the same value, a no-op.
+        if (m_registered)
         {
-            return;
+            t_simulationTickDeltaOverride = timeMs;
         }
-        m_simulationTickDeltaOverrideUs = overrideUs;
-        // A change runs the variable's callback, which comes back here with nothing left to do.
-        t_simulationTickDeltaOverride = timeMs;
     }
 
-    void TimeSystem::SetSimulationTickDeltaOverride(TimeUs timeUs) { m_simulationTickDeltaOverrideUs = timeUs; }
+    void TimeSystem::SetSimulationTickDeltaOverride(TimeUs timeUs)
+    {
+        // The console shows the whole milliseconds. Its callback sets those first; the exact microseconds follow.
+        if (m_registered)
+        {
+            t_simulationTickDeltaOverride = TimeMs{ static_cast<s64>(timeUs) / 1000 };
+        }
+        m_simulationTickDeltaOverrideUs = timeUs;
+    }
     TimeUs TimeSystem::GetSimulationTickDeltaOverride() const { return m_simulationTickDeltaOverrideUs; }
 
     void TimeSystem::SetSimulationTickScale(float scale)
@@ -202,10 +210,17 @@ namespace VQ
         if (magnitude == 0)
         {
             m_simulationTickLimitTimeUs = TimeUs{ 0 };
-            return;
         }
-        const double period = static_cast<double>(1.0f / static_cast<float>(magnitude));
-        m_simulationTickLimitTimeUs = TimeUs{ static_cast<s64>(period * 1000000.0) };
+        else
+        {
+            const double period = static_cast<double>(1.0f / static_cast<float>(magnitude));
+            m_simulationTickLimitTimeUs = TimeUs{ static_cast<s64>(period * 1000000.0) };
+        }
+        // As for the override, the console shows the rate asked for; its callback comes back with the same rate.
+        if (m_registered)
+        {
+            t_simulationTickRate = rate;
+        }
     }
 
     int TimeSystem::GetSimulationTickRate() const { return static_cast<int>(m_simulationTickRate); }

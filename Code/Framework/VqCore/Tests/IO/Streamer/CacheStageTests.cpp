@@ -7,8 +7,11 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
+#include <functional>
+#include <list>
 #include <vector>
 
 namespace
@@ -219,7 +222,8 @@ namespace
         }
     }
 
-    //! Passes requests on only once opened; until then it holds them and still takes more.
+    //! Passes requests on only once opened, and as many size queries as it is allowed; until then it holds them
+    //! and still takes more.
     class GateStage : public VQ::IO::StreamStackEntry
     {
     public:
@@ -230,7 +234,12 @@ namespace
         void QueueRequest(VQ::IO::FileRequest* request) override
         {
             m_held.push_back(request);
-            m_numHeld = m_held.size();
+            Count();
+        }
+
+        static bool IsSizeQuery(VQ::IO::FileRequest& request)
+        {
+            return std::holds_alternative<VQ::IO::Requests::FileMetaDataRetrievalData>(request.GetCommand());
         }
         bool ExecuteRequests() override
         {
@@ -244,6 +253,21 @@ namespace
                 worked = !m_held.empty();
                 m_held.clear();
             }
+            for (auto it = m_held.begin(); it != m_held.end() && m_sizeQueryAllowance > 0;)
+            {
+                if (IsSizeQuery(**it))
+                {
+                    --m_sizeQueryAllowance;
+                    StreamStackEntry::QueueRequest(*it);
+                    it = m_held.erase(it);
+                    worked = true;
+                }
+                else
+                {
+                    ++it;
+                }
+            }
+            Count();
             return StreamStackEntry::ExecuteRequests() || worked;
         }
         void UpdateStatus(Status& status) const override
@@ -253,9 +277,20 @@ namespace
         }
 
         std::atomic<bool> m_open{ false };
+        std::atomic<int> m_sizeQueryAllowance{ 0 };
         std::atomic<std::size_t> m_numHeld{ 0 };
+        std::atomic<std::size_t> m_numHeldSizeQueries{ 0 };
+        std::atomic<std::size_t> m_numHeldReads{ 0 };
 
     private:
+        void Count()
+        {
+            m_numHeld = m_held.size();
+            m_numHeldSizeQueries = static_cast<std::size_t>(std::count_if(m_held.begin(), m_held.end(), [](auto* r) { return IsSizeQuery(*r); }));
+            m_numHeldReads = static_cast<std::size_t>(std::count_if(m_held.begin(), m_held.end(),
+                [](auto* r) { return std::holds_alternative<VQ::IO::Requests::ReadData>(r->GetCommand()); }));
+        }
+
         std::vector<VQ::IO::FileRequest*> m_held;
     };
 
@@ -384,5 +419,142 @@ namespace
                 m_streamer.reset();
             }
         }
+    }
+} // namespace
+
+namespace
+{
+    //! A block cache of two blocks over a gate that holds the block reads: a test lets each read's size query
+    //! through and decides when the blocks are filled.
+    class GatedBlockCacheTest : public CacheStageTest
+    {
+    protected:
+        void SetUp() override
+        {
+            CacheStageTest::SetUp();
+            m_path = MakeFile("gated.bin", 20000, 6);
+            m_cache = VQStd::make_shared<BlockCache>(2 * 4096, 4096, 16, false);
+            m_gate = VQStd::make_shared<GateStage>();
+            m_gate->SetNext(VQStd::make_shared<VQ::IO::StorageDrive>(4));
+            m_cache->SetNext(m_gate);
+            StartStreamer(m_cache);
+        }
+        void TearDown() override
+        {
+            // Whatever failed, the gate opens and everything queued finishes before the buffers go.
+            OpenGate();
+            CacheStageTest::TearDown();
+        }
+
+        void Queue(VQ::IO::FileRequestPtr request, bool isRead)
+        {
+            m_requests.push_back(request);
+            m_streamer->SetRequestCompleteCallback(request,
+                [this, isRead](VQ::IO::FileRequestHandle)
+                {
+                    m_readsDone += isRead ? 1 : 0;
+                    ++m_finished;
+                });
+            ++m_queued;
+            m_streamer->QueueRequest(request);
+        }
+        //! The scheduler runs the gate again for the next request it is given: a report, held like everything else.
+        void Nudge() { Queue(m_streamer->Report(m_report, VQ::IO::IStreamerTypes::ReportType::Config), false); }
+        void OpenGate()
+        {
+            if (!m_gate->m_open.exchange(true))
+            {
+                Nudge();
+            }
+            EXPECT_TRUE(VqStreamerTest::WaitFor([&] { return m_finished.load() == m_queued; }));
+        }
+        //! Queues a read and lets its size query through once the cache waits for it; returns once `continued`
+        //! says the cache has gone on with the read.
+        void ReadUpToTheGate(u64 offset, const std::function<bool(VQ::s32 slotsBefore)>& continued, u64 size = 50)
+        {
+            const VQ::s32 slots = m_cache->CalculateAvailableRequestSlots();
+            m_buffers.emplace_back(size);
+            m_offsets.push_back(offset);
+            Queue(m_streamer->Read(m_path, m_buffers.back().data(), size, size, VQ::IO::IStreamerTypes::s_noDeadline, 0, offset), true);
+            ASSERT_TRUE(VqStreamerTest::WaitFor([&] { return m_gate->m_numHeldSizeQueries.load() == 1; }))
+                << m_gate->m_numHeld.load() << " held, " << m_gate->m_numHeldReads.load() << " reads";
+            ASSERT_EQ(m_cache->CalculateAvailableRequestSlots(), slots - 1);
+            ++m_gate->m_sizeQueryAllowance;
+            Nudge();
+            ASSERT_TRUE(VqStreamerTest::WaitFor([&] { return continued(slots); }));
+        }
+        //! Whether every read made with ReadUpToTheGate got its bytes.
+        bool ReadsHoldTheirBytes() const
+        {
+            auto offset = m_offsets.begin();
+            for (const std::vector<unsigned char>& buffer : m_buffers)
+            {
+                if (!HoldsFileBytes(buffer.data(), *offset++, buffer.size(), 6))
+                {
+                    return false;
+                }
+            }
+            return true;
+        }
+
+        std::string m_path;
+        VQStd::shared_ptr<BlockCache> m_cache;
+        VQStd::shared_ptr<GateStage> m_gate;
+        std::atomic<int> m_readsDone{ 0 };
+        std::atomic<int> m_finished{ 0 };
+        int m_queued = 0;
+        std::vector<VQ::IO::FileRequestPtr> m_requests;
+        VQStd::vector<VQ::IO::Statistic> m_report;
+        std::list<std::vector<unsigned char>> m_buffers;
+        std::vector<u64> m_offsets;
+    };
+
+    // A read of a block that another read is still filling is a hit: it is served from that block, not read
+    // again. Each served section counts once in the hit rate, whichever way it was served.
+    TEST_F(GatedBlockCacheTest, AHitOnABlockStillBeingFilledCountsOnceAsAHit)
+    {
+        // The first read misses, and the read of its block is held below the cache.
+        ReadUpToTheGate(100, [&](VQ::s32) { return m_gate->m_numHeldReads.load() == 1; });
+        // The second read finds that block still being filled: once its size is known the slot its query took is
+        // free again, and nothing more is read below the cache.
+        ReadUpToTheGate(200, [&](VQ::s32 slots) { return m_cache->CalculateAvailableRequestSlots() == slots; });
+        EXPECT_EQ(m_gate->m_numHeldReads.load(), 1u);
+
+        OpenGate();
+        EXPECT_EQ(m_readsDone.load(), 2);
+        EXPECT_TRUE(ReadsHoldTheirBytes());
+        // One miss and one hit.
+        EXPECT_DOUBLE_EQ(m_cache->CalculateHitRatePercentage(), 0.5);
+    }
+
+    // A section that finds every block busy waits and is tried again at each pass of the scheduler: it is still
+    // one miss, however often it is tried.
+    TEST_F(GatedBlockCacheTest, ASectionThatWaitsForABlockCountsOnceAsAMiss)
+    {
+        // A miss and then a hit, read through an open gate.
+        m_gate->m_open = true;
+        unsigned char first[50];
+        unsigned char again[50];
+        ASSERT_EQ(Read(m_path, first, 50, 100), Status::Completed);
+        ASSERT_EQ(Read(m_path, again, 50, 150), Status::Completed);
+        ASSERT_DOUBLE_EQ(m_cache->CalculateHitRatePercentage(), 0.5);
+        m_gate->m_open = false;
+
+        // A miss takes one block, whose read is held below the cache.
+        ReadUpToTheGate(4096 + 100, [&](VQ::s32) { return m_gate->m_numHeldReads.load() == 1; });
+        // A read with a prolog and an epilog in two more blocks: the prolog takes the other block, and the epilog
+        // finds none free and waits. Both are misses, counted once they have been looked up.
+        ReadUpToTheGate(
+            8192 + 100,
+            [&](VQ::s32) { return m_gate->m_numHeldReads.load() == 2 && m_cache->CalculateHitRatePercentage() <= 1.0 / 5.0; }, 8000);
+        // The scheduler passes several times while the blocks are busy.
+        for (int i = 0; i < 5; ++i)
+        {
+            Nudge();
+        }
+        OpenGate();
+        EXPECT_EQ(m_readsDone.load(), 2);
+        EXPECT_TRUE(ReadsHoldTheirBytes());
+        EXPECT_DOUBLE_EQ(m_cache->CalculateHitRatePercentage(), 1.0 / 5.0);
     }
 } // namespace

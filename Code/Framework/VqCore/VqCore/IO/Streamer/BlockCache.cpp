@@ -301,8 +301,9 @@ namespace VQ::IO
             }
             else
             {
+                // ServiceFromCache counts the section in the hit rate itself: a second sample here would count a
+                // hit on a block still being filled as a miss as well.
                 done = ServiceFromCache(request, prolog, data.m_path, data.m_sharedRead) == CacheResult::Served;
-                m_hitRate.Push(done);
             }
         }
         if (main.m_used)
@@ -315,7 +316,6 @@ namespace VQ::IO
         if (epilog.m_used)
         {
             const CacheResult result = ServiceFromCache(request, epilog, data.m_path, data.m_sharedRead);
-            m_hitRate.Push(result == CacheResult::Served);
             done = done && result == CacheResult::Served;
         }
         if (done)
@@ -325,18 +325,25 @@ namespace VQ::IO
         }
     }
 
-    BlockCache::CacheResult BlockCache::ServiceFromCache(FileRequest* request, Section& section, const RequestPath& filePath, bool sharedRead)
+    BlockCache::CacheResult BlockCache::ServiceFromCache(FileRequest* request, Section& section, const RequestPath& filePath, bool sharedRead,
+                                                         bool countInHitRate)
     {
         VQ_Assert(m_next != nullptr, "ServiceFromCache in BlockCache was called when the cache doesn't have a way to read files.");
         u32 block = FindInCache(filePath, section.m_readOffset);
         if (block != NoBlock)
         {
             CompleteWait(section.m_wait, RequestStatus::Completed);
-            m_hitRate.Push(true);
+            if (countInHitRate)
+            {
+                m_hitRate.Push(true);
+            }
             return ReadFromCache(request, section, block);
         }
 
-        m_hitRate.Push(false);
+        if (countInHitRate)
+        {
+            m_hitRate.Push(false);
+        }
         section.m_parent = request;
         block = RecycleOldestBlock(filePath, section.m_readOffset);
         if (block == NoBlock)
@@ -489,8 +496,9 @@ namespace VQ::IO
                 VQ_Assert(false, "A request in the delayed queue of the BlockCache didn't have a parent with read data.");
                 continue;
             }
-            // A section delayed again goes to the back.
-            if (ServiceFromCache(section.m_parent, section, data->m_path, data->m_sharedRead) != CacheResult::Delayed)
+            // A section delayed again goes to the back. Its miss was counted when it was first looked up; tried
+            // once per pass of the scheduler, it would otherwise count as many misses as there were passes.
+            if (ServiceFromCache(section.m_parent, section, data->m_path, data->m_sharedRead, false) != CacheResult::Delayed)
             {
                 worked = true;
             }

@@ -121,7 +121,9 @@ namespace VQ::IO
 
         void ReadFile(FileRequest* request, Requests::ReadData& data);
         void ContinueReadFile(FileRequest* request, u64 fileLength);
-        CacheResult ServiceFromCache(FileRequest* request, Section& section, const RequestPath& filePath, bool sharedRead);
+        //! A delayed section tried again is not counted in the hit rate again: it was counted when first looked up.
+        CacheResult ServiceFromCache(FileRequest* request, Section& section, const RequestPath& filePath, bool sharedRead,
+                                     bool countInHitRate = true);
         CacheResult ReadFromCache(FileRequest* request, Section& section, u32 blockIndex);
         CacheResult ReadFromCache(FileRequest* request, Section& section, const RequestPath& filePath);
         u32 FindInCache(const RequestPath& filePath, u64 offset) const;
