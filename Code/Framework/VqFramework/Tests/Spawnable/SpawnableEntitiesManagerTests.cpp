@@ -671,3 +671,43 @@ namespace
         VQ::Data::AssetManager::Destroy();
     }
 } // namespace
+namespace
+{
+    using namespace VqSpawnTest;
+
+    // Game code ends the manager from a pre-insertion callback, its ticket let go first or still held: the clones
+    // made for the spawn are neither lost nor left twice, and a released ticket takes them along.
+    TEST_F(SpawnableManagerTest, AManagerEndedFromAPreInsertionCallbackLeavesItsClonesOwnedOnce)
+    {
+        for (const bool release : { true, false })
+        {
+            // One manager at a time is the process's: the old one goes before the next registers.
+            m_manager.reset();
+            m_manager = std::make_unique<SpawnableEntitiesManager>();
+            const auto two = Make({ { "a", 0 }, { "b", 0 } });
+            EntitySpawnTicket& ticket = Ticket(two);
+            bool completed = false;
+            m_manager->SpawnAllEntities(ticket,
+                { [&](EntitySpawnTicket::Id, VqFramework::SpawnableEntityContainerView)
+                    {
+                        if (release)
+                        {
+                            m_tickets.clear();
+                        }
+                        m_manager.reset();
+                    },
+                    [&](EntitySpawnTicket::Id, VqFramework::SpawnableConstEntityContainerView) { completed = true; } });
+            m_game.m_log.clear();
+            Process();
+            EXPECT_EQ(m_manager, nullptr);
+            EXPECT_EQ(m_game.m_entities.size(), release ? 0u : 2u) << "released " << release;
+            EXPECT_EQ(completed, !release) << "released " << release;
+            m_tickets.clear();
+            // A manager ended with a ticket still held says so; that is not the point here.
+            m_trace.Clear();
+            m_game.m_entities.clear();
+        }
+        m_manager = std::make_unique<SpawnableEntitiesManager>();
+        EXPECT_EQ(m_trace.Asserts(), std::vector<std::string>{});
+    }
+} // namespace
