@@ -6,10 +6,12 @@
 
 #include "Common/RecordingTrace.h"
 
+#include <Tests/Support/CallbackMatrix.h>
 #include <Tests/Support/LifecycleMatrix.h>
 
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -171,5 +173,67 @@ namespace
             c.m_get(services);
             EXPECT_EQ(services, c.m_expected) << c.m_kind;
         }
+    }
+} // namespace
+
+namespace
+{
+    //! A catalog that runs a callback each time it is told to list the slice type.
+    struct CatalogListener : VQ::Data::AssetCatalogRequestBus::Handler
+    {
+        explicit CatalogListener(std::function<void()> callback)
+            : m_callback(std::move(callback))
+        {
+            BusConnect();
+        }
+        ~CatalogListener() override { BusDisconnect(); }
+        void EnableCatalogForAsset(const VQ::Data::AssetType& type) override
+        {
+            if (type == VQ::SliceAsset::RTTI_Type())
+            {
+                m_callback();
+            }
+        }
+        void AddExtension(const char*) override {}
+        std::function<void()> m_callback;
+    };
+
+    // What a catalog may do from inside the component's activation: start the component over, ask the asset manager
+    // for its handler, leave the catalog bus, drop another catalog, stop the component, or destroy it. Afterwards
+    // the component still registers and tells the catalog, and nothing is registered twice or left behind.
+    TEST(SliceSystemComponent, WhatACatalogDoesFromInsideTheActivationLeavesTheComponentWorking)
+    {
+        VQ::Data::AssetManager::Create(VQ::Data::AssetManager::Descriptor());
+        {
+            VqTest::RecordingTrace trace;
+            VqTest::CallbackCalls<VQ::SliceSystemComponent> calls;
+            calls.make = [] { return std::make_unique<VQ::SliceSystemComponent>(); };
+            calls.subscribe = [](VQ::SliceSystemComponent&, std::function<void()> callback)
+            { return std::make_shared<CatalogListener>(std::move(callback)); };
+            calls.trigger = [](VQ::SliceSystemComponent& component)
+            {
+                component.Deactivate();
+                component.Activate();
+            };
+            calls.ask = [](VQ::SliceSystemComponent& component)
+            {
+                EXPECT_EQ(VQ::Data::AssetManager::Instance().GetHandler(VQ::SliceAsset::RTTI_Type()), &component.GetAssetHandler());
+            };
+            calls.clear = [](VQ::SliceSystemComponent& component) { component.Deactivate(); };
+            VqTest::RunCallbackMatrix(calls);
+            EXPECT_EQ(VQ::Data::AssetManager::Instance().GetHandler(VQ::SliceAsset::RTTI_Type()), nullptr);
+            EXPECT_EQ(VQ::Data::AssetManager::Instance().GetHandler(VQ::DynamicSliceAsset::RTTI_Type()), nullptr);
+            std::vector<std::string> managerErrors;
+            for (const std::string& error : trace.Errors())
+            {
+                if (error.rfind("AssetDatabase: ", 0) == 0)
+                {
+                    managerErrors.push_back(error);
+                }
+            }
+            EXPECT_EQ(managerErrors, std::vector<std::string>{});
+            EXPECT_EQ(trace.Asserts(), std::vector<std::string>{});
+        }
+        VQ::Data::AssetManager::Destroy();
     }
 } // namespace
