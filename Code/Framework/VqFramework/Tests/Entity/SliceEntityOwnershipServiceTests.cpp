@@ -899,3 +899,41 @@ namespace
         fresh.Destroy();
     }
 } // namespace
+
+namespace
+{
+    // A listener of a reset may end the service's root without destroying the service (the level is closed, the
+    // context stays): the reset then stops, instead of reaching into the root that is gone, and the service can
+    // be started again.
+    TEST_F(SliceEntityOwnershipServiceTest, ARootEndedByAListenerOfAResetStopsTheReset)
+    {
+        for (const char* event : { "prepare reset", "failed", "removed" })
+        {
+            SCOPED_TRACE(std::string("ended on ") + event);
+            StartScribbledService();
+            m_service->SetEntitiesAddedCallback([](const EntityList&) {});
+            m_service->InstantiateAllPrefabs();
+            m_service->AddEntity(new VQ::Entity(EntityId(504)));
+            Request();
+            m_log.m_lines.clear();
+            m_log.m_onEvent = [this, event](const std::string& heard)
+            {
+                if (heard == event)
+                {
+                    m_log.m_onEvent = nullptr;
+                    m_service->Destroy();
+                }
+            };
+            VqTest::RecordingTrace trace;
+            m_service->Reset();
+            m_log.m_onEvent = nullptr;
+            EXPECT_FALSE(m_service->IsInitialized());
+            EXPECT_EQ(std::count(m_log.m_lines.begin(), m_log.m_lines.end(), "reset"), 0) << ::testing::PrintToString(m_log.m_lines);
+            EXPECT_EQ(trace.Asserts(), std::vector<std::string>{});
+            m_service->Initialize();
+            EXPECT_TRUE(m_service->IsInitialized());
+            EXPECT_EQ(m_service->GetRootSlice()->GetNewEntities().size(), 0u);
+            VQ::TickBus::ExecuteQueuedEvents();
+        }
+    }
+} // namespace

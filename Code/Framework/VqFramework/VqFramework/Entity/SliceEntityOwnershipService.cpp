@@ -175,9 +175,12 @@ namespace VqFramework
         // Whoever hears of the reset, of a failed request or of a removed entity may destroy this service (a
         // level closed from there): its flag, held here, says so, and nothing of it is touched then.
         const std::shared_ptr<bool> alive = m_alive;
-        ++m_rootGeneration;
+        // They may also end the root (Destroy) or reset it themselves: this reset is then over, and the root it
+        // would go on with is gone or new.
+        const VQ::u64 generation = ++m_rootGeneration;
+        const auto goOn = [&alive, this, generation] { return *alive && m_rootGeneration == generation; };
         EntityOwnershipServiceNotificationBus::Event(m_entityContextId, &EntityOwnershipServiceNotifications::PrepareForEntityOwnershipServiceReset);
-        if (!*alive)
+        if (!goOn())
         {
             return;
         }
@@ -188,7 +191,7 @@ namespace VqFramework
             m_queuedSliceInstantiations.pop_back();
             VQ::Data::AssetBus::MultiHandler::BusDisconnect(request.m_asset.GetId());
             SendFailure(request.m_ticket, request.m_asset.GetId(), true);
-            if (!*alive)
+            if (!goOn())
             {
                 return;
             }
@@ -230,7 +233,7 @@ namespace VqFramework
             if (VQ::Entity* entity = current ? current->FindEntity(entityId) : nullptr)
             {
                 DestroyEntity(entity);
-                if (!*alive)
+                if (!goOn())
                 {
                     return;
                 }
@@ -291,6 +294,7 @@ namespace VqFramework
         const VQ::EntityId entityId = entity->GetId();
         SliceEntityRequestBus::MultiHandler::BusDisconnect(entityId);
         const bool held = Holds(entityId);
+        const bool hadRoot = GetRootSlice() != nullptr;
         const std::shared_ptr<bool> alive = m_alive;
         // Called through a copy: the callback may replace itself, or destroy this service, from inside its call.
         if (const OnEntitiesRemovedCallback removed = m_entitiesRemovedCallback)
@@ -303,7 +307,8 @@ namespace VqFramework
         {
             return held;
         }
-        VQ::SliceComponent* rootSlice = RootSliceForUse();
+        // A root that the callback ended (Destroy from inside it) took the entity along: that is no misuse to report.
+        VQ::SliceComponent* rootSlice = hadRoot ? GetRootSlice() : RootSliceForUse();
         const bool removed = rootSlice && rootSlice->RemoveEntity(entityId, true, true);
         return removed || held;
     }
@@ -312,6 +317,7 @@ namespace VqFramework
     {
         VQ_Assert(m_entitiesRemovedCallback, "Callback function m_entitiesRemovedCallback for DestroyEntityById has not been set.");
         const bool held = Holds(entityId);
+        const bool hadRoot = GetRootSlice() != nullptr;
         const std::shared_ptr<bool> alive = m_alive;
         // Called through a copy: the callback may replace itself, or destroy this service, from inside its call.
         if (const OnEntitiesRemovedCallback removed = m_entitiesRemovedCallback)
@@ -322,7 +328,7 @@ namespace VqFramework
         {
             return held;
         }
-        VQ::SliceComponent* rootSlice = RootSliceForUse();
+        VQ::SliceComponent* rootSlice = hadRoot ? GetRootSlice() : RootSliceForUse();
         const bool removed = rootSlice && rootSlice->RemoveEntity(entityId, false, true);
         return removed || held;
     }
