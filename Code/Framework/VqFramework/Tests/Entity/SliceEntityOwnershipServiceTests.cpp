@@ -936,4 +936,38 @@ namespace
             VQ::TickBus::ExecuteQueuedEvents();
         }
     }
+
+    // Loading a level resets the root first; a listener of that reset that ends the root leaves the load nothing
+    // to take the level over into: it answers false and drops what it read.
+    TEST_F(SliceEntityOwnershipServiceTest, ALevelLoadWhoseResetListenerEndedTheRootAnswersFalse)
+    {
+        VQ::IO::ByteContainerStream::Container level;
+        {
+            VQ::Entity root("level");
+            auto* component = new VQ::SliceComponent();
+            root.AddComponent(component);
+            component->AddEntity(new VQ::Entity(EntityId(801), "saved"));
+            VQ::IO::ByteContainerStream out(&level);
+            ASSERT_TRUE(VQ::Utils::SaveObjectToStream(out, VQ::DataStream::StreamXml, &root, VQ::Entity::RTTI_Type(), &m_context));
+        }
+        StartScribbledService();
+        m_service->SetEntitiesAddedCallback([this](const EntityList&) { m_log.m_lines.push_back("added"); });
+        m_service->InstantiateAllPrefabs();
+        m_log.m_lines.clear();
+        m_log.m_onEvent = [this](const std::string& heard)
+        {
+            if (heard == "prepare reset")
+            {
+                m_log.m_onEvent = nullptr;
+                m_service->Destroy();
+            }
+        };
+        VQ::IO::ByteContainerStream in(&level);
+        EXPECT_FALSE(m_service->LoadFromStream(in, false));
+        m_log.m_onEvent = nullptr;
+        EXPECT_FALSE(m_service->IsInitialized());
+        EXPECT_EQ(m_log.m_lines, std::vector<std::string>{ "prepare reset" });
+        m_service->Initialize();
+        EXPECT_EQ(m_service->GetRootSlice()->FindEntity(EntityId(801)), nullptr);
+    }
 } // namespace

@@ -498,7 +498,8 @@ namespace VqFramework
             return false;
         }
         Reset();
-        if (!*alive)
+        // A listener of the reset may also have ended the root (Destroy): there is nothing to take the level over.
+        if (!*alive || !m_rootAsset.Get())
         {
             return false;
         }
