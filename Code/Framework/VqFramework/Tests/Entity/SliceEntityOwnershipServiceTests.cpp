@@ -970,4 +970,31 @@ namespace
         m_service->Initialize();
         EXPECT_EQ(m_service->GetRootSlice()->FindEntity(EntityId(801)), nullptr);
     }
+
+    // A reloaded root asset resets the root first; a listener of that reset that ends the root (the level is
+    // closed) must not have the reload take the reloaded asset over as a root nobody started: the service stays
+    // ended, and a later Initialize starts it whole again.
+    TEST_F(SliceEntityOwnershipServiceTest, AReloadedRootAssetWhoseResetListenerEndedTheRootIsNotTakenOver)
+    {
+        StartScribbledService();
+        m_service->SetEntitiesAddedCallback([this](const EntityList&) { m_log.m_lines.push_back("added"); });
+        m_service->InstantiateAllPrefabs();
+        m_log.m_lines.clear();
+        m_log.m_onEvent = [this](const std::string& heard)
+        {
+            if (heard == "prepare reset")
+            {
+                m_log.m_onEvent = nullptr;
+                m_service->Destroy();
+            }
+        };
+        const VQ::Data::Asset<VQ::Data::AssetData> reloaded = ReloadedRoot(m_service->GetRootAsset().GetId(), m_context);
+        VQ::Data::AssetBus::Event(reloaded.GetId(), &VQ::Data::AssetEvents::OnAssetReloaded, reloaded);
+        m_log.m_onEvent = nullptr;
+        EXPECT_FALSE(m_service->IsInitialized()) << "an ended service took the reloaded root over";
+        EXPECT_EQ(m_log.m_lines, std::vector<std::string>{ "prepare reset" });
+        m_service->Initialize();
+        EXPECT_TRUE(m_service->IsInitialized());
+        EXPECT_NE(m_service->GetRootAsset().GetId(), reloaded.GetId()) << "Initialize started a root of its own";
+    }
 } // namespace

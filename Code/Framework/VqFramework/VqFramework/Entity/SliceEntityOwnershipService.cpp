@@ -803,7 +803,9 @@ namespace VqFramework
         // has nobody to take it over, and nothing of the service is touched.
         const std::shared_ptr<bool> alive = m_alive;
         Reset();
-        if (!*alive)
+        // Nor may it take the asset over when a listener ended the root (Destroy): the service is off its buses,
+        // and a root taken then would make the next Initialize a no-op.
+        if (!*alive || !IsInitialized())
         {
             return;
         }
