@@ -199,6 +199,43 @@ namespace
         }
     }
 
+    // Stored settings are read past the setters: a hardness or flow that is no number made the stamp's opacity NaN,
+    // which the limit to 1 passed as full opacity, whatever the flow. Such a stamp covers nothing.
+    TEST_F(PaintBrushTest, AHardnessOrFlowThatIsNoNumberPaintsNoPointFully)
+    {
+        const float nan = std::numeric_limits<float>::quiet_NaN();
+        struct Unchecked : PaintBrushSettings
+        {
+            void Write(float hardness, float flow)
+            {
+                m_hardnessPercent = hardness;
+                m_flowPercent = flow;
+            }
+        };
+        const struct
+        {
+            const char* what;
+            float hardness;
+            float flow;
+        } cases[] = {
+            { "hardness NaN at flow 50%", nan, 50.0f },
+            { "flow NaN", 50.0f, nan },
+            { "both NaN", nan, nan },
+        };
+        const std::vector<VQ::Vector3> stamps{ VQ::Vector3(0, 0, 0), VQ::Vector3(1, 0, 0) };
+        const std::vector<VQ::Vector3> points{ VQ::Vector3(0, 0, 0), VQ::Vector3(0.5f, 0, 0), VQ::Vector3(4, 0, 0) };
+        for (const auto& c : cases)
+        {
+            Unchecked settings;
+            settings.Write(c.hardness, c.flow);
+            std::vector<VQ::Vector3> valid;
+            std::vector<float> opacities;
+            PaintBrush::CalculatePointsInBrush(settings, stamps, points, valid, opacities);
+            EXPECT_TRUE(valid.empty()) << c.what << ": " << ::testing::PrintToString(opacities);
+            EXPECT_EQ(valid.size(), opacities.size()) << c.what;
+        }
+    }
+
     TEST_F(PaintBrushTest, BlendModes)
     {
         struct Case

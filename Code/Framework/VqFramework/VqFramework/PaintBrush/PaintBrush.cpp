@@ -218,6 +218,12 @@ namespace VqFramework
                 }
                 const float t = std::max(std::sqrt(distanceSq) / radius - hardness, 0.0f) * falloffScale;
                 const float stampOpacity = ((2.0f * t - 3.0f) * t * t + 1.0f) * flow;
+                // A hardness or flow read past the setters as no number makes this NaN, which the limit below
+                // would pass as full opacity: such a stamp paints nothing, as one without flow does.
+                if (!(stampOpacity > 0.0f))
+                {
+                    continue;
+                }
                 opacity = std::min(1.0f, (1.0f - opacity) * stampOpacity + opacity);
             }
             if (opacity > 0.0f)
