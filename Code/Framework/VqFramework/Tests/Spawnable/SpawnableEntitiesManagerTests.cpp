@@ -711,3 +711,43 @@ namespace
         EXPECT_EQ(m_trace.Asserts(), std::vector<std::string>{});
     }
 } // namespace
+namespace
+{
+    using namespace VqSpawnTest;
+
+    // The ticket a retrieval hands over is a temporary of the pass; a callback that ends the manager leaves that
+    // ticket to be let go after the manager is gone.
+    TEST_F(SpawnableManagerTest, AManagerEndedFromARetrievalLetsTheHandedTicketGoSafely)
+    {
+        for (const bool keep : { false, true })
+        {
+            m_manager.reset();
+            m_manager = std::make_unique<SpawnableEntitiesManager>();
+            const auto one = Make({ { "a", 0 } });
+            EntitySpawnTicket& ticket = Ticket(one);
+            m_manager->SpawnAllEntities(ticket);
+            Process();
+            std::unique_ptr<EntitySpawnTicket> kept;
+            bool called = false;
+            m_manager->RetrieveTicket(ticket.GetId(),
+                [&](EntitySpawnTicket&& retrieved)
+                {
+                    called = true;
+                    EXPECT_TRUE(retrieved.IsValid());
+                    if (keep)
+                    {
+                        kept = std::make_unique<EntitySpawnTicket>(std::move(retrieved));
+                    }
+                    m_tickets.clear();
+                    m_manager.reset();
+                });
+            Process();
+            EXPECT_TRUE(called);
+            EXPECT_EQ(m_manager, nullptr);
+            kept.reset();
+            m_trace.Clear();
+            m_game.m_entities.clear();
+        }
+        m_manager = std::make_unique<SpawnableEntitiesManager>();
+    }
+} // namespace
