@@ -1,5 +1,6 @@
 #include <VqCore/Asset/AssetCatalogBus.h>
 #include <VqCore/Asset/AssetManager.h>
+#include <VqCore/Asset/AssetManagerBus.h>
 #include <VqCore/Component/Entity.h>
 #include <VqCore/Slice/SliceAsset.h>
 #include <VqCore/Slice/SliceSystemComponent.h>
@@ -14,6 +15,7 @@
 #include <functional>
 #include <memory>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace
@@ -232,6 +234,68 @@ namespace
                 }
             }
             EXPECT_EQ(managerErrors, std::vector<std::string>{});
+            EXPECT_EQ(trace.Asserts(), std::vector<std::string>{});
+        }
+        VQ::Data::AssetManager::Destroy();
+    }
+
+    //! Runs a callback once, when the asset manager next starts to deliver its events.
+    struct DispatchListener : VQ::Data::AssetManagerNotificationBus::Handler
+    {
+        explicit DispatchListener(std::function<void()> callback)
+            : m_callback(std::move(callback))
+        {
+            BusConnect();
+        }
+        ~DispatchListener() override { BusDisconnect(); }
+        void OnEventsDispatchStarting() override
+        {
+            if (auto callback = std::exchange(m_callback, nullptr))
+            {
+                callback();
+            }
+        }
+        std::function<void()> m_callback;
+    };
+
+    // Letting go of the handler makes the asset manager deliver its queued events first; whoever hears them may
+    // destroy the component, or start it again, from inside its deactivation.
+    TEST(SliceSystemComponent, WhatAnAssetEventListenerDoesFromInsideTheDeactivationLeavesNoHandlerBehind)
+    {
+        VQ::Data::AssetManager::Create(VQ::Data::AssetManager::Descriptor());
+        {
+            VqTest::RecordingTrace trace;
+            for (const bool destroy : { true, false })
+            {
+                SCOPED_TRACE(destroy ? "destroyed from inside" : "activated again from inside");
+                auto component = std::make_unique<VQ::SliceSystemComponent>();
+                component->Activate();
+                DispatchListener listener(
+                    [&component, destroy]
+                    {
+                        if (destroy)
+                        {
+                            component.reset();
+                        }
+                        else
+                        {
+                            component->Activate();
+                        }
+                    });
+                VQ::SliceSystemComponent* const raw = component.get();
+                raw->Deactivate();
+                EXPECT_EQ(listener.m_callback, nullptr) << "the listener was not told";
+                VQ::Data::AssetManager& manager = VQ::Data::AssetManager::Instance();
+                EXPECT_EQ(manager.GetHandler(VQ::SliceAsset::RTTI_Type()), nullptr);
+                EXPECT_EQ(manager.GetHandler(VQ::DynamicSliceAsset::RTTI_Type()), nullptr);
+                if (component)
+                {
+                    EXPECT_EQ(component->GetAssetHandler().GetHandledTypeCount(), 0);
+                    component->Activate();
+                    EXPECT_EQ(manager.GetHandler(VQ::SliceAsset::RTTI_Type()), &component->GetAssetHandler()) << "it starts again";
+                    component->Deactivate();
+                }
+            }
             EXPECT_EQ(trace.Asserts(), std::vector<std::string>{});
         }
         VQ::Data::AssetManager::Destroy();
