@@ -13,10 +13,12 @@
 
 #include <Common/ClosureWitness.h>
 #include <Common/RecordingTrace.h>
+#include <Tests/Support/Deadline.h>
 
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <chrono>
 #include <cstdlib>
 #include <cstring>
 #include <functional>
@@ -996,5 +998,43 @@ namespace
         m_service->Initialize();
         EXPECT_TRUE(m_service->IsInitialized());
         EXPECT_NE(m_service->GetRootAsset().GetId(), reloaded.GetId()) << "Initialize started a root of its own";
+    }
+
+    // Game code that retries a spawn as soon as it hears that it failed: the reset (or the end of the service)
+    // fails only the requests queued before it, and the retries made meanwhile wait for the next tick.
+    TEST_F(SliceEntityOwnershipServiceTest, ARequestRetriedFromItsFailureDuringAResetOrTheEndIsNotFailedAgain)
+    {
+        for (const bool destroy : { false, true })
+        {
+            SCOPED_TRACE(destroy ? "destroy" : "reset");
+            const VqTest::Deadline deadline(destroy ? "a destroy whose failures are retried" : "a reset whose failures are retried",
+                std::chrono::seconds(10));
+            Request();
+            m_log.m_lines.clear();
+            int retries = 0;
+            m_log.m_onEvent = [this, &retries](const std::string& heard)
+            {
+                if (heard == "failed" && ++retries < 1000)
+                {
+                    Request();
+                }
+            };
+            VqTest::RecordingTrace trace;
+            destroy ? m_service->Destroy() : m_service->Reset();
+            m_log.m_onEvent = nullptr;
+            EXPECT_EQ(retries, 1) << "every retry was failed again at once";
+            if (destroy)
+            {
+                EXPECT_EQ(trace.Errors(), std::vector<std::string>{
+                    "SliceEntityOwnershipService: Slice instantiation requested while the entity ownership service is being destroyed." });
+                m_service->Initialize();
+                m_service->InstantiateAllPrefabs();
+            }
+            m_log.m_lines.clear();
+            VQ::TickBus::ExecuteQueuedEvents();
+            const bool retriedSpawned = std::find(m_log.m_lines.begin(), m_log.m_lines.end(), "2 instantiated") != m_log.m_lines.end();
+            EXPECT_EQ(retriedSpawned, !destroy) << "the retry made during a reset is for the new root: "
+                                                << ::testing::PrintToString(m_log.m_lines);
+        }
     }
 } // namespace

@@ -16,6 +16,8 @@
 #include <VqCore/Serialization/SerializeContext.h>
 #include <VqCore/Slice/SliceMetadataInfoComponent.h>
 
+#include <algorithm>
+
 namespace VqFramework
 {
     namespace
@@ -100,6 +102,7 @@ namespace VqFramework
         // A requester told of the failure may destroy this service: its flag, held here, says so.
         const std::shared_ptr<bool> alive = m_alive;
         ++m_rootGeneration;
+        m_ending = true;
         while (!m_queuedSliceInstantiations.empty())
         {
             const InstantiatingSliceInfo request = m_queuedSliceInstantiations.back();
@@ -110,6 +113,7 @@ namespace VqFramework
                 return;
             }
         }
+        m_ending = false;
         SliceEntityRequestBus::MultiHandler::BusDisconnect();
         SliceEntityOwnershipServiceRequestBus::Handler::BusDisconnect();
         VQ::Data::AssetBus::MultiHandler::BusDisconnect();
@@ -184,13 +188,27 @@ namespace VqFramework
         {
             return;
         }
-        // Newest first.
-        while (!m_queuedSliceInstantiations.empty())
+        // Newest first, and only the requests queued before the reset: a requester that asks again on hearing
+        // of its failure asks of the new root, and failing that request too would go on for as long as it asks.
+        VQStd::vector<SliceInstantiationTicket> before;
+        before.reserve(m_queuedSliceInstantiations.size());
+        for (auto request = m_queuedSliceInstantiations.rbegin(); request != m_queuedSliceInstantiations.rend(); ++request)
         {
-            const InstantiatingSliceInfo request = m_queuedSliceInstantiations.back();
-            m_queuedSliceInstantiations.pop_back();
-            VQ::Data::AssetBus::MultiHandler::BusDisconnect(request.m_asset.GetId());
-            SendFailure(request.m_ticket, request.m_asset.GetId(), true);
+            before.push_back(request->m_ticket);
+            VQ::Data::AssetBus::MultiHandler::BusDisconnect(request->m_asset.GetId());
+        }
+        for (const SliceInstantiationTicket& ticket : before)
+        {
+            // Looked up again: a listener may have canceled it meanwhile.
+            const auto request = std::find_if(m_queuedSliceInstantiations.begin(), m_queuedSliceInstantiations.end(),
+                [&ticket](const InstantiatingSliceInfo& queued) { return queued.m_ticket == ticket; });
+            if (request == m_queuedSliceInstantiations.end())
+            {
+                continue;
+            }
+            const VQ::Data::AssetId assetId = request->m_asset.GetId();
+            m_queuedSliceInstantiations.erase(request);
+            SendFailure(ticket, assetId, true);
             if (!goOn())
             {
                 return;
@@ -570,6 +588,12 @@ namespace VqFramework
     {
         if (asset.GetId().m_guid.IsNull())
         {
+            return SliceInstantiationTicket();
+        }
+        if (m_ending)
+        {
+            // Asked by a requester told that its request failed because the root is going: it would be failed too.
+            VQ_Error(Window, false, "Slice instantiation requested while the entity ownership service is being destroyed.");
             return SliceInstantiationTicket();
         }
         const SliceInstantiationTicket ticket = GenerateSliceInstantiationTicket();
