@@ -1037,4 +1037,46 @@ namespace
                                                 << ::testing::PrintToString(m_log.m_lines);
         }
     }
+
+    // The removal callback may end the root (Destroy) while an entity is taken out: the entity went with it,
+    // and the service has nothing to report; used before any root, it still reports the misuse.
+    TEST_F(SliceEntityOwnershipServiceTest, ARootEndedByTheRemovalCallbackIsNoMisuseToReport)
+    {
+        using Service = VqFramework::SliceEntityOwnershipService;
+        const struct
+        {
+            const char* m_call;
+            void (*m_run)(Service&);
+        } rows[] = {
+            { "destroy an entity", [](Service& s) { s.DestroyEntity(s.GetRootSlice()->FindEntity(EntityId(504))); } },
+            { "destroy an entity by id", [](Service& s) { s.DestroyEntityById(EntityId(504)); } },
+            { "an entity being destroyed", [](Service& s) { s.HandleEntityBeingDestroyed(EntityId(504)); } },
+        };
+        for (const auto& row : rows)
+        {
+            SCOPED_TRACE(row.m_call);
+            StartScribbledService();
+            m_service->SetEntitiesAddedCallback([](const EntityList&) {});
+            m_service->InstantiateAllPrefabs();
+            m_service->AddEntity(new VQ::Entity(EntityId(504)));
+            m_log.m_onEvent = [this](const std::string& heard)
+            {
+                if (heard == "removed")
+                {
+                    m_log.m_onEvent = nullptr;
+                    m_service->Destroy();
+                }
+            };
+            VqTest::RecordingTrace trace;
+            row.m_run(*m_service);
+            m_log.m_onEvent = nullptr;
+            EXPECT_FALSE(m_service->IsInitialized());
+            EXPECT_EQ(trace.Asserts(), std::vector<std::string>{});
+        }
+        VqFramework::SliceEntityOwnershipService fresh(VQ::Uuid::CreateRandom(), &m_context);
+        fresh.SetEntitiesRemovedCallback([](const VqFramework::EntityIdList&) {});
+        VqTest::RecordingTrace trace;
+        fresh.HandleEntityBeingDestroyed(EntityId(504));
+        EXPECT_TRUE(trace.HasAssert("SliceEntityOwnershipService - Attempt to use the root asset component, but slice has not yet been created."));
+    }
 } // namespace

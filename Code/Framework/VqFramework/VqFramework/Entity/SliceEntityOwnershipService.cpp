@@ -454,6 +454,7 @@ namespace VqFramework
     {
         VQ_Assert(m_entitiesRemovedCallback, "Callback function for entity removal has not been set.");
         const std::shared_ptr<bool> alive = m_alive;
+        const bool hadRoot = GetRootSlice() != nullptr;
         // Called through a copy: the callback may replace itself, or destroy this service, from inside its call.
         if (const OnEntitiesRemovedCallback removed = m_entitiesRemovedCallback)
         {
@@ -463,7 +464,8 @@ namespace VqFramework
         {
             return;
         }
-        if (VQ::SliceComponent* rootSlice = RootSliceForUse())
+        // A root that the callback ended took the entity along: that is no misuse to report.
+        if (VQ::SliceComponent* rootSlice = hadRoot ? GetRootSlice() : RootSliceForUse())
         {
             rootSlice->RemoveEntity(entityId, false, true);
         }
