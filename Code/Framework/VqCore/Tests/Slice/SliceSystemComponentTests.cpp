@@ -1,17 +1,21 @@
 #include <VqCore/Asset/AssetCatalogBus.h>
 #include <VqCore/Asset/AssetManager.h>
+#include <VqCore/Asset/AssetManagerBus.h>
 #include <VqCore/Component/Entity.h>
 #include <VqCore/Slice/SliceAsset.h>
 #include <VqCore/Slice/SliceSystemComponent.h>
 
 #include "Common/RecordingTrace.h"
 
+#include <Tests/Support/CallbackMatrix.h>
 #include <Tests/Support/LifecycleMatrix.h>
 
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <memory>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace
@@ -171,5 +175,129 @@ namespace
             c.m_get(services);
             EXPECT_EQ(services, c.m_expected) << c.m_kind;
         }
+    }
+} // namespace
+
+namespace
+{
+    //! A catalog that runs a callback each time it is told to list the slice type.
+    struct CatalogListener : VQ::Data::AssetCatalogRequestBus::Handler
+    {
+        explicit CatalogListener(std::function<void()> callback)
+            : m_callback(std::move(callback))
+        {
+            BusConnect();
+        }
+        ~CatalogListener() override { BusDisconnect(); }
+        void EnableCatalogForAsset(const VQ::Data::AssetType& type) override
+        {
+            if (type == VQ::SliceAsset::RTTI_Type())
+            {
+                m_callback();
+            }
+        }
+        void AddExtension(const char*) override {}
+        std::function<void()> m_callback;
+    };
+
+    // What a catalog may do from inside the component's activation: start the component over, ask the asset manager
+    // for its handler, leave the catalog bus, drop another catalog, stop the component, or destroy it. Afterwards
+    // the component still registers and tells the catalog, and nothing is registered twice or left behind.
+    TEST(SliceSystemComponent, WhatACatalogDoesFromInsideTheActivationLeavesTheComponentWorking)
+    {
+        VQ::Data::AssetManager::Create(VQ::Data::AssetManager::Descriptor());
+        {
+            VqTest::RecordingTrace trace;
+            VqTest::CallbackCalls<VQ::SliceSystemComponent> calls;
+            calls.make = [] { return std::make_unique<VQ::SliceSystemComponent>(); };
+            calls.subscribe = [](VQ::SliceSystemComponent&, std::function<void()> callback)
+            { return std::make_shared<CatalogListener>(std::move(callback)); };
+            calls.trigger = [](VQ::SliceSystemComponent& component)
+            {
+                component.Deactivate();
+                component.Activate();
+            };
+            calls.ask = [](VQ::SliceSystemComponent& component)
+            {
+                EXPECT_EQ(VQ::Data::AssetManager::Instance().GetHandler(VQ::SliceAsset::RTTI_Type()), &component.GetAssetHandler());
+            };
+            calls.clear = [](VQ::SliceSystemComponent& component) { component.Deactivate(); };
+            VqTest::RunCallbackMatrix(calls);
+            EXPECT_EQ(VQ::Data::AssetManager::Instance().GetHandler(VQ::SliceAsset::RTTI_Type()), nullptr);
+            EXPECT_EQ(VQ::Data::AssetManager::Instance().GetHandler(VQ::DynamicSliceAsset::RTTI_Type()), nullptr);
+            std::vector<std::string> managerErrors;
+            for (const std::string& error : trace.Errors())
+            {
+                if (error.rfind("AssetDatabase: ", 0) == 0)
+                {
+                    managerErrors.push_back(error);
+                }
+            }
+            EXPECT_EQ(managerErrors, std::vector<std::string>{});
+            EXPECT_EQ(trace.Asserts(), std::vector<std::string>{});
+        }
+        VQ::Data::AssetManager::Destroy();
+    }
+
+    //! Runs a callback once, when the asset manager next starts to deliver its events.
+    struct DispatchListener : VQ::Data::AssetManagerNotificationBus::Handler
+    {
+        explicit DispatchListener(std::function<void()> callback)
+            : m_callback(std::move(callback))
+        {
+            BusConnect();
+        }
+        ~DispatchListener() override { BusDisconnect(); }
+        void OnEventsDispatchStarting() override
+        {
+            if (auto callback = std::exchange(m_callback, nullptr))
+            {
+                callback();
+            }
+        }
+        std::function<void()> m_callback;
+    };
+
+    // Letting go of the handler makes the asset manager deliver its queued events first; whoever hears them may
+    // destroy the component, or start it again, from inside its deactivation.
+    TEST(SliceSystemComponent, WhatAnAssetEventListenerDoesFromInsideTheDeactivationLeavesNoHandlerBehind)
+    {
+        VQ::Data::AssetManager::Create(VQ::Data::AssetManager::Descriptor());
+        {
+            VqTest::RecordingTrace trace;
+            for (const bool destroy : { true, false })
+            {
+                SCOPED_TRACE(destroy ? "destroyed from inside" : "activated again from inside");
+                auto component = std::make_unique<VQ::SliceSystemComponent>();
+                component->Activate();
+                DispatchListener listener(
+                    [&component, destroy]
+                    {
+                        if (destroy)
+                        {
+                            component.reset();
+                        }
+                        else
+                        {
+                            component->Activate();
+                        }
+                    });
+                VQ::SliceSystemComponent* const raw = component.get();
+                raw->Deactivate();
+                EXPECT_EQ(listener.m_callback, nullptr) << "the listener was not told";
+                VQ::Data::AssetManager& manager = VQ::Data::AssetManager::Instance();
+                EXPECT_EQ(manager.GetHandler(VQ::SliceAsset::RTTI_Type()), nullptr);
+                EXPECT_EQ(manager.GetHandler(VQ::DynamicSliceAsset::RTTI_Type()), nullptr);
+                if (component)
+                {
+                    EXPECT_EQ(component->GetAssetHandler().GetHandledTypeCount(), 0);
+                    component->Activate();
+                    EXPECT_EQ(manager.GetHandler(VQ::SliceAsset::RTTI_Type()), &component->GetAssetHandler()) << "it starts again";
+                    component->Deactivate();
+                }
+            }
+            EXPECT_EQ(trace.Asserts(), std::vector<std::string>{});
+        }
+        VQ::Data::AssetManager::Destroy();
     }
 } // namespace

@@ -13,10 +13,12 @@
 
 #include <Common/ClosureWitness.h>
 #include <Common/RecordingTrace.h>
+#include <Tests/Support/Deadline.h>
 
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <chrono>
 #include <cstdlib>
 #include <cstring>
 #include <functional>
@@ -897,5 +899,184 @@ namespace
         EXPECT_TRUE(trace.HasAssert("SliceEntityOwnershipService - Attempt to use the root asset component, but slice has not yet been created."));
         fresh.Reset();
         fresh.Destroy();
+    }
+} // namespace
+
+namespace
+{
+    // A listener of a reset may end the service's root without destroying the service (the level is closed, the
+    // context stays): the reset then stops, instead of reaching into the root that is gone, and the service can
+    // be started again.
+    TEST_F(SliceEntityOwnershipServiceTest, ARootEndedByAListenerOfAResetStopsTheReset)
+    {
+        for (const char* event : { "prepare reset", "failed", "removed" })
+        {
+            SCOPED_TRACE(std::string("ended on ") + event);
+            StartScribbledService();
+            m_service->SetEntitiesAddedCallback([](const EntityList&) {});
+            m_service->InstantiateAllPrefabs();
+            m_service->AddEntity(new VQ::Entity(EntityId(504)));
+            Request();
+            m_log.m_lines.clear();
+            m_log.m_onEvent = [this, event](const std::string& heard)
+            {
+                if (heard == event)
+                {
+                    m_log.m_onEvent = nullptr;
+                    m_service->Destroy();
+                }
+            };
+            VqTest::RecordingTrace trace;
+            m_service->Reset();
+            m_log.m_onEvent = nullptr;
+            EXPECT_FALSE(m_service->IsInitialized());
+            EXPECT_EQ(std::count(m_log.m_lines.begin(), m_log.m_lines.end(), "reset"), 0) << ::testing::PrintToString(m_log.m_lines);
+            EXPECT_EQ(trace.Asserts(), std::vector<std::string>{});
+            m_service->Initialize();
+            EXPECT_TRUE(m_service->IsInitialized());
+            EXPECT_EQ(m_service->GetRootSlice()->GetNewEntities().size(), 0u);
+            VQ::TickBus::ExecuteQueuedEvents();
+        }
+    }
+
+    // Loading a level resets the root first; a listener of that reset that ends the root leaves the load nothing
+    // to take the level over into: it answers false and drops what it read.
+    TEST_F(SliceEntityOwnershipServiceTest, ALevelLoadWhoseResetListenerEndedTheRootAnswersFalse)
+    {
+        VQ::IO::ByteContainerStream::Container level;
+        {
+            VQ::Entity root("level");
+            auto* component = new VQ::SliceComponent();
+            root.AddComponent(component);
+            component->AddEntity(new VQ::Entity(EntityId(801), "saved"));
+            VQ::IO::ByteContainerStream out(&level);
+            ASSERT_TRUE(VQ::Utils::SaveObjectToStream(out, VQ::DataStream::StreamXml, &root, VQ::Entity::RTTI_Type(), &m_context));
+        }
+        StartScribbledService();
+        m_service->SetEntitiesAddedCallback([this](const EntityList&) { m_log.m_lines.push_back("added"); });
+        m_service->InstantiateAllPrefabs();
+        m_log.m_lines.clear();
+        m_log.m_onEvent = [this](const std::string& heard)
+        {
+            if (heard == "prepare reset")
+            {
+                m_log.m_onEvent = nullptr;
+                m_service->Destroy();
+            }
+        };
+        VQ::IO::ByteContainerStream in(&level);
+        EXPECT_FALSE(m_service->LoadFromStream(in, false));
+        m_log.m_onEvent = nullptr;
+        EXPECT_FALSE(m_service->IsInitialized());
+        EXPECT_EQ(m_log.m_lines, std::vector<std::string>{ "prepare reset" });
+        m_service->Initialize();
+        EXPECT_EQ(m_service->GetRootSlice()->FindEntity(EntityId(801)), nullptr);
+    }
+
+    // A reloaded root asset resets the root first; a listener of that reset that ends the root (the level is
+    // closed) must not have the reload take the reloaded asset over as a root nobody started: the service stays
+    // ended, and a later Initialize starts it whole again.
+    TEST_F(SliceEntityOwnershipServiceTest, AReloadedRootAssetWhoseResetListenerEndedTheRootIsNotTakenOver)
+    {
+        StartScribbledService();
+        m_service->SetEntitiesAddedCallback([this](const EntityList&) { m_log.m_lines.push_back("added"); });
+        m_service->InstantiateAllPrefabs();
+        m_log.m_lines.clear();
+        m_log.m_onEvent = [this](const std::string& heard)
+        {
+            if (heard == "prepare reset")
+            {
+                m_log.m_onEvent = nullptr;
+                m_service->Destroy();
+            }
+        };
+        const VQ::Data::Asset<VQ::Data::AssetData> reloaded = ReloadedRoot(m_service->GetRootAsset().GetId(), m_context);
+        VQ::Data::AssetBus::Event(reloaded.GetId(), &VQ::Data::AssetEvents::OnAssetReloaded, reloaded);
+        m_log.m_onEvent = nullptr;
+        EXPECT_FALSE(m_service->IsInitialized()) << "an ended service took the reloaded root over";
+        EXPECT_EQ(m_log.m_lines, std::vector<std::string>{ "prepare reset" });
+        m_service->Initialize();
+        EXPECT_TRUE(m_service->IsInitialized());
+        EXPECT_NE(m_service->GetRootAsset().GetId(), reloaded.GetId()) << "Initialize started a root of its own";
+    }
+
+    // Game code that retries a spawn as soon as it hears that it failed: the reset (or the end of the service)
+    // fails only the requests queued before it, and the retries made meanwhile wait for the next tick.
+    TEST_F(SliceEntityOwnershipServiceTest, ARequestRetriedFromItsFailureDuringAResetOrTheEndIsNotFailedAgain)
+    {
+        for (const bool destroy : { false, true })
+        {
+            SCOPED_TRACE(destroy ? "destroy" : "reset");
+            const VqTest::Deadline deadline(destroy ? "a destroy whose failures are retried" : "a reset whose failures are retried",
+                std::chrono::seconds(10));
+            Request();
+            m_log.m_lines.clear();
+            int retries = 0;
+            m_log.m_onEvent = [this, &retries](const std::string& heard)
+            {
+                if (heard == "failed" && ++retries < 1000)
+                {
+                    Request();
+                }
+            };
+            VqTest::RecordingTrace trace;
+            destroy ? m_service->Destroy() : m_service->Reset();
+            m_log.m_onEvent = nullptr;
+            EXPECT_EQ(retries, 1) << "every retry was failed again at once";
+            if (destroy)
+            {
+                EXPECT_EQ(trace.Errors(), std::vector<std::string>{
+                    "SliceEntityOwnershipService: Slice instantiation requested while the entity ownership service is being destroyed." });
+                m_service->Initialize();
+                m_service->InstantiateAllPrefabs();
+            }
+            m_log.m_lines.clear();
+            VQ::TickBus::ExecuteQueuedEvents();
+            const bool retriedSpawned = std::find(m_log.m_lines.begin(), m_log.m_lines.end(), "2 instantiated") != m_log.m_lines.end();
+            EXPECT_EQ(retriedSpawned, !destroy) << "the retry made during a reset is for the new root: "
+                                                << ::testing::PrintToString(m_log.m_lines);
+        }
+    }
+
+    // The removal callback may end the root (Destroy) while an entity is taken out: the entity went with it,
+    // and the service has nothing to report; used before any root, it still reports the misuse.
+    TEST_F(SliceEntityOwnershipServiceTest, ARootEndedByTheRemovalCallbackIsNoMisuseToReport)
+    {
+        using Service = VqFramework::SliceEntityOwnershipService;
+        const struct
+        {
+            const char* m_call;
+            void (*m_run)(Service&);
+        } rows[] = {
+            { "destroy an entity", [](Service& s) { s.DestroyEntity(s.GetRootSlice()->FindEntity(EntityId(504))); } },
+            { "destroy an entity by id", [](Service& s) { s.DestroyEntityById(EntityId(504)); } },
+            { "an entity being destroyed", [](Service& s) { s.HandleEntityBeingDestroyed(EntityId(504)); } },
+        };
+        for (const auto& row : rows)
+        {
+            SCOPED_TRACE(row.m_call);
+            StartScribbledService();
+            m_service->SetEntitiesAddedCallback([](const EntityList&) {});
+            m_service->InstantiateAllPrefabs();
+            m_service->AddEntity(new VQ::Entity(EntityId(504)));
+            m_log.m_onEvent = [this](const std::string& heard)
+            {
+                if (heard == "removed")
+                {
+                    m_log.m_onEvent = nullptr;
+                    m_service->Destroy();
+                }
+            };
+            VqTest::RecordingTrace trace;
+            row.m_run(*m_service);
+            m_log.m_onEvent = nullptr;
+            EXPECT_FALSE(m_service->IsInitialized());
+            EXPECT_EQ(trace.Asserts(), std::vector<std::string>{});
+        }
+        VqFramework::SliceEntityOwnershipService fresh(VQ::Uuid::CreateRandom(), &m_context);
+        fresh.SetEntitiesRemovedCallback([](const VqFramework::EntityIdList&) {});
+        VqTest::RecordingTrace trace;
+        fresh.HandleEntityBeingDestroyed(EntityId(504));
+        EXPECT_TRUE(trace.HasAssert("SliceEntityOwnershipService - Attempt to use the root asset component, but slice has not yet been created."));
     }
 } // namespace

@@ -466,6 +466,43 @@ namespace
         m_context.Activate();
     }
 
+    // Stopping an instance deactivates its entities one by one; game code that hears one stop may end the
+    // context, and the service with it (the last enemy gone ends the level): the stopping ends there.
+    TEST_F(SliceGameEntityOwnershipServiceTest, AContextEndedWhileAnInstanceIsStoppedLeavesNothingDangling)
+    {
+        struct EndOnDeactivation : VQ::EntityBus::Handler
+        {
+            EndOnDeactivation(VqFramework::GameEntityContextComponent& context, EntityId watched)
+                : m_context(context)
+            {
+                BusConnect(watched);
+            }
+            ~EndOnDeactivation() override { BusDisconnect(); }
+            void OnEntityDeactivated(const EntityId&) override
+            {
+                if (!std::exchange(m_ended, true))
+                {
+                    m_context.Deactivate();
+                }
+            }
+            VqFramework::GameEntityContextComponent& m_context;
+            bool m_ended = false;
+        };
+        Spawn(0.0f);
+        VQ::TickBus::ExecuteQueuedEvents();
+        VQ::Entity* spawned = Spawned("root");
+        ASSERT_NE(spawned, nullptr);
+        EndOnDeactivation game(m_context, spawned->GetId());
+        {
+            const VqTest::ScopedFreedMemoryPoison poison;
+            EXPECT_TRUE(m_service->DestroyDynamicSliceByEntity(spawned->GetId()));
+        }
+        EXPECT_TRUE(game.m_ended);
+        EXPECT_EQ(m_context.GetEntityOwnershipService(), nullptr);
+        VQ::TickBus::ExecuteQueuedEvents();
+        m_context.Activate();
+    }
+
     TEST_F(SliceGameEntityOwnershipServiceTest, MarkingAnUnknownEntityReportsIt)
     {
         m_service->MarkEntityForNoActivation(EntityId(77));

@@ -264,3 +264,49 @@ namespace
         EXPECT_EQ(paintable.m_events, (Events{ "entered", "exited" }));
     }
 } // namespace
+
+namespace
+{
+    // A paintable told that its session closed with the component asks the same component for a new session,
+    // and ends that one when it closes in turn: the table being destroyed had a session put in and taken out
+    // of it (valgrind: an invalid free). A component that is going starts no session.
+    TEST_F(PaintSessions, APaintableAskingForASessionWhileTheComponentClosesThemIsRefused)
+    {
+        struct Again : VqFrameworkTest::PaintableRecorder
+        {
+            using PaintableRecorder::PaintableRecorder;
+            void OnPaintModeExited() override
+            {
+                PaintableRecorder::OnPaintModeExited();
+                if (m_onExit)
+                {
+                    m_onExit();
+                }
+            }
+            std::function<void()> m_onExit;
+        };
+        Again paintable{ VQ::EntityComponentIdPair(VQ::EntityId(11), 2) };
+        VQ::Uuid second;
+        {
+            VqFramework::PaintBrushSystemComponent system;
+            system.Activate();
+            system.StartPaintSession(VQ::EntityId(11));
+            int exits = 0;
+            paintable.m_onExit = [&]
+            {
+                if (++exits == 1)
+                {
+                    second = system.StartPaintSession(VQ::EntityId(11));
+                }
+                else
+                {
+                    system.EndPaintSession(second);
+                }
+            };
+        }
+        paintable.m_onExit = nullptr;
+        EXPECT_TRUE(second.IsNull());
+        EXPECT_EQ(paintable.m_events, (Events{ "entered", "exited" }));
+        EXPECT_EQ(m_trace.Errors(), std::vector<std::string>{ "PaintBrushSystemComponent: Paint session requested from a component that is being destroyed." });
+    }
+} // namespace

@@ -199,6 +199,43 @@ namespace
         }
     }
 
+    // Stored settings are read past the setters: a hardness or flow that is no number made the stamp's opacity NaN,
+    // which the limit to 1 passed as full opacity, whatever the flow. Such a stamp covers nothing.
+    TEST_F(PaintBrushTest, AHardnessOrFlowThatIsNoNumberPaintsNoPointFully)
+    {
+        const float nan = std::numeric_limits<float>::quiet_NaN();
+        struct Unchecked : PaintBrushSettings
+        {
+            void Write(float hardness, float flow)
+            {
+                m_hardnessPercent = hardness;
+                m_flowPercent = flow;
+            }
+        };
+        const struct
+        {
+            const char* what;
+            float hardness;
+            float flow;
+        } cases[] = {
+            { "hardness NaN at flow 50%", nan, 50.0f },
+            { "flow NaN", 50.0f, nan },
+            { "both NaN", nan, nan },
+        };
+        const std::vector<VQ::Vector3> stamps{ VQ::Vector3(0, 0, 0), VQ::Vector3(1, 0, 0) };
+        const std::vector<VQ::Vector3> points{ VQ::Vector3(0, 0, 0), VQ::Vector3(0.5f, 0, 0), VQ::Vector3(4, 0, 0) };
+        for (const auto& c : cases)
+        {
+            Unchecked settings;
+            settings.Write(c.hardness, c.flow);
+            std::vector<VQ::Vector3> valid;
+            std::vector<float> opacities;
+            PaintBrush::CalculatePointsInBrush(settings, stamps, points, valid, opacities);
+            EXPECT_TRUE(valid.empty()) << c.what << ": " << ::testing::PrintToString(opacities);
+            EXPECT_EQ(valid.size(), opacities.size()) << c.what;
+        }
+    }
+
     TEST_F(PaintBrushTest, BlendModes)
     {
         struct Case
@@ -510,6 +547,69 @@ namespace
             EXPECT_EQ(later.m_events, row.m_heard);
             brush.reset();
             EXPECT_EQ(m_trace.Asserts(), std::vector<std::string>{});
+        }
+    }
+} // namespace
+
+namespace
+{
+    // The closing news a brush sends as it is destroyed reaches code that may begin a stroke or paint mode again
+    // on it: the brush is going all the same, so the component is still last told that both have ended.
+    TEST_F(PaintBrushTest, ABrushBegunAgainFromTheNewsOfItsDestructionStillClosesEverything)
+    {
+        struct Restarter : VqFramework::PaintBrushNotificationBus::MultiHandler
+        {
+            Restarter() { BusConnect(Owner); }
+            ~Restarter() override { BusDisconnect(); }
+            void OnPaintModeExited() override { Hear("exited"); }
+            void OnBrushStrokeFinished() override { Hear("finished"); }
+            void Hear(const std::string& news)
+            {
+                if (m_act && news == m_on)
+                {
+                    std::exchange(m_act, nullptr)();
+                }
+            }
+            std::string m_on;
+            std::function<void()> m_act;
+        };
+        const struct
+        {
+            const char* m_on;
+            bool m_stroke;
+            void (*m_act)(PaintBrush&, const PaintBrushSettings&);
+        } rows[] = {
+            { "finished", true, [](PaintBrush& b, const PaintBrushSettings& s) { b.BeginBrushStroke(s); } },
+            { "exited", false, [](PaintBrush& b, const PaintBrushSettings&) { b.BeginPaintMode(); } },
+            { "exited", true, [](PaintBrush& b, const PaintBrushSettings&) { b.BeginPaintMode(); } },
+        };
+        for (const auto& row : rows)
+        {
+            SCOPED_TRACE(std::string("begun again on ") + row.m_on);
+            Restarter restarter;
+            VqFrameworkTest::PaintableRecorder later(Owner);
+            {
+                PaintBrush brush(Owner);
+                brush.BeginPaintMode();
+                if (row.m_stroke)
+                {
+                    brush.BeginBrushStroke(m_settings);
+                }
+                restarter.m_on = row.m_on;
+                const PaintBrushSettings& settings = m_settings;
+                PaintBrush* const going = &brush;
+                restarter.m_act = [going, &row, &settings] { row.m_act(*going, settings); };
+            }
+            EXPECT_EQ(restarter.m_act, nullptr) << "the listener did not act";
+            const auto count = [&later](const char* news) { return std::count(later.m_events.begin(), later.m_events.end(), news); };
+            EXPECT_EQ(count("entered"), count("exited")) << ::testing::PrintToString(later.m_events);
+            EXPECT_EQ(count("started"), count("finished")) << ::testing::PrintToString(later.m_events);
+            ASSERT_FALSE(later.m_events.empty());
+            EXPECT_EQ(later.m_events.back(), "exited") << ::testing::PrintToString(later.m_events);
+            const std::string refused = row.m_stroke && std::string(row.m_on) == "finished" ? "BeginBrushStroke() called on a brush that is being destroyed."
+                                                                                             : "BeginPaintMode() called on a brush that is being destroyed.";
+            EXPECT_EQ(m_trace.Asserts(), std::vector<std::string>{ refused });
+            m_trace.Clear();
         }
     }
 } // namespace

@@ -9,6 +9,7 @@
 
 #include <gtest/gtest.h>
 
+#include <limits>
 #include <string>
 
 namespace ColliderConfigurationTests
@@ -83,6 +84,38 @@ namespace ColliderConfigurationTests
             EXPECT_FLOAT_EQ(collider.m_restOffset, c.m_expectedRest) << c.m_rest << " " << c.m_contact;
             EXPECT_FLOAT_EQ(collider.m_contactOffset, c.m_expectedContact) << c.m_rest << " " << c.m_contact;
             EXPECT_LT(collider.m_restOffset, collider.m_contactOffset) << c.m_rest << " " << c.m_contact;
+        }
+    }
+
+    // A NaN offset compares false both ways, so a test for "too close" let it through and the rest offset stayed
+    // unordered against the contact offset.
+    TEST_F(ColliderConfigurationTest, OffsetEditsOfANotANumberLeaveBothOffsetsOrdered)
+    {
+        const float nan = std::numeric_limits<float>::quiet_NaN();
+        struct Case
+        {
+            float m_rest;
+            float m_contact;
+            bool m_restChanged;
+            float m_expectedRest;
+            float m_expectedContact;
+        };
+        const Case cases[] = {
+            { nan, 0.02f, true, 0.01f, 0.02f },
+            { nan, nan, true, 0.0f, 0.01f },
+            { 0.0f, nan, false, 0.0f, 0.01f },
+            { 0.2f, nan, false, 0.2f, 0.21f },
+            { nan, 0.02f, false, 0.01f, 0.02f },
+            { nan, nan, false, 0.0f, 0.01f },
+        };
+        for (const Case& c : cases)
+        {
+            ColliderConfiguration collider;
+            collider.m_restOffset = c.m_rest;
+            collider.m_contactOffset = c.m_contact;
+            c.m_restChanged ? collider.OnRestOffsetChanged() : collider.OnContactOffsetChanged();
+            EXPECT_FLOAT_EQ(collider.m_restOffset, c.m_expectedRest) << c.m_rest << " " << c.m_contact << " " << c.m_restChanged;
+            EXPECT_FLOAT_EQ(collider.m_contactOffset, c.m_expectedContact) << c.m_rest << " " << c.m_contact << " " << c.m_restChanged;
         }
     }
 
@@ -171,6 +204,10 @@ namespace ColliderConfigurationTests
         R"(		<Class name="bool" field="Exclusive" value="false" type="{A0CA880C-AFE4-43CB-926C-59AC48496112}"/>
 )";
 
+    constexpr const char* InSceneQueriesField =
+        R"(		<Class name="bool" field="InSceneQueries" value="true" type="{A0CA880C-AFE4-43CB-926C-59AC48496112}"/>
+)";
+
     TEST_F(ColliderConfigurationTest, OlderRecordsAreUpgraded)
     {
         struct Case
@@ -187,6 +224,9 @@ namespace ColliderConfigurationTests
             { 3, std::string(NotExclusiveField), false, false, true },
             { 3, std::string(TriggerField), true, true, false },
             { 4, std::string(TriggerField) + NotExclusiveField, true, false, true },
+            // Hand-written records that already hold the fields the upgrade writes: the upgrade's value is the one loaded.
+            { 3, std::string(TriggerField) + InSceneQueriesField, true, true, false },
+            { 2, std::string(NotExclusiveField) + NotExclusiveField, false, true, true },
         };
         for (const Case& c : cases)
         {

@@ -9,6 +9,7 @@
 
 #include <gtest/gtest.h>
 
+#include <limits>
 #include <memory>
 #include <string>
 
@@ -79,6 +80,22 @@ namespace
             capsule.OnRadiusChanged();
             EXPECT_GT(capsule.m_height, 2.0f * capsule.m_radius) << "height " << height << ": radius " << capsule.m_radius;
         }
+    }
+
+    // A NaN length compares false against every bound, so taking the larger or smaller of it and the bound kept it
+    // and left the capsule without the invariant; the edited length takes the bound instead.
+    TEST(ShapeConfiguration, CapsuleEditsOfANotANumberTakeTheBound)
+    {
+        const float nan = std::numeric_limits<float>::quiet_NaN();
+        CapsuleShapeConfiguration tall(nan, 0.25f);
+        tall.OnHeightChanged();
+        EXPECT_FLOAT_EQ(tall.m_height, 0.50000012f);
+        EXPECT_GT(tall.m_height, 2.0f * tall.m_radius);
+
+        CapsuleShapeConfiguration wide(1.0f, nan);
+        wide.OnRadiusChanged();
+        EXPECT_FLOAT_EQ(wide.m_radius, 0.49999988f);
+        EXPECT_GT(wide.m_height, 2.0f * wide.m_radius);
     }
 
     TEST(ShapeConfiguration, ConversionsToMathShapes)

@@ -671,3 +671,83 @@ namespace
         VQ::Data::AssetManager::Destroy();
     }
 } // namespace
+namespace
+{
+    using namespace VqSpawnTest;
+
+    // Game code ends the manager from a pre-insertion callback, its ticket let go first or still held: the clones
+    // made for the spawn are neither lost nor left twice, and a released ticket takes them along.
+    TEST_F(SpawnableManagerTest, AManagerEndedFromAPreInsertionCallbackLeavesItsClonesOwnedOnce)
+    {
+        for (const bool release : { true, false })
+        {
+            // One manager at a time is the process's: the old one goes before the next registers.
+            m_manager.reset();
+            m_manager = std::make_unique<SpawnableEntitiesManager>();
+            const auto two = Make({ { "a", 0 }, { "b", 0 } });
+            EntitySpawnTicket& ticket = Ticket(two);
+            bool completed = false;
+            m_manager->SpawnAllEntities(ticket,
+                { [&](EntitySpawnTicket::Id, VqFramework::SpawnableEntityContainerView)
+                    {
+                        if (release)
+                        {
+                            m_tickets.clear();
+                        }
+                        m_manager.reset();
+                    },
+                    [&](EntitySpawnTicket::Id, VqFramework::SpawnableConstEntityContainerView) { completed = true; } });
+            m_game.m_log.clear();
+            Process();
+            EXPECT_EQ(m_manager, nullptr);
+            EXPECT_EQ(m_game.m_entities.size(), release ? 0u : 2u) << "released " << release;
+            EXPECT_EQ(completed, !release) << "released " << release;
+            m_tickets.clear();
+            // A manager ended with a ticket still held says so; that is not the point here.
+            m_trace.Clear();
+            m_game.m_entities.clear();
+        }
+        m_manager = std::make_unique<SpawnableEntitiesManager>();
+        EXPECT_EQ(m_trace.Asserts(), std::vector<std::string>{});
+    }
+} // namespace
+namespace
+{
+    using namespace VqSpawnTest;
+
+    // The ticket a retrieval hands over is a temporary of the pass; a callback that ends the manager leaves that
+    // ticket to be let go after the manager is gone.
+    TEST_F(SpawnableManagerTest, AManagerEndedFromARetrievalLetsTheHandedTicketGoSafely)
+    {
+        for (const bool keep : { false, true })
+        {
+            m_manager.reset();
+            m_manager = std::make_unique<SpawnableEntitiesManager>();
+            const auto one = Make({ { "a", 0 } });
+            EntitySpawnTicket& ticket = Ticket(one);
+            m_manager->SpawnAllEntities(ticket);
+            Process();
+            std::unique_ptr<EntitySpawnTicket> kept;
+            bool called = false;
+            m_manager->RetrieveTicket(ticket.GetId(),
+                [&](EntitySpawnTicket&& retrieved)
+                {
+                    called = true;
+                    EXPECT_TRUE(retrieved.IsValid());
+                    if (keep)
+                    {
+                        kept = std::make_unique<EntitySpawnTicket>(std::move(retrieved));
+                    }
+                    m_tickets.clear();
+                    m_manager.reset();
+                });
+            Process();
+            EXPECT_TRUE(called);
+            EXPECT_EQ(m_manager, nullptr);
+            kept.reset();
+            m_trace.Clear();
+            m_game.m_entities.clear();
+        }
+        m_manager = std::make_unique<SpawnableEntitiesManager>();
+    }
+} // namespace

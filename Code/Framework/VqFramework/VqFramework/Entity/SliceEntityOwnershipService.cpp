@@ -16,6 +16,8 @@
 #include <VqCore/Serialization/SerializeContext.h>
 #include <VqCore/Slice/SliceMetadataInfoComponent.h>
 
+#include <algorithm>
+
 namespace VqFramework
 {
     namespace
@@ -100,6 +102,7 @@ namespace VqFramework
         // A requester told of the failure may destroy this service: its flag, held here, says so.
         const std::shared_ptr<bool> alive = m_alive;
         ++m_rootGeneration;
+        m_ending = true;
         while (!m_queuedSliceInstantiations.empty())
         {
             const InstantiatingSliceInfo request = m_queuedSliceInstantiations.back();
@@ -110,6 +113,7 @@ namespace VqFramework
                 return;
             }
         }
+        m_ending = false;
         SliceEntityRequestBus::MultiHandler::BusDisconnect();
         SliceEntityOwnershipServiceRequestBus::Handler::BusDisconnect();
         VQ::Data::AssetBus::MultiHandler::BusDisconnect();
@@ -175,20 +179,37 @@ namespace VqFramework
         // Whoever hears of the reset, of a failed request or of a removed entity may destroy this service (a
         // level closed from there): its flag, held here, says so, and nothing of it is touched then.
         const std::shared_ptr<bool> alive = m_alive;
-        ++m_rootGeneration;
+        // They may also end the root (Destroy) or reset it themselves: this reset is then over, and the root it
+        // would go on with is gone or new.
+        const VQ::u64 generation = ++m_rootGeneration;
+        const auto goOn = [&alive, this, generation] { return *alive && m_rootGeneration == generation; };
         EntityOwnershipServiceNotificationBus::Event(m_entityContextId, &EntityOwnershipServiceNotifications::PrepareForEntityOwnershipServiceReset);
-        if (!*alive)
+        if (!goOn())
         {
             return;
         }
-        // Newest first.
-        while (!m_queuedSliceInstantiations.empty())
+        // Newest first, and only the requests queued before the reset: a requester that asks again on hearing
+        // of its failure asks of the new root, and failing that request too would go on for as long as it asks.
+        VQStd::vector<SliceInstantiationTicket> before;
+        before.reserve(m_queuedSliceInstantiations.size());
+        for (auto request = m_queuedSliceInstantiations.rbegin(); request != m_queuedSliceInstantiations.rend(); ++request)
         {
-            const InstantiatingSliceInfo request = m_queuedSliceInstantiations.back();
-            m_queuedSliceInstantiations.pop_back();
-            VQ::Data::AssetBus::MultiHandler::BusDisconnect(request.m_asset.GetId());
-            SendFailure(request.m_ticket, request.m_asset.GetId(), true);
-            if (!*alive)
+            before.push_back(request->m_ticket);
+            VQ::Data::AssetBus::MultiHandler::BusDisconnect(request->m_asset.GetId());
+        }
+        for (const SliceInstantiationTicket& ticket : before)
+        {
+            // Looked up again: a listener may have canceled it meanwhile.
+            const auto request = std::find_if(m_queuedSliceInstantiations.begin(), m_queuedSliceInstantiations.end(),
+                [&ticket](const InstantiatingSliceInfo& queued) { return queued.m_ticket == ticket; });
+            if (request == m_queuedSliceInstantiations.end())
+            {
+                continue;
+            }
+            const VQ::Data::AssetId assetId = request->m_asset.GetId();
+            m_queuedSliceInstantiations.erase(request);
+            SendFailure(ticket, assetId, true);
+            if (!goOn())
             {
                 return;
             }
@@ -230,7 +251,7 @@ namespace VqFramework
             if (VQ::Entity* entity = current ? current->FindEntity(entityId) : nullptr)
             {
                 DestroyEntity(entity);
-                if (!*alive)
+                if (!goOn())
                 {
                     return;
                 }
@@ -291,6 +312,7 @@ namespace VqFramework
         const VQ::EntityId entityId = entity->GetId();
         SliceEntityRequestBus::MultiHandler::BusDisconnect(entityId);
         const bool held = Holds(entityId);
+        const bool hadRoot = GetRootSlice() != nullptr;
         const std::shared_ptr<bool> alive = m_alive;
         // Called through a copy: the callback may replace itself, or destroy this service, from inside its call.
         if (const OnEntitiesRemovedCallback removed = m_entitiesRemovedCallback)
@@ -303,7 +325,8 @@ namespace VqFramework
         {
             return held;
         }
-        VQ::SliceComponent* rootSlice = RootSliceForUse();
+        // A root that the callback ended (Destroy from inside it) took the entity along: that is no misuse to report.
+        VQ::SliceComponent* rootSlice = hadRoot ? GetRootSlice() : RootSliceForUse();
         const bool removed = rootSlice && rootSlice->RemoveEntity(entityId, true, true);
         return removed || held;
     }
@@ -312,6 +335,7 @@ namespace VqFramework
     {
         VQ_Assert(m_entitiesRemovedCallback, "Callback function m_entitiesRemovedCallback for DestroyEntityById has not been set.");
         const bool held = Holds(entityId);
+        const bool hadRoot = GetRootSlice() != nullptr;
         const std::shared_ptr<bool> alive = m_alive;
         // Called through a copy: the callback may replace itself, or destroy this service, from inside its call.
         if (const OnEntitiesRemovedCallback removed = m_entitiesRemovedCallback)
@@ -322,7 +346,7 @@ namespace VqFramework
         {
             return held;
         }
-        VQ::SliceComponent* rootSlice = RootSliceForUse();
+        VQ::SliceComponent* rootSlice = hadRoot ? GetRootSlice() : RootSliceForUse();
         const bool removed = rootSlice && rootSlice->RemoveEntity(entityId, false, true);
         return removed || held;
     }
@@ -430,6 +454,7 @@ namespace VqFramework
     {
         VQ_Assert(m_entitiesRemovedCallback, "Callback function for entity removal has not been set.");
         const std::shared_ptr<bool> alive = m_alive;
+        const bool hadRoot = GetRootSlice() != nullptr;
         // Called through a copy: the callback may replace itself, or destroy this service, from inside its call.
         if (const OnEntitiesRemovedCallback removed = m_entitiesRemovedCallback)
         {
@@ -439,7 +464,8 @@ namespace VqFramework
         {
             return;
         }
-        if (VQ::SliceComponent* rootSlice = RootSliceForUse())
+        // A root that the callback ended took the entity along: that is no misuse to report.
+        if (VQ::SliceComponent* rootSlice = hadRoot ? GetRootSlice() : RootSliceForUse())
         {
             rootSlice->RemoveEntity(entityId, false, true);
         }
@@ -492,7 +518,8 @@ namespace VqFramework
             return false;
         }
         Reset();
-        if (!*alive)
+        // A listener of the reset may also have ended the root (Destroy): there is nothing to take the level over.
+        if (!*alive || !m_rootAsset.Get())
         {
             return false;
         }
@@ -563,6 +590,12 @@ namespace VqFramework
     {
         if (asset.GetId().m_guid.IsNull())
         {
+            return SliceInstantiationTicket();
+        }
+        if (m_ending)
+        {
+            // Asked by a requester told that its request failed because the root is going: it would be failed too.
+            VQ_Error(Window, false, "Slice instantiation requested while the entity ownership service is being destroyed.");
             return SliceInstantiationTicket();
         }
         const SliceInstantiationTicket ticket = GenerateSliceInstantiationTicket();
@@ -796,7 +829,9 @@ namespace VqFramework
         // has nobody to take it over, and nothing of the service is touched.
         const std::shared_ptr<bool> alive = m_alive;
         Reset();
-        if (!*alive)
+        // Nor may it take the asset over when a listener ended the root (Destroy): the service is off its buses,
+        // and a root taken then would make the next Initialize a no-op.
+        if (!*alive || !IsInitialized())
         {
             return;
         }

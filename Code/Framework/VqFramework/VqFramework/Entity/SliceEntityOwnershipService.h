@@ -125,6 +125,8 @@ namespace VqFramework
         EntityIdToEntityIdMap m_loadedEntityIdMap;
         //! Read by the functions queued on the tick bus: a service destroyed before the tick is not touched.
         std::shared_ptr<bool> m_alive = std::make_shared<bool>(true);
+        //! Set while Destroy fails the queued requests: a requester that retries on hearing of the failure is refused.
+        bool m_ending = false;
         //! Counts the resets and destructions of the root: an instance made before a change is gone after it.
         VQ::u64 m_rootGeneration = 0;
     };

@@ -232,6 +232,9 @@ namespace VqFramework
                 entityIds.push_back(entity->GetId());
             }
         }
+        // Game code told of a deactivation may also end the context, and this service with it, or start its world
+        // anew: the instance is then gone with the service or the old root, and nothing is left to mark.
+        const std::shared_ptr<bool> living = m_alive;
         for (const VQ::EntityId& entityId : entityIds)
         {
             VQ::Entity* entity = nullptr;
@@ -245,6 +248,10 @@ namespace VqFramework
             if (entity->GetState() == VQ::Entity::State::Active)
             {
                 entity->Deactivate();
+                if (!*living || GetRootSlice() != rootSlice)
+                {
+                    return true;
+                }
             }
         }
         m_dynamicSlicesToDestroy.insert(instanceId);

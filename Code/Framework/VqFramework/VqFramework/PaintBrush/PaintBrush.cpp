@@ -37,6 +37,9 @@ namespace VqFramework
 
     PaintBrush::~PaintBrush()
     {
+        // A listener of the closing news may begin a stroke or paint mode again; the brush is going all the same,
+        // and the component has to be left with both closed.
+        m_closing = true;
         if (m_isInBrushStroke)
         {
             EndBrushStroke();
@@ -51,7 +54,8 @@ namespace VqFramework
     void PaintBrush::BeginPaintMode()
     {
         VQ_Assert(!m_isInPaintMode, "BeginPaintMode() called on a brush that's already in paint mode.");
-        if (m_isInPaintMode)
+        VQ_Assert(!m_closing, "BeginPaintMode() called on a brush that is being destroyed.");
+        if (m_isInPaintMode || m_closing)
         {
             return;
         }
@@ -81,7 +85,8 @@ namespace VqFramework
     {
         VQ_Assert(m_isInPaintMode, "BeginBrushStroke() called on a brush that isn't in paint mode.");
         VQ_Assert(!m_isInBrushStroke, "BeginBrushStroke() called on a brush that's already in a brush stroke.");
-        if (!m_isInPaintMode || m_isInBrushStroke)
+        VQ_Assert(!m_closing, "BeginBrushStroke() called on a brush that is being destroyed.");
+        if (!m_isInPaintMode || m_isInBrushStroke || m_closing)
         {
             return;
         }
@@ -213,6 +218,12 @@ namespace VqFramework
                 }
                 const float t = std::max(std::sqrt(distanceSq) / radius - hardness, 0.0f) * falloffScale;
                 const float stampOpacity = ((2.0f * t - 3.0f) * t * t + 1.0f) * flow;
+                // A hardness or flow read past the setters as no number makes this NaN, which the limit below
+                // would pass as full opacity: such a stamp paints nothing, as one without flow does.
+                if (!(stampOpacity > 0.0f))
+                {
+                    continue;
+                }
                 opacity = std::min(1.0f, (1.0f - opacity) * stampOpacity + opacity);
             }
             if (opacity > 0.0f)

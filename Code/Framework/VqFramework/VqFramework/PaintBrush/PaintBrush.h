@@ -76,5 +76,7 @@ namespace VqFramework
         VQ::u64 m_strokesBegun = 0;
         //! The flag of the innermost call telling news, which the destructor sets.
         bool* m_destroyedWhileNotifying = nullptr;
+        //! Set while the destructor sends the closing news: nothing may begin again on a brush that is going.
+        bool m_closing = false;
     };
 } // namespace VqFramework

@@ -48,6 +48,7 @@ namespace VqFramework
         // A paintable told of a session's start or end may destroy this component (with its entity): the call
         // that told it then returns without touching it.
         VQ::DestroyedWhileCalling::MarkDestroyed(m_destroyedWhileCalling);
+        m_closing = true;
         {
             // Taken out of the table before the brushes close: a paintable told of the close may call back
             // into this component, which then finds no session instead of the table being torn down.
@@ -62,6 +63,13 @@ namespace VqFramework
 
     VQ::Uuid PaintBrushSystemComponent::StartPaintSession(const VQ::EntityId& entityId)
     {
+        // A paintable told of a closing session may ask for a new one; its brush would be left in the table
+        // while the table itself is being destroyed.
+        if (m_closing)
+        {
+            VQ_Error(Window, false, "Paint session requested from a component that is being destroyed.");
+            return VQ::Uuid::CreateNull();
+        }
         // The first connected address of the entity, in the bus's own address order.
         std::optional<VQ::EntityComponentIdPair> owner;
         if (auto* context = PaintBrushNotificationBus::GetContext(false))

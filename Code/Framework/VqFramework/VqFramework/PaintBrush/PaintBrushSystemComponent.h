@@ -45,5 +45,7 @@ namespace VqFramework
         std::unordered_map<VQ::Uuid, std::shared_ptr<PaintBrush>> m_brushSessions;
         //! The watch of the innermost call that tells a paintable something, or null.
         bool* m_destroyedWhileCalling = nullptr;
+        //! Set while the destructor closes the sessions: a session started then would outlive the table's end.
+        bool m_closing = false;
     };
 } // namespace VqFramework

@@ -138,12 +138,16 @@ namespace Physics
         const float least = diameter + std::numeric_limits<float>::epsilon();
         // From a radius of 1 on the addend is below the float step at the diameter and rounds away, which left the
         // height at the diameter and the capsule without a straight part: the next float above it is taken then.
-        m_height = std::max(m_height, least > diameter ? least : std::nextafter(diameter, std::numeric_limits<float>::infinity()));
+        const float lowest = least > diameter ? least : std::nextafter(diameter, std::numeric_limits<float>::infinity());
+        // A NaN height compares false against the bound and would be kept.
+        m_height = std::isnan(m_height) ? lowest : std::max(m_height, lowest);
     }
 
     void CapsuleShapeConfiguration::OnRadiusChanged()
     {
-        m_radius = std::min(m_radius, m_height * (0.5f - std::numeric_limits<float>::epsilon()));
+        const float highest = m_height * (0.5f - std::numeric_limits<float>::epsilon());
+        // A NaN radius compares false against the bound and would be kept.
+        m_radius = std::isnan(m_radius) ? highest : std::min(m_radius, highest);
     }
 
     void CapsuleShapeConfiguration::Reflect(VQ::ReflectContext* context)

@@ -11,6 +11,7 @@
 #include <algorithm>
 #include <iterator>
 #include <new>
+#include <utility>
 
 namespace VqFramework
 {
@@ -643,6 +644,15 @@ namespace VqFramework
 
     void SpawnableEntitiesManager::DestroyTicket(Ticket* ticket)
     {
+        if (ticket == m_runningTicket && m_clonesNotInGameFrom)
+        {
+            // Ended from the pre-insertion callback of its spawn: the game never had these, so no despawn reaches them.
+            VQStd::vector<VQ::Entity*>& entities = ticket->m_spawnedEntities;
+            for (size_t i = *m_clonesNotInGameFrom; i < entities.size(); ++i)
+            {
+                delete std::exchange(entities[i], nullptr);
+            }
+        }
         DropDestroyedEntities(*ticket);
         for (VQ::Entity* entity : ticket->m_spawnedEntities)
         {

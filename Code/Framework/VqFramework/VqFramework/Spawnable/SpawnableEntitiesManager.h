@@ -276,7 +276,7 @@ namespace VqFramework
         //! Whether the spawnable's load is over and failed: it never becomes ready, and nothing waits for it.
         static bool HasSpawnableFailed(const Ticket& ticket);
         //! A spawn of a spawnable that failed to load: nothing is spawned, the callbacks see an empty range.
-        static void SpawnNothing(Ticket& ticket, EntitySpawnTicket::Id ticketId, const EntityPreInsertionCallback& preInsertion,
+        void SpawnNothing(Ticket& ticket, EntitySpawnTicket::Id ticketId, const EntityPreInsertionCallback& preInsertion,
             const EntitySpawnCallback& completion);
         //! The alias read lock for a spawn whose turn has come and whose spawnable and alias targets are ready; empty otherwise.
         static std::optional<Spawnable::EntityAliasConstVisitor> AliasesIfReady(const Ticket& ticket, VQ::u32 requestId);
@@ -285,7 +285,7 @@ namespace VqFramework
         //! Clears the ticket id first, so the game does not route the entity back here as a despawn.
         static void DespawnFromGame(VQ::Entity* entity);
         //! Hands the entities from `start` on to the game between the two callbacks.
-        static void InsertIntoGame(Ticket& ticket, size_t start, EntitySpawnTicket::Id ticketId,
+        void InsertIntoGame(Ticket& ticket, size_t start, EntitySpawnTicket::Id ticketId,
             const EntityPreInsertionCallback& preInsertion, const EntitySpawnCallback& completion);
 
         static void InitializeEntityIdMappings(
@@ -328,6 +328,9 @@ namespace VqFramework
         //! itself, or by a destruction of the manager from the command's callback): the command still writes to it.
         Ticket* m_runningTicket = nullptr;
         Ticket** m_releasedRunningTicket = nullptr;
+        //! While the running ticket's pre-insertion callback runs: where its clones start, which the game has not
+        //! been given yet. Null otherwise.
+        const size_t* m_clonesNotInGameFrom = nullptr;
         //! Commands run to their end (not put back to wait), counted by the passes.
         std::atomic<VQ::u64> m_commandsRun{ 0 };
         //! Tickets whose drop was asked for while a pass ran, dropped when it ends.

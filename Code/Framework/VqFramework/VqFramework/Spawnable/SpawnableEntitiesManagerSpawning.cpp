@@ -205,7 +205,22 @@ namespace VqFramework
         VQ::Entity** end = ticket.m_spawnedEntities.data() + ticket.m_spawnedEntities.size();
         if (preInsertion)
         {
-            preInsertion(ticketId, SpawnableEntityContainerView(begin, end));
+            // The callback may end the manager, and with it this ticket when its holders have let it go. Its clones
+            // are not in the game yet, so the ticket's end deletes them and none of them is handed over after it.
+            Ticket** released = m_releasedRunningTicket;
+            m_clonesNotInGameFrom = &start;
+            {
+                const VQ::DestroyedWhileCalling watch(m_destroyedWhileProcessing);
+                preInsertion(ticketId, SpawnableEntityContainerView(begin, end));
+                if (!watch.Destroyed())
+                {
+                    m_clonesNotInGameFrom = nullptr;
+                }
+            }
+            if (released && *released == &ticket)
+            {
+                return;
+            }
         }
         for (VQ::Entity** entity = begin; entity != end; ++entity)
         {

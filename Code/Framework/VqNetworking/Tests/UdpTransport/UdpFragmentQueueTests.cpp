@@ -11,6 +11,8 @@
 #include <Tests/Support/HeapBytes.h>
 
 #include <algorithm>
+#include <functional>
+#include <utility>
 #include <vector>
 
 namespace UdpFragmentQueueTests
@@ -364,5 +366,73 @@ namespace UdpFragmentQueueTests
         EXPECT_EQ(Deliver(far, true), PacketDispatchResult::Handled);
         EXPECT_EQ(m_queue.GetIncompleteCount(), 1u);
         EXPECT_EQ(m_queue.GetHeldChunkCount(), 1u);
+    }
+} // namespace UdpFragmentQueueTests
+
+namespace UdpFragmentQueueTests
+{
+    //! Runs the given function from inside the delivery of each reassembled packet.
+    class ReenteringListener final : public IConnectionListener
+    {
+    public:
+        VQ::u32 ApproveConnection(const IpAddress&, const IPacketHeader&, ISerializer&) override { return 1; }
+        void OnConnect(IConnection*) override {}
+        PacketDispatchResult OnPacketReceived(IConnection*, const IPacketHeader& header, ISerializer&) override
+        {
+            m_types.push_back(header.GetPacketType());
+            if (auto inside = std::exchange(m_inside, nullptr))
+            {
+                inside();
+            }
+            return PacketDispatchResult::Handled;
+        }
+        void OnPacketLost(IConnection*, PacketId) override {}
+        void OnDisconnect(IConnection*, DisconnectReason, DisconnectSide) override {}
+        void OnRawDatagramReceived(IConnection*, const VQ::u8*, VQ::u32) override {}
+
+        std::vector<PacketType> m_types;
+        std::function<void()> m_inside;
+    };
+
+    // The application handed a reassembled packet may make the queue take more chunks before it returns (its
+    // handler pumps the socket): the same packet's chunks again, and the chunks of the next one, with the
+    // queue's timers run in between. The first packet is handed over once, the next one whole, once.
+    TEST_F(UdpFragmentQueueTest, ChunksTakenFromInsideTheDeliveryOfAPacketAreHandledInTurn)
+    {
+        ReenteringListener listener;
+        const auto first = Cut(Datagram(9, 5, 2000), 0);
+        const auto next = Cut(Datagram(10, 6, 2000), 1);
+        ASSERT_GE(first.size(), 2u);
+        ASSERT_GE(next.size(), 2u);
+        const auto deliver = [this, &listener](const CorePackets::FragmentedPacket& chunk)
+        {
+            Bytes payload(2000);
+            NetworkInputSerializer writer(payload.data(), static_cast<VQ::u32>(payload.size()));
+            EXPECT_TRUE(CorePackets::FragmentedPacket(chunk).Serialize(writer));
+            NetworkOutputSerializer reader(payload.data(), writer.GetSize());
+            UdpPacketHeader carrying;
+            carrying.m_packetType = CorePackets::Fragmented;
+            carrying.m_reliableSequence = InvalidSequenceId;
+            return m_queue.ProcessReceivedChunk(m_dispatch, listener, carrying, reader);
+        };
+        listener.m_inside = [&]
+        {
+            for (const auto& chunk : first)
+            {
+                EXPECT_EQ(deliver(chunk), PacketDispatchResult::Handled);
+            }
+            EXPECT_EQ(deliver(next[0]), PacketDispatchResult::Handled);
+            m_queue.Update();
+            for (size_t i = 1; i < next.size(); ++i)
+            {
+                EXPECT_EQ(deliver(next[i]), PacketDispatchResult::Handled);
+            }
+        };
+        for (const auto& chunk : first)
+        {
+            EXPECT_EQ(deliver(chunk), PacketDispatchResult::Handled);
+        }
+        EXPECT_EQ(listener.m_types, (std::vector<PacketType>{ 9, 10 }));
+        EXPECT_EQ(m_queue.GetIncompleteCount(), 0u);
     }
 } // namespace UdpFragmentQueueTests

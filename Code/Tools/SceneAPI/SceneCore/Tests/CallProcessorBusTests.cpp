@@ -8,9 +8,11 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <atomic>
 #include <functional>
 #include <memory>
 #include <string>
+#include <thread>
 #include <utility>
 #include <vector>
 
@@ -311,5 +313,37 @@ namespace CallProcessorBusTests
             std::sort(stage.m_calls.begin(), stage.m_calls.end());
             EXPECT_EQ(stage.m_calls, (std::vector<std::string>{ "placed", "toggled", "toggling" }));
         }
+    }
+} // namespace CallProcessorBusTests
+namespace CallProcessorBusTests
+{
+    // Stages run on one thread while processors of changing priorities connect and go on another: each stage
+    // sees the one processor that stays and whole processors only, and neither side waits forever.
+    TEST(CallProcessorBus, ProcessorsComingAndGoingOnAnotherThreadLeaveEachStageWhole)
+    {
+        std::atomic<bool> done{ false };
+        Processor staying("staying", S, 100);
+        std::thread stages(
+            [&]
+            {
+                for (int i = 0; i < 20000; ++i)
+                {
+                    Stage stage;
+                    const ProcessingResult result = Process(stage);
+                    const bool sawStaying = std::find(stage.m_calls.begin(), stage.m_calls.end(), "staying") != stage.m_calls.end();
+                    if (result == I || !sawStaying || stage.m_calls.size() > 3)
+                    {
+                        ADD_FAILURE() << "stage " << i << " ran " << stage.m_calls.size() << " processors";
+                        break;
+                    }
+                }
+                done = true;
+            });
+        for (int n = 0; !done; ++n)
+        {
+            Processor succeeding("succeeding", S, VQ::u8(n * 37));
+            Processor failing("failing", F, VQ::u8(n * 91));
+        }
+        stages.join();
     }
 } // namespace CallProcessorBusTests

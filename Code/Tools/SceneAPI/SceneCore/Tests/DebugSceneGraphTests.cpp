@@ -245,6 +245,37 @@ namespace
         EXPECT_NE(text.find("Node Path: after\n"), std::string::npos) << text;
     }
 
+    // An object describing itself may replace itself in the graph (a conversion that swaps the node's data): the
+    // graph then holds it no longer, and the walk has to keep it alive until it has finished describing itself.
+    TEST_F(DebugSceneGraphTest, AnObjectThatReplacesItselfInTheGraphWhileDescribingItselfFinishesItsDescription)
+    {
+        class Replacing : public DataTypes::IGraphObject
+        {
+        public:
+            VQ_RTTI(Replacing, "{5A2C9E71-3B84-4D06-A1F7-C8E0B6D4925F}", DataTypes::IGraphObject);
+            explicit Replacing(Containers::SceneGraph& graph)
+                : m_graph(graph)
+            {
+            }
+            void GetDebugOutput(DebugOutput& output) const override
+            {
+                m_graph.SetContent(m_graph.Find("replacing"), std::make_shared<Described>());
+                // Still this object's own label, read after the swap.
+                output.Write("Label", m_label);
+            }
+            Containers::SceneGraph& m_graph;
+            VQStd::string m_label = std::string(64, 'r').c_str();
+        };
+        Containers::SceneGraph& graph = m_scene->GetGraph();
+        graph.AddChild(graph.GetRoot(), "replacing", std::make_shared<Replacing>(graph));
+        const std::string out = m_folder.Path().string();
+        DebugOutput::BuildDebugSceneGraph(out.c_str(), m_products, m_scene, "replaced.debug");
+        EXPECT_EQ(m_products.GetProducts().size(), 4u);
+        const std::string text = Read(m_folder.Path() / "replaced.debug");
+        EXPECT_NE(text.find("\tLabel: " + std::string(64, 'r') + "\n"), std::string::npos) << text;
+        EXPECT_NE(text.find("Node Type: Replacing\n"), std::string::npos) << text;
+    }
+
     TEST_F(DebugSceneGraphTest, AProductWithoutExtensionGetsTheManifestCopyAppended)
     {
         const std::string out = m_folder.Path().string();

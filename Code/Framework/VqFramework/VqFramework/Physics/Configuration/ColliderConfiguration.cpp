@@ -6,6 +6,7 @@
 #include <VqCore/Serialization/SerializeContext.h>
 
 #include <algorithm>
+#include <cmath>
 
 namespace Physics
 {
@@ -20,6 +21,21 @@ namespace Physics
         constexpr float MaxOffset = 50.0f;
         //! How far the rest offset stays below the contact offset.
         constexpr float OffsetGap = 0.01f;
+
+        //! A NaN compares false both ways, so the checks below would keep it and leave the offsets unordered:
+        //! a NaN contact offset becomes the lowest one above the rest offset, a NaN rest offset the highest one
+        //! below the contact offset.
+        void ReplaceNotANumberOffsets(float& rest, float& contact)
+        {
+            if (std::isnan(contact))
+            {
+                contact = std::min(MaxOffset, (std::isnan(rest) ? 0.0f : rest) + OffsetGap);
+            }
+            if (std::isnan(rest))
+            {
+                rest = std::max(0.0f, contact - OffsetGap);
+            }
+        }
     } // namespace
 
     void ColliderConfiguration::SetPropertyVisibility(PropertyVisibility flag, bool visible)
@@ -65,6 +81,7 @@ namespace Physics
 
     void ColliderConfiguration::OnRestOffsetChanged()
     {
+        ReplaceNotANumberOffsets(m_restOffset, m_contactOffset);
         if (m_restOffset > m_contactOffset - OffsetGap)
         {
             m_restOffset = std::max(0.0f, m_contactOffset - OffsetGap);
@@ -73,6 +90,7 @@ namespace Physics
 
     void ColliderConfiguration::OnContactOffsetChanged()
     {
+        ReplaceNotANumberOffsets(m_restOffset, m_contactOffset);
         if (m_restOffset + OffsetGap > m_contactOffset)
         {
             // Raised as far as the edit range goes: a lower cap left the contact offset below a rest offset the

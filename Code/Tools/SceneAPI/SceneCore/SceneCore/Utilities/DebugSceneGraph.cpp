@@ -146,7 +146,8 @@ namespace VQ::SceneAPI::Utilities
         WalkBreadthFirst(sceneGraph, true,
             [&](Containers::SceneGraph::NodeIndex index)
             {
-                const Containers::SceneGraph::Content& object = sceneGraph.GetNodeContent(index);
+                // A share of its own: the object may replace itself in the graph while it describes itself.
+                const Containers::SceneGraph::Content object = sceneGraph.GetNodeContent(index);
                 if (!object)
                 {
                     return;
