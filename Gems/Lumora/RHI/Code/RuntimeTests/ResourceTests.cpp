@@ -7,9 +7,11 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <functional>
 #include <utility>
 #include <string>
+#include <thread>
 #include <vector>
 
 namespace
@@ -115,6 +117,44 @@ namespace
         EXPECT_EQ(Rebuilds(), 2);
         EXPECT_FALSE(view->IsStale()) << "the views rebuilt for the second change too";
         handler.BusDisconnect();
+    }
+
+    // The owner changes the memory on its thread while the frame runs the queue on another: the queued work clears
+    // the mark and the views read the version there. Run under helgrind, this shows whether the two threads share
+    // those fields soundly; on its own it checks that no change is left unrebuilt once both are done.
+    TEST_F(DeviceResourceTest, InvalidationsRaisedWhileAnotherThreadRunsTheQueueAreNotLost)
+    {
+        ASSERT_EQ(m_pool->InitResource(*m_resource), ResultCode::Success);
+        Ptr<DeviceResourceView> view = m_resource->GetResourceView(TestViewDescriptor{});
+        ASSERT_TRUE(view);
+        constexpr int Changes = 300;
+        std::atomic<bool> done{ false };
+        std::thread frame(
+            [&done]()
+            {
+                while (!done.load())
+                {
+                    ResourceEventBus::ExecuteQueuedEvents();
+                    std::this_thread::yield();
+                }
+            });
+        for (int i = 0; i < Changes; ++i)
+        {
+            m_resource->InvalidateViews();
+            // Gives the frame its turn between changes, so that the two interleave even on one core.
+            std::this_thread::yield();
+        }
+        done = true;
+        frame.join();
+        ResourceEventBus::ExecuteQueuedEvents();
+        EXPECT_EQ(m_resource->GetVersion(), 1u + Changes);
+        EXPECT_FALSE(view->IsStale());
+
+        const int rebuilds = Rebuilds();
+        m_resource->InvalidateViews();
+        ResourceEventBus::ExecuteQueuedEvents();
+        EXPECT_EQ(Rebuilds(), rebuilds + 1) << "the mark stayed set: a later change was never queued";
+        EXPECT_FALSE(view->IsStale());
     }
 
     TEST_F(DeviceResourceTest, QueuedInvalidationKeepsTheResourceAlive)

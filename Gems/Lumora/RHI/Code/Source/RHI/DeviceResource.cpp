@@ -94,9 +94,9 @@ namespace VQ::RHI
 
     void DeviceResource::InvalidateViews()
     {
-        if (!m_isInvalidationQueued)
+        // Tested and set in one step: the queued work may clear the mark on the queue's thread between the two.
+        if (!m_isInvalidationQueued.exchange(true))
         {
-            m_isInvalidationQueued = true;
             auto queued = std::make_shared<QueuedInvalidation>(*this);
             m_queuedInvalidation = queued;
             ResourceEventBus::QueueFunction([queued]() { queued->ClearMark(); });

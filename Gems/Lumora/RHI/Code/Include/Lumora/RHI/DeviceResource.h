@@ -10,6 +10,7 @@
 #include <Lumora/RHI/DeviceResourceView.h>
 #include <Lumora/RHI/ResourceViewCache.h>
 
+#include <atomic>
 #include <cstdint>
 #include <memory>
 
@@ -79,8 +80,10 @@ namespace VQ::RHI
 
         DeviceResourcePool* m_pool = nullptr;
         FrameAttachment* m_frameAttachment = nullptr;
-        uint32_t m_version = 0;
-        bool m_isInvalidationQueued = false;
+        // Both are shared with the thread that runs the resource-event queue: the queued work clears the mark there,
+        // and the views read the version there when they rebuild.
+        std::atomic<uint32_t> m_version{ 0 };
+        std::atomic<bool> m_isInvalidationQueued{ false };
         //! The invalidation queued for the resource, told when the resource goes first: one that no reference
         //! counts is not held by it, and its owner may free it before the queue runs.
         std::weak_ptr<QueuedInvalidation> m_queuedInvalidation;
