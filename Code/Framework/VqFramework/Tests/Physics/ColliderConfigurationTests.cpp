@@ -244,6 +244,35 @@ namespace ColliderConfigurationTests
         }
     }
 
+    // A record of version 3 or below that already holds "InSceneQueries" (written by hand, or by a tool that knew the
+    // field) and is a trigger: its upgrade must leave one element of that name, not a second beside it.
+    TEST_F(ColliderConfigurationTest, AnOlderTriggerThatAlreadyHoldsInSceneQueriesKeepsOneSuchElement)
+    {
+        const std::string inSceneQueries =
+            R"(		<Class name="bool" field="InSceneQueries" value="true" type="{A0CA880C-AFE4-43CB-926C-59AC48496112}"/>
+)";
+        for (int version : { 1, 3 })
+        {
+            const std::string xml = OldCollider(version, std::string(TriggerField) + inSceneQueries);
+            ColliderConfiguration loaded;
+            VQ::Serialize::DataElementNode converted;
+            ASSERT_TRUE(VqPhysicsTest::LoadXmlKeepingConverted(m_context, xml, loaded, converted)) << xml;
+            int named = 0;
+            for (int i = 0; i < converted.GetNumSubElements(); ++i)
+            {
+                named += converted.GetSubElement(i).GetName() == VQ::Serialize::NameCrc("InSceneQueries") ? 1 : 0;
+            }
+            EXPECT_EQ(named, 1) << xml;
+            bool stored = true;
+            VQ::Serialize::DataElementNode* element = converted.FindSubElement(VQ::Serialize::NameCrc("InSceneQueries"));
+            ASSERT_NE(element, nullptr);
+            ASSERT_TRUE(element->GetData(stored));
+            EXPECT_FALSE(stored) << "an older trigger is out of scene queries";
+            EXPECT_TRUE(loaded.m_isTrigger);
+            EXPECT_FALSE(loaded.m_isInSceneQueries) << xml;
+        }
+    }
+
     TEST_F(ColliderConfigurationTest, EditRowsFollowTheStoredFieldsOwnOrder)
     {
         VQ::SerializeContext context(true, true);

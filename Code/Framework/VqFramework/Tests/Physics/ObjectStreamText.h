@@ -7,6 +7,7 @@
 
 #include <VqCore/IO/ByteContainerStream.h>
 #include <VqCore/RTTI/TypeInfo.h>
+#include <VqCore/Serialization/DataElementNode.h>
 #include <VqCore/Serialization/ObjectStreamUtils.h>
 #include <VqCore/Serialization/SerializeContext.h>
 
@@ -42,5 +43,31 @@ namespace VqPhysicsTest
         VQStd::vector<VQ::u8> bytes(text.begin(), text.end());
         VQ::IO::ByteContainerStream stream(&bytes);
         return VQ::Utils::LoadObjectFromStreamInPlace(stream, &context, VQ::VqTypeInfo<T>::Uuid(), &object);
+    }
+
+    //! Reads the text as LoadXml does and also gives the record of T as its converter left it: what the loaded object
+    //! cannot show (an element held twice, an element that is no field of T) is seen there. The converter is a plain
+    //! function, so the one it wraps and the record it fills live beside it.
+    template<class T>
+    bool LoadXmlKeepingConverted(VQ::SerializeContext& context, const std::string& text, T& object, VQ::Serialize::DataElementNode& converted)
+    {
+        static VQ::Serialize::VersionConverter s_original = nullptr;
+        static VQ::Serialize::DataElementNode* s_converted = nullptr;
+        auto* classData = const_cast<VQ::Serialize::ClassData*>(context.FindClassData(VQ::VqTypeInfo<T>::Uuid()));
+        if (!classData || !classData->m_converter)
+        {
+            return false;
+        }
+        s_original = classData->m_converter;
+        s_converted = &converted;
+        classData->m_converter = [](VQ::SerializeContext& ctx, VQ::Serialize::DataElementNode& element)
+        {
+            const bool result = s_original(ctx, element);
+            *s_converted = element;
+            return result;
+        };
+        const bool loaded = LoadXml(context, text, object);
+        classData->m_converter = s_original;
+        return loaded;
     }
 } // namespace VqPhysicsTest

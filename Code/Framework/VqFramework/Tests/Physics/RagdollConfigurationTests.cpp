@@ -233,26 +233,11 @@ namespace
 </ObjectStream>
 )";
         // The converted shapes are not a field of the current node: they are checked in the converted element.
-        bool converted = false;
-        VQ::IO::ByteContainerStream::Container bytes(xml.begin(), xml.end());
-        VQ::IO::ByteContainerStream stream(&bytes);
         RagdollNodeConfiguration node;
-        const VQ::SerializeContext::ClassData* nodeClass = m_context.FindClassData(RagdollNodeConfiguration::RTTI_Type());
-        ASSERT_NE(nodeClass, nullptr);
-        const auto original = nodeClass->m_converter;
-        ASSERT_NE(original, nullptr);
-        static VQ::Serialize::DataElementNode s_converted;
-        const_cast<VQ::SerializeContext::ClassData*>(nodeClass)->m_converter = [](VQ::SerializeContext& context, VQ::Serialize::DataElementNode& element)
-        {
-            const bool result = ClassConverters::RagdollNodeConfigConverter(context, element);
-            s_converted = element;
-            return result;
-        };
-        converted = VQ::Utils::LoadObjectFromStreamInPlace(stream, &m_context, RagdollNodeConfiguration::RTTI_Type(), &node);
-        const_cast<VQ::SerializeContext::ClassData*>(nodeClass)->m_converter = original;
-        ASSERT_TRUE(converted) << xml;
+        VQ::Serialize::DataElementNode converted;
+        ASSERT_TRUE(VqPhysicsTest::LoadXmlKeepingConverted(m_context, xml, node, converted)) << xml;
 
-        VQ::Serialize::DataElementNode* shapes = s_converted.FindSubElement(VQ::Serialize::NameCrc("shapes"));
+        VQ::Serialize::DataElementNode* shapes = converted.FindSubElement(VQ::Serialize::NameCrc("shapes"));
         ASSERT_NE(shapes, nullptr);
         ColliderShapePairList pairs;
         ASSERT_TRUE(shapes->GetDataHierarchy(&pairs, VQ::VqTypeInfo<ColliderShapePairList>::Uuid()));

@@ -233,6 +233,21 @@ namespace
         EXPECT_TRUE(m_processor.m_compiledIds.empty());
     }
 
+    // A name whose normal form is empty names no file, as an empty name names none: nothing is asked, nothing compiled.
+    TEST_F(AssetIdFromFileNameTest, ANameThatNormalisesToNothingFindsNothingAndCompilesNothing)
+    {
+        m_catalog.m_byPath[""] = Product("", Texture, 1, m_source);
+        for (const char* name : { ".", "./", "./.", "a/..", "textures/../." })
+        {
+            EXPECT_FALSE(FindAssetIdFromFileName(name, Texture).IsValid()) << name;
+            EXPECT_FALSE(FindAssetIdFromFileName(name, VQ::Uuid()).IsValid()) << name;
+        }
+        EXPECT_TRUE(m_catalog.m_asked.empty()) << m_catalog.m_asked.size() << " catalog requests, the first for \""
+                                               << (m_catalog.m_asked.empty() ? "" : m_catalog.m_asked.front()) << "\"";
+        EXPECT_TRUE(m_processor.m_compiledPaths.empty()) << m_processor.m_compiledPaths.size() << " compile requests";
+        EXPECT_TRUE(m_processor.m_compiledIds.empty());
+    }
+
     TEST(JobInfoTest, StatusNamesAndTheHashOfTheJobsIdentity)
     {
         EXPECT_STREQ(JobStatusString(JobStatus::Failed_InvalidSourceNameExceedsMaxLimit), "Failed_InvalidSourceNameExceedsMaxLimit");

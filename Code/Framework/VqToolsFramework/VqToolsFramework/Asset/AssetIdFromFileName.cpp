@@ -62,6 +62,11 @@ namespace VqToolsFramework::AssetSystem
             return {};
         }
         const VQStd::string normal = Normalized(fileName);
+        // A name such as "." or "a/.." names no file: asked for, the asset processor would be told to compile "".
+        if (normal.empty())
+        {
+            return {};
+        }
         const VQStd::string lowered = Lowered(normal);
 
         if (const VQ::Data::AssetId known = CatalogLookup(lowered, assetType); known.IsValid())

@@ -183,11 +183,26 @@ namespace ConstantsLayoutTests
         ASSERT_TRUE(c->Finalize());
         EXPECT_EQ(a->GetHash(), c->GetHash()) << "the space id is not hashed";
 
-        // A second finalize finds its names already in the map.
+        // A second finalize is refused; the layout, shared by then, keeps what the first one laid out.
+        const VQ::HashValue64 hash = a->GetHash();
+        m_trace.Clear();
         EXPECT_FALSE(a->Finalize());
-        EXPECT_TRUE(a->GetShaderInputList().empty());
-        EXPECT_FALSE(a->IsFinalized());
-        EXPECT_EQ(a->GetDataSize(), 0u);
+        EXPECT_EQ(m_trace.Errors(), std::vector<std::string>{ "ConstantsLayout: The constants layout is already finalized." });
+        EXPECT_EQ(a->GetShaderInputList().size(), 2u);
+        EXPECT_TRUE(a->IsFinalized());
+        EXPECT_EQ(a->GetHash(), hash);
+        EXPECT_EQ(a->GetDataSize(), 20u);
+        EXPECT_EQ(a->FindShaderInputIndex(VQ::Name("Scale")).GetIndex(), 1u);
+        EXPECT_EQ(a->GetInterval(ShaderInputConstantIndex(1)), Interval(16, 20));
+        EXPECT_TRUE(empty->Finalize()) << "a finalized layout without constants finalizes again to the same state";
+        EXPECT_EQ(empty->GetHash(), 0u);
+
+        // Cleared, the same layout is built and finalized anew.
+        a->Clear();
+        a->AddShaderInput(Constant("Color", 0, 16));
+        a->AddShaderInput(Constant("Scale", 16, 4));
+        EXPECT_TRUE(a->Finalize());
+        EXPECT_EQ(a->GetHash(), hash);
     }
 
     TEST_F(ConstantsLayoutTest, BadInputsClearTheLayout)

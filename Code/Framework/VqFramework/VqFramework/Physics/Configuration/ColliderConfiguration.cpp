@@ -211,6 +211,9 @@ namespace Physics
                 {
                     return true;
                 }
+                // A record written by hand may hold the element already: a second one of the same name would
+                // leave the record with two values for one field.
+                classElement.RemoveElementByName(VQ::Serialize::NameCrc("InSceneQueries"));
                 const int inSceneQueries = classElement.AddElement<bool>(context, "InSceneQueries");
                 return inSceneQueries >= 0 && classElement.GetSubElement(inSceneQueries).SetData(context, false);
             }

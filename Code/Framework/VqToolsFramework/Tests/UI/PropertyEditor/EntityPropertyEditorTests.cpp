@@ -2459,6 +2459,26 @@ namespace
         EXPECT_EQ(m_tools.m_log.front(), "begin Reorder components");
     }
 
+    // A component editor drag carries indices into the editors of the panel that started it: dropped on another
+    // panel, they would move that panel's components. Qt's offscreen platform ends a drag as soon as it starts, so no
+    // drop made here carries a source; the test the panel's drag and drop handlers make of the source is asked here.
+    TEST_F(EntityPropertyEditorDragDropTest, AComponentEditorDragStartedInAnotherPanelIsRefused)
+    {
+        EntityPropertyEditor& panel = ShowThree();
+        EntityPropertyEditor& other = MakePanel();
+        QMimeData reorder;
+        const int dragged = 2;
+        reorder.setData(QStringLiteral("editor/componentEditorIndices"), QByteArray(reinterpret_cast<const char*>(&dragged), sizeof(dragged)));
+        EXPECT_TRUE(panel.IsComponentReorderFromElsewhere(&reorder, &other));
+        EXPECT_TRUE(panel.IsComponentReorderFromElsewhere(&reorder, other.GetForm()->m_entityNameEditor)) << "any widget but the panel";
+        EXPECT_FALSE(panel.IsComponentReorderFromElsewhere(&reorder, &panel)) << "the panel's own drag";
+        EXPECT_FALSE(panel.IsComponentReorderFromElsewhere(&reorder, nullptr)) << "a drag of no known source";
+        QMimeData row;
+        row.setData(QStringLiteral("editor/componentEditorRowWidget"), QByteArray());
+        EXPECT_FALSE(panel.IsComponentReorderFromElsewhere(&row, &other)) << "only component editor drags name editors";
+        EXPECT_FALSE(panel.IsComponentReorderFromElsewhere(nullptr, &other));
+    }
+
     TEST_F(EntityPropertyEditorDragDropTest, AReadOnlyEntityRefusesEveryDrop)
     {
         EntityPropertyEditor& panel = ShowThree();

@@ -324,6 +324,9 @@ namespace VqToolsFramework
         bool IsDragAllowed(const VQStd::vector<ComponentEditor*>& componentEditors) const;
         bool IsDropAllowed(const QMimeData* mimeData, const QPoint& globalPosition) const;
         bool IsDropAllowedForComponentReorder(const QMimeData* mimeData, const QPoint& globalPosition) const;
+        //! Whether the data is a component editor drag that another widget started: its indices name that widget's
+        //! editors, not this panel's. A drag with no source known (made up, or from another process) is not.
+        bool IsComponentReorderFromElsewhere(const QMimeData* mimeData, const QObject* dragSource) const;
         bool CanDropForComponentTypes(const QMimeData* mimeData) const;
         bool CanDropForComponentAssets(const QMimeData* mimeData) const;
         bool CanDropForAssetBrowserEntries(const QMimeData* mimeData) const;

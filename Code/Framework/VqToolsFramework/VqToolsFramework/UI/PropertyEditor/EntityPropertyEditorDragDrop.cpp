@@ -489,7 +489,8 @@ namespace VqToolsFramework
 
     void EntityPropertyEditor::dragEnterEvent(QDragEnterEvent* event)
     {
-        if (!m_selectionContainsReadOnlyEntity && UpdateDrag(event->pos(), event->mouseButtons(), event->mimeData()))
+        if (!m_selectionContainsReadOnlyEntity && !IsComponentReorderFromElsewhere(event->mimeData(), event->source()) &&
+            UpdateDrag(event->pos(), event->mouseButtons(), event->mimeData()))
         {
             event->accept();
         }
@@ -501,7 +502,8 @@ namespace VqToolsFramework
 
     void EntityPropertyEditor::dragMoveEvent(QDragMoveEvent* event)
     {
-        if (!m_selectionContainsReadOnlyEntity && UpdateDrag(event->pos(), event->mouseButtons(), event->mimeData()))
+        if (!m_selectionContainsReadOnlyEntity && !IsComponentReorderFromElsewhere(event->mimeData(), event->source()) &&
+            UpdateDrag(event->pos(), event->mouseButtons(), event->mimeData()))
         {
             event->accept();
         }
@@ -580,6 +582,12 @@ namespace VqToolsFramework
     {
         return mimeData && mimeData->hasFormat(QString::fromLatin1(ComponentEditorIndicesMime)) && isVisible() &&
             GetInflatedRectFromPoint(globalPosition, DropInflation).intersects(GetWidgetGlobalRect(this));
+    }
+
+    bool EntityPropertyEditor::IsComponentReorderFromElsewhere(const QMimeData* mimeData, const QObject* dragSource) const
+    {
+        // The panel owns every component editor drag it starts, so a drag of another panel has that panel as source.
+        return mimeData && mimeData->hasFormat(QString::fromLatin1(ComponentEditorIndicesMime)) && dragSource && dragSource != this;
     }
 
     bool EntityPropertyEditor::CanDropForComponentTypes(const QMimeData* mimeData) const
@@ -745,7 +753,7 @@ namespace VqToolsFramework
             event->acceptProposedAction();
             return false;
         }
-        if (!IsDropAllowed(event->mimeData(), globalPosition))
+        if (!IsDropAllowed(event->mimeData(), globalPosition) || IsComponentReorderFromElsewhere(event->mimeData(), event->source()))
         {
             return false;
         }

@@ -44,6 +44,13 @@ namespace VQ::RHI
 
     bool ConstantsLayout::Finalize()
     {
+        // A finalized layout is shared read-only by the layouts that own it: a redundant call must not wipe it
+        // under them, so it is refused and the layout stays as it was.
+        if (IsFinalized() && !m_idReflection.IsEmpty())
+        {
+            VQ_Error("ConstantsLayout", false, "The constants layout is already finalized.");
+            return false;
+        }
         m_hash = 0;
         uint32_t sizeInBytes = 0;
         for (std::size_t i = 0; i < m_inputs.size(); ++i)
