@@ -72,6 +72,26 @@ namespace
         EXPECT_EQ(rootEvents.Count("containerReady"), 1);
     }
 
+    TEST_F(AssetContainerTest, ARootTheCatalogListsAsAKindNoHandlerTakesEndsAsAnAnnouncedError)
+    {
+        // Asked for as text, which has a handler; listed by the catalog as a kind that has none, so no load of it
+        // can ever start. The caller waits for the ready or error notice and must get one.
+        VqTest::RecordingTrace trace;
+        const AssetId id = AddTextAsset("listed_as_other.txt", "text");
+        m_catalog->Add(id, (m_folder / "listed_as_other.txt").string(), VqAssetTest::OtherAsset::RTTI_Type());
+        const int liveBefore = TextAsset::s_live.load();
+        AssetEventRecorder events(id);
+        Asset<AssetData> asset = AssetManager::Instance().GetAsset(id, TextAsset::RTTI_Type(), AssetLoadBehavior::Default);
+        ASSERT_TRUE(asset);
+        ASSERT_TRUE(DispatchUntil([&] { return events.Count("error") == 1; }));
+        EXPECT_EQ(asset.GetStatus(), AssetStatus::Error);
+        EXPECT_EQ(events.Count("ready"), 0);
+        EXPECT_EQ(m_handler->m_loads.load(), 0);
+        // Nothing keeps the failed data once its holder lets it go: the container was given up.
+        asset = Asset<AssetData>();
+        EXPECT_TRUE(DispatchUntil([&] { return TextAsset::s_live.load() == liveBefore; }));
+    }
+
     TEST_F(AssetContainerTest, CircularPreloadsAreBrokenAndBothFinish)
     {
         VqTest::RecordingTrace trace;

@@ -276,6 +276,13 @@ namespace VQ::Data
             ClearWaitingAssets();
             return;
         }
+        if (!m_isReload && result.GetStatus() == AssetStatus::NotLoaded)
+        {
+            // The caller's data exists but no load of it started: the catalog lists the id as a kind no handler
+            // takes, and nothing will ever read it. Ended as a failed load through the handler that made the
+            // data, so the root's error reaches its listeners and the container is not left waiting for ever.
+            AssetManager::Instance().ValidateAndPostLoad(result, false, false, result.GetData()->GetRegisteredHandler());
+        }
         m_initComplete.exchange(true);
         CheckReady();
     }
