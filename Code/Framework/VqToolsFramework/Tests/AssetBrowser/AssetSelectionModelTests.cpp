@@ -9,7 +9,10 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
+#include <memory>
 #include <string>
+#include <utility>
 
 namespace
 {
@@ -153,6 +156,36 @@ namespace
             EXPECT_FALSE(none.GetSelectionFilter()->Match(ImageProduct()));
             EXPECT_FALSE(none.GetSelectionFilter()->Match(MeshProduct()));
             EXPECT_FALSE(none.GetSelectionFilter()->Match(MeshSource()));
+        }
+    }
+
+    TEST_F(AssetSelectionModelTest, ATypeAskedForItsNameMayLeaveTheBusOrTakeAnotherTypeWithIt)
+    {
+        // The types are outside code: asked for a name, one may end its own or another's registration.
+        struct LeavingType : NamedAssetType
+        {
+            using NamedAssetType::NamedAssetType;
+            const char* GetAssetTypeDisplayName() const override
+            {
+                if (m_onAsked)
+                {
+                    std::exchange(m_onAsked, {})();
+                }
+                return NamedAssetType::GetAssetTypeDisplayName();
+            }
+            mutable std::function<void()> m_onAsked;
+        };
+        for (const bool leavesItself : { true, false })
+        {
+            auto mesh = std::make_unique<LeavingType>(MeshType, "Mesh");
+            auto image = std::make_unique<LeavingType>(ImageType, "Image");
+            for (LeavingType* asked : { mesh.get(), image.get() })
+            {
+                LeavingType* other = asked == mesh.get() ? image.get() : mesh.get();
+                asked->m_onAsked = [asked, other, leavesItself] { (leavesItself ? asked : other)->BusDisconnect(); };
+            }
+            const AssetSelectionModel selection = AssetSelectionModel::AssetTypeSelection("image", false, false);
+            EXPECT_FALSE(selection.GetSelectionFilter()->Match(MeshProduct())) << leavesItself;
         }
     }
 
