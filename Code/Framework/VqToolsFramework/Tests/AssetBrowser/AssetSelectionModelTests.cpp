@@ -110,6 +110,36 @@ namespace
         EXPECT_EQ(selection.GetSelectedAssetIds(), VQStd::vector<VQ::Data::AssetId>{ id });
     }
 
+    TEST(AssetSelectionModel, EverySetterTakesItsOwnRecordsValues)
+    {
+        // A caller narrows what the record already holds: the given value may lie inside the field it replaces.
+        AssetSelectionModel selection;
+        const VQStd::string folder = "/project/assets/characters/hero/textures/and/more/folders/beyond/the/short/buffer";
+        selection.SetDefaultDirectory(folder);
+        selection.SetDefaultDirectory(selection.GetDefaultDirectory().substr(9));
+        EXPECT_EQ(VQStd::string(selection.GetDefaultDirectory()), folder.substr(9));
+        selection.SetDefaultDirectory(selection.GetDefaultDirectory());
+        EXPECT_EQ(VQStd::string(selection.GetDefaultDirectory()), folder.substr(9));
+
+        const VQStd::vector<VQStd::string> paths{ folder, "/project/assets/b.png" };
+        selection.SetSelectedFilePaths(paths);
+        selection.SetSelectedFilePaths(selection.GetSelectedFilePaths());
+        EXPECT_EQ(selection.GetSelectedFilePaths(), paths);
+        const VQStd::vector<VQ::Data::AssetId> ids{ VQ::Data::AssetId(VQ::Uuid::CreateName("a"), 1), VQ::Data::AssetId(VQ::Uuid::CreateName("b"), 2) };
+        selection.SetSelectedAssetIds(ids);
+        selection.SetSelectedAssetIds(selection.GetSelectedAssetIds());
+        EXPECT_EQ(selection.GetSelectedAssetIds(), ids);
+        EXPECT_TRUE(selection.GetSelectedFilePaths().empty());
+
+        AssetSelectionModel titled = AssetSelectionModel::EverythingSelection(false);
+        titled.SetDisplayFilter(titled.GetDisplayFilter());
+        titled.SetSelectionFilter(titled.GetSelectionFilter());
+        ASSERT_TRUE(titled.GetDisplayFilter());
+        ASSERT_TRUE(titled.GetSelectionFilter());
+        titled.SetTitle(titled.GetTitle());
+        EXPECT_EQ(titled.GetTitle(), "Asset");
+    }
+
     TEST_F(AssetSelectionModelTest, TypesWithSourcesLetSourcesOfThoseTypesThroughButNeverFolders)
     {
         const AssetSelectionModel selection = AssetSelectionModel::AssetTypeSelection(MeshType, true, true);
