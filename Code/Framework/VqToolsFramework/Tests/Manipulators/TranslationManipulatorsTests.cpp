@@ -1,3 +1,4 @@
+#include <VqToolsFramework/Manipulators/ManipulatorManager.h>
 #include <VqToolsFramework/Manipulators/ManipulatorShapeViews.h>
 #include <VqToolsFramework/Manipulators/SurfaceManipulator.h>
 #include <VqToolsFramework/Manipulators/TranslationManipulators.h>
@@ -13,6 +14,7 @@
 #include <gtest/gtest.h>
 
 #include <array>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -229,6 +231,47 @@ namespace
         surface->OnLeftMouseDown(interaction, 0.0f);
         surface->OnMouseMove(interaction);
         EXPECT_EQ(heard, (std::vector<std::string>{ name, "replacement" }));
+    }
+
+    TEST(TranslationManipulators, RegisteringAndUnregisteringInAnyOrderLeavesEachMemberThereOnceOrNot)
+    {
+        const ManipulatorManagerId managerId(31);
+        ManipulatorManager manager(managerId);
+        for (const auto dimensions : { TranslationManipulators::Dimensions::Two, TranslationManipulators::Dimensions::Three })
+        {
+            const size_t members = dimensions == TranslationManipulators::Dimensions::Two ? 3u : 7u;
+            auto gizmo = std::make_unique<VisitCounter>(dimensions, VQ::Transform::CreateIdentity(), VQ::Vector3::CreateOne());
+            // The members outlive the gizmo here, so that they can be asked after it has gone.
+            std::vector<VQStd::shared_ptr<BaseManipulator>> held;
+            for (BaseManipulator* member : gizmo->Members())
+            {
+                held.push_back(member->shared_from_this());
+            }
+            const auto registered = [&held, managerId]
+            {
+                size_t count = 0;
+                for (const auto& member : held)
+                {
+                    count += member->Registered() && member->GetManipulatorManagerId() == managerId ? 1 : 0;
+                }
+                return count;
+            };
+            ASSERT_EQ(held.size(), dimensions == TranslationManipulators::Dimensions::Two ? 3u : 7u);
+            gizmo->Unregister(); // the stop before any start
+            EXPECT_EQ(registered(), 0u);
+            gizmo->Register(managerId);
+            gizmo->Register(managerId);
+            EXPECT_EQ(registered(), members) << "twice is once";
+            EXPECT_TRUE(gizmo->Registered());
+            gizmo->Unregister();
+            gizmo->Unregister();
+            EXPECT_EQ(registered(), 0u);
+            EXPECT_FALSE(gizmo->Registered());
+            gizmo->Register(managerId); // the start after the stop
+            EXPECT_EQ(registered(), members);
+            gizmo.reset(); // gone while registered
+            EXPECT_EQ(registered(), 0u);
+        }
     }
 
     TEST(TranslationManipulators, AnArrowOrSquareCallbackMayInstallAnotherWhileItRuns)
