@@ -114,6 +114,25 @@ namespace
         EXPECT_TRUE(ValuesNear(display.Named("DrawLine")[0].m_values, { 0, 0, 0, 2, 0, 0 }));
     }
 
+    TEST(TranslationManipulators, TheConeTipMeetsTheLinesEndWhateverTheAxisLength)
+    {
+        ManipulatorTestViewport viewport;
+        for (const float length : { 1.0f, 2.0f, 0.5f })
+        {
+            TranslationManipulators gizmo(TranslationManipulators::Dimensions::Two, VQ::Transform::CreateIdentity(), VQ::Vector3::CreateOne());
+            gizmo.SetAxes(VQ::Vector3(length, 0.0f, 0.0f), VQ::Vector3(0.0f, 1.0f, 0.0f), VQ::Vector3(0.0f, 0.0f, 1.0f));
+            gizmo.ConfigureLinearView(2.0f, 0.4f, 0.1f, VQ::Color(1.0f), VQ::Color(1.0f), VQ::Color(1.0f));
+            RecordingDebugDisplay display;
+            gizmo.LinearManipulators()[0]->Draw({}, display, viewport.m_camera, {});
+            const auto cone = display.Named("DrawSolidCone")[0].m_values; // base, axis, radius, height
+            const auto line = display.Named("DrawLine")[0].m_values;      // start, end
+            ASSERT_GE(cone.size(), 8u);
+            ASSERT_GE(line.size(), 6u);
+            const float tip = cone[0] + cone[3] * cone[7];
+            EXPECT_NEAR(tip, line[3], 1e-4f) << "axis of length " << length;
+        }
+    }
+
     TEST(TranslationManipulators, TheBallMovesWithTheTransformButNeverTurns)
     {
         TranslationManipulators gizmo(TranslationManipulators::Dimensions::Three, VQ::Transform::CreateIdentity(), VQ::Vector3::CreateOne());
