@@ -248,6 +248,29 @@ namespace
         EXPECT_TRUE(m_processor.m_compiledIds.empty());
     }
 
+    // A compile runs outside code, which may look a name up itself meanwhile; names come from scripts and users.
+    TEST_F(AssetIdFromFileNameTest, ALookupFromInsideACompileAndHostileNamesFindOnlyWhatTheyName)
+    {
+        const std::string deep = std::string(5000, 'a') + "/" + std::string(5000, 'b') + ".tex";
+        m_catalog.m_byPath[deep] = Product(deep.c_str(), Texture, 3, m_source);
+        m_catalog.m_byPath["inner.tex"] = Product("inner.tex", Texture, 4, m_source);
+        VQ::Data::AssetId innerFound;
+        m_processor.m_onCompile = [this, &innerFound]
+        {
+            m_processor.m_onCompile = nullptr;
+            innerFound = FindAssetIdFromFileName("Inner.tex", Texture);
+            m_catalog.m_byPath["outer.tex"] = Product("outer.tex", Texture, 5, m_source);
+        };
+        EXPECT_EQ(FindAssetIdFromFileName("outer.tex", Texture), AssetId(m_source.m_guid, 5));
+        EXPECT_EQ(innerFound, AssetId(m_source.m_guid, 4));
+
+        EXPECT_EQ(FindAssetIdFromFileName(std::string(5000, 'A') + "/./" + std::string(5000, 'B') + ".TEX", Texture), AssetId(m_source.m_guid, 3));
+        for (const char* hostile : { "..", "../inner.tex", "/..", "inner.tex/..", "%s%n%x", "inner.tex\\.." })
+        {
+            EXPECT_FALSE(FindAssetIdFromFileName(hostile, Texture).IsValid()) << hostile;
+        }
+    }
+
     TEST(JobInfoTest, StatusNamesAndTheHashOfTheJobsIdentity)
     {
         EXPECT_STREQ(JobStatusString(JobStatus::Failed_InvalidSourceNameExceedsMaxLimit), "Failed_InvalidSourceNameExceedsMaxLimit");

@@ -9,7 +9,10 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
+#include <memory>
 #include <string>
+#include <utility>
 
 namespace
 {
@@ -107,6 +110,36 @@ namespace
         EXPECT_EQ(selection.GetSelectedAssetIds(), VQStd::vector<VQ::Data::AssetId>{ id });
     }
 
+    TEST(AssetSelectionModel, EverySetterTakesItsOwnRecordsValues)
+    {
+        // A caller narrows what the record already holds: the given value may lie inside the field it replaces.
+        AssetSelectionModel selection;
+        const VQStd::string folder = "/project/assets/characters/hero/textures/and/more/folders/beyond/the/short/buffer";
+        selection.SetDefaultDirectory(folder);
+        selection.SetDefaultDirectory(selection.GetDefaultDirectory().substr(9));
+        EXPECT_EQ(VQStd::string(selection.GetDefaultDirectory()), folder.substr(9));
+        selection.SetDefaultDirectory(selection.GetDefaultDirectory());
+        EXPECT_EQ(VQStd::string(selection.GetDefaultDirectory()), folder.substr(9));
+
+        const VQStd::vector<VQStd::string> paths{ folder, "/project/assets/b.png" };
+        selection.SetSelectedFilePaths(paths);
+        selection.SetSelectedFilePaths(selection.GetSelectedFilePaths());
+        EXPECT_EQ(selection.GetSelectedFilePaths(), paths);
+        const VQStd::vector<VQ::Data::AssetId> ids{ VQ::Data::AssetId(VQ::Uuid::CreateName("a"), 1), VQ::Data::AssetId(VQ::Uuid::CreateName("b"), 2) };
+        selection.SetSelectedAssetIds(ids);
+        selection.SetSelectedAssetIds(selection.GetSelectedAssetIds());
+        EXPECT_EQ(selection.GetSelectedAssetIds(), ids);
+        EXPECT_TRUE(selection.GetSelectedFilePaths().empty());
+
+        AssetSelectionModel titled = AssetSelectionModel::EverythingSelection(false);
+        titled.SetDisplayFilter(titled.GetDisplayFilter());
+        titled.SetSelectionFilter(titled.GetSelectionFilter());
+        ASSERT_TRUE(titled.GetDisplayFilter());
+        ASSERT_TRUE(titled.GetSelectionFilter());
+        titled.SetTitle(titled.GetTitle());
+        EXPECT_EQ(titled.GetTitle(), "Asset");
+    }
+
     TEST_F(AssetSelectionModelTest, TypesWithSourcesLetSourcesOfThoseTypesThroughButNeverFolders)
     {
         const AssetSelectionModel selection = AssetSelectionModel::AssetTypeSelection(MeshType, true, true);
@@ -153,6 +186,36 @@ namespace
             EXPECT_FALSE(none.GetSelectionFilter()->Match(ImageProduct()));
             EXPECT_FALSE(none.GetSelectionFilter()->Match(MeshProduct()));
             EXPECT_FALSE(none.GetSelectionFilter()->Match(MeshSource()));
+        }
+    }
+
+    TEST_F(AssetSelectionModelTest, ATypeAskedForItsNameMayLeaveTheBusOrTakeAnotherTypeWithIt)
+    {
+        // The types are outside code: asked for a name, one may end its own or another's registration.
+        struct LeavingType : NamedAssetType
+        {
+            using NamedAssetType::NamedAssetType;
+            const char* GetAssetTypeDisplayName() const override
+            {
+                if (m_onAsked)
+                {
+                    std::exchange(m_onAsked, {})();
+                }
+                return NamedAssetType::GetAssetTypeDisplayName();
+            }
+            mutable std::function<void()> m_onAsked;
+        };
+        for (const bool leavesItself : { true, false })
+        {
+            auto mesh = std::make_unique<LeavingType>(MeshType, "Mesh");
+            auto image = std::make_unique<LeavingType>(ImageType, "Image");
+            for (LeavingType* asked : { mesh.get(), image.get() })
+            {
+                LeavingType* other = asked == mesh.get() ? image.get() : mesh.get();
+                asked->m_onAsked = [asked, other, leavesItself] { (leavesItself ? asked : other)->BusDisconnect(); };
+            }
+            const AssetSelectionModel selection = AssetSelectionModel::AssetTypeSelection("image", false, false);
+            EXPECT_FALSE(selection.GetSelectionFilter()->Match(MeshProduct())) << leavesItself;
         }
     }
 

@@ -8,6 +8,7 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <memory>
 #include <string>
 #include <thread>
 
@@ -115,6 +116,39 @@ namespace
         TraceContextBus::Broadcast(&TraceContext::PopEntry, self);
         EXPECT_EQ(mine.GetStack().GetStackCount(), 0u);
         EXPECT_EQ(all.GetStackCount(), 2u) << "a thread keeps its (empty) stack";
+    }
+
+    // Handlers come and go on one thread while another keeps sending: a handler is never reached once it is gone,
+    // and one that joined mid-stream holds at most the one entry the sender has open.
+    TEST(TraceContextHandlers, HandlersComeAndGoWhileAnotherThreadSends)
+    {
+        const VQStd::thread_id sender(static_cast<VQStd::native_thread_handle_type>(77));
+        std::atomic<bool> done{ false };
+        std::thread sending(
+            [&]
+            {
+                while (!done.load())
+                {
+                    TraceContextBus::Broadcast(&TraceContext::PushStringEntry, sender, "File", "a long file name that the stack keeps in its own string");
+                    TraceContextBus::Broadcast(&TraceContext::PopEntry, sender);
+                }
+            });
+        int wrong = 0;
+        for (int round = 0; round < 2000; ++round)
+        {
+            auto single = std::make_unique<TraceContextSingleStackHandler>(sender);
+            auto multi = std::make_unique<TraceContextMultiStackHandler>();
+            std::this_thread::yield();
+            // The single stack belongs to the sending thread while connected: it is only dropped here.
+            single.reset();
+            const std::shared_ptr<const TraceContextStackInterface> kept = multi->GetStackCount() == 1 ? multi->GetStack(0) : nullptr;
+            wrong += multi->GetStackCount() > 1 ? 1 : 0;
+            multi.reset();
+            wrong += kept && kept->GetStackCount() > 1 ? 1 : 0;
+        }
+        done.store(true);
+        sending.join();
+        EXPECT_EQ(wrong, 0);
     }
 
     // A host reads the stacks while other threads keep sending events: new

@@ -212,6 +212,31 @@ namespace
         EXPECT_TRUE(rotation.TransformVector(VQ::Vector3::CreateAxisZ()).IsClose(VQ::Vector3(0.0f, 1.0f, 0.0f), 1e-4f));
     }
 
+    TEST(CircleViews, TheCircleFrameFacesTheAxisWhateverItsLengthOrSense)
+    {
+        // The rotation aggregate writes the view ring's axis straight from the camera: any length, either sense.
+        auto ring = AngularManipulator::MakeShared(VQ::Transform::CreateIdentity());
+        auto circle = CreateManipulatorViewCircle(*ring, VQ::Color(1.0f), 1.0f, 0.05f, &DrawFullCircle);
+        const VQ::Transform turned = VQ::Transform::CreateRotationX(Pi / 3.0f);
+        VqFramework::CameraState camera;
+        camera.m_position = VQ::Vector3(3.0f, -10.0f, 2.0f);
+        for (const VQ::Vector3& axis : { VQ::Vector3(0.0f, 5.0f, 0.0f), VQ::Vector3(0.0f, 0.0f, -1.0f), VQ::Vector3(0.0f, 0.0f, -40.0f),
+                 VQ::Vector3(0.01f, 0.0f, 0.0f), VQ::Vector3(0.0f, -0.002f, 0.0f) })
+        {
+            circle->m_axis = axis;
+            ManipulatorState state;
+            state.m_worldFromLocal = turned;
+            RecordingDebugDisplay display;
+            circle->Draw({}, {}, {}, state, display, camera, {});
+            const auto push = display.Named("PushMatrix")[0].m_values;
+            const VQ::Quaternion rotation(push[3], push[4], push[5], push[6]);
+            const VQ::Vector3 normal = rotation.TransformVector(VQ::Vector3::CreateAxisZ());
+            const VQ::Vector3 wanted = turned.GetRotation().TransformVector(axis.GetNormalized());
+            EXPECT_TRUE(normal.IsClose(wanted, 1e-3f)) << axis.GetX() << " " << axis.GetY() << " " << axis.GetZ();
+            EXPECT_NEAR(rotation.GetLength(), 1.0f, 1e-4f);
+        }
+    }
+
     TEST(CircleViews, TheCircleIsDrawnWhereItsBoundLies)
     {
         // A ring about x placed off the manipulator's origin: the circle must be drawn around the point the

@@ -1,3 +1,4 @@
+#include <VqToolsFramework/Manipulators/ManipulatorManager.h>
 #include <VqToolsFramework/Manipulators/ManipulatorShapeViews.h>
 #include <VqToolsFramework/Manipulators/SurfaceManipulator.h>
 #include <VqToolsFramework/Manipulators/TranslationManipulators.h>
@@ -13,6 +14,7 @@
 #include <gtest/gtest.h>
 
 #include <array>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -110,6 +112,25 @@ namespace
         gizmo.LinearManipulators()[0]->Draw({}, display, viewport.m_camera, {});
         EXPECT_TRUE(ValuesNear(display.Named("DrawSolidCone")[0].m_values, { 1.6f, 0, 0, 1, 0, 0, 0.1f, 0.4f, 0 }));
         EXPECT_TRUE(ValuesNear(display.Named("DrawLine")[0].m_values, { 0, 0, 0, 2, 0, 0 }));
+    }
+
+    TEST(TranslationManipulators, TheConeTipMeetsTheLinesEndWhateverTheAxisLength)
+    {
+        ManipulatorTestViewport viewport;
+        for (const float length : { 1.0f, 2.0f, 0.5f })
+        {
+            TranslationManipulators gizmo(TranslationManipulators::Dimensions::Two, VQ::Transform::CreateIdentity(), VQ::Vector3::CreateOne());
+            gizmo.SetAxes(VQ::Vector3(length, 0.0f, 0.0f), VQ::Vector3(0.0f, 1.0f, 0.0f), VQ::Vector3(0.0f, 0.0f, 1.0f));
+            gizmo.ConfigureLinearView(2.0f, 0.4f, 0.1f, VQ::Color(1.0f), VQ::Color(1.0f), VQ::Color(1.0f));
+            RecordingDebugDisplay display;
+            gizmo.LinearManipulators()[0]->Draw({}, display, viewport.m_camera, {});
+            const auto cone = display.Named("DrawSolidCone")[0].m_values; // base, axis, radius, height
+            const auto line = display.Named("DrawLine")[0].m_values;      // start, end
+            ASSERT_GE(cone.size(), 8u);
+            ASSERT_GE(line.size(), 6u);
+            const float tip = cone[0] + cone[3] * cone[7];
+            EXPECT_NEAR(tip, line[3], 1e-4f) << "axis of length " << length;
+        }
     }
 
     TEST(TranslationManipulators, TheBallMovesWithTheTransformButNeverTurns)
@@ -229,6 +250,47 @@ namespace
         surface->OnLeftMouseDown(interaction, 0.0f);
         surface->OnMouseMove(interaction);
         EXPECT_EQ(heard, (std::vector<std::string>{ name, "replacement" }));
+    }
+
+    TEST(TranslationManipulators, RegisteringAndUnregisteringInAnyOrderLeavesEachMemberThereOnceOrNot)
+    {
+        const ManipulatorManagerId managerId(31);
+        ManipulatorManager manager(managerId);
+        for (const auto dimensions : { TranslationManipulators::Dimensions::Two, TranslationManipulators::Dimensions::Three })
+        {
+            const size_t members = dimensions == TranslationManipulators::Dimensions::Two ? 3u : 7u;
+            auto gizmo = std::make_unique<VisitCounter>(dimensions, VQ::Transform::CreateIdentity(), VQ::Vector3::CreateOne());
+            // The members outlive the gizmo here, so that they can be asked after it has gone.
+            std::vector<VQStd::shared_ptr<BaseManipulator>> held;
+            for (BaseManipulator* member : gizmo->Members())
+            {
+                held.push_back(member->shared_from_this());
+            }
+            const auto registered = [&held, managerId]
+            {
+                size_t count = 0;
+                for (const auto& member : held)
+                {
+                    count += member->Registered() && member->GetManipulatorManagerId() == managerId ? 1 : 0;
+                }
+                return count;
+            };
+            ASSERT_EQ(held.size(), dimensions == TranslationManipulators::Dimensions::Two ? 3u : 7u);
+            gizmo->Unregister(); // the stop before any start
+            EXPECT_EQ(registered(), 0u);
+            gizmo->Register(managerId);
+            gizmo->Register(managerId);
+            EXPECT_EQ(registered(), members) << "twice is once";
+            EXPECT_TRUE(gizmo->Registered());
+            gizmo->Unregister();
+            gizmo->Unregister();
+            EXPECT_EQ(registered(), 0u);
+            EXPECT_FALSE(gizmo->Registered());
+            gizmo->Register(managerId); // the start after the stop
+            EXPECT_EQ(registered(), members);
+            gizmo.reset(); // gone while registered
+            EXPECT_EQ(registered(), 0u);
+        }
     }
 
     TEST(TranslationManipulators, AnArrowOrSquareCallbackMayInstallAnotherWhileItRuns)

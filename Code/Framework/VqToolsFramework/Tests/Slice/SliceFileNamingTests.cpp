@@ -258,6 +258,43 @@ namespace
         }
     }
 
+    TEST_F(SliceFileNamingTest, APathLongerThanTheFixedPathLimitIsJudgedByAllOfIt)
+    {
+        // Paths the dialog hands back are not bounded by the fixed path length: the parts past it decide where the
+        // file lands and must decide the verdict too.
+        const std::string project = m_temp.Path("Project");
+        std::string wanders = project + "/";
+        for (int i = 0; i < 250; ++i)
+        {
+            wanders += "d/../";
+        }
+        std::string deep = project;
+        for (int i = 0; i < 12; ++i)
+        {
+            deep += "/" + std::string(100, 'a' + static_cast<char>(i));
+        }
+        struct Case
+        {
+            std::string chosen;
+            bool accepted;
+        };
+        const std::vector<Case> cases = {
+            { wanders + "../Elsewhere/a.slice", false },
+            { deep + "/a.slice", true },
+        };
+        for (const Case& c : cases)
+        {
+            ASSERT_GT(c.chosen.size(), 1024u);
+            m_boxes.clear();
+            // Answered either way: a refusal the row does not expect must fail the row, not hang it.
+            AnswerMessageBox(QMessageBox::Cancel);
+            VQStd::string retry = "unchanged";
+            const SliceSaveResult verdict = Internal::IsSlicePathValidForAssets(nullptr, QString::fromStdString(c.chosen), retry);
+            EXPECT_EQ(verdict, c.accepted ? SliceSaveResult::Continue : SliceSaveResult::Cancel) << c.chosen.size();
+            EXPECT_EQ(m_boxes.size(), c.accepted ? 0u : 1u) << c.chosen.size();
+        }
+    }
+
     TEST_F(SliceFileNamingTest, UnansweredSafeFolderRequestLetsThePathThroughWithAWarning)
     {
         m_assets.m_answerSafeFolders = false;

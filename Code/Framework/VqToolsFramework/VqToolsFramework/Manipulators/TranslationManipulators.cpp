@@ -143,8 +143,12 @@ namespace VqToolsFramework
             LinearManipulator& arrow = *m_linearManipulators[i];
             ManipulatorViews views;
             views.push_back(CreateManipulatorViewLine(arrow, colors[i], axisLength, m_lineBoundWidth));
-            // The head's tip sits at the line's end.
-            views.push_back(CreateManipulatorViewCone(arrow, colors[i], arrow.GetAxis() * (axisLength - coneLength), coneLength, coneRadius));
+            // The head's tip sits at the line's end. The line runs the axis as given, length and all, while the
+            // head keeps its own height along the axis's direction: it is stepped back from the line's end by that
+            // height, or an axis other than a unit one would leave it short of the end or past it.
+            const VQ::Vector3 lineEnd = arrow.GetAxis() * axisLength;
+            const VQ::Vector3 headBase = lineEnd - arrow.GetAxis().GetNormalizedSafe() * coneLength;
+            views.push_back(CreateManipulatorViewCone(arrow, colors[i], headBase, coneLength, coneRadius));
             arrow.SetViews(std::move(views));
         }
     }

@@ -93,7 +93,10 @@ namespace VqToolsFramework::SliceUtilities
             }
 
             const QByteArray chosenUtf8 = slicePath.toUtf8();
-            const VQ::IO::FixedMaxPath chosen = VQ::IO::PathView(chosenUtf8.constData()).NormalizedCopy();
+            // Not a fixed-size path: the dialog hands back paths of any length, and one cut at the fixed limit
+            // would be judged by a folder it does not lie in.
+            const VQ::IO::Path chosen = VQ::IO::Path(VQStd::string_view(chosenUtf8.constData(), static_cast<size_t>(chosenUtf8.size())), '/')
+                                            .NormalizedCopy();
             for (const VQStd::string& folder : safeFolders)
             {
                 if (chosen.StartsWithPathParts(VQ::IO::PathView(folder)))
