@@ -110,9 +110,16 @@ namespace
         const std::string longLine = "this line passes the limit" + std::string(200, 'x');
         log.AppendLog(LogFile::SEV_NORMAL, "short");
         EXPECT_EQ(std::distance(std::filesystem::directory_iterator(m_temp.Path()), {}), 1);
-        const long long before = static_cast<long long>(std::time(nullptr));
+        // Read from the clock the backup's name comes from: std::time may read a coarser clock that is still on the
+        // second before it.
+        const auto clockSeconds = []
+        {
+            return static_cast<long long>(
+                std::chrono::duration_cast<std::chrono::seconds>(std::chrono::system_clock::now().time_since_epoch()).count());
+        };
+        const long long before = clockSeconds();
         log.AppendLog(LogFile::SEV_NORMAL, longLine.c_str());
-        const long long after = static_cast<long long>(std::time(nullptr));
+        const long long after = clockSeconds();
         EXPECT_EQ(Read(m_temp.Path("Roll.log")), "") << "the fresh log is empty";
         int backups = 0;
         for (const auto& entry : std::filesystem::directory_iterator(m_temp.Path()))
