@@ -1,3 +1,4 @@
+#include "StartInProgress.h"
 #include <Lumora/RHI/DeviceFence.h>
 #include <Lumora/RHI/RHIBudget.h>
 
@@ -45,13 +46,7 @@ namespace VQ::RHI
         }
         ResultCode result = ResultCode::Success;
         {
-            // Cleared however the set-up ends, a throw included: left set, the fence could never be started.
-            struct Initializing
-            {
-                bool& m_flag;
-                ~Initializing() { m_flag = false; }
-            } initializing{ m_isInitializing };
-            m_isInitializing = true;
+            const StartInProgress starting(m_isInitializing);
             result = setUp();
         }
         if (result != ResultCode::Success)

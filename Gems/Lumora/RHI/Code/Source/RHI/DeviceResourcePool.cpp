@@ -1,3 +1,4 @@
+#include "StartInProgress.h"
 #include <Lumora/RHI/Device.h>
 #include <Lumora/RHI/DeviceResource.h>
 #include <Lumora/RHI/DeviceResourcePool.h>
@@ -51,13 +52,7 @@ namespace VQ::RHI
 
         ResultCode result = ResultCode::Success;
         {
-            // Cleared however the set-up ends, a throw included: left set, the pool could never be started again.
-            struct Initializing
-            {
-                bool& m_flag;
-                ~Initializing() { m_flag = false; }
-            } initializing{ m_isInitializing };
-            m_isInitializing = true;
+            const StartInProgress starting(m_isInitializing);
             result = platformInitMethod();
         }
         if (result != ResultCode::Success)

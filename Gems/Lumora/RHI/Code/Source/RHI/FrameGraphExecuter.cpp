@@ -1,3 +1,4 @@
+#include "StartInProgress.h"
 #include <Lumora/RHI/FrameGraphExecuter.h>
 #include <Lumora/RHI/RHIBudget.h>
 
@@ -20,13 +21,7 @@ namespace VQ::RHI
         }
         ResultCode result = ResultCode::Success;
         {
-            // Cleared however the back end's start ends, a throw included: left set, the executer could never start.
-            struct Initializing
-            {
-                bool& m_flag;
-                ~Initializing() { m_flag = false; }
-            } initializing{ m_isInitializing };
-            m_isInitializing = true;
+            const StartInProgress starting(m_isInitializing);
             result = InitInternal(m_descriptor);
         }
         m_isInitialized = result == ResultCode::Success;
