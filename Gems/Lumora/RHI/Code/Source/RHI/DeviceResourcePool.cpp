@@ -1,3 +1,4 @@
+#include "SettingUpMark.h"
 #include "StartInProgress.h"
 #include <Lumora/RHI/Device.h>
 #include <Lumora/RHI/DeviceResource.h>
@@ -106,17 +107,7 @@ namespace VQ::RHI
         // resource to, and refuses it.
         ResultCode result = ResultCode::Success;
         {
-            // Let go however the set-up ends, a throw included.
-            struct SettingUp
-            {
-                DeviceResourcePool& m_pool;
-                const DeviceResource* m_resource;
-                ~SettingUp()
-                {
-                    std::unique_lock lock(m_pool.m_registryMutex);
-                    m_pool.m_settingUp.erase(m_resource);
-                }
-            } settingUp{ *this, resource };
+            const SettingUpMark settingUp(m_settingUp, m_registryMutex, resource);
             result = platformInitResourceMethod();
         }
         if (result != ResultCode::Success)

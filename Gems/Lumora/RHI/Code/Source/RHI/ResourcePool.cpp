@@ -1,3 +1,4 @@
+#include "SettingUpMark.h"
 #include <Lumora/RHI/Resource.h>
 #include <Lumora/RHI/ResourcePool.h>
 #include <Lumora/RHI.Reflect/Validation.h>
@@ -89,17 +90,7 @@ namespace VQ::RHI
         }
         ResultCode result = ResultCode::Success;
         {
-            // Let go however the set-up ends, a throw included.
-            struct SettingUp
-            {
-                ResourcePool& m_pool;
-                const Resource* m_resource;
-                ~SettingUp()
-                {
-                    std::unique_lock lock(m_pool.m_registryMutex);
-                    m_pool.m_settingUp.erase(m_resource);
-                }
-            } settingUp{ *this, resource };
+            const SettingUpMark settingUp(m_settingUp, m_registryMutex, resource);
             resource->MultiDeviceObject::Init(GetDeviceMask());
             result = platformInitResourceMethod();
         }
