@@ -1146,3 +1146,37 @@ namespace
         EXPECT_TRUE(all.empty());
     }
 } // namespace
+
+namespace
+{
+    // Told of the entities a new instance brings, the context may destroy them at once (a spawner that finds its
+    // spot taken), and the instance, left empty, goes with them: the requester must not be told of an instance
+    // that is no longer there, at an address that no longer holds one, but that its request came to nothing.
+    TEST_F(SliceEntityOwnershipServiceTest, AnInstanceEmptiedByTheAddedCallbackIsNotReportedInstantiated)
+    {
+        m_service->SetEntitiesAddedCallback(
+            [this](const EntityList& entities)
+            {
+                m_log.m_lines.push_back("added " + std::to_string(entities.size()));
+                const VqFramework::EntityIdList ids = [&entities]
+                {
+                    VqFramework::EntityIdList list;
+                    for (const VQ::Entity* entity : entities)
+                    {
+                        list.push_back(entity->GetId());
+                    }
+                    return list;
+                }();
+                for (const EntityId& id : ids)
+                {
+                    m_service->DestroyEntity(m_service->GetRootSlice()->FindEntity(id));
+                }
+            });
+        Request();
+        VQ::TickBus::ExecuteQueuedEvents();
+        EXPECT_EQ(m_log.m_lines, (std::vector<std::string>{ "1 pre", "added 1", "removed 1", "1 failed", "1 canceled" }));
+        EXPECT_TRUE(m_log.m_addresses.empty());
+        EXPECT_TRUE(m_service->GetRootSlice()->GetSlices().empty() || m_service->GetRootSlice()->GetSlices().front().GetInstances().empty());
+        EXPECT_EQ(m_service->CurrentlyInstantiatingSlice(), VQ::Data::AssetId());
+    }
+} // namespace

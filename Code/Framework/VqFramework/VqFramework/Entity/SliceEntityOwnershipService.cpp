@@ -774,7 +774,8 @@ namespace VqFramework
                         {
                             return;
                         }
-                        canceled = rootReplaced();
+                        // The context may destroy the new entities at once, and the instance left empty with them.
+                        canceled = rootReplaced() || !InstantiatedEntities(*rootSlice, address);
                     }
                     if (!canceled)
                     {
