@@ -185,3 +185,41 @@ TEST_F(TransformBusScriptTest, TheRequestBusShowsItsOperationsExceptTheNativeOne
     EXPECT_EQ(bus->m_virtualProperties.at("Uniform Scale").m_getter, &bus->m_events.at("GetLocalUniformScale"));
     EXPECT_NE(m_behavior.FindEBusByReflectedName("TransformNotificationBus")->m_createHandler, nullptr);
 }
+
+// A script handler may let go of itself and of another handler from inside a notification: the one let go
+// before its turn hears nothing more, and neither hears the next notification.
+TEST_F(TransformBusScriptTest, AScriptHandlerThatDisconnectsItselfAndAnotherInsideANotificationEndsBoth)
+{
+    ASSERT_TRUE(m_script.Execute(R"(
+        log = ''
+        first = nil
+        second = nil
+        first = TransformNotificationBus.Connect({
+            OnTransformChanged = function(self, l, w)
+                log = log .. 'first;'
+                if second then second:Disconnect() end
+                first:Disconnect()
+            end,
+        }, MakeId(21))
+        second = TransformNotificationBus.Connect({
+            OnTransformChanged = function(self, l, w)
+                log = log .. 'second;'
+                if first then first:Disconnect() end
+                second:Disconnect()
+            end,
+        }, MakeId(21))
+    )")) << m_errors.First();
+    const VQ::EntityId id(21);
+    VQ::TransformNotificationBus::Event(id, &VQ::TransformNotification::OnTransformChanged, Moved, Moved);
+    const std::string once = Text("log");
+    EXPECT_TRUE(once == "first;" || once == "second;") << once;
+    VQ::TransformNotificationBus::Event(id, &VQ::TransformNotification::OnTransformChanged, Moved, Moved);
+    EXPECT_EQ(Text("log"), once) << "nobody is left to hear";
+    EXPECT_FALSE(VQ::TransformNotificationBus::HasHandlers(id));
+    ASSERT_TRUE(m_script.Execute("first = nil second = nil")) << m_errors.First();
+    m_script.GarbageCollect();
+    ASSERT_TRUE(m_script.Execute("none = TransformConfig(nil)")) << m_errors.First();
+    VQ::TransformConfig* none = Config("none");
+    ASSERT_NE(none, nullptr);
+    EXPECT_EQ(none->m_worldTransform, VQ::Transform::CreateIdentity());
+}

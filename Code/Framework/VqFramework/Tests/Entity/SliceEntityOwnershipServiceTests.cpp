@@ -1080,3 +1080,103 @@ namespace
         EXPECT_TRUE(trace.HasAssert("SliceEntityOwnershipService - Attempt to use the root asset component, but slice has not yet been created."));
     }
 } // namespace
+
+namespace
+{
+    // The validate callback is the game's say over a new instance, and the game may close the level from there
+    // (the instance holds something it cannot take): the service, gone with the level, must not be touched after.
+    TEST_F(SliceEntityOwnershipServiceTest, AServiceDestroyedByItsValidateCallbackStopsThere)
+    {
+        for (const bool accept : { true, false })
+        {
+            SCOPED_TRACE(accept ? "accepted" : "rejected");
+            StartScribbledService();
+            m_service->SetEntitiesAddedCallback([this](const EntityList& entities) { m_log.m_lines.push_back("added " + std::to_string(entities.size())); });
+            m_service->InstantiateAllPrefabs();
+            m_service->SetValidateEntitiesCallback(
+                [this, accept](const EntityList&)
+                {
+                    m_log.m_lines.push_back("validate");
+                    m_log.m_service = nullptr;
+                    m_service.reset();
+                    return accept;
+                });
+            m_log.m_service = m_service.get();
+            Request();
+            Request();
+            m_log.m_lines.clear();
+            VQ::TickBus::ExecuteQueuedEvents();
+            EXPECT_EQ(m_service, nullptr);
+            EXPECT_EQ(m_log.m_lines, std::vector<std::string>{ "validate" }) << "nothing after the service went";
+        }
+    }
+} // namespace
+
+namespace
+{
+    // Told that an instance is about to join the context, a game may take an entity of it out again (one it does
+    // not want in this level): the entity, gone by then, must not be announced as added, nor be connected.
+    TEST_F(SliceEntityOwnershipServiceTest, AnEntityDestroyedBeforeTheInstanceJoinsIsNotAnnouncedAsAdded)
+    {
+        std::vector<EntityList> added;
+        m_service->SetEntitiesAddedCallback([&added](const EntityList& entities) { added.push_back(entities); });
+        EntityId destroyed;
+        m_log.m_onEvent = [this, &destroyed](const std::string& heard)
+        {
+            if (heard == "pre")
+            {
+                EntityList inInstance;
+                m_service->GetAllEntities(inInstance);
+                ASSERT_EQ(inInstance.size(), 1u);
+                destroyed = inInstance.front()->GetId();
+                EXPECT_TRUE(m_service->DestroyEntity(inInstance.front()));
+            }
+        };
+        Request();
+        VQ::TickBus::ExecuteQueuedEvents();
+        m_log.m_onEvent = nullptr;
+        for (const EntityList& list : added)
+        {
+            EXPECT_TRUE(list.empty()) << "an entity destroyed before it joined was announced";
+        }
+        ASSERT_TRUE(destroyed.IsValid());
+        EXPECT_FALSE(VqFramework::SliceEntityRequestBus::HasHandlers(destroyed)) << "the destroyed entity's id stays connected";
+        EntityList all;
+        EXPECT_TRUE(m_service->GetAllEntities(all));
+        EXPECT_TRUE(all.empty());
+    }
+} // namespace
+
+namespace
+{
+    // Told of the entities a new instance brings, the context may destroy them at once (a spawner that finds its
+    // spot taken), and the instance, left empty, goes with them: the requester must not be told of an instance
+    // that is no longer there, at an address that no longer holds one, but that its request came to nothing.
+    TEST_F(SliceEntityOwnershipServiceTest, AnInstanceEmptiedByTheAddedCallbackIsNotReportedInstantiated)
+    {
+        m_service->SetEntitiesAddedCallback(
+            [this](const EntityList& entities)
+            {
+                m_log.m_lines.push_back("added " + std::to_string(entities.size()));
+                const VqFramework::EntityIdList ids = [&entities]
+                {
+                    VqFramework::EntityIdList list;
+                    for (const VQ::Entity* entity : entities)
+                    {
+                        list.push_back(entity->GetId());
+                    }
+                    return list;
+                }();
+                for (const EntityId& id : ids)
+                {
+                    m_service->DestroyEntity(m_service->GetRootSlice()->FindEntity(id));
+                }
+            });
+        Request();
+        VQ::TickBus::ExecuteQueuedEvents();
+        EXPECT_EQ(m_log.m_lines, (std::vector<std::string>{ "1 pre", "added 1", "removed 1", "1 failed", "1 canceled" }));
+        EXPECT_TRUE(m_log.m_addresses.empty());
+        EXPECT_TRUE(m_service->GetRootSlice()->GetSlices().empty() || m_service->GetRootSlice()->GetSlices().front().GetInstances().empty());
+        EXPECT_EQ(m_service->CurrentlyInstantiatingSlice(), VQ::Data::AssetId());
+    }
+} // namespace

@@ -8,12 +8,15 @@
 
 #include <VqCore/Component/Entity.h>
 
+#include <Tests/Common/QuarantinedObject.h>
 #include <Tests/Common/RecordingTrace.h>
 #include <Tests/Support/LifecycleMatrix.h>
 
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <memory>
+#include <string>
 
 namespace
 {
@@ -718,5 +721,95 @@ namespace
         EXPECT_EQ(component.GetInputContext()->GetPriority(), 5);
         space.ProcessRawInputEvent(true);
         EXPECT_TRUE(component.GetInputContext()->GetInputChannelsById().at(InputChannelId("jump"))->IsActive());
+    }
+} // namespace
+
+namespace
+{
+    using VqFramework::InputChannelId;
+    using VqFramework::InputContext;
+    using VqFramework::InputDeviceId;
+    using VqFramework::InputMapping;
+    using VqFramework::InputMappingAnd;
+    using VqFramework::InputMappingOr;
+    using VqInputTest::TestDevice;
+
+    //! Lets go of the one mapping it was given, and of its context, on the first event of the mapping's output.
+    struct DropOnEvent : VqFramework::InputChannelEventListener
+    {
+        DropOnEvent(std::unique_ptr<InputContext>& context, VQStd::shared_ptr<InputMapping>& mapping, VqFramework::InputChannel::State state)
+            : InputChannelEventListener(VqFramework::InputChannelEventListener::GetPriorityFirst(), true)
+            , m_context(context)
+            , m_mapping(mapping)
+            , m_state(state)
+        {
+        }
+        bool OnInputChannelEventFiltered(const VqFramework::InputChannel& channel) override
+        {
+            if (m_mapping && &channel == m_mapping.get() && channel.GetState() == m_state)
+            {
+                m_mapping.reset();
+                m_context.reset();
+            }
+            return false;
+        }
+        std::unique_ptr<InputContext>& m_context;
+        VQStd::shared_ptr<InputMapping>& m_mapping;
+        VqFramework::InputChannel::State m_state;
+    };
+
+    // The mapping whose event a game answers by closing its input context goes with it from inside its own event,
+    // from a source event or from the tick that ends it: it must not be written to once it is gone.
+    template<class Mapping>
+    void ExpectAMappingDroppedInsideItsOwnEventNotToBeWrittenAfter(const char* kind)
+    {
+        using Kept = VqTest::Quarantined<Mapping>;
+        struct Case
+        {
+            const char* m_when;
+            VqFramework::InputChannel::State m_state;
+            bool m_tick; //!< the release goes unheard and the tick ends the mapping
+        };
+        const Case cases[] = {
+            { "begins", VqFramework::InputChannel::State::Began, false },
+            { "ends on a release", VqFramework::InputChannel::State::Ended, false },
+            { "ends on the tick", VqFramework::InputChannel::State::Ended, true },
+        };
+        for (const Case& c : cases)
+        {
+            SCOPED_TRACE(std::string(kind) + " " + c.m_when);
+            TestDevice keyboard(InputDeviceId("keyboard"));
+            auto& key = keyboard.Add<VqFramework::InputChannelDigital>("keyboard_key_edit_space");
+            auto context = std::make_unique<InputContext>("test_context", Listening(10, false));
+            VQStd::shared_ptr<InputMapping> mapping(new Kept(InputChannelId("jump"), *context));
+            static_cast<Mapping&>(*mapping).AddSourceInput(InputChannelId("keyboard_key_edit_space"));
+            ASSERT_TRUE(context->AddInputMapping(mapping));
+            DropOnEvent dropper(context, mapping, c.m_state);
+            key.ProcessRawInputEvent(true);
+            if (c.m_tick && context)
+            {
+                context->Deactivate();
+                key.ProcessRawInputEvent(false);
+                if (context)
+                {
+                    context->Activate();
+                    context->TickInputDevice();
+                }
+            }
+            else if (context)
+            {
+                key.ProcessRawInputEvent(false);
+            }
+            EXPECT_EQ(context, nullptr);
+            std::size_t deleted = 0;
+            EXPECT_TRUE(Kept::UntouchedSinceDeleted(deleted)) << "written to after it went";
+            EXPECT_EQ(deleted, 1u);
+        }
+    }
+
+    TEST(InputMappings, AMappingDroppedInsideItsOwnEventIsNotWrittenToAfterwards)
+    {
+        ExpectAMappingDroppedInsideItsOwnEventNotToBeWrittenAfter<InputMappingAnd>("and");
+        ExpectAMappingDroppedInsideItsOwnEventNotToBeWrittenAfter<InputMappingOr>("or");
     }
 } // namespace

@@ -11,6 +11,7 @@
 #include <functional>
 #include <utility>
 #include <set>
+#include <string>
 
 namespace InputDeviceMotionTests
 {
@@ -236,9 +237,10 @@ namespace InputDeviceMotionTests
         ASSERT_TRUE(changed);
         EXPECT_FALSE(m_motion.GetInputChannelEnabled(InputDeviceMotion::Orientation::Current));
         const Set last{ "motion_acceleration_raw", "motion_magnetic_field_north", "motion_magnetic_field_raw", "motion_magnetic_field_unbiased" };
-        ASSERT_EQ(Platform().m_applied.size(), 6u) << "the first, the four changes made inside, and the walk they interrupted";
+        ASSERT_EQ(Platform().m_applied.size(), 7u) << "the first, the four changes made inside, the walk they interrupted and the set now";
         EXPECT_EQ(Platform().m_applied[4], last) << "the last change made inside hands over the whole set";
         EXPECT_EQ(Platform().m_applied[5], (Set{ "motion_acceleration_raw", "motion_orientation_current" })) << "the interrupted walk saw its own set";
+        EXPECT_EQ(Platform().m_applied[6], last) << "and the set asked for now has the last word";
     }
 
     // Whoever hears a sensor that reports as it is switched on may replace the platform half: the one walking the set
@@ -286,5 +288,62 @@ namespace InputDeviceMotionTests
         EXPECT_EQ(calls, 1);
         EXPECT_TRUE(goneSeen) << "the walk must learn that its device is gone";
         EXPECT_EQ(motion, nullptr);
+    }
+} // namespace InputDeviceMotionTests
+
+namespace InputDeviceMotionTests
+{
+    // The platform's last word decides which sensors run: when the channels change, or the application is
+    // suspended, while the platform walks a set (a sensor switched on reports at once, and its listener answers),
+    // the walk that was interrupted must not have the last word with the set it started from.
+    TEST_F(Motion, WhatChangesWhileThePlatformWalksASetHasTheLastWord)
+    {
+        using Set = std::set<std::string>;
+        struct Case
+        {
+            const char* m_name;
+            std::function<void(Motion&)> m_inside; //!< run once, from inside the walk
+            std::function<void(Motion&)> m_start;  //!< what starts the walk
+            bool m_suspendedFirst;
+            Set m_last;
+        };
+        const auto suspend = [](Motion&) { VqFramework::ApplicationLifecycleEventBus::Broadcast(&Events::OnApplicationSuspended, Events::Event::None); };
+        const auto resume = [](Motion&) { VqFramework::ApplicationLifecycleEventBus::Broadcast(&Events::OnApplicationResumed, Events::Event::Suspend); };
+        const Case cases[] = {
+            { "suspended while resuming", suspend, resume, true, Set{} },
+            { "a channel disabled while it is switched on",
+                [](Motion& m) { m.m_motion.SetInputChannelEnabled(InputDeviceMotion::Orientation::Current, false); },
+                [](Motion& m) { m.Enable(InputDeviceMotion::Orientation::Current, true); }, false, Set{ "motion_rotation_rate_raw" } },
+            { "another channel enabled while one is switched on",
+                [](Motion& m) { m.m_motion.SetInputChannelEnabled(InputDeviceMotion::Acceleration::Raw, true); },
+                [](Motion& m) { m.Enable(InputDeviceMotion::Orientation::Current, true); }, false,
+                Set{ "motion_acceleration_raw", "motion_orientation_current", "motion_rotation_rate_raw" } },
+        };
+        for (const Case& c : cases)
+        {
+            SCOPED_TRACE(c.m_name);
+            resume(*this);
+            Enable(InputDeviceMotion::Acceleration::Raw, false);
+            Enable(InputDeviceMotion::Orientation::Current, false);
+            Enable(InputDeviceMotion::RotationRate::Raw, true);
+            if (c.m_suspendedFirst)
+            {
+                suspend(*this);
+            }
+            Platform().m_applied.clear();
+            bool ran = false;
+            Platform().m_onEach = [&](const InputChannelId&)
+            {
+                if (!std::exchange(ran, true))
+                {
+                    c.m_inside(*this);
+                }
+            };
+            c.m_start(*this);
+            Platform().m_onEach = nullptr;
+            ASSERT_TRUE(ran);
+            ASSERT_FALSE(Platform().m_applied.empty());
+            EXPECT_EQ(Platform().m_applied.back(), c.m_last) << Platform().m_applied.size() << " sets applied";
+        }
     }
 } // namespace InputDeviceMotionTests

@@ -9,8 +9,10 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <limits>
 #include <string>
+#include <utility>
 
 namespace ColliderConfigurationTests
 {
@@ -289,5 +291,32 @@ namespace ColliderConfigurationTests
         }
         EXPECT_EQ(labels, (std::vector<std::string>{ "", "Trigger", "Simulated", "Simulated", "In Scene Queries", "Collision Layer", "Collides With",
                               "Offset", "Rotation", "", "Tag", "Rest offset", "Contact offset" }));
+    }
+} // namespace ColliderConfigurationTests
+
+namespace ColliderConfigurationTests
+{
+    // Offsets at the ends of a float, as a hand-written or foreign record may hold them: whichever handler the editor
+    // runs, and in whichever order, the rest offset ends below the contact offset and nothing becomes a NaN.
+    TEST_F(ColliderConfigurationTest, OffsetEditsAtTheEndsOfAFloatLeaveBothOffsetsOrdered)
+    {
+        const float inf = std::numeric_limits<float>::infinity();
+        const float big = std::numeric_limits<float>::max();
+        const std::pair<float, float> rows[] = {
+            { inf, 0.02f }, { big, 0.02f }, { -inf, 0.02f }, { 0.0f, inf }, { 50.0f, 50.0f }, { 0.0f, 0.0f },
+        };
+        for (const auto& [rest, contact] : rows)
+        {
+            for (const bool restFirst : { true, false })
+            {
+                ColliderConfiguration collider;
+                collider.m_restOffset = rest;
+                collider.m_contactOffset = contact;
+                restFirst ? collider.OnRestOffsetChanged() : collider.OnContactOffsetChanged();
+                restFirst ? collider.OnContactOffsetChanged() : collider.OnRestOffsetChanged();
+                EXPECT_FALSE(std::isnan(collider.m_restOffset) || std::isnan(collider.m_contactOffset)) << rest << " " << contact;
+                EXPECT_LT(collider.m_restOffset, collider.m_contactOffset) << rest << " " << contact << (restFirst ? " rest first" : " contact first");
+            }
+        }
     }
 } // namespace ColliderConfigurationTests

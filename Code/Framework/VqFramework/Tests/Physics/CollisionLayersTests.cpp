@@ -242,3 +242,33 @@ namespace
         }
     }
 } // namespace
+
+namespace
+{
+    using VqPhysics::CollisionLayer;
+    using VqPhysics::CollisionLayers;
+
+    // Names come from loaded data and editor text: a name that holds a zero byte, or one that a table entry
+    // begins with, is another name; the last layer is found by name like any other and gives the top bit.
+    TEST(CollisionLayers, NamesAreMatchedByAllTheirBytesUpToTheLastLayer)
+    {
+        CollisionLayers layers;
+        layers.SetName(VQ::u64(5), "Water");
+        layers.SetName(VQ::u64(63), VQStd::string("Wat\0er", 6));
+        VqTest::RecordingTrace trace;
+        CollisionLayer found(VQ::u8(1));
+        EXPECT_FALSE(layers.TryGetLayer("Wat", found)) << "a prefix is no match";
+        EXPECT_EQ(found.GetIndex(), 1u) << "a failed lookup leaves the layer";
+        EXPECT_TRUE(layers.TryGetLayer(VQStd::string("Wat\0er", 6), found));
+        EXPECT_EQ(found.GetIndex(), 63u);
+        EXPECT_EQ(found.GetMask(), VQ::u64(1) << 63);
+        EXPECT_EQ(layers.GetLayer("Water").GetIndex(), 5u);
+        EXPECT_EQ(trace.Warnings().size(), 1u) << ::testing::PrintToString(trace.Warnings());
+        trace.Clear();
+        const CollisionLayer past(VQ::u8(200));
+        EXPECT_EQ(trace.Asserts().size(), 1u) << "an index past the last layer is reported";
+        EXPECT_EQ(layers.GetName(past), "");
+        layers.SetName(past, "Nowhere");
+        EXPECT_FALSE(layers.TryGetLayer("Nowhere", found)) << "no entry was written outside the table";
+    }
+} // namespace

@@ -73,3 +73,31 @@ namespace
         EXPECT_EQ(std::string(MaterialId(guid).ToString().c_str()), "{00010203-0405-0607-0809-0A0B0C0D0E0F}:0");
     }
 } // namespace
+
+namespace
+{
+    using Physics::MaterialId;
+
+    // Ids made from outside bytes: a null block claiming a size names nothing, bytes above 0x7F hash as the bytes
+    // they are (a name of non-ASCII text is the same material however it is passed), the longest sub id prints whole,
+    // and SHA-1's padding boundaries (55, 56 and 64 bytes) give three different ids.
+    TEST(MaterialId, HostileBlocksHighBytesAndTheLongestSubIdAreHandledAsTheirBytes)
+    {
+        EXPECT_FALSE(MaterialId::CreateData(nullptr, 5).IsValid());
+        const char* const ice = "\xE5\x86\xB0"; // a non-ASCII name
+        EXPECT_EQ(MaterialId::CreateName(ice), MaterialId::CreateData(ice, 3));
+        EXPECT_NE(MaterialId::CreateName(ice), MaterialId::CreateName("\x65\x86\xB0"));
+        const std::string block(64, 'x');
+        const MaterialId at55 = MaterialId::CreateData(block.data(), 55);
+        const MaterialId at56 = MaterialId::CreateData(block.data(), 56);
+        const MaterialId at64 = MaterialId::CreateData(block.data(), 64);
+        EXPECT_NE(at55, at56);
+        EXPECT_NE(at56, at64);
+        // SHA-1 of 64 'x' bytes begins bb2fa3ee 7afb9f54 c6dfb5d0 21f14b1f fe40c163.
+        EXPECT_EQ(at64.GetUuid().m_data[0], 0xbb);
+        EXPECT_EQ(at64.GetUuid().m_data[1], 0x2f);
+        const VQ::Uuid guid = VQ::Uuid::CreateString("{00010203-0405-0607-0809-0A0B0C0D0E0F}");
+        EXPECT_EQ(std::string(MaterialId(guid, 0xFFFFFFFFu).ToString().c_str()), "{00010203-0405-0607-0809-0A0B0C0D0E0F}:ffffffff");
+        EXPECT_EQ(MaterialId(guid, 0xFFFFFFFFu).GetHash(), MaterialId(guid, 0).GetHash() ^ 0xFFFFFFFFu);
+    }
+} // namespace

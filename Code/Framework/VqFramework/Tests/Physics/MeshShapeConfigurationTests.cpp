@@ -2,6 +2,7 @@
 #include <VqFramework/Physics/MeshShapeConfiguration.h>
 #include <VqFramework/Physics/SystemBus.h>
 
+#include "Common/QuarantinedObject.h"
 #include "Common/RecordingTrace.h"
 #include "Physics/ObjectStreamText.h"
 
@@ -307,5 +308,66 @@ namespace
         HeightfieldProviderRequests::Reflect(&serialize);
         ReflectPhysicsTypes(&serialize);
         EXPECT_EQ(serialize.FindClassData(HeightMaterialPoint::TYPEINFO_Uuid()), nullptr);
+    }
+} // namespace
+
+namespace
+{
+    using namespace Physics;
+
+    // New bytes and an assignment each hand the cached object back to the back end; a back end that destroys the
+    // configuration from inside that release (the last user of the shape let go there) must find its work done:
+    // the configuration is not written to after the release, and the object still goes back once.
+    TEST(CookedMeshShapeConfiguration, ABackEndDestroyingTheConfigurationFromTheReleaseOfNewDataOrAnAssignmentIsNotOutlived)
+    {
+        int held = 0;
+        const std::uint8_t bytes[] = { 1, 2, 3, 4 };
+        const CookedMeshShapeConfiguration source;
+        struct Case
+        {
+            const char* m_name;
+            std::function<void(CookedMeshShapeConfiguration&)> m_change;
+        };
+        const Case cases[] = {
+            { "new data", [&bytes](CookedMeshShapeConfiguration& shape)
+                { shape.SetCookedMeshData(bytes, sizeof(bytes), CookedMeshShapeConfiguration::MeshType{ 1 }); } },
+            { "its own data again", [](CookedMeshShapeConfiguration& shape)
+                { shape.SetCookedMeshData(shape.GetCookedMeshData().data(), shape.GetCookedMeshData().size(), shape.GetMeshType()); } },
+            { "an assignment", [&source](CookedMeshShapeConfiguration& shape) { shape = source; } },
+        };
+        for (const Case& c : cases)
+        {
+            SCOPED_TRACE(c.m_name);
+            ReleasingBackEnd backEnd;
+            std::unique_ptr<CookedMeshShapeConfiguration> shape = std::make_unique<VqTest::Quarantined<CookedMeshShapeConfiguration>>();
+            shape->SetCookedMeshData(bytes, 2, CookedMeshShapeConfiguration::MeshType{ 0 });
+            shape->SetCachedNativeMesh(&held);
+            backEnd.m_inside = [&shape] { shape.reset(); };
+            c.m_change(*shape);
+            EXPECT_EQ(shape, nullptr);
+            EXPECT_EQ(backEnd.m_meshes, std::vector<void*>{ &held });
+            std::size_t deleted = 0;
+            EXPECT_TRUE(VqTest::Quarantined<CookedMeshShapeConfiguration>::UntouchedSinceDeleted(deleted)) << "written to after its destruction";
+            EXPECT_EQ(deleted, 1u);
+        }
+    }
+
+    TEST(HeightfieldShapeConfiguration, ABackEndDestroyingTheConfigurationFromTheReleaseOfAnAssignmentIsNotOutlived)
+    {
+        int held = 0;
+        HeightfieldShapeConfiguration source;
+        source.SetNumColumnVertices(2);
+        source.SetNumRowVertices(2);
+        source.SetSamples(VQStd::vector<HeightMaterialPoint>(4));
+        ReleasingBackEnd backEnd;
+        std::unique_ptr<HeightfieldShapeConfiguration> shape = std::make_unique<VqTest::Quarantined<HeightfieldShapeConfiguration>>();
+        shape->SetCachedNativeHeightfield(&held);
+        backEnd.m_inside = [&shape] { shape.reset(); };
+        *shape = source;
+        EXPECT_EQ(shape, nullptr);
+        EXPECT_EQ(backEnd.m_heightfields, std::vector<void*>{ &held });
+        std::size_t deleted = 0;
+        EXPECT_TRUE(VqTest::Quarantined<HeightfieldShapeConfiguration>::UntouchedSinceDeleted(deleted)) << "written to after its destruction";
+        EXPECT_EQ(deleted, 1u);
     }
 } // namespace

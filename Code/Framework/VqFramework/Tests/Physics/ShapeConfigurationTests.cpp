@@ -217,3 +217,34 @@ namespace
         EXPECT_EQ(context.FindClassData(ShapeConfiguration::RTTI_Type())->m_editData, nullptr);
     }
 } // namespace
+
+namespace
+{
+    using namespace Physics;
+
+    // Stored shapes come from files: a stream that names the abstract base as the object to make makes nothing
+    // that cannot exist, and reading it over one of the concrete shapes leaves that shape what it is.
+    TEST(ShapeConfiguration, AStreamThatAsksForTheAbstractBaseMakesNothing)
+    {
+        VqTest::RecordingTrace trace;
+        VQ::SerializeContext context;
+        ReflectShapes(&context);
+        const std::string abstractXml = R"(<ObjectStream version="3">
+	<Class name="ShapeConfiguration" version="1" type="{1FD56C72-6055-4B35-9253-07D432B94E91}">
+		<Class name="Vector3" field="Scale" value="2.0000000 2.0000000 2.0000000" type="{8379EB7D-01FA-4538-B64B-A6543B4BE73D}"/>
+	</Class>
+</ObjectStream>
+)";
+        VQStd::vector<VQ::u8> bytes(abstractXml.begin(), abstractXml.end());
+        VQ::IO::ByteContainerStream stream(&bytes);
+        const VQ::Uuid base = VQ::VqTypeInfo<ShapeConfiguration>::Uuid();
+        void* made = VQ::Utils::LoadObjectFromStream(stream, &context, &base);
+        EXPECT_EQ(made, nullptr) << "the abstract base has no factory";
+
+        // Read over a sphere, the stream can at most give the sphere's base its scale: the radius is not the stream's.
+        SphereShapeConfiguration sphere(0.25f);
+        VqPhysicsTest::LoadXml(context, abstractXml, sphere);
+        EXPECT_EQ(sphere.m_radius, 0.25f);
+        EXPECT_EQ(sphere.GetShapeType(), ShapeType::Sphere);
+    }
+} // namespace

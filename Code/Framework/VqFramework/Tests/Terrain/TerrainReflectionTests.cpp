@@ -1,5 +1,6 @@
 #include <VqFramework/Render/ViewportRequestBus.h>
 #include <VqFramework/Terrain/SurfaceData.h>
+#include <VqFramework/Terrain/TerrainDataNotificationHandler.h>
 #include <VqFramework/Terrain/TerrainDataRequestBus.h>
 
 #include <Common/RecordingTrace.h>
@@ -12,8 +13,11 @@
 
 #include <gtest/gtest.h>
 
+#include <iterator>
 #include <limits>
 #include <string>
+#include <utility>
+#include <vector>
 
 namespace
 {
@@ -186,5 +190,57 @@ namespace
         EXPECT_EQ(top, 3.0f);
         EXPECT_EQ(w, 0.25f);
         script.GarbageCollect();
+    }
+} // namespace
+
+namespace
+{
+    using VqFramework::Terrain::TerrainDataNotificationBus;
+    using VqFramework::Terrain::TerrainDataNotificationHandler;
+    using VqFramework::Terrain::TerrainDataNotifications;
+
+    //! What the script side of one handler does when a terrain event reaches it.
+    struct ScriptSide
+    {
+        std::vector<std::string>* m_heard = nullptr;
+        const char* m_name = "";
+        std::vector<VQ::BehaviorEBusHandler*> m_destroy; //!< handlers it destroys, itself among them
+        static void Hook(void* userData, const char* eventName, int, VQ::BehaviorArgument*, int, VQ::BehaviorArgument*)
+        {
+            auto* side = static_cast<ScriptSide*>(userData);
+            side->m_heard->push_back(std::string(side->m_name) + " " + eventName);
+            const std::vector<VQ::BehaviorEBusHandler*> destroy = std::exchange(side->m_destroy, {});
+            for (VQ::BehaviorEBusHandler* handler : destroy)
+            {
+                TerrainDataNotificationHandler::Destroy(handler);
+            }
+        }
+    };
+
+    // A script may drop its handler, and another one's, from inside a terrain event (an area that goes when the
+    // terrain changes): the event goes on to those still connected and never reaches one that is gone.
+    TEST(TerrainScriptNotifications, AHandlerDestroyedFromInsideAnEventIsNotCalledAgainAndTheRestHearIt)
+    {
+        std::vector<std::string> heard;
+        ScriptSide sides[3] = { { &heard, "a", {} }, { &heard, "b", {} }, { &heard, "c", {} } };
+        VQ::BehaviorEBusHandler* handlers[3] = {};
+        for (int i = 0; i < 3; ++i)
+        {
+            handlers[i] = TerrainDataNotificationHandler::Create();
+            ASSERT_TRUE(handlers[i]->InstallGenericHook("OnTerrainDataChanged", &ScriptSide::Hook, &sides[i]));
+            EXPECT_TRUE(handlers[i]->Connect());
+            EXPECT_TRUE(handlers[i]->Connect()) << "connecting twice is one connection";
+        }
+        // Whichever of them hears first destroys the other two and itself.
+        for (ScriptSide& side : sides)
+        {
+            side.m_destroy.assign(std::begin(handlers), std::end(handlers));
+        }
+        TerrainDataNotificationBus::Broadcast(&TerrainDataNotifications::OnTerrainDataChanged, Box(0, 0, 0, 1, 1, 1),
+            TerrainDataNotifications::TerrainDataChangedMask{});
+        ASSERT_EQ(heard.size(), 1u) << "the other two went before their turn";
+        EXPECT_FALSE(TerrainDataNotificationBus::HasHandlers());
+        TerrainDataNotificationBus::Broadcast(&TerrainDataNotifications::OnTerrainDataCreateBegin);
+        EXPECT_EQ(heard.size(), 1u);
     }
 } // namespace

@@ -747,6 +747,11 @@ namespace VqFramework
                 const EntityList entities = container ? container->m_entities : EntityList();
                 const ValidateEntitiesCallback validate = m_validateEntitiesCallback; // may replace itself from inside its call
                 const bool accepted = container && (!validate || validate(entities));
+                // The game may close the level from inside its say, and this service with it.
+                if (!*alive)
+                {
+                    return;
+                }
                 canceled = rootReplaced();
                 if (accepted && !canceled)
                 {
@@ -756,14 +761,21 @@ namespace VqFramework
                         return;
                     }
                     canceled = rootReplaced();
+                    // Told of the instance, a listener may have taken entities of it out again, or all of them
+                    // and the instance with them: only what the instance still holds joins the context.
+                    const EntityList* held = canceled ? nullptr : InstantiatedEntities(*rootSlice, address);
+                    canceled = canceled || !held;
                     if (!canceled)
                     {
-                        HandleEntitiesAdded(entities);
+                        // A copy: whoever hears of the new entities may change the instance in turn.
+                        const EntityList joining = *held;
+                        HandleEntitiesAdded(joining);
                         if (!*alive)
                         {
                             return;
                         }
-                        canceled = rootReplaced();
+                        // The context may destroy the new entities at once, and the instance left empty with them.
+                        canceled = rootReplaced() || !InstantiatedEntities(*rootSlice, address);
                     }
                     if (!canceled)
                     {
@@ -790,6 +802,26 @@ namespace VqFramework
             }
             m_instantiatingAssetId = VQ::Data::AssetId();
         }
+    }
+
+    const EntityList* SliceEntityOwnershipService::InstantiatedEntities(
+        const VQ::SliceComponent& rootSlice, const VQ::SliceComponent::SliceInstanceAddress& address)
+    {
+        for (const VQ::SliceComponent::SliceReference& reference : rootSlice.GetSlices())
+        {
+            if (&reference != address.GetReference())
+            {
+                continue;
+            }
+            for (const VQ::SliceComponent::SliceInstance& instance : reference.GetInstances())
+            {
+                if (&instance == address.GetInstance())
+                {
+                    return instance.GetInstantiated() ? &instance.GetInstantiated()->m_entities : nullptr;
+                }
+            }
+        }
+        return nullptr;
     }
 
     void SliceEntityOwnershipService::OnAssetError(VQ::Data::Asset<VQ::Data::AssetData> asset)

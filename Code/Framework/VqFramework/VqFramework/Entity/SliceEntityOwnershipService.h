@@ -115,6 +115,8 @@ namespace VqFramework
         //! Makes the instances of every queued request for the asset.
         void InstantiateQueued(const VQ::Data::Asset<VQ::Data::AssetData>& asset);
         void SendFailure(const SliceInstantiationTicket& ticket, const VQ::Data::AssetId& assetId, bool canceled);
+        //! The entities of the instance at the address while the root slice still holds that instance, else null.
+        static const EntityList* InstantiatedEntities(const VQ::SliceComponent& rootSlice, const VQ::SliceComponent::SliceInstanceAddress& address);
 
         VQStd::list<InstantiatingSliceInfo> m_queuedSliceInstantiations;
         VQ::Data::Asset<VQ::SliceAsset> m_rootAsset;

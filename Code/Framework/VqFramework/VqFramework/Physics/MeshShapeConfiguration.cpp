@@ -79,11 +79,13 @@ namespace Physics
     {
         if (this != &other)
         {
-            // The held native mesh would be lost with its pointer: it goes back to the back end.
-            ReleaseCachedNativeMesh();
+            // The held native mesh would be lost with its pointer: it goes back to the back end, last, since the
+            // back end may destroy this configuration from inside the release.
+            void* const released = std::exchange(m_cachedNativeMesh, nullptr);
             ShapeConfiguration::operator=(other);
             m_cookedData = other.m_cookedData;
             m_type = other.m_type;
+            ReleaseNative(&System::ReleaseNativeMesh, released);
         }
         return *this;
     }
@@ -95,9 +97,12 @@ namespace Physics
 
     void CookedMeshShapeConfiguration::SetCookedMeshData(const std::uint8_t* cookedData, std::size_t cookedDataSize, MeshType type)
     {
-        ReleaseCachedNativeMesh();
+        // The mesh built from the old bytes goes back to the back end once the new ones are in: from inside the
+        // release the back end may destroy this configuration, which is then not touched again.
+        void* const released = std::exchange(m_cachedNativeMesh, nullptr);
         m_cookedData.assign(cookedData, cookedData + (cookedData ? cookedDataSize : 0));
         m_type = type;
+        ReleaseNative(&System::ReleaseNativeMesh, released);
     }
 
     void CookedMeshShapeConfiguration::SetCachedNativeMesh(void* cachedNativeMesh)
@@ -140,7 +145,8 @@ namespace Physics
     {
         if (this != &other)
         {
-            ReleaseCachedNativeHeightfield();
+            // Released last, as for the cooked mesh: the back end may destroy this configuration from inside.
+            void* const released = std::exchange(m_cachedNativeHeightfield, nullptr);
             ShapeConfiguration::operator=(other);
             m_gridResolution = other.m_gridResolution;
             m_numColumns = other.m_numColumns;
@@ -148,6 +154,7 @@ namespace Physics
             m_minHeightBounds = other.m_minHeightBounds;
             m_maxHeightBounds = other.m_maxHeightBounds;
             m_samples = other.m_samples;
+            ReleaseNative(&System::ReleaseNativeHeightfield, released);
         }
         return *this;
     }

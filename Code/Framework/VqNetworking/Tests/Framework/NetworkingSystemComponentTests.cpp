@@ -467,3 +467,61 @@ namespace
         EXPECT_EQ(m_trace.Asserts(), std::vector<std::string>(6, "Listen cannot be invoked on an already opened network interface"));
     }
 } // namespace
+
+namespace
+{
+    using namespace VqNetworking;
+
+    //! A server that, told a connection went, makes its interface again and listens anew, as a server that keeps
+    //! itself reachable does; it gives up after a bound so that a test of it cannot hang.
+    class RelisteningListener final : public IConnectionListener
+    {
+    public:
+        VQ::u32 ApproveConnection(const IpAddress&, const IPacketHeader&, ISerializer&) override { return 1; }
+        void OnConnect(IConnection*) override { ++m_connects; }
+        PacketDispatchResult OnPacketReceived(IConnection*, const IPacketHeader&, ISerializer&) override { return PacketDispatchResult::Handled; }
+        void OnPacketLost(IConnection*, PacketId) override {}
+        void OnDisconnect(IConnection*, DisconnectReason, DisconnectSide) override
+        {
+            if (++m_disconnects > Bound || m_component->FindNetworkInterface(VQ::Name("server")))
+            {
+                return;
+            }
+            INetworkInterface* server =
+                m_component->CreateNetworkInterface(VQ::Name("server"), ProtocolType::Udp, TrustZone::ExternalClientToServer, *this);
+            m_made += server ? 1 : 0;
+            if (server)
+            {
+                server->Listen(0);
+            }
+        }
+        void OnRawDatagramReceived(IConnection*, const VQ::u8*, VQ::u32) override {}
+
+        static constexpr int Bound = 20;
+        NetworkingSystemComponent* m_component = nullptr;
+        int m_connects = 0;
+        int m_disconnects = 0;
+        int m_made = 0;
+    };
+
+    // A component going away takes its interfaces with it; a listener that makes its interface again when told of
+    // the dropped connection must neither keep the destruction going nor leave the new interface behind.
+    TEST_F(NetworkingSystemComponentTest, AnInterfaceMadeAgainWhileTheComponentGoesIsNotLeftBehind)
+    {
+        RelisteningListener serverListener;
+        auto component = std::make_unique<NetworkingSystemComponent>();
+        serverListener.m_component = component.get();
+        ASSERT_TRUE(ConnectClientToNewServer(*component, serverListener));
+        ASSERT_TRUE(VqNetworkingTest::WaitFor(
+            [&]
+            {
+                component->UpdateInterfaces();
+                return serverListener.m_connects == 1;
+            }));
+        component.reset();
+        EXPECT_EQ(serverListener.m_disconnects, 1) << "the server hears once that its connection went";
+        EXPECT_LE(serverListener.m_made, 1);
+        EXPECT_EQ(VQ::Interface<INetworking>::Get(), nullptr);
+        EXPECT_EQ(m_trace.Asserts(), std::vector<std::string>{});
+    }
+} // namespace

@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <limits>
 #include <string>
 #include <vector>
 
@@ -122,5 +123,27 @@ namespace
         EXPECT_EQ(DebugHash(VQ::s32(-1)), 0xFFFFFFFFFFFFFFFFull);
         EXPECT_EQ(DebugHash(VQ::Vector2(1.0f, 0.0f)), CombineHash(CombineHash(0, 0x3F800000u), 0));
         EXPECT_EQ(DebugHash(VQStd::vector<VQStd::vector<VQ::u32>>{ { 5 } }), CombineHash(0, five));
+    }
+} // namespace
+
+namespace
+{
+    using namespace VQ::SceneAPI::Utilities;
+
+    // Graph objects name their members after what they hold, and a node's text only grows: a long name, one that
+    // holds a format sign, and values at the limits of their type come out whole and as they are.
+    TEST(DebugOutput, LongNamesFormatSignsAndExtremeValuesComeOutWhole)
+    {
+        const std::string longName(9000, 'n');
+        DebugOutput output;
+        output.Write(longName.c_str(), VQStd::vector<VQ::u32>{ 5 });
+        output.Write("100% %s %n", VQStd::string("%d%s"));
+        output.Write("Infinite", std::numeric_limits<double>::infinity());
+        output.Write("Lowest", VQ::s64(std::numeric_limits<VQ::s64>::min()));
+        const std::string expected = "\t" + longName + ": Count 1. Hash: " + std::to_string(5 + 0x9E3779B9ull) + "\n" +
+            "\t100% %s %n: %d%s\n\tInfinite: inf\n\tLowest: -9223372036854775808\n";
+        EXPECT_EQ(std::string(output.GetOutput().c_str(), output.GetOutput().size()), expected);
+        EXPECT_EQ(EntryNames(output),
+            (std::vector<std::string>{ longName + " - Count", longName + " - Hash", "100% %s %n", "Infinite", "Lowest" }));
     }
 } // namespace

@@ -149,3 +149,27 @@ namespace
         }
     }
 } // namespace
+
+namespace
+{
+    using VQ::SceneAPI::Utilities::FileUtilities;
+
+    // The folder of a file at the top of the tree is the root itself, which always exists; a folder named through a
+    // link is the folder it leads to, and a link that leads nowhere is no folder to write into.
+    TEST(FileUtilities, TheTargetFolderAtTheRootOrThroughALinkIsTheFolderItNames)
+    {
+        EXPECT_TRUE(FileUtilities::EnsureTargetFolderExists("/Chair.dat"));
+        VqTest::TempFolder folder("file-utilities-");
+        const std::filesystem::path real = folder.Path() / "real";
+        std::filesystem::create_directory(real);
+        std::filesystem::create_directory_symlink(real, folder.Path() / "link");
+        std::filesystem::create_directory_symlink(folder.Path() / "gone", folder.Path() / "dangling");
+        EXPECT_TRUE(FileUtilities::EnsureTargetFolderExists((folder.Path() / "link" / "Chair.dat").string().c_str()));
+        EXPECT_TRUE(FileUtilities::EnsureTargetFolderExists((folder.Path() / "link" / "deeper" / "Chair.dat").string().c_str()));
+        EXPECT_TRUE(std::filesystem::is_directory(real / "deeper")) << "made inside the folder the link names";
+        EXPECT_FALSE(FileUtilities::EnsureTargetFolderExists((folder.Path() / "dangling" / "Chair.dat").string().c_str()));
+        EXPECT_TRUE(std::filesystem::is_symlink(folder.Path() / "dangling")) << "the link is left as it was";
+        const std::string tooLong = folder.Path().string() + "/" + std::string(1100, 'x') + "/Chair.dat";
+        EXPECT_FALSE(FileUtilities::EnsureTargetFolderExists(tooLong.c_str()));
+    }
+} // namespace

@@ -104,9 +104,21 @@ namespace VqFramework
         {
             return;
         }
-        if (m_implementation.get() != applied && !m_enabledInputChannelIds.empty())
+        if (m_implementation.get() != applied)
         {
-            ApplyEnabledChannels();
+            if (!m_enabledInputChannelIds.empty())
+            {
+                ApplyEnabledChannels();
+            }
+            return;
+        }
+        // A change made while the platform walked the set (a suspension, a channel switched on or off by whoever
+        // heard a sensor report) reached it inside the walk, which then ended with the set it had started from:
+        // the platform's last word must be what is asked for now.
+        const InputChannelIdSet wanted = m_suspended ? InputChannelIdSet() : m_enabledInputChannelIds;
+        if (m_implementation && wanted != channels)
+        {
+            ApplyToImplementation(wanted);
         }
     }
 
