@@ -4,6 +4,7 @@
 
 #include "Common/RecordingTrace.h"
 #include "Component/ComponentTestTypes.h"
+#include "Component/TransformStandIn.h"
 #include <Tests/Support/LifecycleMatrix.h>
 
 #include <gtest/gtest.h>
@@ -438,6 +439,23 @@ namespace
         }
         static inline std::string s_destroyIn;
     };
+
+    // The transform handed out is the one at the entity's id now: one that left the bus while the entity runs
+    // (not a component of it, so no deactivation told the entity) was handed out again after it was freed.
+    TEST_F(EntityTest, ATransformThatLeavesWhileTheEntityRunsIsNotHandedOutAgain)
+    {
+        VQ::Entity entity("moved");
+        entity.Init();
+        entity.Activate();
+        auto standIn = std::make_unique<VqTest::TransformStandIn>(entity.GetId());
+        EXPECT_EQ(entity.GetTransform(), standIn.get());
+        standIn.reset();
+        EXPECT_EQ(entity.GetTransform(), nullptr);
+        VqTest::TransformStandIn next(entity.GetId());
+        EXPECT_EQ(entity.GetTransform(), &next);
+        entity.Deactivate();
+        EXPECT_EQ(entity.GetTransform(), &next) << "the handler at the id, whatever the entity's state";
+    }
 
     // A component added to, or swapped into, an initialised entity is initialised at once, and its Init may destroy
     // the entity: the call that added it ends there and touches the entity no more (valgrind: no invalid write).

@@ -746,10 +746,9 @@ namespace VQ
 
     TransformInterface* Entity::GetTransform() const
     {
-        if (m_transform == nullptr)
-        {
-            m_transform = TransformBus::FindFirstHandler(m_id);
-        }
+        // Looked up each time: a handler that leaves the bus while the entity runs (one that is no component of
+        // it, so no deactivation clears the last answer) would be handed out again after it is freed.
+        m_transform = TransformBus::FindFirstHandler(m_id);
         return m_transform;
     }
 
