@@ -149,11 +149,27 @@ namespace
         for (const Case& c : cases)
         {
             SCOPED_TRACE(c.m_name);
-            Value value = c.m_build(longText);
-            const std::string expected(c.m_pick(value));
-            value.SetString(c.m_pick(value));
-            ASSERT_TRUE(value.IsString());
-            EXPECT_EQ(Str(value.GetString()), expected);
+            for (const char* how : { "set", "assigned", "moved" })
+            {
+                SCOPED_TRACE(how);
+                Value value = c.m_build(longText);
+                const std::string expected(c.m_pick(value));
+                if (how == std::string("set"))
+                {
+                    value.SetString(c.m_pick(value));
+                }
+                else if (how == std::string("assigned"))
+                {
+                    const Value view(c.m_pick(value), false);
+                    value = view;
+                }
+                else
+                {
+                    value = Value(c.m_pick(value), false);
+                }
+                ASSERT_TRUE(value.IsString());
+                EXPECT_EQ(Str(value.GetString()), expected);
+            }
         }
         EXPECT_TRUE(m_trace.Asserts().empty());
     }
