@@ -897,6 +897,39 @@ namespace LocalFileIOTests
         EXPECT_EQ(trace.Asserts(), std::vector<std::string>{});
     }
 
+    TEST(LocalFileIO, TheLexicalFormOfAPathOfAnyDepthDropsDotPartsAndKeepsLeadingParentParts)
+    {
+        std::string manyParents;
+        for (int step = 0; step < 600; ++step)
+        {
+            manyParents += "../";
+        }
+        struct Case
+        {
+            std::string m_path;
+            bool m_valid;
+            std::string m_joined;
+        };
+        const Case cases[] = {
+            { "/a/./b/../c", true, "/a/c" },
+            { "../../x", true, "../../x" },
+            { "a/../../x", true, "../x" },
+            { "/../x", true, "/x" },
+            { "a/..", true, "" },
+            { "", true, "" },
+            { "/", true, "/" },
+            { "a//b/", true, "a/b" },
+            { "\\a\\.\\b", true, "/a/b" },
+            { manyParents + "x", false, "" }, // more parts than a path of the longest length has
+        };
+        for (const Case& c : cases)
+        {
+            const VQ::IO::LexicalParts parts(c.m_path);
+            EXPECT_EQ(parts.IsValid(), c.m_valid) << c.m_path.substr(0, 40);
+            EXPECT_EQ(std::string(parts.Joined().c_str()), c.m_joined) << c.m_path.substr(0, 40);
+        }
+    }
+
     TEST(LocalFileIO, DeprecatedAliasesRedirectAndReportCycles)
     {
         VqTest::RecordingTrace trace;

@@ -250,19 +250,14 @@ namespace VQ::IO
                 ++end;
             }
             const VQStd::string_view part = path.substr(start, end - start);
-            if (part == "..")
+            const bool parent = part == "..";
+            if (parent && m_count > 0 && Part(m_count - 1) != "..")
             {
-                if (m_count > 0 && Part(m_count - 1) != "..")
-                {
-                    --m_count;
-                }
-                else if (!m_rooted)
-                {
-                    m_parts[m_count++] = { static_cast<u16>(start), 2 };
-                }
+                --m_count;
             }
-            else if (!part.empty() && part != ".")
+            else if ((parent && !m_rooted) || (!parent && !part.empty() && part != "."))
             {
+                // A relative path keeps the ".." parts that lead out of it.
                 if (m_count == capacity)
                 {
                     m_valid = false;
