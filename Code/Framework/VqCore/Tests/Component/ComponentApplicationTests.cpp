@@ -467,6 +467,47 @@ namespace
         VQ::SystemTickBus::AllowFunctionQueuing(true);
     }
 
+    // A function queued on either tick bus runs inside the tick and may stop the application: the tick then ends
+    // without a handler of the stopped application, further ticks do nothing harmful, and a new start ticks again.
+    TEST_F(ComponentApplicationTest, AQueuedFunctionThatStopsTheApplicationEndsItsTickAndAStartTicksAgain)
+    {
+        for (const bool system : { false, true })
+        {
+            SCOPED_TRACE(system ? "system tick" : "tick");
+            struct Ticker : VQ::TickBus::Handler, VQ::SystemTickBus::Handler
+            {
+                void OnTick(float, VQ::ScriptTimePoint) override { ++m_ticks; }
+                void OnSystemTick() override { ++m_systemTicks; }
+                int m_ticks = 0;
+                int m_systemTicks = 0;
+            } ticker;
+            VQ::ComponentApplication application;
+            ASSERT_NE(application.Create(VQ::ComponentApplication::Descriptor(), WithoutSettingsFiles()), nullptr);
+            const auto stop = [&application] { application.Destroy(); };
+            system ? VQ::SystemTickBus::QueueFunction(stop) : VQ::TickBus::QueueFunction(stop);
+            system ? application.TickSystem() : application.Tick();
+            EXPECT_EQ(application.FindEntity(VQ::EntityId(VQ::SystemEntityId)), nullptr) << "stopped: no system entity";
+            application.Tick();
+            application.TickSystem();
+            VQ::TickBus::AllowFunctionQueuing(true);
+            VQ::SystemTickBus::AllowFunctionQueuing(true);
+
+            ASSERT_NE(application.Create(VQ::ComponentApplication::Descriptor(), WithoutSettingsFiles()), nullptr);
+            ticker.VQ::TickBus::Handler::BusConnect();
+            ticker.VQ::SystemTickBus::Handler::BusConnect();
+            application.Tick();
+            application.TickSystem();
+            EXPECT_EQ(ticker.m_ticks, 1);
+            EXPECT_GE(ticker.m_systemTicks, 1);
+            ticker.VQ::TickBus::Handler::BusDisconnect();
+            ticker.VQ::SystemTickBus::Handler::BusDisconnect();
+            application.Destroy();
+            VQ::TickBus::AllowFunctionQueuing(true);
+            VQ::SystemTickBus::AllowFunctionQueuing(true);
+        }
+        EXPECT_EQ(m_trace.Asserts(), std::vector<std::string>{});
+    }
+
     TEST_F(ComponentApplicationTest, KeepsTheEntityRegistryAndAnswersRequests)
     {
         VQ::ComponentApplication application;

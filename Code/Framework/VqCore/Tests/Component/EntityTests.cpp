@@ -4,6 +4,7 @@
 
 #include "Common/RecordingTrace.h"
 #include "Component/ComponentTestTypes.h"
+#include "Component/TransformStandIn.h"
 #include <Tests/Support/LifecycleMatrix.h>
 
 #include <gtest/gtest.h>
@@ -412,6 +413,14 @@ namespace
     {
     public:
         VQ_COMPONENT(SelfDestroying, "{70000000-0000-4000-8000-000000000001}", RecordingComponent)
+        void Init() override
+        {
+            RecordingComponent::Init();
+            if (s_destroyIn == "init")
+            {
+                delete GetEntity();
+            }
+        }
         void Activate() override
         {
             RecordingComponent::Activate();
@@ -430,6 +439,50 @@ namespace
         }
         static inline std::string s_destroyIn;
     };
+
+    // The transform handed out is the one at the entity's id now: one that left the bus while the entity runs
+    // (not a component of it, so no deactivation told the entity) was handed out again after it was freed.
+    TEST_F(EntityTest, ATransformThatLeavesWhileTheEntityRunsIsNotHandedOutAgain)
+    {
+        VQ::Entity entity("moved");
+        entity.Init();
+        entity.Activate();
+        auto standIn = std::make_unique<VqTest::TransformStandIn>(entity.GetId());
+        EXPECT_EQ(entity.GetTransform(), standIn.get());
+        standIn.reset();
+        EXPECT_EQ(entity.GetTransform(), nullptr);
+        VqTest::TransformStandIn next(entity.GetId());
+        EXPECT_EQ(entity.GetTransform(), &next);
+        entity.Deactivate();
+        EXPECT_EQ(entity.GetTransform(), &next) << "the handler at the id, whatever the entity's state";
+    }
+
+    // A component added to, or swapped into, an initialised entity is initialised at once, and its Init may destroy
+    // the entity: the call that added it ends there and touches the entity no more (valgrind: no invalid write).
+    TEST_F(EntityTest, AComponentWhoseInitDestroysItsEntityEndsTheAddOrSwapThatInitialisedIt)
+    {
+        VQ::ComponentDescriptor* descriptor = SelfDestroying::CreateDescriptor();
+        for (const bool swap : { false, true })
+        {
+            SCOPED_TRACE(swap ? "swapped in" : "added");
+            auto* entity = new VQ::Entity("destroyed by its new component");
+            auto* first = new PlainFirst();
+            entity->AddComponent(first);
+            entity->Init();
+            ComponentLog().clear();
+            SelfDestroying::s_destroyIn = "init";
+            auto* incoming = new SelfDestroying();
+            const bool taken = swap ? entity->SwapComponents(first, incoming) : entity->AddComponent(incoming);
+            SelfDestroying::s_destroyIn.clear();
+            if (swap)
+            {
+                delete first; // handed back by the swap
+            }
+            EXPECT_TRUE(taken);
+            EXPECT_EQ(ComponentLog(), std::vector<std::string>{ "init SelfDestroying" });
+        }
+        descriptor->ReleaseDescriptor();
+    }
 
     // An entity destroyed by one of its components partway through a transition stops the
     // components that are still running, the latest started first, before it deletes them.

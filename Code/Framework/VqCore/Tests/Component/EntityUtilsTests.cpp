@@ -1,5 +1,6 @@
 #include <VqCore/Component/Entity.h>
 #include <VqCore/Component/EntityUtils.h>
+#include <VqCore/Component/NamedEntityId.h>
 #include <VqCore/Serialization/SerializeContext.h>
 #include <VqCore/Serialization/StdGenericClassInfo.h>
 
@@ -242,6 +243,58 @@ namespace
         EXPECT_EQ(m_trace.Warnings()[0], "Entity: Duplicate service " + std::to_string(static_cast<int>(static_cast<VQ::u32>(a))) +
                 " found on entity holder [[5]]");
         EXPECT_FALSE(VQ::EntityUtils::RemoveDuplicateServicesOfAndAfterIterator(services.end() - 1, services, nullptr));
+    }
+
+    // The callers walk every position of the list while it shrinks under them: every service is left once, in the
+    // order of its first place, whatever the runs and the interleaving.
+    TEST_F(EntityUtilsTest, WalkingEveryPositionLeavesEachServiceOnceInTheOrderOfItsFirstPlace)
+    {
+        const VQ::Crc32 a("A"), b("B"), c("C");
+        struct Case
+        {
+            Services m_list;
+            Services m_expected;
+            std::size_t m_warnings;
+        };
+        const Case cases[] = {
+            { {}, {}, 0 },
+            { { a }, { a }, 0 },
+            { { a, a, a, a }, { a }, 3 },
+            { { a, a, b, b, a, b }, { a, b }, 4 },
+            { { c, b, a, b, c, a }, { c, b, a }, 3 },
+            { { a, b, c }, { a, b, c }, 0 },
+        };
+        for (const Case& entry : cases)
+        {
+            m_trace.Clear();
+            Services services = entry.m_list;
+            for (auto it = services.begin(); it != services.end(); ++it)
+            {
+                VQ::EntityUtils::RemoveDuplicateServicesOfAndAfterIterator(it, services, nullptr);
+            }
+            EXPECT_EQ(services, entry.m_expected);
+            EXPECT_EQ(m_trace.Warnings().size(), entry.m_warnings);
+            for (const std::string& warning : m_trace.Warnings())
+            {
+                EXPECT_NE(warning.find("found on entity Entity not provided []"), std::string::npos) << warning;
+            }
+        }
+    }
+
+    // Names never take part in a comparison, in either direction, against a named or a plain id.
+    TEST_F(EntityUtilsTest, NamedIdsCompareByTheirIdsAloneAndPrintTheWholeSixtyFourBits)
+    {
+        const VQ::NamedEntityId low(VQ::EntityId(1), "zeta");
+        const VQ::NamedEntityId lowOther(VQ::EntityId(1), "alpha");
+        const VQ::NamedEntityId high(VQ::EntityId(0xFFFFFFFFFFFFFFFFull), "max");
+        EXPECT_TRUE(low == lowOther);
+        EXPECT_FALSE(low != lowOther);
+        EXPECT_FALSE(low < lowOther || low > lowOther);
+        EXPECT_TRUE(low < high && high > low && low != high);
+        EXPECT_TRUE(low == VQ::EntityId(1) && low != VQ::EntityId(2) && low < VQ::EntityId(2) && high > VQ::EntityId(2));
+        EXPECT_EQ(high.ToString(), "max [18446744073709551615]");
+        EXPECT_EQ(VQ::NamedEntityId().ToString(), "<Unknown> [4294967295]");
+        EXPECT_EQ(VQ::NamedEntityId(VQ::EntityId(), "").GetName(), "");
     }
 
     TEST_F(EntityUtilsTest, DeprecatedComponentsAreNamedThroughTheirDescriptors)

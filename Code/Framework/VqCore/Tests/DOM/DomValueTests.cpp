@@ -108,6 +108,72 @@ namespace
         }
     }
 
+    // The text of a member, element, child or name lies in storage the container holds: handed to the value that
+    // holds the container, it must outlive the container that the assignment lets go, as the value's own text does.
+    TEST_F(DomValue, SetStringOfAViewOfTextItsContainersHoldKeepsIt)
+    {
+        const VqTest::ScopedFreedMemoryPoison poison;
+        const std::string longText = "a text longer than the inline room";
+        using Build = Value (*)(const std::string&);
+        using Pick = VQStd::string_view (*)(const Value&);
+        struct Case
+        {
+            const char* m_name;
+            Build m_build;
+            Pick m_pick;
+        };
+        const Case cases[] = {
+            { "a member's shared text",
+                [](const std::string& t) { Value v(Type::Object); v.AddMember("a", Value(VQStd::string_view(t), true)); return v; },
+                [](const Value& v) { return v["a"].GetString(); } },
+            { "a member's inline text",
+                [](const std::string&) { Value v(Type::Object); v.AddMember("a", Value(VQStd::string_view("inline"), true)); return v; },
+                [](const Value& v) { return v["a"].GetString(); } },
+            { "an element of an object in an array",
+                [](const std::string& t)
+                {
+                    Value inner(Type::Object);
+                    inner.AddMember("k", Value(VQStd::string_view(t), true));
+                    Value v(Type::Array);
+                    v.ArrayPushBack(inner);
+                    return v;
+                },
+                [](const Value& v) { return v[0]["k"].GetString(); } },
+            { "a node's child",
+                [](const std::string& t) { Value v = Value::CreateNode("n"); v.ArrayPushBack(Value(VQStd::string_view(t), true)); return v; },
+                [](const Value& v) { return v[0].GetString(); } },
+            { "a node's property",
+                [](const std::string&) { Value v = Value::CreateNode("n"); v.AddMember("p", Value(VQStd::string_view("short"), true)); return v; },
+                [](const Value& v) { return v["p"].GetString(); } },
+        };
+        for (const Case& c : cases)
+        {
+            SCOPED_TRACE(c.m_name);
+            for (const char* how : { "set", "assigned", "moved" })
+            {
+                SCOPED_TRACE(how);
+                Value value = c.m_build(longText);
+                const std::string expected(c.m_pick(value));
+                if (how == std::string("set"))
+                {
+                    value.SetString(c.m_pick(value));
+                }
+                else if (how == std::string("assigned"))
+                {
+                    const Value view(c.m_pick(value), false);
+                    value = view;
+                }
+                else
+                {
+                    value = Value(c.m_pick(value), false);
+                }
+                ASSERT_TRUE(value.IsString());
+                EXPECT_EQ(Str(value.GetString()), expected);
+            }
+        }
+        EXPECT_TRUE(m_trace.Asserts().empty());
+    }
+
     TEST_F(DomValue, EqualityIsShallowAndKindStrict)
     {
         EXPECT_NE(Value(5), Value(5u));

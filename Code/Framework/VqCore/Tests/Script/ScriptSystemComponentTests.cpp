@@ -706,3 +706,51 @@ TEST_F(ScriptSystemMatrixTest, WhatADebugCommandDoesFromInsideTheTickLeavesTheSy
     };
     VqTest::RunCallbackMatrix(calls);
 }
+
+// A script asset is read from a file anyone may have written: the stored form cut short at every length, with a
+// byte changed at every place, and in the XML form cut short, is refused or read, never crashes, and a cut form
+// that reads holds the whole chunk that was stored.
+TEST_F(ScriptSystemComponentTest, AStoredScriptCutShortOrChangedIsRefusedOrReadWhole)
+{
+    VQ::LuaScriptData stored;
+    stored.m_debugName = "@stored.lua";
+    const char* text = "return { answer = 42 }";
+    stored.m_script.assign(text, text + std::strlen(text));
+    for (const VQ::DataStream::StreamType form : { VQ::DataStream::StreamBinary, VQ::DataStream::StreamXml })
+    {
+        VQ::IO::ByteContainerStream::Container bytes;
+        VQ::IO::ByteContainerStream out(&bytes);
+        ASSERT_TRUE(VQ::Utils::SaveObjectToStream(out, form, &stored, VQ::VqTypeInfo<VQ::LuaScriptData>::Uuid(), m_application.GetSerializeContext()));
+        std::vector<std::vector<VQ::u8>> variants;
+        for (std::size_t length = 0; length < bytes.size(); ++length)
+        {
+            variants.emplace_back(bytes.begin(), bytes.begin() + static_cast<std::ptrdiff_t>(length));
+        }
+        if (form == VQ::DataStream::StreamBinary)
+        {
+            for (std::size_t at = 0; at < bytes.size(); ++at)
+            {
+                std::vector<VQ::u8> changed(bytes.begin(), bytes.end());
+                changed[at] = static_cast<VQ::u8>(changed[at] ^ 0xFF);
+                variants.push_back(std::move(changed));
+            }
+        }
+        for (const std::vector<VQ::u8>& variant : variants)
+        {
+            auto asset = Script("hostile", "return nil");
+            asset.Get()->m_data = VQ::LuaScriptData();
+            auto stream = std::make_shared<VQ::Data::AssetDataStream>();
+            stream->Open(VQStd::vector<VQ::u8>(variant.begin(), variant.end()));
+            const auto result = m_system.LoadAssetData(asset, stream, {});
+            ASSERT_TRUE(result == VQ::Data::AssetHandler::LoadResult::LoadComplete || result == VQ::Data::AssetHandler::LoadResult::Error)
+                << variant.size();
+            if (result == VQ::Data::AssetHandler::LoadResult::LoadComplete && variant.size() < bytes.size())
+            {
+                // Only a cut that left every field whole (the last end marker or line break gone) may read.
+                EXPECT_EQ(asset.Get()->m_data.m_script, stored.m_script) << "cut to " << variant.size() << " of " << bytes.size();
+                EXPECT_STREQ(asset.Get()->m_data.GetDebugName(), "@stored.lua") << "cut to " << variant.size();
+            }
+            m_assets.clear();
+        }
+    }
+}

@@ -1,5 +1,7 @@
 #include "Slice/SliceTestFixture.h"
 
+#include "Common/PoisonFreedMemory.h"
+
 #include <VqCore/Asset/AssetManager.h>
 #include <VqCore/Slice/SliceMetadataInfoComponent.h>
 
@@ -369,6 +371,73 @@ namespace SliceContentEditingTests
                 EXPECT_FALSE(live->BusIsConnected());
                 delete live;
             }
+        }
+    }
+
+    // Removing one entity of an instance deletes it, and a listener of its destruction may remove the slice, the
+    // instance or its other entity: the removal then finds the instance gone and reads none of it (it read the
+    // freed instance to see whether it was now empty).
+    TEST_F(SliceContentEditingTest, AListenerChangingTheComponentWhileOneEntityGoesLeavesNothingDangling)
+    {
+        enum class Change
+        {
+            RemoveSlice,
+            RemoveInstance,
+            RemoveTheOtherEntity,
+            RemoveAllEntities,
+        };
+        const struct
+        {
+            Change m_change;
+            const char* m_name;
+        } cases[] = {
+            { Change::RemoveSlice, "the slice removed" },
+            { Change::RemoveInstance, "the instance removed" },
+            { Change::RemoveTheOtherEntity, "the instance's other entity removed" },
+            { Change::RemoveAllEntities, "everything removed" },
+        };
+        const VqTest::ScopedFreedMemoryPoison poison;
+        for (const auto& c : cases)
+        {
+            SCOPED_TRACE(c.m_name);
+            SliceComponent world;
+            world.SetSerializeContext(&m_context);
+            ASSERT_EQ(world.Instantiate(), SliceComponent::InstantiateResult::Succeeded);
+            const Address doomed = world.AddSlice(m_base);
+            const EntityId first = CopyOf(doomed, BaseEntity);
+            const EntityId second = CopyOf(doomed, SecondBaseEntity);
+            SliceComponent::EntityList all;
+            world.GetEntities(all);
+            ASSERT_EQ(all.size(), 2u);
+            for (VQ::Entity* entity : all)
+            {
+                entity->Init();
+            }
+            ChangeOnDestruction game(
+                [&]
+                {
+                    switch (c.m_change)
+                    {
+                    case Change::RemoveSlice:
+                        world.RemoveSlice(m_base);
+                        break;
+                    case Change::RemoveInstance:
+                        world.RemoveSliceInstance(doomed);
+                        break;
+                    case Change::RemoveTheOtherEntity:
+                        world.RemoveEntity(second, true, true);
+                        break;
+                    case Change::RemoveAllEntities:
+                        world.RemoveAllEntities(true, true);
+                        break;
+                    }
+                });
+            EXPECT_TRUE(world.RemoveEntity(first, true, true));
+            EXPECT_EQ(game.m_change, nullptr) << "the listener was heard";
+            EXPECT_EQ(game.m_heard, 2) << "both entities went, once";
+            EXPECT_TRUE(world.GetSlices().empty());
+            EXPECT_EQ(world.FindEntity(first), nullptr);
+            EXPECT_EQ(world.FindEntity(second), nullptr);
         }
     }
 

@@ -571,11 +571,12 @@ namespace VQ
         component->SetEntity(this);
         component->OnAfterEntitySet();
         m_components.push_back(component);
+        m_isDependencyReady = false;
         if (m_state == State::Init)
         {
+            // Last: the component's Init may destroy this entity, and nothing of it may be touched after that.
             component->Init();
         }
-        m_isDependencyReady = false;
         return true;
     }
 
@@ -622,11 +623,12 @@ namespace VQ
         *found = componentToAdd;
         componentToAdd->m_id = id;
         componentToAdd->SetEntity(this);
+        m_isDependencyReady = false;
         if (m_state == State::Init)
         {
+            // Last: the component's Init may destroy this entity, and nothing of it may be touched after that.
             componentToAdd->Init();
         }
-        m_isDependencyReady = false;
         return true;
     }
 
@@ -744,10 +746,9 @@ namespace VQ
 
     TransformInterface* Entity::GetTransform() const
     {
-        if (m_transform == nullptr)
-        {
-            m_transform = TransformBus::FindFirstHandler(m_id);
-        }
+        // Looked up each time: a handler that leaves the bus while the entity runs (one that is no component of
+        // it, so no deactivation clears the last answer) would be handed out again after it is freed.
+        m_transform = TransformBus::FindFirstHandler(m_id);
         return m_transform;
     }
 

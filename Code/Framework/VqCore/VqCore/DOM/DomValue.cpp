@@ -6,6 +6,7 @@
 #include <VqCore/DOM/DomValueWriter.h>
 #include <VqCore/DOM/DomVisitor.h>
 #include <VqCore/Debug/Report.h>
+#include <VqCore/std/containers.h>
 
 #include <cstring>
 #include <functional>
@@ -42,6 +43,76 @@ namespace VQ::Dom
             shortString[text.size()] = '\0';
             shortString.back() = static_cast<char>(text.size());
             return shortString;
+        }
+        bool Within(const char* at, VQStd::string_view text)
+        {
+            const std::less<const char*> before;
+            return !text.empty() && !before(at, text.data()) && before(at, text.data() + text.size());
+        }
+
+        //! Whether `at` lies in text the value owns: its own string, or one of the strings and names that the
+        //! containers it holds keep, at any depth. Walked with a list, not by recursion: documents nest deeply.
+        bool HoldsText(const Value& root, const char* at)
+        {
+            if (root.IsString())
+            {
+                return Within(at, root.GetString());
+            }
+            VQStd::vector<const Value*> pending{ &root };
+            while (!pending.empty())
+            {
+                const Value& value = *pending.back();
+                pending.pop_back();
+                const Value::ValueType& held = value.GetInternalValue();
+                const auto walk = [&pending, at](const ObjectContainer* members, const ArrayContainer* elements)
+                {
+                    for (std::size_t index = 0; members && index < members->size(); ++index)
+                    {
+                        if (Within(at, (*members)[index].first.GetStringView()))
+                        {
+                            return true;
+                        }
+                        pending.push_back(&(*members)[index].second);
+                    }
+                    for (std::size_t index = 0; elements && index < elements->size(); ++index)
+                    {
+                        pending.push_back(&(*elements)[index]);
+                    }
+                    return false;
+                };
+                switch (held.index())
+                {
+                case TagSharedString:
+                case TagShortString:
+                    if (Within(at, value.GetString()))
+                    {
+                        return true;
+                    }
+                    break;
+                case TagObject:
+                    if (const auto& object = std::get<TagObject>(held); object && walk(&object->GetValues(), nullptr))
+                    {
+                        return true;
+                    }
+                    break;
+                case TagArray:
+                    if (const auto& array = std::get<TagArray>(held); array && walk(nullptr, &array->GetValues()))
+                    {
+                        return true;
+                    }
+                    break;
+                case TagNode:
+                    if (const auto& node = std::get<TagNode>(held);
+                        node && (Within(at, node->GetName().GetStringView()) || walk(&node->GetProperties(), &node->GetChildren())))
+                    {
+                        return true;
+                    }
+                    break;
+                default:
+                    break;
+                }
+            }
+            return false;
         }
     } // namespace
 
@@ -300,18 +371,15 @@ namespace VQ::Dom
 
     void Value::SetString(VQStd::string_view value)
     {
-        // A view of the text this value owns would not outlive the assignment: it lets a shared text go, and
-        // writes the view over an inline one. Such a view is copied; any other is kept as it is, uncopied.
+        // A view of the text this value owns would not outlive the assignment: it lets a shared text go, writes
+        // the view over an inline one, and lets go the containers whose members, elements and names hold the
+        // rest. Such a view is copied; any other is kept as it is, uncopied.
         const std::size_t index = m_value.index();
-        if (!value.empty() && (index == TagSharedString || index == TagShortString))
+        const bool owns = index == TagSharedString || index == TagShortString || index == TagObject || index == TagArray || index == TagNode;
+        if (!value.empty() && owns && HoldsText(*this, value.data()))
         {
-            const VQStd::string_view own = GetString();
-            const std::less<const char*> before;
-            if (!before(value.data(), own.data()) && before(value.data(), own.data() + own.size()))
-            {
-                CopyFromString(value);
-                return;
-            }
+            CopyFromString(value);
+            return;
         }
         m_value = value;
     }

@@ -195,6 +195,12 @@ namespace VQ::Dom
         {
             return *this;
         }
+        // A view may be of text this value owns, which the assignment lets go: SetString copies such a view.
+        if (const auto* view = std::get_if<VQStd::string_view>(&other.m_value))
+        {
+            SetString(*view);
+            return *this;
+        }
         // The source may hold the container this value lies in, at any depth (obj["a"]["b"] = obj).
         Value copy(other);
         CutCycle(copy, [this](const auto& storage) { return LiesIn(storage, this); });
@@ -206,6 +212,11 @@ namespace VQ::Dom
     {
         if (this == &other)
         {
+            return *this;
+        }
+        if (const auto* view = std::get_if<VQStd::string_view>(&other.m_value))
+        {
+            SetString(*view); // as the copy does
             return *this;
         }
         // The source may hold the container this value lies in (obj["a"]["b"] = std::move(obj)): moved

@@ -432,20 +432,28 @@ namespace VQ
         {
             SliceReference* reference = const_cast<SliceReference*>(address.GetReference());
             SliceInstance* instance = const_cast<SliceInstance*>(address.GetInstance());
-            // The entity's deletion runs outside code, which may destroy this component (a world started anew).
+            // The entity's deletion runs outside code, which may destroy this component (a world started anew), or
+            // remove the instance or its reference: both are looked up again before they are read.
             const SliceInternal::ComponentWatch watch(*this);
+            const SliceInstanceId instanceId = instance->GetId();
+            // Out of the map before the entity goes: the entity has left its instance by then, and a listener that
+            // removes the instance would leave the entry naming it, freed, to the next lookup.
+            const EntityInfo info = found->second;
+            m_entityInfoMap.erase(found);
             if (!reference->RemoveEntity(entityId, deleteEntity, instance))
             {
+                m_entityInfoMap.emplace(entityId, info);
                 return false;
             }
             if (watch.Destroyed())
             {
                 return true;
             }
-            m_entityInfoMap.erase(entityId);
-            if (removeEmptyInstance && instance->m_container && instance->m_container->m_entities.empty())
+            const bool listed = std::any_of(m_slices.begin(), m_slices.end(), [reference](const SliceReference& r) { return &r == reference; });
+            SliceInstance* current = listed ? reference->FindInstance(instanceId) : nullptr;
+            if (removeEmptyInstance && current && current->m_container && current->m_container->m_entities.empty())
             {
-                RemoveSliceInstance(SliceInstanceAddress(reference, instance));
+                RemoveSliceInstance(SliceInstanceAddress(reference, current));
             }
             return true;
         }

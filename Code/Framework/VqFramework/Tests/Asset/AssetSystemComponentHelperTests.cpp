@@ -148,6 +148,34 @@ namespace
         VQ::Debug::ITrace::Instance().SetTraceLogLevel(3);
     }
 
+    // Timeouts at the ends of the 64-bit range and of no time at all are stored as the float they read as, and the
+    // operating-system form of a key wins over the plain one for each of them; a second read gives the same record.
+    TEST(ConnectionSettingsFromRegistry, TimeoutsAtTheirLimitsAreStoredAndASecondReadGivesTheSameRecord)
+    {
+        VqTest::RecordingTrace trace;
+        VqFrameworkTest::ScopedSettingsRegistry registry;
+        registry->Set(s_projectKey, "Robots");
+        registry->Set("/Vantor/VqCore/Bootstrap/linux_connect_ap_timeout", std::numeric_limits<VQ::s64>::max());
+        registry->Set("/Vantor/VqCore/Bootstrap/connect_ap_timeout", VQ::s64(3));
+        registry->Set("/Vantor/VqCore/Bootstrap/launch_ap_timeout", std::numeric_limits<VQ::s64>::min());
+        registry->Set("/Vantor/VqCore/Bootstrap/wait_ap_ready_timeout", VQ::s64(0));
+        registry->Set("/Vantor/VqCore/Bootstrap/wait_for_connect", VQ::s64(-1));
+        registry->Set("/Vantor/VqCore/Bootstrap/connect_to_remote", std::numeric_limits<VQ::s64>::min());
+        for (int read = 0; read < 2; ++read)
+        {
+            ConnectionSettings settings;
+            EXPECT_TRUE(ReadConnectionSettingsFromSettingsRegistry(settings)) << read;
+            EXPECT_FLOAT_EQ(settings.connectTimeout, static_cast<float>(std::numeric_limits<VQ::s64>::max())) << read;
+            EXPECT_FLOAT_EQ(settings.launchTimeout, static_cast<float>(std::numeric_limits<VQ::s64>::min())) << read;
+            EXPECT_FLOAT_EQ(settings.readyTimeout, 0.0f) << read;
+            EXPECT_TRUE(settings.waitForConnect) << read;
+            EXPECT_EQ(settings.connectionDirection, std::numeric_limits<VQ::s64>::min()) << read;
+            EXPECT_STREQ(settings.projectName.c_str(), "Robots") << read;
+        }
+        EXPECT_EQ(trace.Errors(), std::vector<std::string>{});
+        EXPECT_EQ(trace.Asserts(), std::vector<std::string>{});
+    }
+
     TEST(ConnectionSettingsFromRegistry, NoProjectNameIsAFailure)
     {
         VqTest::RecordingTrace trace;

@@ -2,6 +2,7 @@
 
 #include <Common/DecimalCommaLocale.h>
 #include <Common/RecordingTrace.h>
+#include <Common/SmallStack.h>
 #include <Settings/SettingsTempFolder.h>
 
 #include <gtest/gtest.h>
@@ -115,6 +116,43 @@ namespace
         EXPECT_TRUE(gpus.Evaluate("a*"));
         EXPECT_FALSE(gpus.Evaluate("(a|a)*b"));
         EXPECT_FALSE(gpus.Evaluate("(a*)*b"));
+    }
+
+    // Rules up to the length that is still compiled, in the forms that make the compiler and the matcher go
+    // deepest or grow largest: on a thread with half a framework thread's stack each is answered, quickly.
+    TEST(DeviceAttributeGPUModel, TheDeepestAndLargestRulesOfTheAllowedLengthAreAnsweredOnASmallStack)
+    {
+        std::vector<std::string> rules = {
+            std::string(512, '(') + std::string(512, ')'),
+            [] { std::string rule; while (rule.size() + 4 <= 1024) { rule = "(?:" + rule + ")"; } return rule; }(),
+            std::string(511, 'a') + std::string(512, '|') + "b",
+            "a{65535}",
+            "((((a{0,99}){0,99}){0,99}){0,99})",
+            "(a*)*(b*)*(c*)*(d*)*(e*)*(f*)*(g*)*(h*)*x",
+            std::string(1024, 'a'),
+        };
+        std::string alternation;
+        while (alternation.size() + 3 <= 1024)
+        {
+            alternation = "(" + alternation + "|a)";
+        }
+        rules.push_back(alternation);
+        EXPECT_EXIT(VqTest::ExitAfterRunningOnSmallStack(
+                        [&rules]()
+                        {
+                            const std::string name(4000, 'a');
+                            const VqFramework::DeviceAttributeGPUModel gpus({ VQStd::string_view(name.data(), name.size()), "GeForce" });
+                            for (const std::string& rule : rules)
+                            {
+                                if (rule.size() > 1024)
+                                {
+                                    std::_Exit(2);
+                                }
+                                gpus.Evaluate(VQStd::string_view(rule.data(), rule.size()));
+                            }
+                        }),
+            ::testing::ExitedWithCode(0), "")
+            << "a rule the length allows overflowed the stack or did not end";
     }
 
     TEST(DeviceAttributeDeviceModel, IsTheMachineNameAndMatchesWholeExpressions)

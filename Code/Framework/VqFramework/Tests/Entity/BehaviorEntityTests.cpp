@@ -146,6 +146,37 @@ namespace
         EXPECT_EQ(entity.GetComponents(), VQStd::vector<BehaviorComponentId>{ transform });
     }
 
+    // On an active entity components can neither be added nor taken away: each request is refused with its
+    // warning, leaves the entity's list as it was, and the same request succeeds once the entity is stopped. A name
+    // made of format directives is printed as it is.
+    TEST_F(BehaviorEntityTest, ComponentChangesOfAnActiveEntityAreRefusedAndSucceedOnceItStops)
+    {
+        BehaviorEntity entity = Game(21, "%s%n%p");
+        ASSERT_TRUE(entity.IsActivated());
+        const VQ::Uuid scale = VqFramework::NonUniformScaleComponent::RTTI_Type();
+        const VQStd::vector<BehaviorComponentId> before = entity.GetComponents();
+        ASSERT_EQ(before.size(), 1u);
+
+        EXPECT_EQ(entity.CreateComponent(scale), BehaviorComponentId());
+        EXPECT_EQ(EntityWarnings().back(), "Failed to create component (type=" + std::string(scale.ToFixedString().c_str()) +
+                ") on entity (id=[21] name='%s%n%p')");
+        EXPECT_EQ(entity.GetComponents(), before);
+        EXPECT_FALSE(entity.DestroyComponent(before.front()));
+        EXPECT_EQ(EntityWarnings().back(), "Cannot destroy component. Failed to remove component (id=" +
+                std::to_string(static_cast<VQ::u64>(before.front())) + ") from entity (id=[21] name='%s%n%p').");
+        EXPECT_EQ(entity.GetComponents(), before);
+
+        entity.Deactivate();
+        const BehaviorComponentId created = entity.CreateComponent(scale);
+        ASSERT_TRUE(created.IsValid());
+        EXPECT_EQ(entity.GetComponents(), (VQStd::vector<BehaviorComponentId>{ before.front(), created }));
+        EXPECT_TRUE(entity.DestroyComponent(created));
+        EXPECT_FALSE(entity.DestroyComponent(created)) << "a second destruction finds nothing";
+        EXPECT_EQ(entity.GetComponents(), before);
+        entity.Activate();
+        EXPECT_TRUE(entity.IsActivated());
+    }
+
     TEST_F(BehaviorEntityTest, ScriptsMakeAndNameEntitiesAndCompareComponentIds)
     {
         VQ::BehaviorContext behavior;

@@ -262,6 +262,37 @@ namespace LocalFileIOTests
         EXPECT_EQ(ReadFile(temp.Path("kept.txt")), "kept");
     }
 
+    // A pipe opens for reading only once something writes to it, and for writing only once something reads it:
+    // an open of one, for a path that came from outside, would wait for good. Only files are opened.
+    TEST(LocalFileIO, APipeIsNotOpenedInAnyModeNorWaitedOn)
+    {
+        VqTest::SettingsTempFolder temp;
+        const std::string pipe = temp.Path("pipe");
+        ASSERT_EQ(mkfifo(pipe.c_str(), 0600), 0);
+        const OpenMode modes[] = { OpenMode::Read, OpenMode::Read | OpenMode::Binary, OpenMode::Write, OpenMode::Append,
+                                   OpenMode::Read | OpenMode::Update };
+        LocalFileIO fileIO;
+        for (const OpenMode mode : modes)
+        {
+            HandleType handle = 12345;
+            std::future<VQ::IO::Result> opened = std::async(std::launch::async, [&] { return fileIO.Open(pipe.c_str(), mode, handle); });
+            if (opened.wait_for(std::chrono::seconds(5)) != std::future_status::ready)
+            {
+                ADD_FAILURE() << "the open waits on the pipe, mode " << static_cast<int>(mode);
+                // A peer of the other kind lets the waiting open go.
+                const int reader = open(pipe.c_str(), O_RDONLY | O_NONBLOCK);
+                const int writer = open(pipe.c_str(), O_WRONLY | O_NONBLOCK);
+                opened.wait();
+                close(writer);
+                close(reader);
+            }
+            EXPECT_EQ(opened.get(), ResultCode::Error) << static_cast<int>(mode);
+            EXPECT_EQ(handle, VQ::IO::InvalidHandle) << static_cast<int>(mode);
+            fileIO.Close(handle);
+        }
+        EXPECT_TRUE(fileIO.Exists(pipe.c_str()));
+    }
+
     TEST(LocalFileIO, ACopyCutShortKeepsTheFileItWasToReplace)
     {
         namespace fs = std::filesystem;
@@ -828,6 +859,75 @@ namespace LocalFileIOTests
         ASSERT_EQ(trace.Errors().size(), 1u);
         EXPECT_NE(trace.Errors()[0].find("You may not alter data inside the asset cache."), std::string::npos);
         EXPECT_EQ(trace.Asserts(), std::vector<std::string>{});
+    }
+
+    // "." and ".." parts take the lexical form, and that form is no shorter for them: a folder reached through one
+    // and 70 folders down is listed, still lies in the cache, and its rest is still the input's own.
+    TEST(LocalFileIO, APathOfMoreThanSixtyFourPartsWithDotPartsIsListedAndKnownToLieInTheCache)
+    {
+        VqTest::SettingsTempFolder temp;
+        VqTest::RecordingTrace trace;
+        const std::string root = temp.Path("deep");
+        const std::string leaf = MakeNestedFolders(root, 70);
+        ASSERT_TRUE(std::ofstream(leaf + "/f.txt").good());
+        std::string deep;
+        for (int level = 0; level < 70; ++level)
+        {
+            deep += "/d";
+        }
+        LocalFileIO fileIO;
+        for (const std::string& spelt : { root + "/." + deep, root + "/d/.." + deep, root + deep + "/." })
+        {
+            std::vector<std::string> found;
+            EXPECT_EQ(fileIO.FindFiles(spelt.c_str(), "*", [&found](const char* path) { found.emplace_back(path); return true; }),
+                ResultCode::Success) << spelt;
+            EXPECT_EQ(found, (std::vector<std::string>{ leaf + "/f.txt" })) << spelt;
+        }
+        EXPECT_EQ(fileIO.DestroyPath((root + "/." + deep).c_str()), ResultCode::Success);
+        EXPECT_FALSE(std::filesystem::exists(leaf));
+
+        fileIO.SetAlias("@products@", "/p/Cache");
+        const std::string path = "/p/Cache/." + deep + "/f.txt";
+        const std::optional<FixedMaxPath> converted = fileIO.ConvertToAlias(VQ::IO::PathView(path.c_str()));
+        ASSERT_TRUE(converted.has_value());
+        EXPECT_EQ(std::string(converted->c_str()), "@products@/." + deep + "/f.txt");
+        EXPECT_EQ(fileIO.Remove(path.c_str()), ResultCode::Error);
+        ASSERT_EQ(trace.Errors().size(), 1u);
+        EXPECT_NE(trace.Errors()[0].find("You may not alter data inside the asset cache."), std::string::npos);
+        EXPECT_EQ(trace.Asserts(), std::vector<std::string>{});
+    }
+
+    TEST(LocalFileIO, TheLexicalFormOfAPathOfAnyDepthDropsDotPartsAndKeepsLeadingParentParts)
+    {
+        std::string manyParents;
+        for (int step = 0; step < 600; ++step)
+        {
+            manyParents += "../";
+        }
+        struct Case
+        {
+            std::string m_path;
+            bool m_valid;
+            std::string m_joined;
+        };
+        const Case cases[] = {
+            { "/a/./b/../c", true, "/a/c" },
+            { "../../x", true, "../../x" },
+            { "a/../../x", true, "../x" },
+            { "/../x", true, "/x" },
+            { "a/..", true, "" },
+            { "", true, "" },
+            { "/", true, "/" },
+            { "a//b/", true, "a/b" },
+            { "\\a\\.\\b", true, "/a/b" },
+            { manyParents + "x", false, "" }, // more parts than a path of the longest length has
+        };
+        for (const Case& c : cases)
+        {
+            const VQ::IO::LexicalParts parts(c.m_path);
+            EXPECT_EQ(parts.IsValid(), c.m_valid) << c.m_path.substr(0, 40);
+            EXPECT_EQ(std::string(parts.Joined().c_str()), c.m_joined) << c.m_path.substr(0, 40);
+        }
     }
 
     TEST(LocalFileIO, DeprecatedAliasesRedirectAndReportCycles)

@@ -80,6 +80,15 @@ namespace VQ::IO
     {
         char resolvedPath[MaxPathLength];
         ResolvePath(filePath, resolvedPath, MaxPathLength);
+        // A pipe opens for reading only once something writes to it and for writing only once something reads
+        // it: opened for a path that came from outside, it would hold the caller for good. A socket is no file.
+        struct stat status;
+        if (::stat(resolvedPath, &status) == 0 && (S_ISFIFO(status.st_mode) || S_ISSOCK(status.st_mode)))
+        {
+            GetNextHandle(); // a refused open still takes its number, as every failed one does
+            fileHandle = InvalidHandle;
+            return ResultCode::Error;
+        }
 
         UpdateOpenModeForReading(mode);
         const int systemMode = TranslateOpenModeToSystemFileMode(resolvedPath, mode);
@@ -492,9 +501,10 @@ namespace VQ::IO
     {
         FixedMaxPath resolved;
         ResolvePath(resolved, filePath);
-        // The lexical form is made of at most 64 parts, and a folder deeper than that would not be listed at all,
-        // though it is there (CreatePath makes it): a path the resolution left without "." or ".." is that form.
-        const FixedMaxPath folder = HasNoDotParts(resolved.Native()) ? resolved : resolved.NormalizedCopy();
+        // The general lexical form is made of at most 64 parts, and a folder deeper than that would not be listed
+        // at all, though it is there (CreatePath makes it): a path the resolution left without "." or ".." is that
+        // form already, and any other is brought to it part by part.
+        const FixedMaxPath folder = HasNoDotParts(resolved.Native()) ? resolved : LexicalParts(resolved.Native()).Joined();
 
         DIR* directory = opendir(folder.c_str());
         if (!directory)

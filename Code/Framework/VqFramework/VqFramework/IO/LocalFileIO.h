@@ -24,6 +24,34 @@ namespace VQ::IO
     //! No part of the path, split at '/' or '\\', is "." or "..": its lexical form is the path itself.
     bool HasNoDotParts(VQStd::string_view path);
 
+    //! The lexical form of a path whatever its number of parts: empty and "." parts dropped, ".." taking the part
+    //! before it (at the root, nothing; at the front of a relative path, kept). The parts are views into the path.
+    //! A path's general lexical form holds at most 64 parts, yet a folder far deeper is a real one.
+    class LexicalParts
+    {
+    public:
+        explicit LexicalParts(VQStd::string_view path);
+        //! False when the path has more parts than a path of MaxPathLength characters can.
+        bool IsValid() const { return m_valid; }
+        bool IsRooted() const { return m_rooted; }
+        std::size_t Count() const { return m_count; }
+        VQStd::string_view Part(std::size_t index) const { return m_path.substr(m_parts[index].m_begin, m_parts[index].m_size); }
+        //! The parts joined with '/', after one when rooted; empty when not valid or too long.
+        FixedMaxPath Joined() const;
+
+    private:
+        struct Span
+        {
+            u16 m_begin;
+            u16 m_size;
+        };
+        VQStd::string_view m_path;
+        Span m_parts[MaxPathLength / 2 + 1];
+        std::size_t m_count = 0;
+        bool m_rooted = false;
+        bool m_valid = true;
+    };
+
     class LocalFileIO : public FileIOBase
     {
     public:

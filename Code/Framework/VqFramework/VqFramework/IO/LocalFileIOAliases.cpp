@@ -3,7 +3,6 @@
 
 #include <VqCore/Debug/Report.h>
 #include <VqCore/Interface/Interface.h>
-#include <VqCore/IO/Path/PathIterable.h>
 #include <VqCore/Settings/SettingsRegistry.h>
 #include <VqCore/StringFunc/AsciiCase.h>
 #include <VqCore/Settings/SettingsRegistryMergeUtils.h>
@@ -122,7 +121,21 @@ namespace VQ::IO
             {
                 return EndOfLeadingParts(path, folder) != VQStd::string_view::npos;
             }
-            return PathView(path).StartsWithPathParts(PathView(folder));
+            const LexicalParts pathParts(path);
+            const LexicalParts folderParts(folder);
+            if (!pathParts.IsValid() || !folderParts.IsValid() || pathParts.IsRooted() != folderParts.IsRooted() ||
+                folderParts.Count() > pathParts.Count())
+            {
+                return false;
+            }
+            for (std::size_t index = 0; index < folderParts.Count(); ++index)
+            {
+                if (folderParts.Part(index) != pathParts.Part(index))
+                {
+                    return false;
+                }
+            }
+            return true;
         }
 
         //! Where the input's remainder after the folder begins. The folder was found in the input part by part,
@@ -137,27 +150,15 @@ namespace VQ::IO
                 const std::size_t end = EndOfLeadingParts(input, folder);
                 return end == VQStd::string_view::npos ? byLength : end;
             }
-            PathView::PathIterable inputParts;
-            PathView::PathIterable folderParts;
-            inputParts.AppendNormalized(PathView(input));
-            folderParts.AppendNormalized(PathView(folder));
-            while (!folderParts.empty() && folderParts.back().m_part.empty())
-            {
-                folderParts.pop_back();
-            }
-            if (inputParts.IsOverflowed() || folderParts.IsOverflowed() || folderParts.empty() || folderParts.size() > inputParts.size())
+            // The folder's last lexical part, found among the input's: the remainder follows it in the input.
+            const LexicalParts inputParts(input);
+            const LexicalParts folderParts(folder);
+            if (!inputParts.IsValid() || !folderParts.IsValid() || folderParts.Count() == 0 || folderParts.Count() > inputParts.Count())
             {
                 return byLength;
             }
-            const PathView::PathIterable::PartKindPair& last = inputParts[folderParts.size() - 1];
-            const char* begin = last.m_part.data();
-            if (begin < input.data() || begin + last.m_part.size() > input.data() + input.size())
-            {
-                return byLength;
-            }
-            // The root directory is a separator itself, and the remainder keeps its leading one.
-            const std::size_t offset = static_cast<std::size_t>(begin - input.data());
-            return last.m_kind == parser::PathPartKind::RootDirectory ? offset : offset + last.m_part.size();
+            const VQStd::string_view last = inputParts.Part(folderParts.Count() - 1);
+            return static_cast<std::size_t>(last.data() - input.data()) + last.size();
         }
 
         //! "@gemroot:<name>@/rest" of an installed layout: the engine's Gems folder joined with rest.
@@ -228,6 +229,76 @@ namespace VQ::IO
             start = end + 1;
         }
         return true;
+    }
+
+    LexicalParts::LexicalParts(VQStd::string_view path)
+        : m_path(path)
+    {
+        constexpr std::size_t capacity = sizeof(m_parts) / sizeof(m_parts[0]);
+        if (path.size() > UINT16_MAX)
+        {
+            m_valid = false;
+            return;
+        }
+        m_rooted = !path.empty() && IsSeparator(path.front());
+        std::size_t start = 0;
+        while (start < path.size())
+        {
+            std::size_t end = start;
+            while (end < path.size() && !IsSeparator(path[end]))
+            {
+                ++end;
+            }
+            const VQStd::string_view part = path.substr(start, end - start);
+            const bool parent = part == "..";
+            if (parent && m_count > 0 && Part(m_count - 1) != "..")
+            {
+                --m_count;
+            }
+            else if ((parent && !m_rooted) || (!parent && !part.empty() && part != "."))
+            {
+                // A relative path keeps the ".." parts that lead out of it.
+                if (m_count == capacity)
+                {
+                    m_valid = false;
+                    return;
+                }
+                m_parts[m_count++] = { static_cast<u16>(start), static_cast<u16>(part.size()) };
+            }
+            start = end + 1;
+        }
+    }
+
+    FixedMaxPath LexicalParts::Joined() const
+    {
+        FixedMaxPath joined;
+        if (!m_valid)
+        {
+            return joined;
+        }
+        std::size_t length = m_rooted ? 1 : 0;
+        for (std::size_t index = 0; index < m_count; ++index)
+        {
+            length += Part(index).size() + (index > 0 ? 1 : 0);
+        }
+        if (length > MaxPathLength)
+        {
+            return joined;
+        }
+        auto& text = joined.Native();
+        if (m_rooted)
+        {
+            text.push_back('/');
+        }
+        for (std::size_t index = 0; index < m_count; ++index)
+        {
+            if (index > 0)
+            {
+                text.push_back('/');
+            }
+            text.append(Part(index).data(), Part(index).size());
+        }
+        return joined;
     }
 
     void LocalFileIO::SetAlias(const char* alias, const char* path)

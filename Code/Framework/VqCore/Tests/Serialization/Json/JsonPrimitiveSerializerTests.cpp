@@ -156,6 +156,63 @@ namespace PrimitiveTests
         EXPECT_EQ(Outcomes::Unsupported, Load(charSerializer, letter, "127.5"));
     }
 
+    // Text at the very ends of the 64-bit ranges, in every base the readers take: the extreme value itself loads,
+    // one past it is refused as out of range, and the target keeps its value.
+    TEST_F(JsonPrimitiveSerializerTest, IntegerTextAtTheEndsOfSixtyFourBitsLoadsAndOnePastIsRefused)
+    {
+        const std::string ones64(64, '1');
+        const std::string signBit = "1" + std::string(63, '0');
+        constexpr long long lowest = std::numeric_limits<long long>::min();
+        constexpr unsigned long long highest = std::numeric_limits<unsigned long long>::max();
+        const char* const tooBig = "Integer is too big or too small to fit in the target.";
+        struct Case
+        {
+            std::string m_text;
+            bool m_signed;
+            unsigned long long m_expected; // the bits of the loaded value; 0 with a message: refused
+            const char* m_message;
+        };
+        const Case cases[] = {
+            { "-9223372036854775808", true, static_cast<unsigned long long>(lowest), nullptr },
+            { "-9223372036854775809", true, 0, tooBig },
+            { "-0x8000000000000000", true, static_cast<unsigned long long>(lowest), nullptr },
+            { "-0x8000000000000001", true, 0, tooBig },
+            { "-0b" + signBit, true, static_cast<unsigned long long>(lowest), nullptr },
+            { "0b" + signBit, true, 0, tooBig },
+            { "0b" + std::string(63, '1'), true, 9223372036854775807ull, nullptr },
+            { "-0b1" + ones64, true, 0, tooBig },
+            { "0b" + ones64, false, highest, nullptr },
+            { "0b1" + ones64, false, 0, tooBig },
+            { "0xFFFFFFFFFFFFFFFF", false, highest, nullptr },
+            { "0x10000000000000000", false, 0, tooBig },
+            { "01777777777777777777777", false, highest, nullptr },
+            { "-0b0", false, 0, nullptr },
+            { " +18446744073709551615 ", false, highest, nullptr },
+            { "-0b1", false, 0, "Unable to read negative integer as only positive numbers can be stored." },
+        };
+        VQ::JsonLongLongSerializer signedSerializer;
+        VQ::JsonUnsignedLongLongSerializer unsignedSerializer;
+        for (const Case& c : cases)
+        {
+            const std::string json = "\"" + c.m_text + "\"";
+            const Outcomes expected = c.m_message ? Outcomes::Unsupported : Outcomes::Success;
+            const char* const message = c.m_message ? c.m_message : "Successfully read integer from string.";
+            if (c.m_signed)
+            {
+                long long value = 77;
+                EXPECT_EQ(expected, Load(signedSerializer, value, json.c_str())) << c.m_text;
+                EXPECT_EQ(c.m_message ? 77ull : c.m_expected, static_cast<unsigned long long>(value)) << c.m_text;
+            }
+            else
+            {
+                unsigned long long value = 77;
+                EXPECT_EQ(expected, Load(unsignedSerializer, value, json.c_str())) << c.m_text;
+                EXPECT_EQ(c.m_message ? 77ull : c.m_expected, value) << c.m_text;
+            }
+            EXPECT_TRUE(Heard(message)) << c.m_text << ": " << ::testing::PrintToString(m_reports);
+        }
+    }
+
     TEST_F(JsonPrimitiveSerializerTest, IntegersStoreUnlessTheyEqualTheirDefault)
     {
         VQ::JsonIntSerializer intSerializer;

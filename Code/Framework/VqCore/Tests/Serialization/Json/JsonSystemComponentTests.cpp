@@ -13,6 +13,9 @@
 
 #include <gtest/gtest.h>
 
+#include <string>
+#include <vector>
+
 namespace
 {
     TEST(JsonSystemComponent, RegistersTheStandardSerializersAndRemovesThemAgain)
@@ -39,6 +42,60 @@ namespace
         EXPECT_TRUE(registration.GetRegisteredSerializers().empty());
         EXPECT_EQ(nullptr, registration.GetSerializerForType(VQ::VqTypeInfo<int>::Uuid()));
         EXPECT_TRUE(trace.Errors().empty());
+    }
+
+    // The registration is the component's start and the remove pass its stop: run twice, run after a stop and a
+    // stop without a start, the context holds the one set of serializers or none, and the set works again.
+    TEST(JsonSystemComponent, RegisteringTwiceAfterARemoveOrRemovingFirstLeavesOneSetOrNone)
+    {
+        const auto reflect = [](VQ::JsonRegistrationContext& registration, bool remove)
+        {
+            if (remove)
+            {
+                registration.EnableRemoveReflection();
+            }
+            VQ::JsonSystemComponent::Reflect(&registration);
+            registration.DisableRemoveReflection();
+        };
+        struct Case
+        {
+            const char* m_name;
+            std::vector<bool> m_passes; // true: a remove pass
+            std::size_t m_expected;
+        };
+        const Case cases[] = {
+            { "twice", { false, false }, 41u },
+            { "twice, then removed once", { false, false, true }, 0u },
+            { "removed without a registration", { true }, 0u },
+            { "removed first, then registered", { true, false }, 41u },
+            { "registered after a removal", { false, true, false }, 41u },
+            { "removed twice", { false, true, true }, 0u },
+        };
+        for (const Case& c : cases)
+        {
+            VqTest::RecordingTrace trace;
+            std::size_t refusals = 0;
+            {
+                VQ::JsonRegistrationContext registration;
+                for (const bool remove : c.m_passes)
+                {
+                    reflect(registration, remove);
+                }
+                EXPECT_EQ(registration.GetRegisteredSerializers().size(), c.m_expected) << c.m_name;
+                EXPECT_EQ(registration.GetSerializerForType(VQ::VqTypeInfo<int>::Uuid()) != nullptr, c.m_expected != 0) << c.m_name;
+                if (c.m_expected != 0)
+                {
+                    // The one set that is there serves every type it names, the math types included.
+                    EXPECT_NE(nullptr, VQ::RttiCast<VQ::JsonTransformSerializer>(registration.GetSerializerForType(VQ::VqTypeInfo<VQ::Transform>::Uuid())))
+                        << c.m_name;
+                    reflect(registration, true);
+                    EXPECT_TRUE(registration.GetRegisteredSerializers().empty()) << c.m_name << ": one removal takes the one set";
+                }
+                // A second registration or a removal of what is not there is refused, each with its report.
+                refusals = trace.Asserts().size();
+            }
+            EXPECT_EQ(trace.Asserts().size(), refusals) << c.m_name << ": the context went with nothing left registered";
+        }
     }
 
     TEST(JsonSystemComponent, ReflectsOnlyItselfIntoTheSerializeContext)
