@@ -649,6 +649,81 @@ namespace
         m_pool->CompileGroupsEnd();
     }
 
+    // The frame thread delivers the invalidation of an image one group watches while the compile phase runs; the
+    // delivery holds the resource bus until the registry's queueing returns. A back end's hook in the phase releases
+    // another group with a view: its release detaches from the registry through that same bus. Had the queueing
+    // waited for the phase to end, neither thread could go on. The invalidated group is compiled in the next phase.
+    TEST_F(SrgPoolTest, AnInvalidationDeliveredDuringTheCompilePhaseNeverWaitsForIt)
+    {
+        const auto run = [&]()
+        {
+            const VqTest::Deadline deadline("an invalidation delivered while a hook releases a group", std::chrono::seconds(10));
+            Ptr<TestDeviceShaderResourceGroup> compiling = new TestDeviceShaderResourceGroup(0);
+            Ptr<TestDeviceShaderResourceGroup> released = new TestDeviceShaderResourceGroup(0);
+            Ptr<TestDeviceShaderResourceGroup> watching = new TestDeviceShaderResourceGroup(0);
+            for (TestDeviceShaderResourceGroup* group : { compiling.get(), released.get(), watching.get() })
+            {
+                if (m_pool->InitGroup(*group) != ResultCode::Success)
+                {
+                    std::_Exit(10);
+                }
+            }
+            const ImageAndView watched = MakeImageView();
+            m_pool->QueueForCompile(*watching, DataWith(watched.m_view));
+            CompileQueued();
+            m_pool->QueueForCompile(*compiling, DataWith(MakeImageView().m_view));
+            m_pool->QueueForCompile(*released, DataWith(MakeImageView().m_view));
+
+            //! Runs before the registry, inside the delivery that holds the bus.
+            struct Delivering : ResourceEventBus::Handler
+            {
+                int GetResourceEventPriority() const override { return 3; }
+                ResultCode OnResourceInvalidate() override
+                {
+                    m_entered = true;
+                    return ResultCode::Success;
+                }
+                std::atomic_bool m_entered{ false };
+            } delivering;
+            delivering.BusConnect(watched.m_image.get());
+            std::atomic_bool hookRan{ false };
+            m_rhi.Log().RunOn("SrgPool0.CompileGroupInternal 4",
+                [&]
+                {
+                    if (!hookRan.exchange(true))
+                    {
+                        VqFrameworkTest::WaitFor([&] { return delivering.m_entered.load(); }, std::chrono::seconds(5));
+                        released->Shutdown();
+                    }
+                });
+            VqTest::RecordingTrace trace;
+            m_pool->CompileGroupsBegin();
+            watched.m_image->InvalidateViews();
+            std::thread frame([]() { ResourceEventBus::ExecuteQueuedEvents(); });
+            m_pool->CompileGroupsForInterval(Interval(0, m_pool->GetGroupsToCompileCount()));
+            m_pool->CompileGroupsEnd();
+            frame.join();
+            m_rhi.Log().RunOn("SrgPool0.CompileGroupInternal 4", {});
+            delivering.BusDisconnect();
+            if (!delivering.m_entered || !trace.Asserts().empty() || !trace.Errors().empty())
+            {
+                std::_Exit(4);
+            }
+            // The next phase holds the invalidated group, and only it.
+            m_pool->CompileGroupsBegin();
+            const uint32_t count = m_pool->GetGroupsToCompileCount();
+            m_pool->CompileGroupsForInterval(Interval(0, count));
+            m_pool->CompileGroupsEnd();
+            const bool next = count == 1u && !watching->IsQueuedForCompile() && !released->IsQueuedForCompile();
+            for (TestDeviceShaderResourceGroup* group : { compiling.get(), released.get(), watching.get() })
+            {
+                group->Shutdown();
+            }
+            std::_Exit(next ? 0 : 5);
+        };
+        EXPECT_EXIT(run(), testing::ExitedWithCode(0), "") << "exit code 4: reported, 5: the next phase; an abort: the two threads deadlocked";
+    }
+
     TEST_F(SrgPoolTest, IntervalsFromSeveralThreadsCompileEveryQueuedGroup)
     {
         std::vector<TestDeviceShaderResourceGroup*> groups;

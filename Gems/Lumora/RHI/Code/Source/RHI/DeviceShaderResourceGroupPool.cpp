@@ -91,7 +91,7 @@ namespace VQ::RHI
         {
             return result;
         }
-        m_invalidateRegistry.SetCompileGroupFunction([this](DeviceShaderResourceGroup& group) { QueueForCompile(group); });
+        m_invalidateRegistry.SetCompileGroupFunction([this](DeviceShaderResourceGroup& group) { QueueForInvalidation(group); });
         m_descriptor = descriptor;
         const ShaderResourceGroupLayout* layout = m_descriptor.m_layout.get();
         m_hasBufferGroup = layout != nullptr && layout->GetGroupSizeForBuffers() != 0;
@@ -130,6 +130,46 @@ namespace VQ::RHI
         }
     }
 
+    void DeviceShaderResourceGroupPool::QueueForInvalidation(DeviceShaderResourceGroup& group)
+    {
+        if (IsCompilingOnThisThread())
+        {
+            return;
+        }
+        // The resource event bus calls this with its mutex held. Waiting here for the compile queue would hold the
+        // bus for the rest of a compile phase, and a back end's hook inside that phase that releases a group
+        // detaches it from the registry through the same bus: the phase would never end. The group is queued
+        // once the queue is free again, and at the latest when the next phase begins.
+        if (m_groupsToCompileMutex.try_lock())
+        {
+            QueueDeferredNoLock();
+            QueueForCompileNoLock(group);
+            m_groupsToCompileMutex.unlock();
+            return;
+        }
+        std::lock_guard<std::mutex> deferred(m_deferredMutex);
+        if (std::find(m_deferredGroups.begin(), m_deferredGroups.end(), &group) == m_deferredGroups.end())
+        {
+            m_deferredGroups.push_back(&group);
+        }
+    }
+
+    void DeviceShaderResourceGroupPool::QueueDeferredNoLock()
+    {
+        std::lock_guard<std::mutex> deferred(m_deferredMutex);
+        for (DeviceShaderResourceGroup* group : m_deferredGroups)
+        {
+            QueueForCompileNoLock(*group);
+        }
+        m_deferredGroups.clear();
+    }
+
+    void DeviceShaderResourceGroupPool::ForgetDeferred(DeviceShaderResourceGroup& group)
+    {
+        std::lock_guard<std::mutex> deferred(m_deferredMutex);
+        m_deferredGroups.erase(std::remove(m_deferredGroups.begin(), m_deferredGroups.end(), &group), m_deferredGroups.end());
+    }
+
     bool DeviceShaderResourceGroupPool::HoldsCompilePhase() const
     {
         // Only the holder writes its own id, so another thread never sees it equal its id.
@@ -165,6 +205,7 @@ namespace VQ::RHI
             return;
         }
         std::lock_guard<VQStd::shared_spin_mutex> lock(m_groupsToCompileMutex);
+        QueueDeferredNoLock();
         const bool wasQueued = group.m_isQueuedForCompile;
         group.SetData(groupData);
         if (!wasQueued)
@@ -180,6 +221,7 @@ namespace VQ::RHI
             return;
         }
         std::lock_guard<VQStd::shared_spin_mutex> lock(m_groupsToCompileMutex);
+        QueueDeferredNoLock();
         QueueForCompileNoLock(group);
     }
 
@@ -190,9 +232,12 @@ namespace VQ::RHI
         if (HoldsCompilePhase())
         {
             UnqueueDuringCompile(group);
+            ForgetDeferred(group);
             return;
         }
         std::lock_guard<VQStd::shared_spin_mutex> lock(m_groupsToCompileMutex);
+        // An invalidation's queueing put off meanwhile is a queueing like any other: it is taken back too.
+        QueueDeferredNoLock();
         if (group.m_isQueuedForCompile)
         {
             group.m_isQueuedForCompile = false;
@@ -370,6 +415,7 @@ namespace VQ::RHI
             return;
         }
         m_groupsToCompileMutex.lock();
+        QueueDeferredNoLock();
         const size_t count = m_groupsToCompile.size();
         if (m_compileStatesCapacity < count)
         {
@@ -440,6 +486,8 @@ namespace VQ::RHI
         m_isCompiling = false;
         m_phaseThread.store(std::thread::id(), std::memory_order_relaxed);
         m_groupsToCompile.clear();
+        // Invalidations delivered during the phase queue their groups for the next one.
+        QueueDeferredNoLock();
         m_groupsToCompileMutex.unlock();
     }
 
