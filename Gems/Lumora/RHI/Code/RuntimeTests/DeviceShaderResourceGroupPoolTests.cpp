@@ -8,6 +8,7 @@
 #include <Tests/Support/Deadline.h>
 #include <Tests/Support/LifecycleMatrix.h>
 #include <Tests/Support/StressDuration.h>
+#include <Tests/Support/ThreadState.h>
 #include <Tests/Support/WaitFor.h>
 
 #include <gtest/gtest.h>
@@ -722,6 +723,71 @@ namespace
             std::_Exit(next ? 0 : 5);
         };
         EXPECT_EXIT(run(), testing::ExitedWithCode(0), "") << "exit code 4: reported, 5: the next phase; an abort: the two threads deadlocked";
+    }
+
+    // Another thread gives a group new data while the compile phase runs: it waits for the phase to end. The
+    // thread that holds the phase releases a group with a view meanwhile, which detaches it from the registry.
+    // Had the waiting queueing kept the registry while it waited, neither thread could go on. A delivery holds
+    // the resource bus at first, so that the queueing is seen waiting with the registry already in its hands.
+    TEST_F(SrgPoolTest, AGroupReleasedInThePhaseBesideDataWaitingForItNeverDeadlocks)
+    {
+        const auto run = [&]()
+        {
+            const VqTest::Deadline deadline("a release in the compile phase beside new data waiting for it", std::chrono::seconds(10));
+            Ptr<TestDeviceShaderResourceGroup> changing = new TestDeviceShaderResourceGroup(0);
+            Ptr<TestDeviceShaderResourceGroup> released = new TestDeviceShaderResourceGroup(0);
+            for (TestDeviceShaderResourceGroup* group : { changing.get(), released.get() })
+            {
+                if (m_pool->InitGroup(*group) != ResultCode::Success)
+                {
+                    std::_Exit(10);
+                }
+                m_pool->QueueForCompile(*group, DataWith(MakeImageView().m_view));
+            }
+            CompileQueued();
+            const DeviceShaderResourceGroupData newData = DataWith(MakeImageView().m_view);
+            const ImageAndView held = MakeImageView();
+
+            //! Holds the delivery, and with it the resource bus, until the gate opens.
+            struct Holding : ResourceEventBus::Handler
+            {
+                int GetResourceEventPriority() const override { return 3; }
+                ResultCode OnResourceInvalidate() override
+                {
+                    m_entered = true;
+                    VqFrameworkTest::WaitFor([this] { return m_gate.load(); }, std::chrono::seconds(5));
+                    return ResultCode::Success;
+                }
+                std::atomic_bool m_entered{ false };
+                std::atomic_bool m_gate{ false };
+            } holding;
+            holding.BusConnect(held.m_image.get());
+
+            m_pool->CompileGroupsBegin();
+            held.m_image->InvalidateViews();
+            std::thread frame([]() { ResourceEventBus::ExecuteQueuedEvents(); });
+            VqFrameworkTest::WaitFor([&] { return holding.m_entered.load(); }, std::chrono::seconds(5));
+            std::atomic<pid_t> queueingThread{ 0 };
+            std::thread queueing(
+                [&]()
+                {
+                    queueingThread = VqTest::CurrentThreadId();
+                    m_pool->QueueForCompile(*changing, newData);
+                });
+            VqFrameworkTest::WaitFor([&] { return queueingThread != 0 && VqTest::IsWaitingOnALock(queueingThread); }, std::chrono::seconds(5));
+            holding.m_gate = true;
+            frame.join();
+            VqTest::RecordingTrace trace;
+            released->Shutdown();
+            m_pool->CompileGroupsEnd();
+            queueing.join();
+            holding.BusDisconnect();
+            const bool queued = changing->IsQueuedForCompile() && !released->IsQueuedForCompile() && trace.Asserts().empty();
+            CompileQueued();
+            changing->Shutdown();
+            std::_Exit(queued ? 0 : 4);
+        };
+        EXPECT_EXIT(run(), testing::ExitedWithCode(0), "") << "exit code 4: the new data was not queued; an abort: the two threads deadlocked";
     }
 
     TEST_F(SrgPoolTest, IntervalsFromSeveralThreadsCompileEveryQueuedGroup)

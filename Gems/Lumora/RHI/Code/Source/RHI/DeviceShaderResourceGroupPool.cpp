@@ -194,18 +194,18 @@ namespace VQ::RHI
         {
             return;
         }
-        // The registry is brought up to date before the compile-queue lock is taken, never under it: attaching and
-        // detaching connect to the resource event bus, whose dispatch of an invalidation queues groups under the
-        // compile-queue lock. Taking the two the other way round let a queueing thread and the thread delivering
-        // an invalidation wait on each other for good. The registry mutex stays held so that the data the
-        // difference was taken against is the data replaced.
+        // The compile-queue lock first, the registry inside it. Waiting for a compile phase with the registry held
+        // would keep a group released inside that phase (it detaches from the registry) from ever letting the
+        // phase end. Under the queue lock the registry reaches the resource event bus, whose delivery of an
+        // invalidation never waits for the queue. The registry mutex stays held so that the data the difference
+        // was taken against is the data replaced.
+        std::lock_guard<VQStd::shared_spin_mutex> lock(m_groupsToCompileMutex);
+        QueueDeferredNoLock();
         std::lock_guard<std::mutex> registryLock(m_registryMutex);
         if (!CalculateGroupDataDiffLocked(group, groupData))
         {
             return;
         }
-        std::lock_guard<VQStd::shared_spin_mutex> lock(m_groupsToCompileMutex);
-        QueueDeferredNoLock();
         const bool wasQueued = group.m_isQueuedForCompile;
         group.SetData(groupData);
         if (!wasQueued)
