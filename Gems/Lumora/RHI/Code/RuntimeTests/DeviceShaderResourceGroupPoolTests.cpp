@@ -790,6 +790,64 @@ namespace
         EXPECT_EXIT(run(), testing::ExitedWithCode(0), "") << "exit code 4: the new data was not queued; an abort: the two threads deadlocked";
     }
 
+    // A back end's hook in the compile phase reads the data of the group it compiles. An immediate compile of that
+    // group from another thread replaced the data under it, dropping the views the hook was reading (a use of
+    // freed memory under valgrind): it waits for the phase to end instead. From inside the phase, where waiting
+    // would never end, it is refused and the group keeps its data.
+    TEST_F(SrgPoolTest, AnImmediateCompileNeverReplacesDataThePhaseIsCompiling)
+    {
+        const auto run = [&]()
+        {
+            const VqTest::Deadline deadline("an immediate compile beside the compile phase", std::chrono::seconds(10));
+            TestDeviceShaderResourceGroup& group = NewGroup();
+            TestDeviceShaderResourceGroup& other = NewGroup();
+            m_pool->QueueForCompile(group, DataWith(MakeImageView().m_view));
+            const DeviceShaderResourceGroupData replacement = DataWith(MakeImageView().m_view);
+            const DeviceShaderResourceGroupData fromInside = DataWith(MakeImageView().m_view);
+            const std::thread::id phaseThread = std::this_thread::get_id();
+            std::atomic<pid_t> compilingThread{ 0 };
+            std::atomic_bool hookInside{ false };
+            std::atomic_bool replaced{ false };
+            bool keptUnderTheHook = false;
+            m_rhi.Log().RunOn("SrgPool0.CompileGroupInternal 4",
+                [&]
+                {
+                    if (std::this_thread::get_id() != phaseThread || hookInside.exchange(true))
+                    {
+                        return;
+                    }
+                    const DeviceImageView* before = group.GetData().GetImageView(ShaderInputImageIndex(0), 0).get();
+                    VqFrameworkTest::WaitFor(
+                        [&] { return replaced.load() || (compilingThread != 0 && VqTest::IsWaitingOnALock(compilingThread)); },
+                        std::chrono::seconds(5));
+                    keptUnderTheHook = group.GetData().GetImageView(ShaderInputImageIndex(0), 0).get() == before;
+                    other.Compile(fromInside, DeviceShaderResourceGroup::CompileMode::Immediate);
+                });
+            VqTest::RecordingTrace trace;
+            m_pool->CompileGroupsBegin();
+            std::thread compiling(
+                [&]
+                {
+                    VqFrameworkTest::WaitFor([&] { return hookInside.load(); }, std::chrono::seconds(5));
+                    compilingThread = VqTest::CurrentThreadId();
+                    group.Compile(replacement, DeviceShaderResourceGroup::CompileMode::Immediate);
+                    replaced = true;
+                });
+            m_pool->CompileGroupsForInterval(Interval(0, m_pool->GetGroupsToCompileCount()));
+            m_pool->CompileGroupsEnd();
+            compiling.join();
+            m_rhi.Log().RunOn("SrgPool0.CompileGroupInternal 4", {});
+            const bool refusedInside = trace.Asserts() ==
+                    std::vector<std::string>{ "A group cannot be compiled at once from inside its pool's compile phase" } &&
+                other.GetData().GetImageView(ShaderInputImageIndex(0), 0) == nullptr;
+            const bool replacedAfter = group.GetData().GetImageView(ShaderInputImageIndex(0), 0) ==
+                replacement.GetImageView(ShaderInputImageIndex(0), 0);
+            std::_Exit(!keptUnderTheHook ? 4 : !refusedInside ? 5 : !replacedAfter || CompileCalls(ImageViewMask) != 2 ? 6 : 0);
+        };
+        EXPECT_EXIT(run(), testing::ExitedWithCode(0), "")
+            << "exit code 4: the data changed under the hook, 5: the compile from inside was not refused, 6: the compile after the phase";
+    }
+
     TEST_F(SrgPoolTest, IntervalsFromSeveralThreadsCompileEveryQueuedGroup)
     {
         std::vector<TestDeviceShaderResourceGroup*> groups;

@@ -37,6 +37,19 @@ namespace VQ::RHI
         };
         using ResourceType = DeviceShaderResourceGroupData::ResourceType;
 
+        //! Marks the calling thread as compiling the pool's groups for its lifetime.
+        struct CompilingScope
+        {
+            explicit CompilingScope(const DeviceShaderResourceGroupPool* pool)
+                : m_outer(std::exchange(t_compilingPool, pool))
+            {
+            }
+            CompilingScope(const CompilingScope&) = delete;
+            CompilingScope& operator=(const CompilingScope&) = delete;
+            ~CompilingScope() { t_compilingPool = m_outer; }
+            const DeviceShaderResourceGroupPool* m_outer;
+        };
+
         template<class View>
         HashValue64 HashViews(std::span<const ConstPtr<View>> views)
         {
@@ -231,7 +244,16 @@ namespace VQ::RHI
         // own thread ends it.
         if (HoldsCompilePhase())
         {
-            UnqueueDuringCompile(group);
+            if (m_isCompiling)
+            {
+                UnqueueDuringCompile(group);
+            }
+            else if (group.m_isQueuedForCompile)
+            {
+                // Inside an immediate compile, whose thread holds the queue's lock: no walk reads the queue.
+                group.m_isQueuedForCompile = false;
+                m_groupsToCompile.erase(std::remove(m_groupsToCompile.begin(), m_groupsToCompile.end(), &group), m_groupsToCompile.end());
+            }
             ForgetDeferred(group);
             return;
         }
@@ -279,18 +301,29 @@ namespace VQ::RHI
 
     ResultCode DeviceShaderResourceGroupPool::Compile(DeviceShaderResourceGroup& group, const DeviceShaderResourceGroupData& groupData)
     {
-        if (!CalculateGroupDataDiff(group, groupData))
+        // The back end's hooks of a compile phase read the data of the groups they compile, on the phase's worker
+        // threads, until the phase ends: data replaced meanwhile would drop the views a hook is reading, and the
+        // group's marks and view hashes would be written from two threads. An immediate compile waits for the
+        // phase to end; from inside the phase that wait would never end, so it is refused there.
+        if (HoldsCompilePhase())
         {
-            return ResultCode::InvalidArgument;
+            VQ_Assert(false, "A group cannot be compiled at once from inside its pool's compile phase");
+            return ResultCode::InvalidOperation;
         }
-        group.SetData(groupData);
+        std::lock_guard<VQStd::shared_spin_mutex> lock(m_groupsToCompileMutex);
+        QueueDeferredNoLock();
+        {
+            std::lock_guard<std::mutex> registryLock(m_registryMutex);
+            if (!CalculateGroupDataDiffLocked(group, groupData))
+            {
+                return ResultCode::InvalidArgument;
+            }
+            group.SetData(groupData);
+        }
+        // The hook runs with the queue lock held by this thread: what it asks of the queue is answered as inside a
+        // phase, never by waiting for the lock this thread holds.
+        const CompilingScope compiling(this);
         return CompileGroup(group, group.GetData());
-    }
-
-    bool DeviceShaderResourceGroupPool::CalculateGroupDataDiff(DeviceShaderResourceGroup& group, const DeviceShaderResourceGroupData& groupData)
-    {
-        std::lock_guard<std::mutex> lock(m_registryMutex);
-        return CalculateGroupDataDiffLocked(group, groupData);
     }
 
     bool DeviceShaderResourceGroupPool::CalculateGroupDataDiffLocked(DeviceShaderResourceGroup& group, const DeviceShaderResourceGroupData& groupData)
@@ -448,15 +481,7 @@ namespace VQ::RHI
             VQ_Assert(false, "You must specify a valid interval for compilation");
             return;
         }
-        struct CompilingScope
-        {
-            explicit CompilingScope(const DeviceShaderResourceGroupPool* pool)
-                : m_outer(std::exchange(t_compilingPool, pool))
-            {
-            }
-            const DeviceShaderResourceGroupPool* m_outer;
-            ~CompilingScope() { t_compilingPool = m_outer; }
-        } compiling(this);
+        const CompilingScope compiling(this);
         for (uint32_t i = interval.m_min; i < interval.m_max; ++i)
         {
             CompileQueuedGroup(i);

@@ -62,7 +62,8 @@ namespace VQ::RHI
         //! other walkers read the queue meanwhile.
         void UnqueueForCompile(DeviceShaderResourceGroup& group);
 
-        //! Gives the group the data and compiles it at once; InvalidArgument for data refused as above.
+        //! Gives the group the data and compiles it at once, after a compile phase that runs; InvalidArgument for data
+        //! refused as above, InvalidOperation, reported, from inside the phase.
         ResultCode Compile(DeviceShaderResourceGroup& group, const DeviceShaderResourceGroupData& groupData);
         //! Asks the back end for the resource types that changed; Success without a call when none did.
         ResultCode CompileGroup(DeviceShaderResourceGroup& group, const DeviceShaderResourceGroupData& groupData);
@@ -117,8 +118,7 @@ namespace VQ::RHI
         //! would wait for ever on the phase's lock.
         bool HoldsCompilePhase() const;
         //! False, with nothing changed, when the data's view slots cannot be matched with the group's.
-        bool CalculateGroupDataDiff(DeviceShaderResourceGroup& group, const DeviceShaderResourceGroupData& groupData);
-        //! The same with the registry mutex already held by the caller.
+        //! Taken with the registry mutex held by the caller.
         bool CalculateGroupDataDiffLocked(DeviceShaderResourceGroup& group, const DeviceShaderResourceGroupData& groupData);
         void ResetUpdateMaskForModifiedViews(DeviceShaderResourceGroup& group, const DeviceShaderResourceGroupData& groupData) const;
 
