@@ -8,6 +8,7 @@
 #include <Tests/Support/Deadline.h>
 #include <Tests/Support/LifecycleMatrix.h>
 #include <Tests/Support/StressDuration.h>
+#include <Tests/Support/ThreadState.h>
 #include <Tests/Support/WaitFor.h>
 
 #include <gtest/gtest.h>
@@ -647,6 +648,204 @@ namespace
         m_pool->CompileGroupsBegin();
         EXPECT_EQ(m_pool->GetGroupsToCompileCount(), 0u);
         m_pool->CompileGroupsEnd();
+    }
+
+    // The frame thread delivers the invalidation of an image one group watches while the compile phase runs; the
+    // delivery holds the resource bus until the registry's queueing returns. A back end's hook in the phase releases
+    // another group with a view: its release detaches from the registry through that same bus. Had the queueing
+    // waited for the phase to end, neither thread could go on. The invalidated group is compiled in the next phase.
+    TEST_F(SrgPoolTest, AnInvalidationDeliveredDuringTheCompilePhaseNeverWaitsForIt)
+    {
+        const auto run = [&]()
+        {
+            const VqTest::Deadline deadline("an invalidation delivered while a hook releases a group", std::chrono::seconds(10));
+            Ptr<TestDeviceShaderResourceGroup> compiling = new TestDeviceShaderResourceGroup(0);
+            Ptr<TestDeviceShaderResourceGroup> released = new TestDeviceShaderResourceGroup(0);
+            Ptr<TestDeviceShaderResourceGroup> watching = new TestDeviceShaderResourceGroup(0);
+            for (TestDeviceShaderResourceGroup* group : { compiling.get(), released.get(), watching.get() })
+            {
+                if (m_pool->InitGroup(*group) != ResultCode::Success)
+                {
+                    std::_Exit(10);
+                }
+            }
+            const ImageAndView watched = MakeImageView();
+            m_pool->QueueForCompile(*watching, DataWith(watched.m_view));
+            CompileQueued();
+            m_pool->QueueForCompile(*compiling, DataWith(MakeImageView().m_view));
+            m_pool->QueueForCompile(*released, DataWith(MakeImageView().m_view));
+
+            //! Runs before the registry, inside the delivery that holds the bus.
+            struct Delivering : ResourceEventBus::Handler
+            {
+                int GetResourceEventPriority() const override { return 3; }
+                ResultCode OnResourceInvalidate() override
+                {
+                    m_entered = true;
+                    return ResultCode::Success;
+                }
+                std::atomic_bool m_entered{ false };
+            } delivering;
+            delivering.BusConnect(watched.m_image.get());
+            std::atomic_bool hookRan{ false };
+            m_rhi.Log().RunOn("SrgPool0.CompileGroupInternal 4",
+                [&]
+                {
+                    if (!hookRan.exchange(true))
+                    {
+                        VqFrameworkTest::WaitFor([&] { return delivering.m_entered.load(); }, std::chrono::seconds(5));
+                        released->Shutdown();
+                    }
+                });
+            VqTest::RecordingTrace trace;
+            m_pool->CompileGroupsBegin();
+            watched.m_image->InvalidateViews();
+            std::thread frame([]() { ResourceEventBus::ExecuteQueuedEvents(); });
+            m_pool->CompileGroupsForInterval(Interval(0, m_pool->GetGroupsToCompileCount()));
+            m_pool->CompileGroupsEnd();
+            frame.join();
+            m_rhi.Log().RunOn("SrgPool0.CompileGroupInternal 4", {});
+            delivering.BusDisconnect();
+            if (!delivering.m_entered || !trace.Asserts().empty() || !trace.Errors().empty())
+            {
+                std::_Exit(4);
+            }
+            // The next phase holds the invalidated group, and only it.
+            m_pool->CompileGroupsBegin();
+            const uint32_t count = m_pool->GetGroupsToCompileCount();
+            m_pool->CompileGroupsForInterval(Interval(0, count));
+            m_pool->CompileGroupsEnd();
+            const bool next = count == 1u && !watching->IsQueuedForCompile() && !released->IsQueuedForCompile();
+            for (TestDeviceShaderResourceGroup* group : { compiling.get(), released.get(), watching.get() })
+            {
+                group->Shutdown();
+            }
+            std::_Exit(next ? 0 : 5);
+        };
+        EXPECT_EXIT(run(), testing::ExitedWithCode(0), "") << "exit code 4: reported, 5: the next phase; an abort: the two threads deadlocked";
+    }
+
+    // Another thread gives a group new data while the compile phase runs: it waits for the phase to end. The
+    // thread that holds the phase releases a group with a view meanwhile, which detaches it from the registry.
+    // Had the waiting queueing kept the registry while it waited, neither thread could go on. A delivery holds
+    // the resource bus at first, so that the queueing is seen waiting with the registry already in its hands.
+    TEST_F(SrgPoolTest, AGroupReleasedInThePhaseBesideDataWaitingForItNeverDeadlocks)
+    {
+        const auto run = [&]()
+        {
+            const VqTest::Deadline deadline("a release in the compile phase beside new data waiting for it", std::chrono::seconds(10));
+            Ptr<TestDeviceShaderResourceGroup> changing = new TestDeviceShaderResourceGroup(0);
+            Ptr<TestDeviceShaderResourceGroup> released = new TestDeviceShaderResourceGroup(0);
+            for (TestDeviceShaderResourceGroup* group : { changing.get(), released.get() })
+            {
+                if (m_pool->InitGroup(*group) != ResultCode::Success)
+                {
+                    std::_Exit(10);
+                }
+                m_pool->QueueForCompile(*group, DataWith(MakeImageView().m_view));
+            }
+            CompileQueued();
+            const DeviceShaderResourceGroupData newData = DataWith(MakeImageView().m_view);
+            const ImageAndView held = MakeImageView();
+
+            //! Holds the delivery, and with it the resource bus, until the gate opens.
+            struct Holding : ResourceEventBus::Handler
+            {
+                int GetResourceEventPriority() const override { return 3; }
+                ResultCode OnResourceInvalidate() override
+                {
+                    m_entered = true;
+                    VqFrameworkTest::WaitFor([this] { return m_gate.load(); }, std::chrono::seconds(5));
+                    return ResultCode::Success;
+                }
+                std::atomic_bool m_entered{ false };
+                std::atomic_bool m_gate{ false };
+            } holding;
+            holding.BusConnect(held.m_image.get());
+
+            m_pool->CompileGroupsBegin();
+            held.m_image->InvalidateViews();
+            std::thread frame([]() { ResourceEventBus::ExecuteQueuedEvents(); });
+            VqFrameworkTest::WaitFor([&] { return holding.m_entered.load(); }, std::chrono::seconds(5));
+            std::atomic<pid_t> queueingThread{ 0 };
+            std::thread queueing(
+                [&]()
+                {
+                    queueingThread = VqTest::CurrentThreadId();
+                    m_pool->QueueForCompile(*changing, newData);
+                });
+            VqFrameworkTest::WaitFor([&] { return queueingThread != 0 && VqTest::IsWaitingOnALock(queueingThread); }, std::chrono::seconds(5));
+            holding.m_gate = true;
+            frame.join();
+            VqTest::RecordingTrace trace;
+            released->Shutdown();
+            m_pool->CompileGroupsEnd();
+            queueing.join();
+            holding.BusDisconnect();
+            const bool queued = changing->IsQueuedForCompile() && !released->IsQueuedForCompile() && trace.Asserts().empty();
+            CompileQueued();
+            changing->Shutdown();
+            std::_Exit(queued ? 0 : 4);
+        };
+        EXPECT_EXIT(run(), testing::ExitedWithCode(0), "") << "exit code 4: the new data was not queued; an abort: the two threads deadlocked";
+    }
+
+    // A back end's hook in the compile phase reads the data of the group it compiles. An immediate compile of that
+    // group from another thread replaced the data under it, dropping the views the hook was reading (a use of
+    // freed memory under valgrind): it waits for the phase to end instead. From inside the phase, where waiting
+    // would never end, it is refused and the group keeps its data.
+    TEST_F(SrgPoolTest, AnImmediateCompileNeverReplacesDataThePhaseIsCompiling)
+    {
+        const auto run = [&]()
+        {
+            const VqTest::Deadline deadline("an immediate compile beside the compile phase", std::chrono::seconds(10));
+            TestDeviceShaderResourceGroup& group = NewGroup();
+            TestDeviceShaderResourceGroup& other = NewGroup();
+            m_pool->QueueForCompile(group, DataWith(MakeImageView().m_view));
+            const DeviceShaderResourceGroupData replacement = DataWith(MakeImageView().m_view);
+            const DeviceShaderResourceGroupData fromInside = DataWith(MakeImageView().m_view);
+            const std::thread::id phaseThread = std::this_thread::get_id();
+            std::atomic<pid_t> compilingThread{ 0 };
+            std::atomic_bool hookInside{ false };
+            std::atomic_bool replaced{ false };
+            bool keptUnderTheHook = false;
+            m_rhi.Log().RunOn("SrgPool0.CompileGroupInternal 4",
+                [&]
+                {
+                    if (std::this_thread::get_id() != phaseThread || hookInside.exchange(true))
+                    {
+                        return;
+                    }
+                    const DeviceImageView* before = group.GetData().GetImageView(ShaderInputImageIndex(0), 0).get();
+                    VqFrameworkTest::WaitFor(
+                        [&] { return replaced.load() || (compilingThread != 0 && VqTest::IsWaitingOnALock(compilingThread)); },
+                        std::chrono::seconds(5));
+                    keptUnderTheHook = group.GetData().GetImageView(ShaderInputImageIndex(0), 0).get() == before;
+                    other.Compile(fromInside, DeviceShaderResourceGroup::CompileMode::Immediate);
+                });
+            VqTest::RecordingTrace trace;
+            m_pool->CompileGroupsBegin();
+            std::thread compiling(
+                [&]
+                {
+                    VqFrameworkTest::WaitFor([&] { return hookInside.load(); }, std::chrono::seconds(5));
+                    compilingThread = VqTest::CurrentThreadId();
+                    group.Compile(replacement, DeviceShaderResourceGroup::CompileMode::Immediate);
+                    replaced = true;
+                });
+            m_pool->CompileGroupsForInterval(Interval(0, m_pool->GetGroupsToCompileCount()));
+            m_pool->CompileGroupsEnd();
+            compiling.join();
+            m_rhi.Log().RunOn("SrgPool0.CompileGroupInternal 4", {});
+            const bool refusedInside = trace.Asserts() ==
+                    std::vector<std::string>{ "A group cannot be compiled at once from inside its pool's compile phase" } &&
+                other.GetData().GetImageView(ShaderInputImageIndex(0), 0) == nullptr;
+            const bool replacedAfter = group.GetData().GetImageView(ShaderInputImageIndex(0), 0) ==
+                replacement.GetImageView(ShaderInputImageIndex(0), 0);
+            std::_Exit(!keptUnderTheHook ? 4 : !refusedInside ? 5 : !replacedAfter || CompileCalls(ImageViewMask) != 2 ? 6 : 0);
+        };
+        EXPECT_EXIT(run(), testing::ExitedWithCode(0), "")
+            << "exit code 4: the data changed under the hook, 5: the compile from inside was not refused, 6: the compile after the phase";
     }
 
     TEST_F(SrgPoolTest, IntervalsFromSeveralThreadsCompileEveryQueuedGroup)

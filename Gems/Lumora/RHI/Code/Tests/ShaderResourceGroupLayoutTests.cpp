@@ -181,6 +181,70 @@ namespace ShaderResourceGroupLayoutTests
         EXPECT_EQ(acrossKinds->FindShaderInputImageIndex(VQ::Name("Shared")).GetIndex(), 0u);
     }
 
+    // A layout refused part-way (its buffers were laid out before its images failed) and built again, and one
+    // cleared after it was finalized and built again, must be laid out as a layout built once: nothing of the
+    // earlier attempt may stay in its intervals, sizes, maps or hash.
+    TEST_F(ShaderResourceGroupLayoutTest, ALayoutBuiltAgainAfterARefusalOrAClearIsLaidOutAsNew)
+    {
+        const auto fresh = FullLayout();
+        const auto fill = [](ShaderResourceGroupLayout& layout, bool twinImages)
+        {
+            layout.AddStaticSampler(ShaderInputStaticSamplerDescriptor(VQ::Name("LinearWrap"), SamplerState(), 0, 0));
+            layout.AddShaderInput(Buffer("Lights", 2));
+            layout.AddShaderInput(Buffer("Bones", 3, 1));
+            layout.AddShaderInput(Image("Albedo", 1));
+            if (twinImages)
+            {
+                layout.AddShaderInput(Image("Albedo", 4));
+            }
+            layout.AddShaderInput(ShaderInputBufferUnboundedArrayDescriptor(VQ::Name("Meshes"), BufferAccess::Read, BufferType::Raw, 4, 5, 0));
+            layout.AddShaderInput(
+                ShaderInputImageUnboundedArrayDescriptor(VQ::Name("Textures"), ShaderInputImageAccess::Read, ShaderInputImageType::Image2D, 6, 0));
+            layout.AddShaderInput(ShaderInputImageUnboundedArrayDescriptor(
+                VQ::Name("Cubes"), ShaderInputImageAccess::Read, ShaderInputImageType::ImageCube, 7, 0));
+            layout.AddShaderInput(ShaderInputSamplerDescriptor(VQ::Name("Samplers"), 4, 8, 0));
+            layout.AddShaderInput(ShaderInputConstantDescriptor(VQ::Name("Tint"), 0, 16, 9, 0));
+            layout.AddShaderInput(ShaderInputConstantDescriptor(VQ::Name("VariantFallback"), 16, 4, 9, 0));
+            layout.SetBindingSlot(2);
+        };
+        const auto expectAsFresh = [&fresh](const ShaderResourceGroupLayout& layout)
+        {
+            ASSERT_TRUE(layout.IsFinalized());
+            EXPECT_EQ(layout.GetHash(), fresh->GetHash());
+            EXPECT_EQ(layout.GetShaderInputListForBuffers().size(), 2u);
+            EXPECT_EQ(layout.GetShaderInputListForImages().size(), 1u);
+            EXPECT_EQ(layout.GetStaticSamplers().size(), 1u);
+            EXPECT_EQ(layout.GetGroupInterval(ShaderInputBufferIndex(1)), Interval(2, 5));
+            EXPECT_EQ(layout.GetGroupSizeForBuffers(), 5u);
+            EXPECT_EQ(layout.GetGroupSizeForImages(), 1u);
+            EXPECT_EQ(layout.GetGroupSizeForSamplers(), 4u);
+            EXPECT_EQ(layout.GetGroupSizeForImageUnboundedArrays(), 2u);
+            EXPECT_EQ(layout.GetConstantDataSize(), 20u);
+            EXPECT_EQ(layout.FindShaderInputBufferIndex(VQ::Name("Bones")).GetIndex(), 1u);
+            EXPECT_EQ(layout.FindShaderInputImageIndex(VQ::Name("Albedo")).GetIndex(), 0u);
+            EXPECT_EQ(layout.FindShaderInputConstantIndex(VQ::Name("VariantFallback")).GetIndex(), 1u);
+            EXPECT_EQ(layout.GetShaderVariantKeyFallbackConstantIndex().GetIndex(), 1u);
+        };
+
+        auto refused = ShaderResourceGroupLayout::Create();
+        refused->SetShaderVariantKeyFallback(VQ::Name("VariantFallback"), 32);
+        fill(*refused, true);
+        EXPECT_FALSE(refused->Finalize());
+        EXPECT_EQ(m_trace.Errors().size(), 1u);
+        ExpectEmpty(*refused);
+        fill(*refused, false);
+        EXPECT_TRUE(refused->Finalize());
+        expectAsFresh(*refused);
+
+        auto cleared = FullLayout();
+        cleared->Clear();
+        ExpectEmpty(*cleared);
+        fill(*cleared, false);
+        EXPECT_TRUE(cleared->Finalize());
+        expectAsFresh(*cleared);
+        EXPECT_EQ(m_trace.Errors().size(), 1u) << "only the twin images are refused";
+    }
+
     TEST_F(ShaderResourceGroupLayoutTest, HashIgnoresNamesAndSpacesButNotSlotsOrderOrRegisters)
     {
         const VQ::HashValue64 reference = FullLayout()->GetHash();

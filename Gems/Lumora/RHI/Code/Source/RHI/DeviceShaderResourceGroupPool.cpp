@@ -37,6 +37,19 @@ namespace VQ::RHI
         };
         using ResourceType = DeviceShaderResourceGroupData::ResourceType;
 
+        //! Marks the calling thread as compiling the pool's groups for its lifetime.
+        struct CompilingScope
+        {
+            explicit CompilingScope(const DeviceShaderResourceGroupPool* pool)
+                : m_outer(std::exchange(t_compilingPool, pool))
+            {
+            }
+            CompilingScope(const CompilingScope&) = delete;
+            CompilingScope& operator=(const CompilingScope&) = delete;
+            ~CompilingScope() { t_compilingPool = m_outer; }
+            const DeviceShaderResourceGroupPool* m_outer;
+        };
+
         template<class View>
         HashValue64 HashViews(std::span<const ConstPtr<View>> views)
         {
@@ -91,7 +104,7 @@ namespace VQ::RHI
         {
             return result;
         }
-        m_invalidateRegistry.SetCompileGroupFunction([this](DeviceShaderResourceGroup& group) { QueueForCompile(group); });
+        m_invalidateRegistry.SetCompileGroupFunction([this](DeviceShaderResourceGroup& group) { QueueForInvalidation(group); });
         m_descriptor = descriptor;
         const ShaderResourceGroupLayout* layout = m_descriptor.m_layout.get();
         m_hasBufferGroup = layout != nullptr && layout->GetGroupSizeForBuffers() != 0;
@@ -130,6 +143,46 @@ namespace VQ::RHI
         }
     }
 
+    void DeviceShaderResourceGroupPool::QueueForInvalidation(DeviceShaderResourceGroup& group)
+    {
+        if (IsCompilingOnThisThread())
+        {
+            return;
+        }
+        // The resource event bus calls this with its mutex held. Waiting here for the compile queue would hold the
+        // bus for the rest of a compile phase, and a back end's hook inside that phase that releases a group
+        // detaches it from the registry through the same bus: the phase would never end. The group is queued
+        // once the queue is free again, and at the latest when the next phase begins.
+        if (m_groupsToCompileMutex.try_lock())
+        {
+            QueueDeferredNoLock();
+            QueueForCompileNoLock(group);
+            m_groupsToCompileMutex.unlock();
+            return;
+        }
+        std::lock_guard<std::mutex> deferred(m_deferredMutex);
+        if (std::find(m_deferredGroups.begin(), m_deferredGroups.end(), &group) == m_deferredGroups.end())
+        {
+            m_deferredGroups.push_back(&group);
+        }
+    }
+
+    void DeviceShaderResourceGroupPool::QueueDeferredNoLock()
+    {
+        std::lock_guard<std::mutex> deferred(m_deferredMutex);
+        for (DeviceShaderResourceGroup* group : m_deferredGroups)
+        {
+            QueueForCompileNoLock(*group);
+        }
+        m_deferredGroups.clear();
+    }
+
+    void DeviceShaderResourceGroupPool::ForgetDeferred(DeviceShaderResourceGroup& group)
+    {
+        std::lock_guard<std::mutex> deferred(m_deferredMutex);
+        m_deferredGroups.erase(std::remove(m_deferredGroups.begin(), m_deferredGroups.end(), &group), m_deferredGroups.end());
+    }
+
     bool DeviceShaderResourceGroupPool::HoldsCompilePhase() const
     {
         // Only the holder writes its own id, so another thread never sees it equal its id.
@@ -154,17 +207,18 @@ namespace VQ::RHI
         {
             return;
         }
-        // The registry is brought up to date before the compile-queue lock is taken, never under it: attaching and
-        // detaching connect to the resource event bus, whose dispatch of an invalidation queues groups under the
-        // compile-queue lock. Taking the two the other way round let a queueing thread and the thread delivering
-        // an invalidation wait on each other for good. The registry mutex stays held so that the data the
-        // difference was taken against is the data replaced.
+        // The compile-queue lock first, the registry inside it. Waiting for a compile phase with the registry held
+        // would keep a group released inside that phase (it detaches from the registry) from ever letting the
+        // phase end. Under the queue lock the registry reaches the resource event bus, whose delivery of an
+        // invalidation never waits for the queue. The registry mutex stays held so that the data the difference
+        // was taken against is the data replaced.
+        std::lock_guard<VQStd::shared_spin_mutex> lock(m_groupsToCompileMutex);
+        QueueDeferredNoLock();
         std::lock_guard<std::mutex> registryLock(m_registryMutex);
         if (!CalculateGroupDataDiffLocked(group, groupData))
         {
             return;
         }
-        std::lock_guard<VQStd::shared_spin_mutex> lock(m_groupsToCompileMutex);
         const bool wasQueued = group.m_isQueuedForCompile;
         group.SetData(groupData);
         if (!wasQueued)
@@ -180,6 +234,7 @@ namespace VQ::RHI
             return;
         }
         std::lock_guard<VQStd::shared_spin_mutex> lock(m_groupsToCompileMutex);
+        QueueDeferredNoLock();
         QueueForCompileNoLock(group);
     }
 
@@ -189,10 +244,22 @@ namespace VQ::RHI
         // own thread ends it.
         if (HoldsCompilePhase())
         {
-            UnqueueDuringCompile(group);
+            if (m_isCompiling)
+            {
+                UnqueueDuringCompile(group);
+            }
+            else if (group.m_isQueuedForCompile)
+            {
+                // Inside an immediate compile, whose thread holds the queue's lock: no walk reads the queue.
+                group.m_isQueuedForCompile = false;
+                m_groupsToCompile.erase(std::remove(m_groupsToCompile.begin(), m_groupsToCompile.end(), &group), m_groupsToCompile.end());
+            }
+            ForgetDeferred(group);
             return;
         }
         std::lock_guard<VQStd::shared_spin_mutex> lock(m_groupsToCompileMutex);
+        // An invalidation's queueing put off meanwhile is a queueing like any other: it is taken back too.
+        QueueDeferredNoLock();
         if (group.m_isQueuedForCompile)
         {
             group.m_isQueuedForCompile = false;
@@ -234,18 +301,29 @@ namespace VQ::RHI
 
     ResultCode DeviceShaderResourceGroupPool::Compile(DeviceShaderResourceGroup& group, const DeviceShaderResourceGroupData& groupData)
     {
-        if (!CalculateGroupDataDiff(group, groupData))
+        // The back end's hooks of a compile phase read the data of the groups they compile, on the phase's worker
+        // threads, until the phase ends: data replaced meanwhile would drop the views a hook is reading, and the
+        // group's marks and view hashes would be written from two threads. An immediate compile waits for the
+        // phase to end; from inside the phase that wait would never end, so it is refused there.
+        if (HoldsCompilePhase())
         {
-            return ResultCode::InvalidArgument;
+            VQ_Assert(false, "A group cannot be compiled at once from inside its pool's compile phase");
+            return ResultCode::InvalidOperation;
         }
-        group.SetData(groupData);
+        std::lock_guard<VQStd::shared_spin_mutex> lock(m_groupsToCompileMutex);
+        QueueDeferredNoLock();
+        {
+            std::lock_guard<std::mutex> registryLock(m_registryMutex);
+            if (!CalculateGroupDataDiffLocked(group, groupData))
+            {
+                return ResultCode::InvalidArgument;
+            }
+            group.SetData(groupData);
+        }
+        // The hook runs with the queue lock held by this thread: what it asks of the queue is answered as inside a
+        // phase, never by waiting for the lock this thread holds.
+        const CompilingScope compiling(this);
         return CompileGroup(group, group.GetData());
-    }
-
-    bool DeviceShaderResourceGroupPool::CalculateGroupDataDiff(DeviceShaderResourceGroup& group, const DeviceShaderResourceGroupData& groupData)
-    {
-        std::lock_guard<std::mutex> lock(m_registryMutex);
-        return CalculateGroupDataDiffLocked(group, groupData);
     }
 
     bool DeviceShaderResourceGroupPool::CalculateGroupDataDiffLocked(DeviceShaderResourceGroup& group, const DeviceShaderResourceGroupData& groupData)
@@ -370,6 +448,7 @@ namespace VQ::RHI
             return;
         }
         m_groupsToCompileMutex.lock();
+        QueueDeferredNoLock();
         const size_t count = m_groupsToCompile.size();
         if (m_compileStatesCapacity < count)
         {
@@ -402,15 +481,7 @@ namespace VQ::RHI
             VQ_Assert(false, "You must specify a valid interval for compilation");
             return;
         }
-        struct CompilingScope
-        {
-            explicit CompilingScope(const DeviceShaderResourceGroupPool* pool)
-                : m_outer(std::exchange(t_compilingPool, pool))
-            {
-            }
-            const DeviceShaderResourceGroupPool* m_outer;
-            ~CompilingScope() { t_compilingPool = m_outer; }
-        } compiling(this);
+        const CompilingScope compiling(this);
         for (uint32_t i = interval.m_min; i < interval.m_max; ++i)
         {
             CompileQueuedGroup(i);
@@ -440,6 +511,8 @@ namespace VQ::RHI
         m_isCompiling = false;
         m_phaseThread.store(std::thread::id(), std::memory_order_relaxed);
         m_groupsToCompile.clear();
+        // Invalidations delivered during the phase queue their groups for the next one.
+        QueueDeferredNoLock();
         m_groupsToCompileMutex.unlock();
     }
 

@@ -62,7 +62,8 @@ namespace VQ::RHI
         //! other walkers read the queue meanwhile.
         void UnqueueForCompile(DeviceShaderResourceGroup& group);
 
-        //! Gives the group the data and compiles it at once; InvalidArgument for data refused as above.
+        //! Gives the group the data and compiles it at once, after a compile phase that runs; InvalidArgument for data
+        //! refused as above, InvalidOperation, reported, from inside the phase.
         ResultCode Compile(DeviceShaderResourceGroup& group, const DeviceShaderResourceGroupData& groupData);
         //! Asks the back end for the resource types that changed; Success without a call when none did.
         ResultCode CompileGroup(DeviceShaderResourceGroup& group, const DeviceShaderResourceGroupData& groupData);
@@ -97,6 +98,12 @@ namespace VQ::RHI
 
     private:
         void QueueForCompileNoLock(DeviceShaderResourceGroup& group);
+        //! The registry's queueing of a group whose resource was invalidated; never waits for the compile queue.
+        void QueueForInvalidation(DeviceShaderResourceGroup& group);
+        //! Moves the groups whose queueing was put off into the queue; with the compile-queue lock held.
+        void QueueDeferredNoLock();
+        //! Forgets a put-off queueing of a group being shut down.
+        void ForgetDeferred(DeviceShaderResourceGroup& group);
         //! The walk of one queue position: skipped once its group was shut down.
         void CompileQueuedGroup(uint32_t index);
         //! With the walk's state of the group's position: the group is left alone after the back end's hook when
@@ -111,8 +118,7 @@ namespace VQ::RHI
         //! would wait for ever on the phase's lock.
         bool HoldsCompilePhase() const;
         //! False, with nothing changed, when the data's view slots cannot be matched with the group's.
-        bool CalculateGroupDataDiff(DeviceShaderResourceGroup& group, const DeviceShaderResourceGroupData& groupData);
-        //! The same with the registry mutex already held by the caller.
+        //! Taken with the registry mutex held by the caller.
         bool CalculateGroupDataDiffLocked(DeviceShaderResourceGroup& group, const DeviceShaderResourceGroupData& groupData);
         void ResetUpdateMaskForModifiedViews(DeviceShaderResourceGroup& group, const DeviceShaderResourceGroupData& groupData) const;
 
@@ -129,6 +135,10 @@ namespace VQ::RHI
         //! Per queue position, for the phase: how far its walk has come (CompileState in the source).
         std::unique_ptr<std::atomic<uint8_t>[]> m_compileStates;
         size_t m_compileStatesCapacity = 0;
+        //! Groups an invalidation asked to queue while the compile queue was taken, in asking order, each once;
+        //! its mutex is taken last of all and held for no wait.
+        std::mutex m_deferredMutex;
+        VQStd::vector<DeviceShaderResourceGroup*> m_deferredGroups;
         std::mutex m_registryMutex;
         ShaderResourceGroupInvalidateRegistry m_invalidateRegistry;
     };
