@@ -4,6 +4,7 @@
 #include <VqCore/Serialization/ObjectStreamUtils.h>
 
 #include <Tests/Common/RecordingTrace.h>
+#include <Tests/Common/ReflectionApplicationStub.h>
 
 #include <gtest/gtest.h>
 
@@ -225,5 +226,37 @@ namespace
         float scale = 0.0f;
         EXPECT_TRUE(node.GetSubElement(1).GetData(scale));
         EXPECT_EQ(scale, 2.0f);
+    }
+
+    // A field owns its object, so an assigned field must own one of its own, as a copy-constructed one does:
+    // two fields sharing one object destroy it twice.
+    TEST(DynamicFieldAssignment, CopyAssignmentGivesTheTargetItsOwnCopy)
+    {
+        VqTest::RecordingTrace trace;
+        VqTest::ReflectionApplicationStub application;
+        application.Serialize().Class<Payload>()->Field("number", &Payload::m_number)->Field("scale", &Payload::m_scale);
+
+        DynamicSerializableField source;
+        source.Set(new Payload{ 4, 2.0f });
+        DynamicSerializableField target;
+        target.Set(new Payload{ 9, 0.0f }); // replaced by the assignment, and released by it
+        target = source;
+        ASSERT_NE(target.m_data, nullptr);
+        EXPECT_NE(target.m_data, source.m_data);
+        EXPECT_EQ(target.m_typeId, source.m_typeId);
+        ASSERT_NE(target.Get<Payload>(), nullptr);
+        EXPECT_EQ(target.Get<Payload>()->m_number, 4);
+
+        DynamicSerializableField& alias = target;
+        target = alias;
+        ASSERT_NE(target.Get<Payload>(), nullptr);
+        EXPECT_EQ(target.Get<Payload>()->m_number, 4);
+
+        if (target.m_data != source.m_data)
+        {
+            target.DestroyData();
+        }
+        source.DestroyData();
+        EXPECT_TRUE(trace.Errors().empty());
     }
 } // namespace

@@ -31,7 +31,13 @@ namespace VQ
             other.m_typeId = Uuid();
         }
         //! Shares the object: the caller decides which field owns it.
-        DynamicSerializableField& operator=(const DynamicSerializableField& other) = default;
+        //! The field gets a copy of its own, as a copy-constructed one does (two fields holding one object would
+        //! destroy it twice); the object it held before is destroyed, as CopyDataFrom does.
+        DynamicSerializableField& operator=(const DynamicSerializableField& other)
+        {
+            CopyDataFrom(other);
+            return *this;
+        }
         DynamicSerializableField& operator=(DynamicSerializableField&& other) noexcept
         {
             m_data = other.m_data;
