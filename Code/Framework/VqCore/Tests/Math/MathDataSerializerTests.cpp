@@ -1,5 +1,6 @@
 #include <VqCore/IO/ByteContainerStream.h>
 #include <VqCore/IO/GenericStreams.h>
+#include <VqCore/Math/FloatArrayTextSerializer.h>
 #include <VqCore/Math/Aabb.h>
 #include <VqCore/Math/Color.h>
 #include <VqCore/Math/Crc.h>
@@ -23,6 +24,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <cstring>
 #include <limits>
 #include <string>
@@ -197,6 +199,37 @@ namespace MathDataSerializerTests
                 EXPECT_EQ(TextToFloats(*serializer, text.c_str()), values) << text;
             }
         }
+    }
+
+    // A value the binary form holds comes back from the text form: infinities and NaN included, and the
+    // big-endian form reversed on both ways.
+    TEST(MathDataSerializer, TextOfNonFiniteAndBigEndianValuesReadsBack)
+    {
+        SerializeContext context;
+        auto& serializer = *SerializerOf<VQ::Vector4>(context);
+        const float values[] = { std::numeric_limits<float>::infinity(), -std::numeric_limits<float>::infinity(),
+            std::numeric_limits<float>::quiet_NaN(), -0.0f };
+        const std::string text = DataToText(serializer, values, sizeof(values));
+        const std::vector<float> back = TextToFloats(serializer, text.c_str());
+        ASSERT_EQ(back.size(), 4u) << text;
+        EXPECT_EQ(back[0], values[0]) << text;
+        EXPECT_EQ(back[1], values[1]) << text;
+        EXPECT_TRUE(std::isnan(back[2])) << text;
+        EXPECT_TRUE(std::signbit(back[3])) << text;
+
+        float swapped[4];
+        const float plain[] = { 1.5f, -2.25f, 1e30f, 7e-12f };
+        std::memcpy(swapped, plain, sizeof(plain));
+        VQ::FloatArrayTextSerializer::SwapBytes(swapped, 4);
+        VQ::IO::MemoryStream in(swapped, sizeof(swapped));
+        Bytes textBytes;
+        VQ::IO::ByteContainerStream out(&textBytes);
+        serializer.DataToText(in, out, true);
+        const std::string bigText(textBytes.begin(), textBytes.end());
+        Bytes data;
+        VQ::IO::ByteContainerStream stream(&data);
+        ASSERT_EQ(serializer.TextToData(bigText.c_str(), 0, stream, true), sizeof(plain)) << bigText;
+        EXPECT_EQ(std::memcmp(data.data(), swapped, sizeof(swapped)), 0) << bigText;
     }
 
     TEST(MathDataSerializer, BigEndianReversesEachFloatAndShortStreamsDoNotLoad)
