@@ -84,8 +84,27 @@ namespace VQ
         return index < m_bezierData.size() ? m_bezierData[index].m_angle : 0.0f;
     }
 
+    void BezierSpline::MatchControlDataToVertices()
+    {
+        // Stored data may hold more control entries than vertices, or fewer; edited one vertex at a time they
+        // would stay out of step for good, each vertex paired with another's twist. Entries are kept, with their
+        // angles, as far as there are vertices; the rest are made, and every point is placed afresh.
+        const std::size_t count = GetVertexCount();
+        m_bezierData.resize(std::min(count, m_bezierData.size()));
+        for (std::size_t index = m_bezierData.size(); index < count; ++index)
+        {
+            AddBezierDataForIndex(index);
+        }
+        CalculateBezierAngles(0, 0, 2);
+    }
+
     void BezierSpline::OnVertexAdded(std::size_t index)
     {
+        if (m_bezierData.size() + 1 != GetVertexCount())
+        {
+            MatchControlDataToVertices();
+            return;
+        }
         AddBezierDataForIndex(index);
         OnSplineChanged();
     }
@@ -97,10 +116,12 @@ namespace VQ
 
     void BezierSpline::OnVertexRemoved(std::size_t index)
     {
-        if (index < m_bezierData.size())
+        if (m_bezierData.size() != GetVertexCount() + 1 || index >= m_bezierData.size())
         {
-            m_bezierData.erase(m_bezierData.begin() + static_cast<std::ptrdiff_t>(index));
+            MatchControlDataToVertices();
+            return;
         }
+        m_bezierData.erase(m_bezierData.begin() + static_cast<std::ptrdiff_t>(index));
         OnSplineChanged();
     }
 
@@ -111,6 +132,11 @@ namespace VQ
 
     void BezierSpline::OnSplineChanged()
     {
+        if (m_bezierData.size() != GetVertexCount())
+        {
+            MatchControlDataToVertices();
+            return;
+        }
         if (GetVertexCount() < 2)
         {
             return;
