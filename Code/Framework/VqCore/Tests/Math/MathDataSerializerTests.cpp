@@ -22,8 +22,11 @@
 #include <VqCore/Serialization/ObjectStreamUtils.h>
 #include <VqCore/Serialization/SerializeContext.h>
 
+#include "Common/RecordingTrace.h"
+
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 #include <limits>
@@ -279,6 +282,36 @@ namespace MathDataSerializerTests
         VQ::Uuid loaded = original;
         ASSERT_TRUE(VQ::UuidSerializer::GetInstance().Load(&loaded, whole, 0));
         EXPECT_EQ(loaded.ToString<std::string>(false, false), "ABABABABABABABABABABABABABABABAB");
+    }
+
+    // The identifier's text: read in any case and written in upper case; a malformed or missing text gives
+    // the null identifier; an unknown text version is reported and the text still read.
+    TEST(MathDataSerializer, UuidTextReadsAnyCaseAndWritesUpperCase)
+    {
+        VqTest::RecordingTrace trace;
+        auto& serializer = VQ::UuidSerializer::GetInstance();
+        const auto textToId = [&serializer](const char* text, unsigned int version)
+        {
+            Bytes data;
+            VQ::IO::ByteContainerStream stream(&data);
+            EXPECT_EQ(serializer.TextToData(text, version, stream, false), 16u);
+            VQ::Uuid id;
+            EXPECT_EQ(data.size(), 16u);
+            std::memcpy(id.m_data, data.data(), std::min<std::size_t>(data.size(), 16));
+            return id;
+        };
+        const VQ::Uuid lower = textToId("{6b1c7d22-3e4f-4061-9b8c-1d2e3f405a01}", 0);
+        EXPECT_EQ(DataToText(serializer, lower.m_data, 16), "{6B1C7D22-3E4F-4061-9B8C-1D2E3F405A01}");
+        EXPECT_TRUE(trace.Asserts().empty());
+        EXPECT_TRUE(textToId("{not an identifier}", 0).IsNull());
+        EXPECT_TRUE(textToId(nullptr, 0).IsNull());
+        EXPECT_TRUE(textToId("", 0).IsNull());
+        trace.Clear();
+        EXPECT_EQ(textToId("{6B1C7D22-3E4F-4061-9B8C-1D2E3F405A01}", 1), lower);
+        EXPECT_TRUE(trace.HasAssert("Unknown char, short, int version"));
+        EXPECT_EQ(DataToText(serializer, lower.m_data, 15), "");
+        // Swapping is never applied to the identifier.
+        EXPECT_EQ(DataToText(serializer, lower.m_data, 16, true), "{6B1C7D22-3E4F-4061-9B8C-1D2E3F405A01}");
     }
 
     TEST(MathDataSerializer, ValuesCompareEqualWithinTheTransformEpsilon)
