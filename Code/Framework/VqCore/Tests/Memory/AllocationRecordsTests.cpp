@@ -1,4 +1,5 @@
 #include <VqCore/Debug/AllocationRecords.h>
+#include <VqCore/Memory/AllocatorManager.h>
 
 #include "Common/RecordingTrace.h"
 
@@ -8,6 +9,7 @@
 #include <atomic>
 #include <array>
 #include <cstring>
+#include <functional>
 #include <cstdint>
 #include <thread>
 #include <vector>
@@ -394,5 +396,46 @@ namespace
         records.EnumerateAllocations([&count](void*, const AllocationInfo&, unsigned char, std::size_t) { return ++count, true; });
         EXPECT_EQ(count, Blocks);
         EXPECT_EQ(records.GetRequestedBytes(), Blocks * 16);
+    }
+
+    // A memory breakpoint reports from inside a registration or a resize; whatever hears the report may discard
+    // every record (so may another thread at that moment). The discarded block then leaves no count behind, and
+    // the registration hands out no pointer to the entry that is gone.
+    TEST_F(RecordsFixture, RecordsDiscardedWhileABreakpointReportsLeaveNoCountBehind)
+    {
+        auto& manager = VQ::AllocatorManager::Instance();
+        VQ::AllocatorManager::MemoryBreak sixteenBytes;
+        sixteenBytes.byteSize = 16;
+        manager.SetMemoryBreak(0, sixteenBytes);
+        VqTest::RecordingTrace trace;
+        const auto discardOnReport = [this](const VqTest::RecordingTrace::Report&) { m_records.SetMode(Mode::RECORD_NO_RECORDS); };
+
+        m_records.SetMode(Mode::RECORD_STACK_NEVER);
+        trace.m_onReport = discardOnReport;
+        const AllocationInfo* stored = m_records.RegisterAllocation(At(0), 16, 8, 0);
+        EXPECT_EQ(stored, nullptr);
+        EXPECT_EQ(m_records.GetRequestedBytes(), 0u);
+        EXPECT_EQ(m_records.GetRequestedBytesPeak(), 0u);
+        EXPECT_EQ(m_records.GetMaxNumAllocations(), 0u);
+        EXPECT_EQ(Count(), 0u);
+
+        trace.m_onReport = std::function<void(const VqTest::RecordingTrace::Report&)>();
+        m_records.SetMode(Mode::RECORD_STACK_NEVER);
+        m_records.RegisterAllocation(At(0), 32, 8, 0);
+        trace.m_onReport = discardOnReport;
+        m_records.ResizeAllocation(At(0), 16);
+        EXPECT_EQ(m_records.GetRequestedBytes(), 0u);
+        EXPECT_EQ(m_records.GetMaxNumAllocations(), 0u);
+
+        trace.m_onReport = std::function<void(const VqTest::RecordingTrace::Report&)>();
+        m_records.SetMode(Mode::RECORD_STACK_NEVER);
+        m_records.RegisterAllocation(At(0), 32, 8, 0);
+        trace.m_onReport = discardOnReport;
+        m_records.RegisterReallocation(At(0), At(64), 16, 8, 0);
+        EXPECT_EQ(m_records.GetRequestedBytes(), 0u);
+        EXPECT_EQ(m_records.GetRequestedBytesPeak(), 0u);
+        EXPECT_EQ(Count(), 0u);
+        trace.m_onReport = std::function<void(const VqTest::RecordingTrace::Report&)>();
+        manager.ResetMemoryBreak(0);
     }
 } // namespace
