@@ -259,4 +259,40 @@ namespace
         source.DestroyData();
         EXPECT_TRUE(trace.Errors().empty());
     }
+
+    // Moved over, a field that holds an object lets it go, as an assigned one does; unmoved, the object was
+    // lost to everyone. A field moved onto itself keeps its object.
+    TEST(DynamicFieldAssignment, MoveAssignmentReleasesTheObjectItReplaces)
+    {
+        static int s_live = 0;
+        struct Counted
+        {
+            VQ_TYPE_INFO(Counted, "{6B1C7D22-3E4F-4061-9B8C-1D2E3F405A04}")
+            Counted() { ++s_live; }
+            Counted(const Counted&) { ++s_live; }
+            ~Counted() { --s_live; }
+            int m_number = 0;
+        };
+        VqTest::RecordingTrace trace;
+        VqTest::ReflectionApplicationStub application;
+        application.Serialize().Class<Counted>()->Field("number", &Counted::m_number);
+        {
+            DynamicSerializableField target;
+            target.Set(new Counted);
+            DynamicSerializableField source;
+            source.Set(new Counted);
+            void* const moved = source.m_data;
+            target = std::move(source);
+            EXPECT_EQ(target.m_data, moved);
+            EXPECT_EQ(source.m_data, nullptr);
+            EXPECT_EQ(s_live, 1);
+            DynamicSerializableField& alias = target;
+            target = std::move(alias);
+            EXPECT_EQ(target.m_data, moved);
+            EXPECT_EQ(s_live, 1);
+            target.DestroyData();
+        }
+        EXPECT_EQ(s_live, 0);
+        EXPECT_TRUE(trace.Errors().empty());
+    }
 } // namespace

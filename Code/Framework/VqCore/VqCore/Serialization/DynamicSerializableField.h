@@ -38,12 +38,14 @@ namespace VQ
             CopyDataFrom(other);
             return *this;
         }
+        //! Takes the other's object; the object this field held before is destroyed (overwritten, nobody could).
         DynamicSerializableField& operator=(DynamicSerializableField&& other) noexcept
         {
-            m_data = other.m_data;
-            m_typeId = other.m_typeId;
             if (&other != this)
             {
+                DestroyData();
+                m_data = other.m_data;
+                m_typeId = other.m_typeId;
                 other.m_data = nullptr;
                 other.m_typeId = Uuid();
             }
