@@ -297,4 +297,25 @@ namespace
             }
         }
     }
+
+    // The placement holds at every float scale above the coincidence limit: an arch a hundred quintillion units
+    // wide gets the control points of the unit arch, scaled, not NaN from squared lengths.
+    TEST(BezierSpline, ControlPointsOfAHugeArchAreTheScaledOnesOfTheUnitArch)
+    {
+        const BezierSpline unit = MakeArch();
+        for (const float scale : { 1e20f, 3e37f })
+        {
+            SCOPED_TRACE(scale);
+            const BezierSpline scaled =
+                MakeSpline<BezierSpline>({ Vector3(0.0f), Vector3(1.0f, 1.0f, 0.0f) * scale, Vector3(2.0f, 0.0f, 0.0f) * scale });
+            ASSERT_EQ(scaled.m_bezierData.size(), 3u);
+            for (std::size_t i = 0; i < 3; ++i)
+            {
+                ExpectVector3Near(scaled.m_bezierData[i].m_back / scale, unit.m_bezierData[i].m_back);
+                ExpectVector3Near(scaled.m_bezierData[i].m_forward / scale, unit.m_bezierData[i].m_forward);
+            }
+            ExpectVector3Near(scaled.GetPosition(SplineAddress(0, 0.5f)) / scale, unit.GetPosition(SplineAddress(0, 0.5f)));
+            EXPECT_TRUE(scaled.GetTangent(SplineAddress(1, 0.25f)).IsClose(unit.GetTangent(SplineAddress(1, 0.25f)), 1e-4f));
+        }
+    }
 } // namespace
