@@ -435,6 +435,13 @@ namespace
         EXPECT_EQ(m_records.GetRequestedBytes(), 0u);
         EXPECT_EQ(m_records.GetRequestedBytesPeak(), 0u);
         EXPECT_EQ(Count(), 0u);
+
+        trace.m_onReport = std::function<void(const VqTest::RecordingTrace::Report&)>();
+        m_records.SetMode(Mode::RECORD_STACK_NEVER);
+        m_records.RegisterAllocation(At(0), 16, 8, 0);
+        trace.m_onReport = discardOnReport;
+        m_records.UnregisterAllocation(At(0), 16, 8, nullptr);
+        EXPECT_EQ(m_records.GetRequestedBytes(), 0u);
         trace.m_onReport = std::function<void(const VqTest::RecordingTrace::Report&)>();
         manager.ResetMemoryBreak(0);
     }

@@ -198,6 +198,7 @@ namespace VQ::Debug
         }
         AllocationInfo removed = it->second;
         m_records.erase(it);
+        const u64 discards = m_discards;
         m_recordsMutex.unlock();
 
         AllocatorManager::Instance().DebugBreak(address, removed);
@@ -205,7 +206,7 @@ namespace VQ::Debug
         VQ_Assert(byteSize == 0 || byteSize == removed.m_byteSize, "Mismatched byteSize at deallocation! You supplied an invalid value!");
         VQ_Assert(alignment == 0 || alignment == removed.m_alignment, "Mismatched alignment at deallocation! You supplied an invalid value!");
 
-        m_requestedBytes -= removed.m_byteSize;
+        CountUnlessDiscarded(discards, removed.m_byteSize, 0, 0);
         ReleaseEntry(removed);
         if (info)
         {
