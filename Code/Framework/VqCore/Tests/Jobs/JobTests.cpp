@@ -447,6 +447,54 @@ namespace
         EXPECT_TRUE(trace.HasAssert("You can't call reset on AutoDelete jobs!"));
     }
 
+    //! Re-arms and starts itself again from its own work until it has run the given number of rounds.
+    class RearmingJob : public VQ::Job
+    {
+    public:
+        RearmingJob(int rounds, std::atomic<int>& runs, VQ::JobContext* context)
+            : Job(false, context, false)
+            , m_rounds(rounds)
+            , m_runs(runs)
+        {
+        }
+
+    protected:
+        void Process() override
+        {
+            if (m_runs.fetch_add(1) + 1 < m_rounds)
+            {
+                Reset(false);
+                Start();
+            }
+        }
+
+    private:
+        int m_rounds;
+        std::atomic<int>& m_runs;
+    };
+
+    // A second start from inside the job's own work, after a reset: the dependent waits for the last round,
+    // and the job is neither lost nor run once too often.
+    TEST_P(JobOnManagers, AJobThatRestartsItselfFromItsWorkHoldsItsDependentUntilItsLastRound)
+    {
+        Deadline deadline;
+        VqTest::RecordingTrace trace;
+        ManagerWithContext jobs(GetParam());
+        constexpr int Rounds = 50;
+        std::atomic<int> runs{ 0 };
+        int runsSeenByDependent = -1;
+        RearmingJob job(Rounds, runs, &jobs.m_context);
+        VQ::JobFunction dependent([&runs, &runsSeenByDependent]() { runsSeenByDependent = runs.load(); }, false, &jobs.m_context);
+        job.SetDependent(&dependent);
+        job.Start();
+        dependent.StartAndAssistUntilComplete();
+        EXPECT_EQ(runsSeenByDependent, Rounds);
+        EXPECT_EQ(runs.load(), Rounds);
+        EXPECT_EQ(job.GetDependentCount(), 0u);
+        EXPECT_EQ(dependent.GetDependentCount(), 0u);
+        EXPECT_TRUE(trace.Asserts().empty());
+    }
+
     INSTANTIATE_TEST_SUITE_P(Workers, JobOnManagers, ::testing::Values(0u, 1u, 4u));
 } // namespace
 

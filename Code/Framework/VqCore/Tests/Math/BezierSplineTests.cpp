@@ -266,4 +266,56 @@ namespace
         spline.GetAabb(box, Transform::CreateIdentity());
         ExpectVector3Near(box.GetMax(), Vector3(6.0f, 0.0f, 0.0f));
     }
+
+    // Stored data need not keep one control entry per vertex: a file may hold fewer entries or more. Queries
+    // read nothing outside either list, and once a vertex changes the spline has one entry per vertex again.
+    TEST(BezierSpline, ControlDataOutOfStepWithTheVerticesIsMendedByTheNextChange)
+    {
+        for (const std::size_t stored : { std::size_t{ 0 }, std::size_t{ 1 }, std::size_t{ 5 } })
+        {
+            SCOPED_TRACE(stored);
+            BezierSpline spline = MakeArch();
+            spline.m_bezierData.resize(stored);
+            for (std::size_t segment = 0; segment < 3; ++segment)
+            {
+                EXPECT_TRUE(spline.GetPosition(SplineAddress(segment, 0.5f)).IsFinite());
+                EXPECT_TRUE(spline.GetNormal(SplineAddress(segment, 0.5f)).IsFinite());
+                EXPECT_TRUE(spline.GetTangent(SplineAddress(segment, 0.5f)).IsFinite());
+            }
+            EXPECT_TRUE(std::isfinite(spline.GetSplineLength()));
+            spline.m_vertexContainer.AddVertex(Vector3(3.0f, 1.0f, 0.0f));
+            EXPECT_EQ(spline.m_bezierData.size(), spline.m_vertexContainer.Size());
+            spline.m_vertexContainer.InsertVertex(1, Vector3(0.5f, 2.0f, 0.0f));
+            spline.m_vertexContainer.RemoveVertex(0);
+            spline.m_vertexContainer.UpdateVertex(0, Vector3(0.0f, 2.0f, 0.0f));
+            ASSERT_EQ(spline.m_bezierData.size(), spline.m_vertexContainer.Size());
+            const BezierSpline rebuilt(spline);
+            for (std::size_t i = 0; i < spline.m_vertexContainer.Size(); ++i)
+            {
+                ExpectVector3Near(spline.m_bezierData[i].m_back, rebuilt.m_bezierData[i].m_back);
+                ExpectVector3Near(spline.m_bezierData[i].m_forward, rebuilt.m_bezierData[i].m_forward);
+            }
+        }
+    }
+
+    // The placement holds at every float scale above the coincidence limit: an arch a hundred quintillion units
+    // wide gets the control points of the unit arch, scaled, not NaN from squared lengths.
+    TEST(BezierSpline, ControlPointsOfAHugeArchAreTheScaledOnesOfTheUnitArch)
+    {
+        const BezierSpline unit = MakeArch();
+        for (const float scale : { 1e20f, 3e37f })
+        {
+            SCOPED_TRACE(scale);
+            const BezierSpline scaled =
+                MakeSpline<BezierSpline>({ Vector3(0.0f), Vector3(1.0f, 1.0f, 0.0f) * scale, Vector3(2.0f, 0.0f, 0.0f) * scale });
+            ASSERT_EQ(scaled.m_bezierData.size(), 3u);
+            for (std::size_t i = 0; i < 3; ++i)
+            {
+                ExpectVector3Near(scaled.m_bezierData[i].m_back / scale, unit.m_bezierData[i].m_back);
+                ExpectVector3Near(scaled.m_bezierData[i].m_forward / scale, unit.m_bezierData[i].m_forward);
+            }
+            ExpectVector3Near(scaled.GetPosition(SplineAddress(0, 0.5f)) / scale, unit.GetPosition(SplineAddress(0, 0.5f)));
+            EXPECT_TRUE(scaled.GetTangent(SplineAddress(1, 0.25f)).IsClose(unit.GetTangent(SplineAddress(1, 0.25f)), 1e-4f));
+        }
+    }
 } // namespace

@@ -1,5 +1,6 @@
 #include <VqCore/IO/ByteContainerStream.h>
 #include <VqCore/IO/GenericStreams.h>
+#include <VqCore/Math/FloatArrayTextSerializer.h>
 #include <VqCore/Math/Aabb.h>
 #include <VqCore/Math/Color.h>
 #include <VqCore/Math/Crc.h>
@@ -21,8 +22,12 @@
 #include <VqCore/Serialization/ObjectStreamUtils.h>
 #include <VqCore/Serialization/SerializeContext.h>
 
+#include "Common/RecordingTrace.h"
+
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cmath>
 #include <cstring>
 #include <limits>
 #include <string>
@@ -199,6 +204,37 @@ namespace MathDataSerializerTests
         }
     }
 
+    // A value the binary form holds comes back from the text form: infinities and NaN included, and the
+    // big-endian form reversed on both ways.
+    TEST(MathDataSerializer, TextOfNonFiniteAndBigEndianValuesReadsBack)
+    {
+        SerializeContext context;
+        auto& serializer = *SerializerOf<VQ::Vector4>(context);
+        const float values[] = { std::numeric_limits<float>::infinity(), -std::numeric_limits<float>::infinity(),
+            std::numeric_limits<float>::quiet_NaN(), -0.0f };
+        const std::string text = DataToText(serializer, values, sizeof(values));
+        const std::vector<float> back = TextToFloats(serializer, text.c_str());
+        ASSERT_EQ(back.size(), 4u) << text;
+        EXPECT_EQ(back[0], values[0]) << text;
+        EXPECT_EQ(back[1], values[1]) << text;
+        EXPECT_TRUE(std::isnan(back[2])) << text;
+        EXPECT_TRUE(std::signbit(back[3])) << text;
+
+        float swapped[4];
+        const float plain[] = { 1.5f, -2.25f, 1e30f, 7e-12f };
+        std::memcpy(swapped, plain, sizeof(plain));
+        VQ::FloatArrayTextSerializer::SwapBytes(swapped, 4);
+        VQ::IO::MemoryStream in(swapped, sizeof(swapped));
+        Bytes textBytes;
+        VQ::IO::ByteContainerStream out(&textBytes);
+        serializer.DataToText(in, out, true);
+        const std::string bigText(textBytes.begin(), textBytes.end());
+        Bytes data;
+        VQ::IO::ByteContainerStream stream(&data);
+        ASSERT_EQ(serializer.TextToData(bigText.c_str(), 0, stream, true), sizeof(plain)) << bigText;
+        EXPECT_EQ(std::memcmp(data.data(), swapped, sizeof(swapped)), 0) << bigText;
+    }
+
     TEST(MathDataSerializer, BigEndianReversesEachFloatAndShortStreamsDoNotLoad)
     {
         SerializeContext context;
@@ -246,6 +282,36 @@ namespace MathDataSerializerTests
         VQ::Uuid loaded = original;
         ASSERT_TRUE(VQ::UuidSerializer::GetInstance().Load(&loaded, whole, 0));
         EXPECT_EQ(loaded.ToString<std::string>(false, false), "ABABABABABABABABABABABABABABABAB");
+    }
+
+    // The identifier's text: read in any case and written in upper case; a malformed or missing text gives
+    // the null identifier; an unknown text version is reported and the text still read.
+    TEST(MathDataSerializer, UuidTextReadsAnyCaseAndWritesUpperCase)
+    {
+        VqTest::RecordingTrace trace;
+        auto& serializer = VQ::UuidSerializer::GetInstance();
+        const auto textToId = [&serializer](const char* text, unsigned int version)
+        {
+            Bytes data;
+            VQ::IO::ByteContainerStream stream(&data);
+            EXPECT_EQ(serializer.TextToData(text, version, stream, false), 16u);
+            VQ::Uuid id;
+            EXPECT_EQ(data.size(), 16u);
+            std::memcpy(id.m_data, data.data(), std::min<std::size_t>(data.size(), 16));
+            return id;
+        };
+        const VQ::Uuid lower = textToId("{6b1c7d22-3e4f-4061-9b8c-1d2e3f405a01}", 0);
+        EXPECT_EQ(DataToText(serializer, lower.m_data, 16), "{6B1C7D22-3E4F-4061-9B8C-1D2E3F405A01}");
+        EXPECT_TRUE(trace.Asserts().empty());
+        EXPECT_TRUE(textToId("{not an identifier}", 0).IsNull());
+        EXPECT_TRUE(textToId(nullptr, 0).IsNull());
+        EXPECT_TRUE(textToId("", 0).IsNull());
+        trace.Clear();
+        EXPECT_EQ(textToId("{6B1C7D22-3E4F-4061-9B8C-1D2E3F405A01}", 1), lower);
+        EXPECT_TRUE(trace.HasAssert("Unknown char, short, int version"));
+        EXPECT_EQ(DataToText(serializer, lower.m_data, 15), "");
+        // Swapping is never applied to the identifier.
+        EXPECT_EQ(DataToText(serializer, lower.m_data, 16, true), "{6B1C7D22-3E4F-4061-9B8C-1D2E3F405A01}");
     }
 
     TEST(MathDataSerializer, ValuesCompareEqualWithinTheTransformEpsilon)

@@ -129,6 +129,23 @@ TEST(PolygonPrism, ACallbackThatRewiresOrDestroysThePrismFinishesWithItsCaptures
     }
 }
 
+// A height callback that sets the height again runs once per change and ends when the height settles; one that
+// sets a NaN ends too, as a NaN is stored and then compared with itself.
+TEST(PolygonPrism, AHeightCallbackThatSetsTheHeightAgainEnds)
+{
+    VQ::PolygonPrism prism;
+    int calls = 0;
+    const float targets[] = { 5.0f, std::nanf("") };
+    for (const float target : targets)
+    {
+        calls = 0;
+        prism.SetCallbacks({}, {}, [&] { ++calls; if (calls < 100) { prism.SetHeight(target); } }, {});
+        prism.SetHeight(2.0f);
+        EXPECT_LE(calls, 2) << target;
+        EXPECT_TRUE(prism.GetHeight() == target || (std::isnan(target) && std::isnan(prism.GetHeight()))) << target;
+    }
+}
+
 TEST(PolygonPrism, ReflectsItsFieldsAndScriptProperties)
 {
     VqTest::RecordingTrace trace;

@@ -7,6 +7,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <limits>
 
@@ -227,6 +228,31 @@ namespace
         }
     }
 
+    // Every float scale is a scale a transform holds: a matrix whose columns are very long or very short
+    // (their squares beyond the float range) gives that scale and a unit rotation, not an infinite or zero
+    // scale with a rotation of the wrong length.
+    TEST(Transform, FromMatricesScalesAtTheEndsOfTheFloatRangeAreKept)
+    {
+        const float scales[] = { 1e20f, 3e38f, -1e20f, 1e-25f, 1e-30f };
+        const Matrix3x3 turn = Matrix3x3::CreateRotationZ(0.9f) * Matrix3x3::CreateRotationX(-0.5f);
+        const Quaternion turnRotation = Quaternion::CreateRotationZ(0.9f) * Quaternion::CreateRotationX(-0.5f);
+        for (const float scale : scales)
+        {
+            const Matrix3x3 block = turn * Matrix3x3::CreateDiagonal(Vector3(std::fabs(scale), std::fabs(scale), scale));
+            const Transform fromRows = Transform::CreateFromMatrix3x4(Matrix3x4::CreateFromMatrix3x3AndTranslation(block, Vector3(1.0f, 2.0f, 3.0f)));
+            EXPECT_NEAR(fromRows.GetUniformScale() / scale, 1.0f, 1e-5f) << scale << Text(fromRows);
+            EXPECT_NEAR(fromRows.GetRotation().GetLength(), 1.0f, 1e-5f) << scale << Text(fromRows);
+            if (scale > 0.0f)
+            {
+                EXPECT_TRUE(fromRows.GetRotation().IsClose(turnRotation, 1e-5f) || fromRows.GetRotation().IsClose(-turnRotation, 1e-5f))
+                    << scale << Text(fromRows);
+                const Transform fromBlock = Transform::CreateFromMatrix3x3(block);
+                EXPECT_NEAR(fromBlock.GetUniformScale() / scale, 1.0f, 1e-5f) << scale << Text(fromBlock);
+                EXPECT_NEAR(fromBlock.GetRotation().GetLength(), 1.0f, 1e-5f) << scale << Text(fromBlock);
+            }
+        }
+    }
+
     TEST(Transform, LookAtPointsTheChosenAxisAtTheTarget)
     {
         struct Case
@@ -259,6 +285,22 @@ namespace
         EXPECT_TRUE(up.TransformVector(Vector3(0.0f, 1.0f, 0.0f)).IsClose(Vector3(0.0f, 0.0f, 1.0f), 1e-6f));
         EXPECT_TRUE(up.TransformVector(Vector3(0.0f, 0.0f, 1.0f)).IsClose(Vector3(-1.0f, 0.0f, 0.0f), 1e-6f));
         EXPECT_NEAR(up.GetRotation().GetLength(), 1.0f, 1e-6f);
+    }
+
+    // A target far away (its squared distance beyond the float range) or just past the coincidence limit still
+    // has a direction to look in.
+    TEST(Transform, LookAtAFarOrANearTargetStillPointsAtIt)
+    {
+        const Vector3 targets[] = { Vector3(1e20f, 0.0f, 0.0f), Vector3(-2e30f, 2e30f, 0.0f), Vector3(0.0f, 3e-6f, 4e-6f),
+            Vector3(0.0f, 0.0f, -1e25f) };
+        for (const Vector3& to : targets)
+        {
+            const Transform t = Transform::CreateLookAt(Vector3::CreateZero(), to, Constants::Axis::PositiveY);
+            const Vector3 direction = (to / std::max({ std::fabs(to.GetX()), std::fabs(to.GetY()), std::fabs(to.GetZ()) })).GetNormalized();
+            EXPECT_TRUE(t.IsFinite()) << Text(t);
+            EXPECT_NEAR(t.GetRotation().GetLength(), 1.0f, 1e-5f) << Text(t);
+            EXPECT_TRUE(t.TransformVector(Vector3(0.0f, 1.0f, 0.0f)).IsClose(direction, 1e-5f)) << Text(t);
+        }
     }
 
     TEST(Transform, LookAtBetweenEqualPointsReportsAndGivesTheIdentity)

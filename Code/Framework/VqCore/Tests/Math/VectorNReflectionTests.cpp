@@ -8,6 +8,7 @@
 
 #include <gtest/gtest.h>
 
+#include <limits>
 #include <string>
 #include <vector>
 
@@ -52,6 +53,40 @@ namespace
         const std::string xml = Save(context, VQ::DataStream::StreamXml, VectorN(2, 1.0f));
         EXPECT_NE(xml.find("name=\"VectorN\" version=\"1\""), std::string::npos) << xml;
         EXPECT_NE(xml.find("field=\"NumElements\" value=\"2\""), std::string::npos) << xml;
+    }
+
+    // Stored data need not keep the vector's shape: a file may hold fewer blocks than its count needs, more, or
+    // spare lanes that are not zero. The loaded vector has its shape again, so products see its elements only.
+    TEST(VectorNReflection, ALoadedVectorHasTheShapeOfItsCount)
+    {
+        VQ::SerializeContext context;
+        const float nan = std::numeric_limits<float>::quiet_NaN();
+        struct Case
+        {
+            const char* m_name;
+            VQ::u64 m_count;
+            std::vector<VQ::Vector4> m_blocks;
+            std::vector<float> m_expected;
+        };
+        const std::vector<Case> cases = {
+            { "too few blocks", 5, { VQ::Vector4(1.0f, 2.0f, 3.0f, 4.0f) }, { 1.0f, 2.0f, 3.0f, 4.0f, 0.0f, 0.0f, 0.0f, 0.0f } },
+            { "too many blocks", 1, { VQ::Vector4(1.0f, 0.0f, 0.0f, 0.0f), VQ::Vector4(5.0f) }, { 1.0f, 0.0f, 0.0f, 0.0f } },
+            { "spare lanes set", 2, { VQ::Vector4(1.0f, 2.0f, nan, 9.0f) }, { 1.0f, 2.0f, 0.0f, 0.0f } },
+        };
+        for (const Case& c : cases)
+        {
+            VectorN stored;
+            stored.m_numElements = c.m_count;
+            stored.m_values.assign(c.m_blocks.begin(), c.m_blocks.end());
+            for (const auto type : AllStreams)
+            {
+                const std::string stream = Save(context, type, stored);
+                VectorN loaded;
+                ASSERT_TRUE(LoadInPlace(context, stream, loaded)) << StreamName(type);
+                EXPECT_EQ(loaded.m_numElements, c.m_count) << c.m_name << " " << StreamName(type);
+                EXPECT_EQ(Lanes(loaded), c.m_expected) << c.m_name << " " << StreamName(type);
+            }
+        }
     }
 
     TEST(VectorNReflection, TheEditorsElementCountReshapesTheBlocks)

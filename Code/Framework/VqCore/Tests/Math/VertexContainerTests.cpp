@@ -187,4 +187,46 @@ namespace VertexContainerTests
             }
         }
     }
+
+    // A vertex of the container itself, given back to it while its storage grows or shifts, lands intact; a
+    // callback that edits the container again from inside the edit sees each change in order.
+    TEST_F(VertexContainerFixture, OwnVerticesGivenBackAndEditsFromInsideACallback)
+    {
+        for (int i = 0; i < 20; ++i)
+        {
+            container.AddVertex(container.GetVertices()[0]);
+        }
+        EXPECT_EQ(container.Size(), 23u);
+        EXPECT_EQ(container.IndexRead(22), Vector3(1.0f));
+        for (int i = 0; i < 20; ++i)
+        {
+            ASSERT_TRUE(container.InsertVertex(0, container.GetVertices().back()));
+        }
+        EXPECT_EQ(container.IndexRead(0), Vector3(1.0f));
+        ASSERT_TRUE(container.UpdateVertex(1, container.GetVertices()[2]));
+
+        VertexContainer<Vector2> nested;
+        std::vector<std::string> calls;
+        nested.SetCallbacks(
+            [&](std::size_t i)
+            {
+                calls.push_back("add " + std::to_string(i));
+                if (nested.Size() == 1)
+                {
+                    nested.InsertVertex(0, Vector2(9.0f)); // from inside the first add
+                }
+                else if (nested.Size() == 3)
+                {
+                    nested.RemoveVertex(0);
+                }
+            },
+            [&](std::size_t i) { calls.push_back("remove " + std::to_string(i)); nested.Clear(); },
+            {}, {}, [&] { calls.push_back("clear " + std::to_string(nested.Size())); });
+        nested.AddVertex(Vector2(1.0f));
+        EXPECT_EQ(nested.Size(), 2u);
+        EXPECT_EQ(nested.IndexRead(0), Vector2(9.0f));
+        nested.AddVertex(Vector2(2.0f));
+        EXPECT_EQ(nested.Size(), 0u);
+        EXPECT_EQ(calls, (std::vector<std::string>{ "add 0", "add 0", "add 2", "remove 0", "clear 0" }));
+    }
 } // namespace VertexContainerTests

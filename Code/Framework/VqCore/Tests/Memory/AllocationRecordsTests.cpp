@@ -1,12 +1,18 @@
 #include <VqCore/Debug/AllocationRecords.h>
+#include <VqCore/Memory/AllocatorManager.h>
 
 #include "Common/RecordingTrace.h"
 
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <atomic>
 #include <array>
 #include <cstring>
+#include <functional>
+#include <cstdint>
+#include <thread>
+#include <vector>
 
 namespace
 {
@@ -248,5 +254,195 @@ namespace
         VQ::Debug::PrintAllocationsCB(false, false)(nullptr, info, 0, 7);
         ASSERT_EQ(trace.Printfs().size(), 1u);
         EXPECT_NE(trace.Printfs()[0].find("Allocation Addr: 0"), std::string::npos);
+    }
+
+    // The callback runs on a copy without the lock: it may free, add and discard entries, even all of them.
+    TEST_F(RecordsFixture, EnumerationCallbackMayChangeTheRecordsItWalks)
+    {
+        m_records.SetMode(Mode::RECORD_STACK_IF_NO_FILE_LINE);
+        for (std::size_t i = 0; i < 4; ++i)
+        {
+            m_records.RegisterAllocation(At(i * 16), 16, 8, 0);
+        }
+        std::size_t visited = 0;
+        m_records.EnumerateAllocations(
+            [&](void* address, const AllocationInfo& info, unsigned char, std::size_t numRecords)
+            {
+                EXPECT_EQ(numRecords, 4u);
+                EXPECT_NE(info.m_stackFrames, nullptr);
+                m_records.UnregisterAllocation(address, 16, 8, nullptr);
+                m_records.RegisterAllocation(static_cast<unsigned char*>(address) + 128, 32, 8, 0);
+                ++visited;
+                return true;
+            });
+        EXPECT_EQ(visited, 4u);
+        EXPECT_EQ(Count(), 4u);
+        EXPECT_EQ(m_records.GetRequestedBytes(), 4u * 32u);
+
+        std::size_t calls = 0;
+        m_records.EnumerateAllocations(
+            [&](void*, const AllocationInfo& info, unsigned char, std::size_t)
+            {
+                m_records.SetMode(Mode::RECORD_NO_RECORDS);
+                m_records.SetMode(Mode::RECORD_STACK_IF_NO_FILE_LINE);
+                // The copy's frames are its own: the discarded entries took theirs with them.
+                EXPECT_NE(info.m_stackFrames, nullptr);
+                return ++calls < 10;
+            });
+        EXPECT_EQ(calls, 4u);
+        EXPECT_EQ(Count(), 0u);
+        EXPECT_EQ(m_records.GetRequestedBytes(), 0u);
+    }
+
+    TEST_F(RecordsFixture, ReallocationInPlaceOrOntoAKnownBlockKeepsOneEntryPerBlock)
+    {
+        m_records.SetMode(Mode::RECORD_STACK_IF_NO_FILE_LINE);
+        m_records.RegisterAllocation(At(0), 16, 8, 0);
+        m_records.RegisterReallocation(At(0), At(0), 48, 8, 0);
+        EXPECT_EQ(Count(), 1u);
+        EXPECT_EQ(Find(At(0)).m_byteSize, 48u);
+        EXPECT_EQ(m_records.GetRequestedBytes(), 48u);
+        EXPECT_EQ(m_records.GetRequestedBytesPeak(), 48u);
+
+        VqTest::RecordingTrace trace;
+        m_records.RegisterAllocation(At(64), 8, 8, 0); // a stale entry where the block now moves to
+        m_records.RegisterReallocation(At(0), At(64), 24, 16, 0);
+        EXPECT_EQ(Count(), 1u);
+        EXPECT_EQ(Find(At(64)).m_byteSize, 24u);
+        EXPECT_EQ(Find(At(64)).m_alignment, 16u);
+        EXPECT_EQ(m_records.GetRequestedBytes(), 24u);
+        m_records.UnregisterAllocation(At(64), 24, 16, nullptr);
+        EXPECT_EQ(m_records.GetRequestedBytes(), 0u);
+        EXPECT_TRUE(trace.Asserts().empty());
+    }
+
+    // Any thread may register and unregister: the map and the counters stay whole under contention, with
+    // enumerations and resizes running beside them.
+    TEST(AllocationRecords, ConcurrentUseKeepsTheMapAndTheCountersWhole)
+    {
+        AllocationRecords records{ 2, false, false, "Concurrent" };
+        records.SetMode(Mode::RECORD_STACK_IF_NO_FILE_LINE);
+        constexpr std::size_t Threads = 4;
+        constexpr std::size_t PerThread = 2000;
+        const auto address = [](std::size_t thread, std::size_t i)
+        { return reinterpret_cast<void*>(static_cast<std::uintptr_t>(0x100000 + (thread * PerThread + i) * 16)); };
+        std::vector<std::thread> threads;
+        for (std::size_t t = 0; t < Threads; ++t)
+        {
+            threads.emplace_back(
+                [&records, &address, t]
+                {
+                    for (std::size_t i = 0; i < PerThread; ++i)
+                    {
+                        records.RegisterAllocation(address(t, i), 16, 8, 0);
+                        records.ResizeAllocation(address(t, i), 32);
+                        if (i % 2 == 0)
+                        {
+                            records.UnregisterAllocation(address(t, i), 32, 8, nullptr);
+                        }
+                    }
+                });
+        }
+        std::atomic<bool> stop{ false };
+        std::thread walker(
+            [&records, &stop]
+            {
+                while (!stop.load())
+                {
+                    records.EnumerateAllocations([](void*, const AllocationInfo& info, unsigned char, std::size_t)
+                                                 { return info.m_byteSize == 16 || info.m_byteSize == 32; });
+                }
+            });
+        for (std::thread& thread : threads)
+        {
+            thread.join();
+        }
+        stop = true;
+        walker.join();
+
+        std::size_t count = 0;
+        records.EnumerateAllocations([&count](void*, const AllocationInfo&, unsigned char, std::size_t) { return ++count, true; });
+        EXPECT_EQ(count, Threads * PerThread / 2);
+        EXPECT_EQ(records.GetRequestedBytes(), Threads * PerThread / 2 * 32);
+        EXPECT_GE(records.GetRequestedBytesPeak(), records.GetRequestedBytes());
+        EXPECT_EQ(records.GetMaxNumAllocations(), Threads * PerThread * 2);
+    }
+
+    // The manager and the application change the mode while other threads allocate: the entries made in
+    // either recording mode stay, and each block is still counted once.
+    TEST(AllocationRecords, ModeChangesWhileOtherThreadsRegister)
+    {
+        AllocationRecords records{ 2, false, false, "ModeChanges" };
+        records.SetMode(Mode::RECORD_STACK_NEVER);
+        constexpr std::size_t Blocks = 4000;
+        std::atomic<bool> done{ false };
+        std::thread allocator(
+            [&records, &done]
+            {
+                for (std::size_t i = 0; i < Blocks; ++i)
+                {
+                    records.RegisterAllocation(reinterpret_cast<void*>(static_cast<std::uintptr_t>(0x300000 + i * 16)), 16, 8, 0);
+                }
+                done = true;
+            });
+        bool withStacks = false;
+        while (!done.load())
+        {
+            withStacks = !withStacks;
+            records.SetMode(withStacks ? Mode::RECORD_STACK_IF_NO_FILE_LINE : Mode::RECORD_STACK_NEVER);
+        }
+        allocator.join();
+        std::size_t count = 0;
+        records.EnumerateAllocations([&count](void*, const AllocationInfo&, unsigned char, std::size_t) { return ++count, true; });
+        EXPECT_EQ(count, Blocks);
+        EXPECT_EQ(records.GetRequestedBytes(), Blocks * 16);
+    }
+
+    // A memory breakpoint reports from inside a registration or a resize; whatever hears the report may discard
+    // every record (so may another thread at that moment). The discarded block then leaves no count behind, and
+    // the registration hands out no pointer to the entry that is gone.
+    TEST_F(RecordsFixture, RecordsDiscardedWhileABreakpointReportsLeaveNoCountBehind)
+    {
+        auto& manager = VQ::AllocatorManager::Instance();
+        VQ::AllocatorManager::MemoryBreak sixteenBytes;
+        sixteenBytes.byteSize = 16;
+        manager.SetMemoryBreak(0, sixteenBytes);
+        VqTest::RecordingTrace trace;
+        const auto discardOnReport = [this](const VqTest::RecordingTrace::Report&) { m_records.SetMode(Mode::RECORD_NO_RECORDS); };
+
+        m_records.SetMode(Mode::RECORD_STACK_NEVER);
+        trace.m_onReport = discardOnReport;
+        const AllocationInfo* stored = m_records.RegisterAllocation(At(0), 16, 8, 0);
+        EXPECT_EQ(stored, nullptr);
+        EXPECT_EQ(m_records.GetRequestedBytes(), 0u);
+        EXPECT_EQ(m_records.GetRequestedBytesPeak(), 0u);
+        EXPECT_EQ(m_records.GetMaxNumAllocations(), 0u);
+        EXPECT_EQ(Count(), 0u);
+
+        trace.m_onReport = std::function<void(const VqTest::RecordingTrace::Report&)>();
+        m_records.SetMode(Mode::RECORD_STACK_NEVER);
+        m_records.RegisterAllocation(At(0), 32, 8, 0);
+        trace.m_onReport = discardOnReport;
+        m_records.ResizeAllocation(At(0), 16);
+        EXPECT_EQ(m_records.GetRequestedBytes(), 0u);
+        EXPECT_EQ(m_records.GetMaxNumAllocations(), 0u);
+
+        trace.m_onReport = std::function<void(const VqTest::RecordingTrace::Report&)>();
+        m_records.SetMode(Mode::RECORD_STACK_NEVER);
+        m_records.RegisterAllocation(At(0), 32, 8, 0);
+        trace.m_onReport = discardOnReport;
+        m_records.RegisterReallocation(At(0), At(64), 16, 8, 0);
+        EXPECT_EQ(m_records.GetRequestedBytes(), 0u);
+        EXPECT_EQ(m_records.GetRequestedBytesPeak(), 0u);
+        EXPECT_EQ(Count(), 0u);
+
+        trace.m_onReport = std::function<void(const VqTest::RecordingTrace::Report&)>();
+        m_records.SetMode(Mode::RECORD_STACK_NEVER);
+        m_records.RegisterAllocation(At(0), 16, 8, 0);
+        trace.m_onReport = discardOnReport;
+        m_records.UnregisterAllocation(At(0), 16, 8, nullptr);
+        EXPECT_EQ(m_records.GetRequestedBytes(), 0u);
+        trace.m_onReport = std::function<void(const VqTest::RecordingTrace::Report&)>();
+        manager.ResetMemoryBreak(0);
     }
 } // namespace

@@ -5,6 +5,9 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstdint>
+#include <thread>
+#include <vector>
 
 namespace
 {
@@ -94,5 +97,49 @@ namespace
         EXPECT_TRUE(allocator.RTTI_IsTypeOf(VQ::IAllocator::RTTI_Type()));
         EXPECT_TRUE(allocator.RTTI_IsTypeOf(VQ::IAllocatorTrackingRecorder::RTTI_Type()));
         EXPECT_EQ(VQ::RttiCast<VQ::IAllocatorTrackingRecorder>(&allocator), static_cast<VQ::IAllocatorTrackingRecorder*>(&allocator));
+    }
+
+    // Several threads add and remove records of one allocator; a reader copies and prints beside them.
+    TEST_F(TrackingFixture, ConcurrentRecordsAndCountersStayWhole)
+    {
+        constexpr std::size_t Threads = 4;
+        constexpr std::size_t PerThread = 500;
+        const auto address = [](std::size_t thread, std::size_t i)
+        { return reinterpret_cast<void*>(static_cast<std::uintptr_t>(0x200000 + (thread * PerThread + i) * 16)); };
+        std::vector<std::thread> threads;
+        for (std::size_t t = 0; t < Threads; ++t)
+        {
+            threads.emplace_back(
+                [this, &address, t]
+                {
+                    for (std::size_t i = 0; i < PerThread; ++i)
+                    {
+                        m_allocator.AddAllocationRecord(address(t, i), 8, 16, 8);
+                        m_allocator.AddAllocated(16);
+                        if (i % 2 == 1)
+                        {
+                            m_allocator.RemoveAllocationRecord(address(t, i), 8, 16);
+                            m_allocator.RemoveAllocated(16);
+                        }
+                    }
+                });
+        }
+        for (int i = 0; i < 20; ++i)
+        {
+            const std::vector<VQ::AllocationRecord> copy = m_allocator.GetAllocationRecords();
+            EXPECT_TRUE(std::is_sorted(copy.begin(), copy.end()));
+        }
+        for (std::thread& thread : threads)
+        {
+            thread.join();
+        }
+        EXPECT_EQ(m_allocator.GetAllocationCount(), Threads * PerThread / 2);
+        EXPECT_EQ(m_allocator.GetRequested(), Threads * PerThread / 2 * 8);
+        EXPECT_EQ(m_allocator.GetAllocated(), Threads * PerThread / 2 * 16);
+        EXPECT_EQ(m_allocator.GetFragmented(), Threads * PerThread / 2 * 8);
+        EXPECT_TRUE(m_trace.Asserts().empty());
+        m_trace.Clear();
+        m_allocator.PrintAllocations();
+        EXPECT_EQ(m_trace.Errors().size(), 1u);
     }
 } // namespace

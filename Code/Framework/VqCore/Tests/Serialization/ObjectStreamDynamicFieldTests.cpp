@@ -4,6 +4,7 @@
 #include <VqCore/Serialization/ObjectStreamUtils.h>
 
 #include <Tests/Common/RecordingTrace.h>
+#include <Tests/Common/ReflectionApplicationStub.h>
 
 #include <gtest/gtest.h>
 
@@ -225,5 +226,73 @@ namespace
         float scale = 0.0f;
         EXPECT_TRUE(node.GetSubElement(1).GetData(scale));
         EXPECT_EQ(scale, 2.0f);
+    }
+
+    // A field owns its object, so an assigned field must own one of its own, as a copy-constructed one does:
+    // two fields sharing one object destroy it twice.
+    TEST(DynamicFieldAssignment, CopyAssignmentGivesTheTargetItsOwnCopy)
+    {
+        VqTest::RecordingTrace trace;
+        VqTest::ReflectionApplicationStub application;
+        application.Serialize().Class<Payload>()->Field("number", &Payload::m_number)->Field("scale", &Payload::m_scale);
+
+        DynamicSerializableField source;
+        source.Set(new Payload{ 4, 2.0f });
+        DynamicSerializableField target;
+        target.Set(new Payload{ 9, 0.0f }); // replaced by the assignment, and released by it
+        target = source;
+        ASSERT_NE(target.m_data, nullptr);
+        EXPECT_NE(target.m_data, source.m_data);
+        EXPECT_EQ(target.m_typeId, source.m_typeId);
+        ASSERT_NE(target.Get<Payload>(), nullptr);
+        EXPECT_EQ(target.Get<Payload>()->m_number, 4);
+
+        DynamicSerializableField& alias = target;
+        target = alias;
+        ASSERT_NE(target.Get<Payload>(), nullptr);
+        EXPECT_EQ(target.Get<Payload>()->m_number, 4);
+
+        if (target.m_data != source.m_data)
+        {
+            target.DestroyData();
+        }
+        source.DestroyData();
+        EXPECT_TRUE(trace.Errors().empty());
+    }
+
+    // Moved over, a field that holds an object lets it go, as an assigned one does; unmoved, the object was
+    // lost to everyone. A field moved onto itself keeps its object.
+    TEST(DynamicFieldAssignment, MoveAssignmentReleasesTheObjectItReplaces)
+    {
+        static int s_live = 0;
+        struct Counted
+        {
+            VQ_TYPE_INFO(Counted, "{6B1C7D22-3E4F-4061-9B8C-1D2E3F405A04}")
+            Counted() { ++s_live; }
+            Counted(const Counted&) { ++s_live; }
+            ~Counted() { --s_live; }
+            int m_number = 0;
+        };
+        VqTest::RecordingTrace trace;
+        VqTest::ReflectionApplicationStub application;
+        application.Serialize().Class<Counted>()->Field("number", &Counted::m_number);
+        {
+            DynamicSerializableField target;
+            target.Set(new Counted);
+            DynamicSerializableField source;
+            source.Set(new Counted);
+            void* const moved = source.m_data;
+            target = std::move(source);
+            EXPECT_EQ(target.m_data, moved);
+            EXPECT_EQ(source.m_data, nullptr);
+            EXPECT_EQ(s_live, 1);
+            DynamicSerializableField& alias = target;
+            target = std::move(alias);
+            EXPECT_EQ(target.m_data, moved);
+            EXPECT_EQ(s_live, 1);
+            target.DestroyData();
+        }
+        EXPECT_EQ(s_live, 0);
+        EXPECT_TRUE(trace.Errors().empty());
     }
 } // namespace

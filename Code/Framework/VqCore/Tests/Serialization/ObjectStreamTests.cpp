@@ -1144,6 +1144,101 @@ namespace
         }
         EXPECT_TRUE(m_trace.Errors().empty()) << ::testing::PrintToString(m_trace.Errors());
     }
+
+    //! A provider that answers the way a careless one might: twice, with another class, by leaving the bus
+    //! from inside the call, or by loading a stream of its own from inside the load that asked it.
+    class HostileOverlaySource : public VQ::DataOverlayProviderMsgs::Handler
+    {
+    public:
+        enum class Mode { Twice, OtherClass, LeaveTheBus, LoadAgain };
+        HostileOverlaySource(Mode mode, SerializeContext& context, const Bytes& nested)
+            : m_mode(mode)
+            , m_context(context)
+            , m_nested(nested)
+        {
+            BusConnect(7);
+        }
+        ~HostileOverlaySource() override { BusDisconnect(); }
+        void ProvideOverlayData(VQ::DataOverlayTarget* target, const VQ::DataOverlayToken&) override
+        {
+            const VQ::Serialize::ClassData* innerClass = m_context.FindClassData(VQ::VqTypeInfo<Inner>::Uuid());
+            Inner first{ 0.5f, 3 };
+            Inner second{ 0.75f, 9 };
+            int number = 42;
+            switch (m_mode)
+            {
+            case Mode::Twice:
+                target->Parse(&first, innerClass);
+                target->Parse(&second, innerClass);
+                break;
+            case Mode::OtherClass:
+                target->Parse(&number, m_context.FindClassData(VQ::VqTypeInfo<int>::Uuid()));
+                break;
+            case Mode::LeaveTheBus:
+                BusDisconnect();
+                target->Parse(&first, innerClass);
+                break;
+            case Mode::LoadAgain:
+                if (m_depth++ == 0)
+                {
+                    const Loaded nested = Load(m_context, m_nested);
+                    m_nestedLoaded = nested.m_result && nested.m_roots.size() == 1;
+                    for (const auto& [object, typeId] : nested.m_roots)
+                    {
+                        m_context.FindClassData(typeId)->m_factory->Destroy(object);
+                    }
+                }
+                target->Parse(&first, innerClass);
+                break;
+            }
+        }
+
+        bool m_nestedLoaded = false;
+
+    private:
+        Mode m_mode;
+        SerializeContext& m_context;
+        Bytes m_nested;
+        int m_depth = 0;
+    };
+
+    TEST_P(ObjectStreamEncodingTest, ACarelessOverlayProviderNeverBreaksTheLoadOfTheRest)
+    {
+        Outer outer;
+        outer.m_value = 77;
+        Bytes bytes;
+        {
+            const OverlayProvider claim(&outer.m_inner, VQ::VqTypeInfo<Inner>::Uuid(), 7);
+            bytes = Save(m_context, GetParam(), { { &outer, VQ::VqTypeInfo<Outer>::Uuid() } });
+        }
+        using Mode = HostileOverlaySource::Mode;
+        struct Case
+        {
+            Mode m_mode;
+            int m_count; //!< what the member holds afterwards
+            bool m_asserts;
+        };
+        const Case cases[] = { { Mode::Twice, 3, true }, { Mode::OtherClass, 0, false }, { Mode::LeaveTheBus, 3, false },
+            { Mode::LoadAgain, 3, false } };
+        for (const Case& c : cases)
+        {
+            SCOPED_TRACE(static_cast<int>(c.m_mode));
+            m_trace.Clear();
+            HostileOverlaySource source(c.m_mode, m_context, bytes);
+            const Loaded loaded = Load(m_context, bytes);
+            EXPECT_TRUE(loaded.m_result) << ::testing::PrintToString(m_trace.Errors());
+            ASSERT_EQ(loaded.m_roots.size(), 1u);
+            const Outer& back = *static_cast<Outer*>(loaded.m_roots[0].first);
+            EXPECT_EQ(back.m_value, 77);
+            EXPECT_EQ(back.m_inner.m_count, c.m_count);
+            EXPECT_EQ(m_trace.HasAssert("Only one node should ever be returned by the overlay provider!"), c.m_asserts);
+            if (c.m_mode == Mode::LoadAgain)
+            {
+                EXPECT_TRUE(source.m_nestedLoaded);
+            }
+            m_context.FindClassData(VQ::VqTypeInfo<Outer>::Uuid())->m_factory->Destroy(loaded.m_roots[0].first);
+        }
+    }
 } // namespace
 
 namespace

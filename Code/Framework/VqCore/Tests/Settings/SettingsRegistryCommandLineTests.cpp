@@ -51,6 +51,25 @@ namespace SettingsRegistryCommandLineTests
         EXPECT_EQ(Entries(untouched), before);
     }
 
+    // A bootstrap path reaches its key as it was given, whatever characters it holds: the quotes, equals signs,
+    // colons and blanks of the value do not split or cut it on its way through the regset it becomes.
+    TEST(SettingsRegistryCommandLine, BootstrapValuesReachTheirKeysWhole)
+    {
+        const std::vector<std::string> values = { "/p\"q", "C:/a=b", "\"quoted\"", "/with space/x", "-", "--y", "/e\"" };
+        for (const std::string& value : values)
+        {
+            VQ::CommandLine commandLine = Parse({"--project-cache-path", "\"" + VQStd::string(value) + "\"", "pos"});
+            ASSERT_EQ(Entries(commandLine).front(), "project-cache-path=" + value);
+            MergeUtils::ParseCommandLine(commandLine);
+            VQ::SettingsRegistryImpl registry;
+            MergeUtils::MergeSettingsToRegistry_CommandLine(registry, commandLine, AllCommands);
+            VQStd::string stored;
+            EXPECT_TRUE(registry.Get(stored, "/Vantor/VqCore/Bootstrap/project_cache_path")) << value;
+            EXPECT_EQ(std::string(stored), value) << Entries(commandLine).back();
+            EXPECT_EQ(Entries(commandLine)[1], "=pos") << value;
+        }
+    }
+
     TEST(SettingsRegistryCommandLine, StoredCommandLineReadsBack)
     {
         VQ::SettingsRegistryImpl registry;

@@ -332,6 +332,56 @@ namespace
         EXPECT_EQ(GetInt("/anchor/ZENO/f"), 2);
     }
 
+    // Merge event handlers and notifiers run outside the lock: they may merge again, and a handler may drop
+    // itself. Each merge's notifications name its own file, the outer one's too after the inner one ended.
+    TEST_F(SettingsRegistryFileMerge, HandlersThatMergeAgainOrDropThemselvesFromInsideTheirEvent)
+    {
+        const std::string outer = Write("outer.setreg", R"({"o": 1})");
+        const std::string inner = Write("inner.setreg", R"({"i": 2})");
+        const std::string late = Write("late.setreg", R"({"l": 3})");
+        int preCalls = 0;
+        Registry::PreMergeEventHandler pre;
+        pre = m_registry.RegisterPreMergeEvent([&](const Registry::MergeEventArgs& args)
+        {
+            ++preCalls;
+            if (std::string(args.m_mergeFilePath) == outer)
+            {
+                EXPECT_TRUE(m_registry.MergeSettingsFile(inner, Format::JsonMergePatch, "/in"));
+            }
+        });
+        int postCalls = 0;
+        Registry::PostMergeEventHandler post;
+        post = m_registry.RegisterPostMergeEvent([&](const Registry::MergeEventArgs&)
+        {
+            ++postCalls;
+            post = {}; // drops itself while it is being called
+        });
+        bool mergedFromNotifier = false;
+        m_handler = m_registry.RegisterNotifier([&](const Registry::NotifyEventArgs& args)
+        {
+            m_keys.emplace_back(args.m_jsonKeyPath);
+            m_files.emplace_back(args.m_mergeFilePath.Native());
+            if (!mergedFromNotifier && std::string(args.m_mergeFilePath.Native()) == outer)
+            {
+                mergedFromNotifier = true;
+                EXPECT_TRUE(m_registry.MergeSettingsFile(late, Format::JsonMergePatch, "/late"));
+            }
+        });
+        const Result result = m_registry.MergeSettingsFile(outer, Format::JsonMergePatch, "/out");
+        EXPECT_TRUE(result) << result.GetMessages();
+        EXPECT_EQ(GetInt("/out/o"), 1);
+        EXPECT_EQ(GetInt("/in/i"), 2);
+        EXPECT_EQ(GetInt("/late/l"), 3);
+        EXPECT_EQ(preCalls, 3);
+        EXPECT_EQ(postCalls, 1);
+        EXPECT_EQ(m_files, (std::vector<std::string>{ inner, outer, late }));
+        EXPECT_EQ(m_keys, (std::vector<std::string>{ "/in", "/out", "/late" }));
+
+        // The stack of merged files is back to empty: a write now is an in-memory one.
+        m_registry.Set("/x", true);
+        EXPECT_EQ(m_files.back(), "<in-memory>");
+    }
+
     TEST_F(SettingsRegistryFileMerge, UnreadableAndMalformedFilesChangeNothing)
     {
         ASSERT_TRUE(m_registry.Set("/kept", true));

@@ -402,4 +402,42 @@ namespace
             EXPECT_EQ(SF::ToVector4(c.in), c.v4 ? v4 : VQ::Vector4(0.0f)) << label;
         }
     }
+
+    // Views that end where readable memory ends, searched from every start position at and past their limits:
+    // nothing reads past the view, and a start beyond it finds nothing.
+    TEST(StringFuncText, ViewFunctionsStayInsideTheViewAtEveryLimit)
+    {
+        const VqTest::GuardedBytes guarded("a.b.c");
+        const VqTest::GuardedBytes needle("b.c");
+        ASSERT_TRUE(guarded.Valid() && needle.Valid());
+        const string_view in = guarded.View();
+        const std::size_t positions[] = { 0, 1, 2, 3, 4, 5, 6, SF::NPOS - 1, SF::NPOS };
+        for (const std::size_t pos : positions)
+        {
+            for (const bool reverse : { false, true })
+            {
+                const std::size_t character = SF::Find(in, 'c', pos, reverse, false);
+                const std::size_t start = pos == SF::NPOS ? 0 : pos;
+                if (start >= in.size())
+                {
+                    EXPECT_EQ(character, SF::NPOS) << pos << " " << reverse;
+                }
+                else
+                {
+                    EXPECT_EQ(character, reverse ? (start == 0 ? 4u : SF::NPOS) : 4u) << pos << " " << reverse;
+                }
+                const std::size_t text = SF::Find(in, needle.View(), pos, reverse, false);
+                EXPECT_TRUE(text == SF::NPOS || text + needle.View().size() <= in.size()) << pos << " " << reverse;
+                const bool fits = start <= in.size() - needle.View().size();
+                EXPECT_EQ(text, fits && (!reverse || start == 0) ? 2u : SF::NPOS) << pos << " " << reverse;
+            }
+        }
+        EXPECT_TRUE(SF::EndsWith(in, needle.View(), false));
+        EXPECT_FALSE(SF::StartsWith(in, needle.View(), false));
+        EXPECT_TRUE(SF::Contains(in, needle.View(), false));
+        EXPECT_TRUE(SF::Equal(in.substr(2), needle.View(), true));
+        VQStd::vector<VQStd::string> tokens;
+        SF::Tokenize(in, tokens, VQStd::vector<string_view>{ "", ".c", "." }, false, false);
+        EXPECT_EQ(tokens, (VQStd::vector<VQStd::string>{ "a", "b", "" }));
+    }
 } // namespace

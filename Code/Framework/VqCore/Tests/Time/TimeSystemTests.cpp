@@ -230,6 +230,37 @@ namespace
         EXPECT_TRUE(m_console->PerformCommand("t_simulationTickRate 0").IsSuccess());
     }
 
+    // Values at the ends of each variable's type, typed at the console, reach the registered time system and
+    // end there: no overflow into a negative period, and the variable shows what was typed.
+    TEST_F(TimeSystemFixture, ConsoleValuesAtTheLimitsOfTheirTypesEndInTheTimeSystem)
+    {
+        struct Case
+        {
+            const char* m_command;
+            const char* m_variable;
+            const char* m_shown;
+        };
+        const Case cases[] = {
+            { "t_simulationTickDeltaOverride 9223372036854775807", "t_simulationTickDeltaOverride", "9223372036854775807" },
+            { "t_simulationTickDeltaOverride -9223372036854775808", "t_simulationTickDeltaOverride", "-9223372036854775808" },
+            { "t_simulationTickRate -2147483648", "t_simulationTickRate", "-2147483648" },
+            { "t_simulationTickRate 2147483647", "t_simulationTickRate", "2147483647" },
+        };
+        for (const Case& c : cases)
+        {
+            EXPECT_TRUE(m_console->PerformCommand(c.m_command).IsSuccess()) << c.m_command;
+            EXPECT_EQ(ValueText(c.m_variable), c.m_shown) << c.m_command;
+        }
+        EXPECT_EQ(Us(m_time->GetSimulationTickDeltaOverride()), std::numeric_limits<VQ::s64>::min());
+        EXPECT_EQ(m_time->GetSimulationTickRate(), std::numeric_limits<int>::max());
+        EXPECT_GE(Us(m_time->GetMinimumSimulationTickPeriodUs()), 0);
+        EXPECT_TRUE(m_console->PerformCommand("t_simulationTickDeltaOverride 9223372036854775807").IsSuccess());
+        EXPECT_EQ(Us(m_time->GetSimulationTickDeltaOverride()), std::numeric_limits<VQ::s64>::max());
+        EXPECT_TRUE(m_console->PerformCommand("t_simulationTickRate 0").IsSuccess());
+        EXPECT_TRUE(m_console->PerformCommand("t_simulationTickDeltaOverride 0").IsSuccess());
+        EXPECT_EQ(Us(m_time->GetSimulationTickDeltaOverride()), 0);
+    }
+
     // The console shows the setting in force, whichever way it was set: a variable left showing an older value
     // would lie, and typing that value to bring it back would be taken as no change and never applied.
     TEST_F(TimeSystemFixture, ASettingMadeThroughTheInterfaceIsWhatTheConsoleShows)

@@ -174,6 +174,49 @@ namespace
         EXPECT_EQ(m_provider.Count(), 2u);
     }
 
+    // The temporary file is opened for writing: a FIFO left at its name would wait for a reader for good, and,
+    // once one came, be renamed over the settings file.
+    TEST_F(UserSettingsTest, ATemporaryNameThatIsNoRegularFileIsRefusedAndTheSettingsFileKept)
+    {
+        const std::string path = SaveSample();
+        const std::string saved = ReadText(path);
+        m_provider.Activate(UserSettings::CT_GLOBAL);
+        m_provider.AddUserSettings(9, new PanelSettings());
+        EXPECT_FALSE(VqTest::ReadBesideFifo(path + ".tmp", [&] { return m_provider.Save(path.c_str(), &m_context); }));
+        ASSERT_TRUE(std::filesystem::is_regular_file(path)); // read, a FIFO here would wait for a writer
+        EXPECT_EQ(ReadText(path), saved);
+        EXPECT_EQ(m_trace.Errors(), (std::vector<std::string>{ "UserSettings: UserSettingsProvider cannot write to temp file " + path +
+                                        ".tmp. Settings were not saved!" }));
+
+        // Once the name is free again, saving works.
+        std::filesystem::remove(path + ".tmp");
+        EXPECT_TRUE(m_provider.Save(path.c_str(), &m_context));
+    }
+
+    // A file holding two containers loads the second over the first: the first one's objects are all released.
+    TEST_F(UserSettingsTest, ASecondContainerInTheFileReplacesTheFirst)
+    {
+        const std::string path = SaveSample();
+        std::string text = ReadText(path);
+        const std::size_t begin = text.find("<Class");
+        const std::size_t end = text.rfind("</ObjectStream>");
+        ASSERT_NE(begin, std::string::npos);
+        ASSERT_NE(end, std::string::npos);
+        std::string second = text.substr(begin, end - begin);
+        const std::size_t width = second.find("\"640\"");
+        ASSERT_NE(width, std::string::npos) << second;
+        second.replace(width, 5, "\"320\"");
+        text.insert(end, second);
+        m_folder.Write("Two.xml", text);
+
+        ASSERT_TRUE(m_provider.Load(m_folder.Path("Two.xml").c_str(), &m_context));
+        EXPECT_EQ(m_provider.Count(), 2u);
+        EXPECT_EQ(g_liveSettings, 1);
+        auto panel = m_provider.FindUserSettings(7);
+        ASSERT_NE(panel.get(), nullptr);
+        EXPECT_EQ(static_cast<PanelSettings*>(panel.get())->m_width, 320);
+    }
+
     TEST_F(UserSettingsTest, AddingUnderATakenIdKeepsTheFirst)
     {
         m_provider.Activate(UserSettings::CT_LOCAL);

@@ -130,8 +130,17 @@ namespace VQ::Debug
         }
 
         m_recordsMutex.lock();
+        if (m_mode == AllocationRecordMode::RECORD_NO_RECORDS)
+        {
+            // The records were discarded since the mode was read: the entry would outlive them unseen.
+            m_recordsMutex.unlock();
+            ReleaseEntry(newInfo);
+            return nullptr;
+        }
+        const u64 discards = m_discards;
         auto inserted = m_records.emplace(address, newInfo);
         const AllocationInfo* stored = &inserted.first->second;
+        u64 replacedBytes = 0;
         if (!inserted.second)
         {
             const AllocationInfo existing = inserted.first->second;
@@ -142,7 +151,7 @@ namespace VQ::Debug
                 address, existing, m_numStackLevels, numRecords);
             VQ_Assert(false, "Memory address 0x%p is already allocated and in the records!", address);
             // The replaced entry no longer counts.
-            m_requestedBytes -= existing.m_byteSize;
+            replacedBytes = existing.m_byteSize;
             AllocationInfo released = existing;
             ReleaseEntry(released);
         }
@@ -153,10 +162,24 @@ namespace VQ::Debug
 
         AllocatorManager::Instance().DebugBreak(address, newInfo);
 
-        const std::size_t requested = m_requestedBytes += byteSize;
-        RaisePeak(requested);
-        ++m_maxNumAllocations;
-        return stored;
+        return CountUnlessDiscarded(discards, replacedBytes, byteSize, 1) ? stored : nullptr;
+    }
+
+    bool AllocationRecords::CountUnlessDiscarded(u64 discards, u64 removedBytes, u64 addedBytes, std::size_t registrations)
+    {
+        // Whoever hears the breakpoint report, or another thread meanwhile, may have discarded every entry and
+        // zeroed the counters: counted now, the entry that went with them would leave its bytes behind (and a
+        // resize would take its old size from zero). The discards are counted under the lock, so the check and
+        // the counting are one step.
+        std::lock_guard<VQStd::spin_mutex> lock(m_recordsMutex);
+        if (discards != m_discards)
+        {
+            return false;
+        }
+        m_requestedBytes -= removedBytes;
+        RaisePeak(m_requestedBytes += addedBytes);
+        m_maxNumAllocations += registrations;
+        return true;
     }
 
     void AllocationRecords::UnregisterAllocation(void* address, u64 byteSize, u64 alignment, AllocationInfo* info)
@@ -175,6 +198,7 @@ namespace VQ::Debug
         }
         AllocationInfo removed = it->second;
         m_records.erase(it);
+        const u64 discards = m_discards;
         m_recordsMutex.unlock();
 
         AllocatorManager::Instance().DebugBreak(address, removed);
@@ -182,7 +206,7 @@ namespace VQ::Debug
         VQ_Assert(byteSize == 0 || byteSize == removed.m_byteSize, "Mismatched byteSize at deallocation! You supplied an invalid value!");
         VQ_Assert(alignment == 0 || alignment == removed.m_alignment, "Mismatched alignment at deallocation! You supplied an invalid value!");
 
-        m_requestedBytes -= removed.m_byteSize;
+        CountUnlessDiscarded(discards, removed.m_byteSize, 0, 0);
         ReleaseEntry(removed);
         if (info)
         {
@@ -216,13 +240,11 @@ namespace VQ::Debug
         const u64 oldSize = it->second.m_byteSize;
         it->second.m_byteSize = newSize;
         const AllocationInfo resized = it->second;
+        const u64 discards = m_discards;
         m_recordsMutex.unlock();
 
         AllocatorManager::Instance().DebugBreak(address, resized);
-        m_requestedBytes -= oldSize;
-        const std::size_t requested = m_requestedBytes += newSize;
-        RaisePeak(requested);
-        ++m_maxNumAllocations;
+        CountUnlessDiscarded(discards, oldSize, newSize, 1);
     }
 
     void AllocationRecords::RegisterReallocation(void* address, void* newAddress, u64 byteSize, u64 alignment, unsigned int stackSuppressCount)
@@ -265,12 +287,11 @@ namespace VQ::Debug
                     m_records.erase(replaced);
                 }
                 const AllocationInfo updated = m_records.insert(std::move(node)).position->second;
+                const u64 discards = m_discards;
                 m_recordsMutex.unlock();
 
-                m_requestedBytes += byteSize;
-                m_requestedBytes -= oldSize;
                 AllocatorManager::Instance().DebugBreak(address, updated);
-                RaisePeak(m_requestedBytes.load());
+                CountUnlessDiscarded(discards, oldSize, byteSize, 0);
                 return;
             }
             m_recordsMutex.unlock();
@@ -280,9 +301,10 @@ namespace VQ::Debug
 
     void AllocationRecords::SetMode(AllocationRecordMode mode)
     {
+        // The mode is stored under the lock, with the discard it may bring: a registration checks it there again.
+        m_recordsMutex.lock();
         if (mode == AllocationRecordMode::RECORD_NO_RECORDS)
         {
-            m_recordsMutex.lock();
             for (auto& entry : m_records)
             {
                 ReleaseEntry(entry.second);
@@ -293,9 +315,10 @@ namespace VQ::Debug
             m_requestedBytes = 0;
             m_requestedBytesPeak = 0;
             m_maxNumAllocations = 0;
-            m_recordsMutex.unlock();
+            ++m_discards;
         }
         m_mode = mode;
+        m_recordsMutex.unlock();
     }
 
     void AllocationRecords::EnumerateAllocations(AllocationInfoCBType cb)

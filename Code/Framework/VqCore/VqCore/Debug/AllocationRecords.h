@@ -129,11 +129,15 @@ namespace VQ::Debug
     private:
         void RecordStack(AllocationInfo& info, unsigned int stackSuppressCount);
         void RaisePeak(std::size_t requested);
+        //! Updates the counters for a change made while `discards` discards had happened; false, and nothing
+        //! counted, when the records were discarded since.
+        bool CountUnlessDiscarded(u64 discards, u64 removedBytes, u64 addedBytes, std::size_t registrations);
         static void ReleaseEntry(AllocationInfo& info);
 
         AllocationInfoMap m_records;
         VQStd::spin_mutex m_recordsMutex;
-        AllocationRecordMode m_mode;
+        std::atomic<AllocationRecordMode> m_mode; //!< read without the lock, written under it
+        u64 m_discards = 0; //!< entries to mode 0 so far; under the lock
         bool m_isAutoIntegrityCheck = false;
         bool m_isMarkUnallocatedMemory;
         bool m_saveNames = false;

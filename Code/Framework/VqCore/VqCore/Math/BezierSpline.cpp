@@ -2,6 +2,7 @@
 
 #include <VqCore/Debug/Report.h>
 #include <VqCore/Math/Aabb.h>
+#include <VqCore/Math/Internal/WideRangeLength.h>
 #include <VqCore/Math/MathApprox.h>
 #include <VqCore/Math/Quaternion.h>
 #include <VqCore/Math/Transform.h>
@@ -84,8 +85,27 @@ namespace VQ
         return index < m_bezierData.size() ? m_bezierData[index].m_angle : 0.0f;
     }
 
+    void BezierSpline::MatchControlDataToVertices()
+    {
+        // Stored data may hold more control entries than vertices, or fewer; edited one vertex at a time they
+        // would stay out of step for good, each vertex paired with another's twist. Entries are kept, with their
+        // angles, as far as there are vertices; the rest are made, and every point is placed afresh.
+        const std::size_t count = GetVertexCount();
+        m_bezierData.resize(std::min(count, m_bezierData.size()));
+        for (std::size_t index = m_bezierData.size(); index < count; ++index)
+        {
+            AddBezierDataForIndex(index);
+        }
+        CalculateBezierAngles(0, 0, 2);
+    }
+
     void BezierSpline::OnVertexAdded(std::size_t index)
     {
+        if (m_bezierData.size() + 1 != GetVertexCount())
+        {
+            MatchControlDataToVertices();
+            return;
+        }
         AddBezierDataForIndex(index);
         OnSplineChanged();
     }
@@ -97,10 +117,12 @@ namespace VQ
 
     void BezierSpline::OnVertexRemoved(std::size_t index)
     {
-        if (index < m_bezierData.size())
+        if (m_bezierData.size() != GetVertexCount() + 1 || index >= m_bezierData.size())
         {
-            m_bezierData.erase(m_bezierData.begin() + static_cast<std::ptrdiff_t>(index));
+            MatchControlDataToVertices();
+            return;
         }
+        m_bezierData.erase(m_bezierData.begin() + static_cast<std::ptrdiff_t>(index));
         OnSplineChanged();
     }
 
@@ -111,6 +133,11 @@ namespace VQ
 
     void BezierSpline::OnSplineChanged()
     {
+        if (m_bezierData.size() != GetVertexCount())
+        {
+            MatchControlDataToVertices();
+            return;
+        }
         if (GetVertexCount() < 2)
         {
             return;
@@ -193,8 +220,8 @@ namespace VQ
             {
                 // A third of the way to the next vertex, towards that vertex's back point.
                 const Vector3 towardsBack = BackControl(1) - vertex;
-                const float towardsBackLength = towardsBack.GetLength();
-                const float neighbourDistance = (GetVertex(1) - vertex).GetLength();
+                const float towardsBackLength = Internal::WideRangeLength(towardsBack);
+                const float neighbourDistance = Internal::WideRangeLength(GetVertex(1) - vertex);
                 if (towardsBackLength <= LengthEpsilon || neighbourDistance <= LengthEpsilon)
                 {
                     data.m_forward = vertex;
@@ -211,8 +238,8 @@ namespace VQ
         {
             data.m_forward = vertex;
             const Vector3 towardsForward = ForwardControl(index - 1) - vertex;
-            const float towardsForwardLength = towardsForward.GetLength();
-            const float neighbourDistance = (GetVertex(index - 1) - vertex).GetLength();
+            const float towardsForwardLength = Internal::WideRangeLength(towardsForward);
+            const float neighbourDistance = Internal::WideRangeLength(GetVertex(index - 1) - vertex);
             if (towardsForwardLength <= LengthEpsilon || neighbourDistance <= LengthEpsilon)
             {
                 data.m_back = vertex;
@@ -226,15 +253,15 @@ namespace VQ
 
         const Vector3& previous = GetVertex((index + count - 1) % count);
         const Vector3& next = GetVertex((index + 1) % count);
-        const float chord = (next - previous).GetLength();
+        const float chord = Internal::WideRangeLength(next - previous);
         if (chord <= LengthEpsilon)
         {
             data.m_back = vertex;
             data.m_forward = vertex;
             return;
         }
-        data.m_back = vertex + (previous - next) * ((previous - vertex).GetLength() / chord / 3.0f);
-        data.m_forward = vertex + (next - previous) * ((next - vertex).GetLength() / chord / 3.0f);
+        data.m_back = vertex + (previous - next) * (Internal::WideRangeLength(previous - vertex) / chord / 3.0f);
+        data.m_forward = vertex + (next - previous) * (Internal::WideRangeLength(next - vertex) / chord / 3.0f);
     }
 
     RaySplineQueryResult BezierSpline::GetNearestAddressRay(const Vector3& localRaySrc, const Vector3& localRayDir) const
@@ -293,7 +320,10 @@ namespace VQ
         const Vector3& p1 = ForwardControl(i);
         const Vector3& p2 = BackControl(j);
         const Vector3& p3 = GetVertex(j);
-        return NormalizeSafe((p1 - p0) * (3.0f * u * u) + (p2 - p1) * (6.0f * u * t) + (p3 - p2) * (3.0f * t * t));
+        const Vector3 derivative = (p1 - p0) * (3.0f * u * u) + (p2 - p1) * (6.0f * u * t) + (p3 - p2) * (3.0f * t * t);
+        // The derivative of a spline of enormous extent squares to infinity, and divided by that it would vanish.
+        const float largest = Internal::LargestComponentMagnitude(derivative);
+        return largest >= 1.0f && Internal::SquaresLeaveTheFloatRange(largest) ? Internal::WideRangeNormalized(derivative) : NormalizeSafe(derivative);
     }
 
     Vector3 BezierSpline::GetNormal(const SplineAddress& splineAddress) const

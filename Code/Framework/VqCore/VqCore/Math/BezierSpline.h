@@ -79,6 +79,8 @@ namespace VQ
 
     private:
         void ResetBezierData();
+        //! Brings stored control data that is out of step with the vertices to one entry per vertex.
+        void MatchControlDataToVertices();
 
         // Control data of a vertex; a vertex whose data is missing (its list
         // written without a notification) reads as its own position and angle 0.

@@ -22,9 +22,15 @@ namespace VQ
             }
         }
 
-        //! Equal within the single-precision epsilon scaled by the larger magnitude, at least 1.
+        //! Equal within the single-precision epsilon scaled by the larger magnitude, at least 1. Two NaNs count as
+        //! equal: a NaN is never within any distance of itself, so a height callback that set the NaN again would
+        //! be called back again without end.
         bool IsCloseHeight(float a, float b)
         {
+            if (std::isnan(a) || std::isnan(b))
+            {
+                return std::isnan(a) && std::isnan(b);
+            }
             const float scale = std::max({ 1.0f, std::fabs(a), std::fabs(b) });
             return std::fabs(a - b) <= scale * 1.1920929e-07f;
         }

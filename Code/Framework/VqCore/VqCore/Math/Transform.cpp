@@ -2,6 +2,7 @@
 
 #include <VqCore/Debug/Report.h>
 #include <VqCore/Math/Internal/LookAt.h>
+#include <VqCore/Math/Internal/WideRangeLength.h>
 #include <VqCore/Math/Matrix3x3.h>
 #include <VqCore/Math/Matrix3x4.h>
 
@@ -68,10 +69,27 @@ namespace VQ
             return Quaternion::CreateFromBasis(axes[0], axes[1], axes[2]);
         }
 
+        //! A number with the sign of the determinant of the 3-by-3 part. Columns whose squares leave the float range
+        //! make the determinant itself infinite, NaN or zero, whatever its sign: their directions give the sign then.
+        float DeterminantSign(const Matrix3x4& m, const Vector3 (&columns)[3], const float (&lengths)[3])
+        {
+            bool outOfRange = false;
+            for (int i = 0; i < 3; ++i)
+            {
+                outOfRange = outOfRange || Internal::SquaresLeaveTheFloatRange(Internal::LargestComponentMagnitude(columns[i]));
+            }
+            if (!outOfRange || lengths[0] == 0.0f || lengths[1] == 0.0f || lengths[2] == 0.0f)
+            {
+                return m.GetDeterminant3x3();
+            }
+            const Vector3 x = columns[0] / lengths[0];
+            return x.Dot((columns[1] / lengths[1]).Cross(columns[2] / lengths[2]));
+        }
+
         Transform FromColumns(const Vector3& col0, const Vector3& col1, const Vector3& col2, const Vector3& translation)
         {
             const Vector3 columns[3] = { col0, col1, col2 };
-            const float lengths[3] = { col0.GetLength(), col1.GetLength(), col2.GetLength() };
+            const float lengths[3] = { Internal::WideRangeLength(col0), Internal::WideRangeLength(col1), Internal::WideRangeLength(col2) };
             return Transform(translation, RotationFromColumns(columns, lengths), std::max(lengths[0], std::max(lengths[1], lengths[2])));
         }
     } // namespace
@@ -132,9 +150,11 @@ namespace VQ
         // With a negative determinant (its sign bit, so -0 too) the signed scales are negative:
         // dividing by them negates every column, which leaves a proper rotation, and the largest
         // signed scale is the negative one of smallest magnitude.
-        const float sign = std::signbit(m.GetDeterminant3x3()) ? -1.0f : 1.0f;
         const Vector3 columns[3] = { m.GetColumn(0), m.GetColumn(1), m.GetColumn(2) };
-        const float scales[3] = { columns[0].GetLength() * sign, columns[1].GetLength() * sign, columns[2].GetLength() * sign };
+        const float lengths[3] = { Internal::WideRangeLength(columns[0]), Internal::WideRangeLength(columns[1]),
+            Internal::WideRangeLength(columns[2]) };
+        const float sign = std::signbit(DeterminantSign(m, columns, lengths)) ? -1.0f : 1.0f;
+        const float scales[3] = { lengths[0] * sign, lengths[1] * sign, lengths[2] * sign };
         return Transform(m.GetTranslation(), RotationFromColumns(columns, scales), std::max(scales[0], std::max(scales[1], scales[2])));
     }
 

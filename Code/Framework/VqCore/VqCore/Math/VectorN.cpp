@@ -74,11 +74,26 @@ namespace VQ
 
 namespace VQ
 {
+    namespace
+    {
+        // The count and the blocks are stored apart, and a stored vector need not have the shape of its count:
+        // too few blocks, too many, or spare lanes that are not zero (a NaN there reaches every product). Once
+        // written, by a stream, a JSON load or a clone, the vector takes the shape of its count again.
+        class VectorNEventHandler : public Serialize::IEventHandler
+        {
+        public:
+            void OnLoaded(void* classPtr) override { static_cast<VectorN*>(classPtr)->ApplyElementCount(); }
+            void OnWriteEnd(void* classPtr) override { static_cast<VectorN*>(classPtr)->ApplyElementCount(); }
+            void OnCloned(void* classPtr) override { static_cast<VectorN*>(classPtr)->ApplyElementCount(); }
+        };
+    } // namespace
+
     void VectorN::Reflect(ReflectContext* context)
     {
         if (auto* serialize = RttiCast<SerializeContext>(context))
         {
-            serialize->Class<VectorN>()->Version(1)->Field("NumElements", &VectorN::m_numElements)->Field("Values", &VectorN::m_values);
+            static VectorNEventHandler s_eventHandler;
+            serialize->Class<VectorN>()->Version(1)->EventHandler(&s_eventHandler)->Field("NumElements", &VectorN::m_numElements)->Field("Values", &VectorN::m_values);
             if (EditContext* edit = serialize->GetEditContext())
             {
                 namespace E = Internal::MathEdit;

@@ -31,13 +31,21 @@ namespace VQ
             other.m_typeId = Uuid();
         }
         //! Shares the object: the caller decides which field owns it.
-        DynamicSerializableField& operator=(const DynamicSerializableField& other) = default;
+        //! The field gets a copy of its own, as a copy-constructed one does (two fields holding one object would
+        //! destroy it twice); the object it held before is destroyed, as CopyDataFrom does.
+        DynamicSerializableField& operator=(const DynamicSerializableField& other)
+        {
+            CopyDataFrom(other);
+            return *this;
+        }
+        //! Takes the other's object; the object this field held before is destroyed (overwritten, nobody could).
         DynamicSerializableField& operator=(DynamicSerializableField&& other) noexcept
         {
-            m_data = other.m_data;
-            m_typeId = other.m_typeId;
             if (&other != this)
             {
+                DestroyData();
+                m_data = other.m_data;
+                m_typeId = other.m_typeId;
                 other.m_data = nullptr;
                 other.m_typeId = Uuid();
             }

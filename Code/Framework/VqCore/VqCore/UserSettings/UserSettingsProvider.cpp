@@ -82,8 +82,13 @@ namespace VQ
     bool UserSettingsProvider::Save(const char* settingsPath, SerializeContext* serializeContext)
     {
         const VQStd::string tempPath = VQStd::string(settingsPath) + ".tmp";
+        // Only a regular file, or none, is written at the temporary name: opened for writing, a FIFO standing there
+        // would wait for a reader for good, and once one came it would be renamed over the settings file.
+        std::error_code statusError;
+        const std::filesystem::file_status tempStatus = std::filesystem::status(tempPath.c_str(), statusError);
+        const bool writable = !std::filesystem::exists(tempStatus) || std::filesystem::is_regular_file(tempStatus);
         IO::SystemFile tempFile;
-        if (!tempFile.Open(tempPath.c_str(), IO::SystemFile::OpenWriteOnly | IO::SystemFile::OpenCreate))
+        if (!writable || !tempFile.Open(tempPath.c_str(), IO::SystemFile::OpenWriteOnly | IO::SystemFile::OpenCreate))
         {
             VQ_Error(UserSettingsWindow, false, "UserSettingsProvider cannot write to temp file %s. Settings were not saved!", tempPath.c_str());
             return false;

@@ -1,5 +1,6 @@
 #include <VqCore/Math/Internal/LookAt.h>
 
+#include <VqCore/Math/Internal/WideRangeLength.h>
 #include <VqCore/Math/MathUtils.h>
 
 #include <cmath>
@@ -13,7 +14,8 @@ namespace VQ::Internal
         {
             return false;
         }
-        const Vector3 forward = difference.GetNormalized();
+        // A far target still has a direction, though the square of its distance is beyond the float range.
+        const Vector3 forward = WideRangeNormalized(difference);
         // Looking almost straight along Z: take an up vector that cannot be parallel to forward.
         const Vector3 up = std::fabs(forward.GetZ()) > 0.999f ? Vector3(-forward.GetZ(), 0.0f, forward.GetX()) : Vector3::CreateAxisZ();
         const Vector3 right = forward.Cross(up).GetNormalized();
