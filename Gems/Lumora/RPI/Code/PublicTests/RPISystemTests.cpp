@@ -46,6 +46,7 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -351,6 +352,51 @@ namespace RpiTest
         EXPECT_EQ(active.m_view->GetWorldToClipMatrixWithOffset(), active.m_view->GetWorldToClipMatrix());
         system.UnregisterScene(active.m_scene);
         system.UnregisterScene(idle.m_scene);
+        system.Shutdown();
+    }
+
+    // A scene deactivated between ticks, activated again, or taken out of the system: the frame-graph build updates
+    // its views exactly in the ticks it is both registered and activated.
+    TEST_F(RPISystemTest, TheFrameGraphBuildFollowsASceneThroughDeactivationReactivationAndRemoval)
+    {
+        RPISystem& system = Start();
+        system.InitializeSystemAssetsForTests();
+        ScenePtr scene = MakeScene("Cycled");
+        const VQ::RPI::ViewPtr view = VQ::RPI::View::CreateView(VQ::Name("Camera"), VQ::RPI::View::UsageCameraView);
+        RenderPipelinePtr pipeline = MakePipeline("Cycled");
+        scene->AddRenderPipeline(pipeline);
+        pipeline->SetPersistentView(VQ::Name("MainCamera"), view);
+        system.RegisterScene(scene);
+        float y = 0.0f;
+        const auto updatedThisTick = [&]
+        {
+            y += 1.0f;
+            view->SetCameraTransform(VQ::Matrix3x4::CreateTranslation(VQ::Vector3(0.0f, y, 0.0f)));
+            system.RenderTick();
+            return view->GetWorldToClipMatrixWithOffset() == view->GetWorldToClipMatrix();
+        };
+        struct Step
+        {
+            const char* m_what;
+            std::function<void()> m_change;
+            bool m_updated;
+        };
+        const Step steps[] = {
+            { "registered, not activated", [] {}, false },
+            { "activated", [&] { scene->Activate(); }, true },
+            { "deactivated", [&] { scene->Deactivate(); }, false },
+            { "deactivated twice", [&] { scene->Deactivate(); }, false },
+            { "activated again", [&] { scene->Activate(); }, true },
+            { "taken out while active", [&] { system.UnregisterScene(scene); }, false },
+            { "registered again", [&] { system.RegisterScene(scene); }, true },
+        };
+        for (const Step& step : steps)
+        {
+            step.m_change();
+            EXPECT_EQ(updatedThisTick(), step.m_updated) << step.m_what;
+        }
+        system.UnregisterScene(scene);
+        scene->Deactivate();
         system.Shutdown();
     }
 

@@ -166,6 +166,56 @@ namespace RpiTest
         EXPECT_TRUE(m_trace.Asserts().empty());
     }
 
+    // Second calls and calls on what a rebuild took away: each is the same state as one call, or refused.
+    TEST_F(RenderPipelineViewTest, ViewCallsRepeatedOrMadeAfterTheirTagVanishedLeaveOneConsistentState)
+    {
+        const RenderPipelinePtr pipeline = CreateTaggedPipeline("P", { { "MainCamera", m_forward }, { "Cube", m_shadow } });
+        pipeline->BuildPipelineViews();
+        const VQ::Name main("MainCamera");
+        const VQ::Name cube("Cube");
+
+        pipeline->SetPersistentView(cube, m_cascade);
+        pipeline->SetPersistentView(cube, m_cascade);
+        ASSERT_EQ(pipeline->GetViews(cube).size(), 1u);
+        EXPECT_EQ(pipeline->GetViews(cube).front(), m_cascade);
+        pipeline->ResetPersistentView(cube, m_cascade);
+        pipeline->ResetPersistentView(cube, m_cascade);
+        EXPECT_EQ(pipeline->GetPipelineViews().at(cube).m_type, PipelineViewType::Unset);
+        EXPECT_EQ(m_cascade->GetPassesByDrawList(), nullptr);
+
+        pipeline->AddTransientView(main, m_camera);
+        pipeline->RemoveTransientView(main, m_camera);
+        pipeline->RemoveTransientView(main, m_camera);
+        EXPECT_EQ(pipeline->GetPipelineViews().at(main).m_type, PipelineViewType::Unset);
+        EXPECT_TRUE(pipeline->CanRegisterView(cube, m_camera.get()));
+
+        // The cube's pass goes with its persistent view: the view is free for another tag, and the calls made on the
+        // tag that is gone change nothing.
+        pipeline->SetPersistentView(cube, m_cascade);
+        pipeline->GetRootPass()->RemoveChild(pipeline->GetRootPass()->GetChildren()[1]);
+        pipeline->BuildPipelineViews();
+        EXPECT_FALSE(pipeline->HasViewTag(cube));
+        EXPECT_EQ(m_cascade->GetPassesByDrawList(), nullptr);
+        EXPECT_TRUE(pipeline->CanRegisterView(main, m_cascade.get()));
+        pipeline->ResetPersistentView(cube, m_cascade);
+        pipeline->RemoveTransientView(cube, m_cascade);
+        pipeline->AddTransientView(cube, m_cascade);
+        pipeline->UnregisterView(m_cascade);
+        EXPECT_TRUE(pipeline->GetViews(cube).empty());
+        EXPECT_TRUE(m_trace.Asserts().empty()) << m_trace.Asserts().front();
+
+        pipeline->SetPersistentView(main, m_cascade);
+        EXPECT_EQ(pipeline->GetDefaultView(), m_cascade);
+        EXPECT_EQ(m_cascade->GetPassesByDrawList(), &pipeline->GetPipelineViews().at(main).m_passesByDrawList);
+        pipeline->SetPersistentView(main, nullptr);
+        pipeline->SetPersistentView(main, nullptr);
+        EXPECT_EQ(pipeline->GetPipelineViews().at(main).m_type, PipelineViewType::Unset);
+        EXPECT_FALSE(pipeline->GetDefaultView());
+        EXPECT_EQ(m_cascade->GetPassesByDrawList(), nullptr);
+        EXPECT_TRUE(pipeline->CanRegisterView(cube, m_cascade.get()));
+        EXPECT_TRUE(m_trace.Asserts().empty()) << m_trace.Asserts().front();
+    }
+
     TEST_F(RenderPipelineViewTest, TheFrameStartReattachesPersistentViewsAndDropsTransientOnes)
     {
         const RenderPipelinePtr pipeline = CreateTaggedPipeline("P", { { "MainCamera", m_forward }, { "Shadow", m_shadow } });

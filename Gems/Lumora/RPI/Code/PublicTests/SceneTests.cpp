@@ -741,6 +741,72 @@ namespace RpiTest
         scene->Deactivate();
     }
 
+    // A listener of the lookup's rebuild may rebuild it again from inside, to read the latest or after a pass change
+    // of its own. A rebuild that finds the lookup being told tells nothing more; one that finds another lookup tells
+    // every listener, and each ends having heard the lookup as it stands.
+    TEST_F(SceneTest, ALookupRebuiltFromInsideItsNotificationIsToldAgainOnlyWhenItChanged)
+    {
+        const VQ::RHI::DrawListTag forward = m_rhi.System().GetDrawListTagRegistry()->AcquireTag(VQ::Name("forward"));
+        ScenePtr scene = MakeScene();
+        RenderPipelinePtr pipeline = MakePipeline("Main");
+        auto opaque = Raster("Opaque", forward, VQ::RHI::Format::R8G8B8A8_UNORM, 1);
+        auto multisampled = Raster("Multisampled", forward, VQ::RHI::Format::R8G8B8A8_UNORM, 4);
+        pipeline->GetRootPass()->AddChild(opaque.get());
+        scene->AddRenderPipeline(pipeline);
+        NotificationRecorder first;
+        NotificationRecorder rebuilder;
+        NotificationRecorder last;
+        for (NotificationRecorder* recorder : { &first, &rebuilder, &last })
+        {
+            recorder->BusConnect(scene->GetId());
+            recorder->m_events.clear();
+        }
+        // Each listener notes how many states the tag has when it hears of a rebuild.
+        std::vector<std::size_t> firstSaw;
+        std::vector<std::size_t> lastSaw;
+        first.m_onEvent = [&](const std::string&) { firstSaw.push_back(scene->GetPipelineStates(forward).size()); };
+        last.m_onEvent = [&](const std::string&) { lastSaw.push_back(scene->GetPipelineStates(forward).size()); };
+
+        // Bounded only to keep a failing run from overflowing the stack.
+        constexpr int Bound = 50;
+        int rebuilds = 0;
+        rebuilder.m_onEvent = [&](const std::string&)
+        {
+            if (++rebuilds < Bound)
+            {
+                scene->RebuildPipelineStatesLookup();
+            }
+        };
+        scene->RebuildPipelineStatesLookup();
+        EXPECT_EQ(rebuilds, 1) << "a rebuild that changed nothing is not told again";
+        EXPECT_EQ(first.m_events, (std::vector<std::string>{ "LookupRebuilt" }));
+        EXPECT_EQ(last.m_events, (std::vector<std::string>{ "LookupRebuilt" }));
+        EXPECT_EQ(opaque->GetPipelineStateDataIndex(), 0u);
+
+        for (NotificationRecorder* recorder : { &first, &rebuilder, &last })
+        {
+            recorder->m_events.clear();
+        }
+        firstSaw.clear();
+        lastSaw.clear();
+        rebuilds = 0;
+        rebuilder.m_onEvent = [&](const std::string&)
+        {
+            if (++rebuilds == 1)
+            {
+                pipeline->GetRootPass()->AddChild(multisampled.get());
+                scene->RebuildPipelineStatesLookup();
+            }
+        };
+        scene->RebuildPipelineStatesLookup();
+        EXPECT_EQ(rebuilds, 2) << "the changed lookup is told to the listener that changed it too";
+        ASSERT_FALSE(firstSaw.empty());
+        EXPECT_EQ(firstSaw.back(), 2u) << "a listener before the one that changed the lookup hears the change";
+        ASSERT_FALSE(lastSaw.empty());
+        EXPECT_EQ(lastSaw.back(), 2u);
+        EXPECT_EQ(multisampled->GetPipelineStateDataIndex(), 1u);
+    }
+
     TEST_F(SceneTest, AConnectingHandlerAloneReceivesTheScenesPipelinesAndPersistentViews)
     {
         ScenePtr scene = MakeScene();

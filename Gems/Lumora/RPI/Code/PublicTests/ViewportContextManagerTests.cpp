@@ -875,6 +875,59 @@ namespace RpiTest
         EXPECT_EQ(visited, (std::vector<std::string>{ "InScene", "Sceneless" }));
         SceneLog().Take();
     }
+
+    // A visitor may let go of the last reference of a context still to be visited, or shut the manager down: the walk
+    // goes on over the contexts it began with, each alive while visited, and the manager is left as the visitor made it.
+    TEST_F(ViewportContextManagerTest, AVisitorThatLetsContextsGoOrShutsTheManagerDownFinishesTheWalk)
+    {
+        enum class Act { DropTheOther, ShutDown, ShutDownTwice };
+        for (const Act act : { Act::DropTheOther, Act::ShutDown, Act::ShutDownTwice })
+        {
+            ViewportContextPtr contexts[2] = { Create("A"), Create("B") };
+            ASSERT_TRUE(contexts[0] && contexts[1]);
+            const VqFramework::ViewportId ids[2] = { contexts[0]->GetId(), contexts[1]->GetId() };
+            int visits = 0;
+            m_manager.EnumerateViewportContexts(
+                [&](ViewportContextPtr context)
+                {
+                    ASSERT_TRUE(context);
+                    if (visits++ != 0)
+                    {
+                        return;
+                    }
+                    if (act == Act::DropTheOther)
+                    {
+                        contexts[context == contexts[0] ? 1 : 0] = nullptr;
+                    }
+                    else
+                    {
+                        m_manager.Shutdown();
+                        if (act == Act::ShutDownTwice)
+                        {
+                            m_manager.Shutdown();
+                        }
+                        EXPECT_FALSE(m_manager.GetViewportContextById(context->GetId()));
+                    }
+                });
+            EXPECT_EQ(visits, 2) << static_cast<int>(act);
+            if (act == Act::DropTheOther)
+            {
+                // The context let go of ended with the walk, and took its entry with it.
+                const int kept = contexts[0] ? 0 : 1;
+                EXPECT_EQ(m_manager.GetViewportContextById(ids[kept]), contexts[kept]);
+                EXPECT_FALSE(m_manager.GetViewportContextById(ids[1 - kept]));
+            }
+            // After a shutdown the names are free again and new contexts are taken in; the ids still held are not.
+            contexts[0] = nullptr;
+            contexts[1] = nullptr;
+            const ViewportContextPtr again = Create("A");
+            ASSERT_TRUE(again) << static_cast<int>(act);
+            EXPECT_EQ(m_manager.GetViewportContextByName(VQ::Name("A")), again);
+            m_manager.Shutdown();
+        }
+        EXPECT_TRUE(m_trace.Asserts().empty()) << m_trace.Asserts().front();
+        SceneLog().Take();
+    }
 } // namespace RpiTest
 
 namespace RpiTest

@@ -143,6 +143,35 @@ namespace RpiTest
         }
     }
 
+    // A call that fails on a required channel has still given its optional channels the dummy view: the next call,
+    // with the same bitmask and the same outputs, starts afresh and finds that one view rather than adding another.
+    TEST_F(MeshStreamLayoutTest, ACallAfterAFailedOneStartsAfreshAndReusesTheDummyViewItLeft)
+    {
+        const VQ::Data::Instance<ModelLod> lod = LodOf({ Stream("POSITION"), Uv("UV0") });
+        VqTest::Rhi::ValidationScope validation;
+        const MaterialUvNameMap uvNames = { UvNamePair(ShaderSemantic::Parse("UV0"), VQ::Name()) };
+        VQ::RHI::InputStreamLayout layout;
+        VQ::RHI::StreamBufferIndices indices;
+        UvStreamTangentBitmask bitmask;
+        m_trace.Clear();
+        EXPECT_FALSE(lod->GetStreamsForMesh(
+            layout, indices, &bitmask, Contract({ Required("UV0"), Optional("TANGENT", 1, 4), Required("NORMAL", 3) }), 0, {}, uvNames));
+        EXPECT_EQ(lod->GetMeshes()[0].GetDummyStreamBufferIndex(), 2);
+        EXPECT_EQ(bitmask.GetUvStreamCount(), 1u);
+
+        for (int call = 0; call < 2; ++call)
+        {
+            ASSERT_TRUE(lod->GetStreamsForMesh(
+                layout, indices, &bitmask, Contract({ Optional("TANGENT", 1, 4), Required("POSITION", 3), Required("UV0") }), 0, {}, uvNames))
+                << call;
+            EXPECT_EQ(Indices(indices), (std::vector<int>{ 2, 0, 1 })) << call;
+            EXPECT_EQ(lod->GetMeshes()[0].GetStreamBufferViews().size(), 3u) << call;
+            EXPECT_EQ(layout.GetStreamBuffers().size(), 3u) << call;
+            EXPECT_EQ(bitmask.GetUvStreamCount(), 1u) << call;
+            EXPECT_EQ(bitmask.GetTangentAtUv(0), 0u) << call;
+        }
+    }
+
     TEST_F(MeshStreamLayoutTest, EveryMissingOrTooNarrowStreamIsReportedAndTheLayoutIsKept)
     {
         const VQ::Data::Instance<ModelLod> lod = LodOf({ Stream("POSITION"), Uv("UV0") });

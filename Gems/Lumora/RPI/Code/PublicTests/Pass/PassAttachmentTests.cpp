@@ -107,6 +107,39 @@ namespace RpiTest
         }
     }
 
+    // Resolved again frame after frame, an attachment follows what its source binding holds now: a source that
+    // changes size is followed, one that lets go of its attachment or holds a buffer leaves the size last taken, and
+    // an update repeated in one frame changes nothing more.
+    TEST_F(PassAttachmentTest, ASizeSourceThatChangesBetweenUpdatesIsFollowedOrLeftAsItWas)
+    {
+        Ptr<PassAttachment> source = Image(64, 32);
+        Ptr<PassAttachment> target = Image(1, 1);
+        target->m_generateFullMipChain = true;
+        PassAttachmentBinding& binding = Holding(source);
+        target->m_sizeSource = &binding;
+        PassBufferAttachmentDesc bufferDesc;
+        bufferDesc.m_name = VQ::Name("Buffer");
+        bufferDesc.m_bufferDescriptor.m_byteCount = 16;
+        const Ptr<PassAttachment> buffer = new PassAttachment(bufferDesc);
+        const Ptr<PassAttachment> larger = Image(256, 128);
+
+        struct Step
+        {
+            Ptr<PassAttachment> m_held;
+            uint32_t m_width, m_mips;
+        };
+        const Step steps[] = { { source, 64, 7 }, { source, 64, 7 }, { larger, 256, 9 }, { nullptr, 256, 9 }, { buffer, 256, 9 }, { source, 64, 7 } };
+        for (const Step& step : steps)
+        {
+            binding.m_attachment = step.m_held;
+            target->Update();
+            target->Update();
+            EXPECT_EQ(target->m_descriptor.m_imageDescriptor.m_size.m_width, step.m_width);
+            EXPECT_EQ(target->m_descriptor.m_imageDescriptor.m_mipLevels, step.m_mips) << step.m_width;
+        }
+        EXPECT_TRUE(m_trace.Asserts().empty()) << m_trace.Asserts().front();
+    }
+
     TEST_F(PassAttachmentTest, AChainOfSourcesResolvesFarthestFirstInOneCall)
     {
         Ptr<PassAttachment> first = Image(800, 600);

@@ -500,6 +500,26 @@ namespace RpiTest
         EXPECT_TRUE(m_trace.Asserts().empty());
     }
 
+    // A pass held outside the pass tree may outlive a restart of the library. It was registered and is no stranger:
+    // its end after the restart asks nothing of the new lists and reports nothing.
+    TEST_F(PassLibraryTest, APassThatOutlivesARestartOfTheLibraryEndsUnreported)
+    {
+        auto blur = MakeTemplate("Blur", "ComputePass");
+        ASSERT_TRUE(m_library.AddPassTemplate(VQ::Name("Blur"), blur));
+        Pass* outliving = AddPass("Outliving", blur);
+        m_library.Shutdown();
+        m_library.Init();
+        ASSERT_TRUE(m_library.AddPassTemplate(VQ::Name("Blur"), blur));
+        Pass* registered = AddPass("Outliving", blur);
+        m_trace.Clear();
+        m_library.RemovePassFromLibrary(outliving);
+        EXPECT_TRUE(m_trace.Asserts().empty()) << m_trace.Asserts().front();
+        EXPECT_EQ(m_library.GetPassesForTemplate(VQ::Name("Blur")), (VQStd::vector<Pass*>{ registered }));
+        m_library.RemovePassFromLibrary(registered);
+        EXPECT_TRUE(m_library.GetPassesForTemplate(VQ::Name("Blur")).empty());
+        EXPECT_TRUE(m_trace.Asserts().empty()) << m_trace.Asserts().front();
+    }
+
     TEST_F(PassLibraryTest, InterleavedAdditionsAndRemovalsKeepTheOthersInRegistrationOrder)
     {
         auto blur = MakeTemplate("Blur", "ComputePass");

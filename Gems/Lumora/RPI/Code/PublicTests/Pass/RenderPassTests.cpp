@@ -335,6 +335,38 @@ namespace RpiTest
         EXPECT_TRUE(commandList.m_calls.empty());
     }
 
+    // Frame steps repeated or out of order: a frame end without its begin, two begins, two ends. Each begin imports
+    // the one scope once and the groups stay one per slot; each end leaves none to set.
+    TEST_F(RenderPassTest, FrameStepsRepeatedOrOutOfOrderKeepOneScopeAndOneGroupPerSlot)
+    {
+        using VQ::RHI::ScopeAttachmentUsage;
+        Ptr<OpenRenderPass> pass = MakePass({ Slot("Target", PassSlotType::Output, ScopeAttachmentUsage::RenderTarget, "AutoBind") });
+        VqTest::Rhi::TestCommandList commandList;
+        VQ::RHI::FrameGraphExecuteContext::Descriptor descriptor;
+        descriptor.m_commandList = &commandList;
+        const auto drawSrgs = [&]
+        {
+            commandList.m_calls.clear();
+            pass->SetDrawSrgs(VQ::RHI::FrameGraphExecuteContext(descriptor));
+            return commandList.m_calls;
+        };
+        pass->FrameEnd();
+        EXPECT_TRUE(drawSrgs().empty());
+
+        ImportingBuilder builder;
+        pass->FrameBegin(Pass::FramePrepareParams(&builder));
+        const VQ::RHI::Scope* scope = pass->GetScope();
+        pass->FrameBegin(Pass::FramePrepareParams(&builder));
+        EXPECT_EQ(pass->GetScope(), scope) << "the second begin keeps the scope";
+        EXPECT_EQ(drawSrgs(), (std::vector<std::string>{ "DrawSrg 4" })) << "one group per slot";
+        pass->FrameEnd();
+        pass->FrameEnd();
+        EXPECT_TRUE(drawSrgs().empty());
+        pass->FrameBegin(Pass::FramePrepareParams(&builder));
+        EXPECT_EQ(drawSrgs(), (std::vector<std::string>{ "DrawSrg 4" })) << "the next frame collects again";
+        pass->FrameEnd();
+    }
+
     // A view whose group could not be made yet (no common shader asset) is a state a pipeline lives in: the pass
     // binds the groups it has and asks nothing of the missing one.
     TEST_F(RenderPassTest, AViewWithoutAGroupOfItsOwnIsLeftOutOfTheGroupsToBind)

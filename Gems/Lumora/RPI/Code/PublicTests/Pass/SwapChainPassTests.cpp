@@ -168,6 +168,59 @@ namespace RpiTest
         m_passSystem.RemoveRenderPipeline(other.get());
     }
 
+    // The copy pass serves only a pipeline that renders at a resolution of its own. Once the window's render
+    // resolution is the swap chain's again the pipeline renders straight into the swap chain, and a copy the pass
+    // switched on would go on running; one the template switches on stays on.
+    TEST_F(SwapChainPassTest, ACopyPassSwitchedOnForALowerResolutionIsSwitchedOffWhenItIsNoLongerNeeded)
+    {
+        auto copyTemplate = MakeTemplate("CopyTemplate", "ParentPass");
+        copyTemplate->m_slots = { MakeSlot("Output", PassSlotType::Output) };
+        ASSERT_TRUE(m_passSystem.AddPassTemplate(copyTemplate->m_name, copyTemplate));
+        for (const bool enabledByTemplate : { false, true })
+        {
+            const char* rootName = enabledByTemplate ? "CopyingRoot" : "WindowRoot";
+            auto rootTemplate = MakeTemplate(rootName, "ParentPass");
+            rootTemplate->m_slots = { MakeSlot("PipelineOutput", PassSlotType::InputOutput) };
+            PassRequest copyRequest = MakeRequest("CopyToSwapChain", "CopyTemplate");
+            copyRequest.m_passEnabled = enabledByTemplate;
+            rootTemplate->m_passRequests = { copyRequest };
+            ASSERT_TRUE(m_passSystem.AddPassTemplate(rootTemplate->m_name, rootTemplate));
+            RenderPipelineDescriptor descriptor;
+            descriptor.m_name = rootName;
+            descriptor.m_rootPassTemplate = rootName;
+
+            m_window.SetRenderResolution(VqFramework::WindowSize{ 320, 240 });
+            const RenderPipelinePtr pipeline = RenderPipeline::CreateRenderPipelineForWindow(descriptor, *m_context);
+            ASSERT_TRUE(pipeline);
+            m_passSystem.AddRenderPipeline(pipeline.get());
+            pipeline->GetPassTree().ProcessQueuedChanges();
+            const auto copyPass = [&] { return m_passSystem.FindFirstPass(PassFilter::CreateWithPassName(VQ::Name("CopyToSwapChain"), pipeline.get())); };
+            ASSERT_NE(copyPass(), nullptr);
+            EXPECT_TRUE(copyPass()->IsEnabled()) << "a lower resolution needs the copy";
+
+            struct Step
+            {
+                uint32_t m_width;
+                uint32_t m_height;
+                bool m_separate;
+            };
+            for (const Step step : { Step{ 640, 480, false }, Step{ 320, 240, true }, Step{ 640, 480, false } })
+            {
+                m_window.SetRenderResolution(VqFramework::WindowSize{ step.m_width, step.m_height });
+                VqFramework::WindowNotificationBus::Event(
+                    m_handle, &VqFramework::WindowNotifications::OnResolutionChanged, step.m_width, step.m_height);
+                pipeline->GetPassTree().ProcessQueuedChanges();
+                ASSERT_NE(copyPass(), nullptr);
+                EXPECT_EQ(copyPass()->IsEnabled(), step.m_separate || enabledByTemplate)
+                    << "enabled by template " << enabledByTemplate << ", resolution " << step.m_width;
+                EXPECT_EQ(pipeline->GetRootPass()->FindAttachmentBinding(VQ::Name("SwapChainOutput")) != nullptr, step.m_separate)
+                    << step.m_width;
+            }
+            m_passSystem.RemoveRenderPipeline(pipeline.get());
+        }
+        EXPECT_EQ(CountErrors("Render pipeline requires 'CopyToSwapChain' pass"), 0u);
+    }
+
     TEST_F(SwapChainPassTest, AnEmptyRenderResolutionRendersStraightIntoTheSwapChain)
     {
         // A window that knows no render resolution (yet) answers an empty one: an output of no texels is no output.

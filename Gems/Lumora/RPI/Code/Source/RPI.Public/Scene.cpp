@@ -725,7 +725,16 @@ namespace VQ::RPI
             }
         }
         m_pipelineStatesLookupNeedsRebuild = false;
+        // A listener that rebuilds from inside the telling, and finds what is being told, has nothing new to tell:
+        // telling it again would reach that listener again, which would rebuild again, without end.
+        if (m_lookupBeingTold && *m_lookupBeingTold == m_pipelineStatesLookup)
+        {
+            return;
+        }
+        const VQStd::map<VQ::RHI::DrawListTag, PipelineStateList> told = m_pipelineStatesLookup;
+        const VQStd::map<VQ::RHI::DrawListTag, PipelineStateList>* outer = std::exchange(m_lookupBeingTold, &told);
         SceneNotificationBus::Event(m_id, &SceneNotification::OnPipelineStateLookupRebuilt);
+        m_lookupBeingTold = outer;
     }
 
     void Scene::PipelineStateLookupNeedsRebuild()

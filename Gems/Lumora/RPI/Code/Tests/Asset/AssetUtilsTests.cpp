@@ -226,6 +226,31 @@ namespace
         EXPECT_EQ(AssetUtils::AsyncAssetLoader::Create<VqAssetTest::TextAsset>(VQ::Data::AssetId(), [](VQ::Data::Asset<VQ::Data::AssetData>) {}), nullptr);
     }
 
+    // The callback runs at most once whoever asks for it: a direct hand-over before the tick, the tick after it, and a
+    // callback that hands over again from inside.
+    TEST_F(AssetUtilsTest, AnAsyncLoaderCallsBackOnceWhenHandedOverTwiceOrFromInsideItsCallback)
+    {
+        const VQ::Data::AssetId id = AddTextAsset("twice.txt", "text");
+        int calls = 0;
+        std::unique_ptr<AssetUtils::AsyncAssetLoader> loader;
+        loader = AssetUtils::AsyncAssetLoader::Create<VqAssetTest::TextAsset>(id,
+            [&](VQ::Data::Asset<VQ::Data::AssetData> asset)
+            {
+                ++calls;
+                loader->HandleCallback(asset);
+            });
+        ASSERT_NE(loader, nullptr);
+        loader->HandleCallback(VQ::Data::Asset<VQ::Data::AssetData>());
+        loader->HandleCallback(VQ::Data::Asset<VQ::Data::AssetData>());
+        EXPECT_EQ(calls, 1);
+        // The load still reports and the tick still comes: neither calls back again.
+        DispatchUntil([&] { return VQ::SystemTickBus::HasHandlers(); });
+        VQ::SystemTickBus::Broadcast(&VQ::SystemTickEvents::OnSystemTick);
+        VQ::SystemTickBus::Broadcast(&VQ::SystemTickEvents::OnSystemTick);
+        EXPECT_EQ(calls, 1);
+        EXPECT_FALSE(VQ::SystemTickBus::HasHandlers()) << "delivered, the loader listens to nothing";
+    }
+
     TEST_F(AssetUtilsTest, AnAsyncLoaderDestroyedBeforeItsTickNeverCallsBack)
     {
         const VQ::Data::AssetId id = AddTextAsset("abandoned.txt", "text");

@@ -314,6 +314,39 @@ namespace RpiTest
         EXPECT_TRUE(m_trace.HasAssert("Mesh index out of range"));
     }
 
+    // Data whose float count is no multiple of the element leaves its remainder in the buffer past the view's last
+    // element. The buffer is still the view's alone: the next update of the same stream resizes it again.
+    TEST_F(ModelLodAssetTest, AStreamUpdatedWithARemainderTakesItsNextUpdateOfAnySize)
+    {
+        const Asset<BufferAsset> positions = Buffer({ 0, 0, 0, 1, 0, 0, 0, 1, 0 }, 3);
+        const Asset<BufferAsset> indices = Buffer({ 0, 0, 0 }, 1);
+        ModelLodAssetCreator creator;
+        creator.Begin(AssetId(m_guid, 1));
+        AddTriangleMesh(creator, indices, positions, "remainder");
+        Asset<ModelLodAsset> lod;
+        ASSERT_TRUE(creator.End(lod));
+        const auto& mesh = lod->GetMeshes()[0];
+
+        const float values[13] = { 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13 };
+        struct Case
+        {
+            int m_count;
+            uint32_t m_vertices;
+        };
+        // The first leaves one float past the view's three elements; each later one starts from what the last left.
+        const Case cases[] = { { 10, 3 }, { 10, 3 }, { 13, 4 }, { 6, 2 }, { 11, 3 }, { 9, 3 } };
+        for (const Case& c : cases)
+        {
+            EXPECT_TRUE(mesh.UpdateMeshData(VQ::Name("POSITION"), values, c.m_count)) << c.m_count;
+            EXPECT_EQ(mesh.GetVertexCount(), c.m_vertices) << c.m_count;
+            EXPECT_EQ(positions->GetBuffer().size(), static_cast<std::size_t>(c.m_count) * sizeof(float)) << c.m_count;
+            const auto floats = mesh.GetBufferTyped<float>(*mesh.GetSemanticBufferAssetView(VQ::Name("POSITION")));
+            EXPECT_EQ(std::vector<float>(floats.begin(), floats.end()), std::vector<float>(values, values + c.m_vertices * 3))
+                << c.m_count;
+        }
+        EXPECT_TRUE(m_trace.Errors().empty()) << m_trace.Errors().front();
+    }
+
     // A product's view whose element count times element size passes 4 GiB describes more than any buffer holds:
     // it reads as no data, never as the few bytes its size comes to once cut to 32 bits.
     TEST_F(ModelLodAssetTest, AViewOfMoreThanFourGigabytesReadsAsNoData)

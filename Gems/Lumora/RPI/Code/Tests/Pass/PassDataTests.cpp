@@ -117,6 +117,34 @@ namespace RpiTest
         EXPECT_FALSE(copied->m_enableDrawItemsByDefault);
     }
 
+    // Pass files are outside input: a record of a class that is no pass data, or of none at all, never stands in
+    // for one, and values a field cannot hold leave its default.
+    TEST_F(PassRecordTest, HostilePassDataIsRefusedOrKeepsItsDefaults)
+    {
+        for (const char* type : { "PassSlot", "NoSuchClass" })
+        {
+            PassTemplate passTemplate;
+            const std::string json = std::string(R"({ "Name": "T", "PassData": { "$type": ")") + type + R"(", "DeviceIndex": 1 } })";
+            rapidjson::Document document;
+            document.Parse(json.c_str());
+            ASSERT_FALSE(document.HasParseError());
+            VQ::JsonSerialization::Load(&passTemplate, VQ::VqTypeInfo<PassTemplate>::Uuid(), document, LoadSettings());
+            if (passTemplate.m_passData)
+            {
+                EXPECT_NE(VQ::RttiCast<PassData>(passTemplate.m_passData.get()), nullptr) << type;
+            }
+        }
+
+        PassTemplate passTemplate;
+        LoadJson(passTemplate, R"({ "Name": "T", "PassData": { "$type": "RasterPassData", "DeviceIndex": 1e12,
+            "DrawListSortType": "Sideways", "ViewportScissorTargetOutputIndex": 4294967296 } })");
+        const auto* raster = VQ::RttiCast<RasterPassData>(passTemplate.m_passData.get());
+        ASSERT_NE(raster, nullptr);
+        EXPECT_EQ(raster->m_deviceIndex, -1);
+        EXPECT_EQ(raster->m_drawListSortType, VQ::RHI::DrawListSortType::KeyThenDepth);
+        EXPECT_EQ(raster->m_viewportScissorTargetOutputIndex, RasterPassData().m_viewportScissorTargetOutputIndex);
+    }
+
     TEST_F(PassRecordTest, CopyAndClearRecordsRoundTripTheirOwnFields)
     {
         CopyPassData copy;

@@ -143,6 +143,22 @@ namespace RpiTest
         EXPECT_EQ(slot.m_slotType, PassSlotType::Uninitialized);
     }
 
+    // Pass files are outside input: an array index the field cannot hold is refused, never wrapped into
+    // another element of the shader input.
+    TEST_F(PassRecordTest, AnArrayIndexTheSlotCannotHoldLeavesItsDefault)
+    {
+        for (const char* index : { "65536", "-1", "\"two\"", "1e30" })
+        {
+            PassSlot slot;
+            const std::string json = std::string(R"({ "Name": "Hostile", "ShaderInputArrayIndex": )") + index + " }";
+            rapidjson::Document document;
+            document.Parse(json.c_str());
+            ASSERT_FALSE(document.HasParseError()) << json;
+            VQ::JsonSerialization::Load(&slot, VQ::VqTypeInfo<PassSlot>::Uuid(), document, LoadSettings());
+            EXPECT_EQ(slot.m_shaderInputArrayIndex, 0) << index;
+        }
+    }
+
     TEST_F(PassRecordTest, DefaultAttachmentDescriptionIsTransientWithUnitMultipliersAndNoSources)
     {
         const PassImageAttachmentDesc desc;

@@ -56,6 +56,42 @@ namespace
         EXPECT_NE(remade.m_lutImage, first.m_lutImage);
     }
 
+    // Second calls of each step, and steps out of order: one state as after one call, and no LUT handed out twice.
+    TEST(AcesDisplayMapperFeatureProcessor, RepeatedAndOutOfOrderCallsLeaveOneState)
+    {
+        VqTest::Rhi::TestRhiEnvironment rhi;
+        VqTest::RecordingTrace trace;
+        AcesDisplayMapperFeatureProcessor processor;
+        processor.Deactivate();
+        processor.UnregisterDisplayMapperConfiguration();
+        EXPECT_EQ(processor.GetDisplayMapperConfiguration(), nullptr);
+
+        DisplayMapperLut first;
+        processor.GetDisplayMapperLut(first);
+        ASSERT_TRUE(first.m_lutImage);
+        processor.Deactivate();
+        processor.Deactivate();
+        DisplayMapperLut second, again;
+        processor.GetDisplayMapperLut(second);
+        processor.GetDisplayMapperLut(again);
+        ASSERT_TRUE(second.m_lutImage);
+        EXPECT_NE(second.m_lutImage, first.m_lutImage) << "made again after the deactivation";
+        EXPECT_EQ(again.m_lutImage, second.m_lutImage) << "made once however often it is asked for";
+
+        VQ::Render::DisplayMapperConfigurationDescriptor config;
+        config.m_name = "First";
+        processor.RegisterDisplayMapperConfiguration(config);
+        config.m_name = "Second";
+        processor.RegisterDisplayMapperConfiguration(config);
+        ASSERT_NE(processor.GetDisplayMapperConfiguration(), nullptr);
+        EXPECT_EQ(processor.GetDisplayMapperConfiguration()->m_name, "Second");
+        processor.UnregisterDisplayMapperConfiguration();
+        processor.UnregisterDisplayMapperConfiguration();
+        EXPECT_EQ(processor.GetDisplayMapperConfiguration(), nullptr);
+        EXPECT_TRUE(trace.Errors().empty()) << trace.Errors().front();
+        EXPECT_TRUE(trace.Asserts().empty()) << trace.Asserts().front();
+    }
+
     TEST(AcesDisplayMapperFeatureProcessor, TheConfigurationIsHeldUntilUnregistered)
     {
         AcesDisplayMapperFeatureProcessor processor;

@@ -127,6 +127,16 @@ namespace VQ::RPI
     {
         m_isShuttingDown = true;
         EndWalksOf(nullptr);
+        for (const auto& [name, named] : m_passesByName)
+        {
+            for (const Pass* pass : named.m_passes)
+            {
+                if (pass)
+                {
+                    m_passesLetGo.insert(pass);
+                }
+            }
+        }
         m_passesByName.clear();
         m_templatePassIndexes.clear();
         m_templateEntries.clear();
@@ -235,6 +245,8 @@ namespace VQ::RPI
         {
             return;
         }
+        // A new pass where one that went before the last shutdown was.
+        m_passesLetGo.erase(pass);
         if (const auto& passTemplate = pass->GetPassTemplate())
         {
             if (TemplateEntry* entry = FindEntry(passTemplate->m_name))
@@ -249,7 +261,12 @@ namespace VQ::RPI
 
     void PassLibrary::RemovePassFromLibrary(Pass* pass)
     {
-        if (m_isShuttingDown || !pass)
+        if (!pass)
+        {
+            return;
+        }
+        // Registered with the library before its last shutdown: the lists it was in are gone.
+        if (m_passesLetGo.erase(pass) != 0 || m_isShuttingDown)
         {
             return;
         }

@@ -152,18 +152,30 @@ namespace VQ::RPI
         SetupSwapChainAttachment();
         ParentPass::BuildInternal();
 
-        if (m_separatePipelineOutput)
+        // Only the copy pass of this pass's own pipeline writes this swap chain: a filter of no pipeline would
+        // match the copy pass of any pipeline, and take another window's output over.
+        const auto findCopyPass = [this]() -> Pass*
         {
-            // Only the copy pass of this pass's own pipeline writes this swap chain: a filter of no pipeline would
-            // match the copy pass of any pipeline, and take another window's output over.
             PassSystemInterface* passSystem = PassSystemInterface::Get();
             RenderPipeline* pipeline = GetRenderPipeline();
-            Pass* copyPass = passSystem && pipeline
-                ? passSystem->FindFirstPass(PassFilter::CreateWithPassName(VQ::Name("CopyToSwapChain"), pipeline))
-                : nullptr;
+            return passSystem && pipeline ? passSystem->FindFirstPass(PassFilter::CreateWithPassName(VQ::Name("CopyToSwapChain"), pipeline))
+                                          : nullptr;
+        };
+        if (!m_separatePipelineOutput && std::exchange(m_switchedCopyPassOn, false))
+        {
+            // The pipeline renders into the swap chain again: a copy left on would write over what it drew.
+            if (Pass* copyPass = findCopyPass())
+            {
+                copyPass->SetEnabled(false);
+            }
+        }
+        if (m_separatePipelineOutput)
+        {
+            Pass* copyPass = findCopyPass();
             PassAttachmentBinding* copyOutput = copyPass ? copyPass->FindAttachmentBinding(VQ::Name("Output")) : nullptr;
             if (copyOutput)
             {
+                m_switchedCopyPassOn = m_switchedCopyPassOn || !copyPass->IsEnabled();
                 copyPass->SetEnabled(true);
                 copyOutput->SetAttachment(m_swapChainAttachment);
                 copyOutput->m_connectedBinding = nullptr;

@@ -203,7 +203,13 @@ namespace VQ::RPI
                 }
             }
         }
-        if (viewStart != 0 || viewLength != buffer->m_buffer.size() || viewedElsewhere)
+        // An earlier update with a float count that is no multiple of the element left its remainder past the
+        // view's last element. Shorter than one element, that tail is no other view's data: the view still has
+        // the buffer to itself.
+        const uint64_t bufferSize = buffer->m_buffer.size();
+        const uint64_t remainderLimit = descriptor.m_elementSize != 0 ? descriptor.m_elementSize : 1;
+        const bool wholeBuffer = viewStart == 0 && viewLength <= bufferSize && bufferSize - viewLength < remainderLimit;
+        if (!wholeBuffer || viewedElsewhere)
         {
             // The buffer also holds or gives the data of other views (the meshes of a LOD share its streams):
             // resizing it would move their data, overwrite it with this view's, or leave their counts past its end.

@@ -68,6 +68,8 @@ namespace VQ::RPI
         Ptr<PassAttachment> m_swapChainAttachment;
         Ptr<PassAttachment> m_pipelineOutputAttachment;
         bool m_separatePipelineOutput = false;
+        //! The pipeline's copy pass was off until a separate output switched it on: it goes off with that output.
+        bool m_switchedCopyPassOn = false;
         VQ::RHI::Scissor m_scissorState;
         VQ::RHI::Viewport m_viewportState;
         ViewType m_viewType = ViewType::Default;
