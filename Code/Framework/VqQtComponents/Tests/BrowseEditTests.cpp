@@ -204,6 +204,9 @@ namespace
                     browse.setLineEditReadOnly(true);
                     QTest::mouseDClick(browse.lineEdit(), Qt::LeftButton);
                 } },
+            { "a validator that accepts the refused text",
+                [](BrowseEdit& b, std::function<void()> f) { return QObject::connect(&b, &BrowseEdit::hasAcceptableInputChanged, f); },
+                [](BrowseEdit& browse) { browse.setValidator(nullptr); } },
             { "a click on the button",
                 [](BrowseEdit& b, std::function<void()> f) { return QObject::connect(&b, &BrowseEdit::attachedButtonTriggered, f); },
                 [](BrowseEdit& browse) { QTest::mouseClick(browse.findChild<QPushButton*>(QStringLiteral("attached-button")), Qt::LeftButton); } },

@@ -14,6 +14,7 @@
 #include <QMenu>
 #include <QLabel>
 #include <QMovie>
+#include <QPainter>
 #include <QPointer>
 #include <QSvgRenderer>
 #include <QSignalSpy>
@@ -27,6 +28,7 @@
 #include <gtest/gtest.h>
 
 #include <functional>
+#include <limits>
 
 namespace
 {
@@ -113,6 +115,33 @@ namespace
         const QImage frame = label.GetPixmap(QSize(32, 32)).toImage();
         EXPECT_GT(frame.pixelColor(16, 4).alpha(), 0) << "the animation's first dot";
         EXPECT_EQ(frame.pixelColor(0, 0).alpha(), 0);
+    }
+
+    TEST_F(BusyLabelTest, IconSizesAndPixmapSizesAtTheirLimitsPaintNothingAndKeepTheLabelUsable)
+    {
+        for (const bool vector : { false, true })
+        {
+            SCOPED_TRACE(vector ? "vector animation" : "movie");
+            StyledBusyLabel label;
+            label.SetUseNewWidget(vector);
+            label.SetIsBusy(true);
+            for (const int size : { 0, -7, std::numeric_limits<int>::min(), 100000, std::numeric_limits<int>::max(), 16 })
+            {
+                SCOPED_TRACE(size);
+                label.SetBusyIconSize(size);
+                EXPECT_EQ(label.sizeHint(), QSize(size, size));
+                EXPECT_TRUE(label.GetIsBusy());
+                QImage target(8, 8, QImage::Format_ARGB32_Premultiplied);
+                target.fill(Qt::transparent);
+                QPainter painter(&target);
+                label.DrawTo(&painter, QRectF(0, 0, 8, 8));
+            }
+            for (const QSize size : { QSize(0, 0), QSize(-1, -1), QSize(0, 16) })
+            {
+                EXPECT_TRUE(label.GetPixmap(size).isNull()) << size.width() << "x" << size.height();
+            }
+            EXPECT_EQ(label.GetPixmap(QSize(4, 4)).size(), QSize(4, 4));
+        }
     }
 
     TEST_F(BusyLabelTest, TheEditorStyleSwitchesTheAnimationAndBack)

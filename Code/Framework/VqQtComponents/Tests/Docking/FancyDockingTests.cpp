@@ -5,6 +5,7 @@
 #include <VqQtComponents/Components/Docking/StyledDockWidget.h>
 #include <VqQtComponents/Components/Docking/TitleBar.h>
 
+#include <Common/PoisonFreedMemory.h>
 #include <Editor/EditorTestHost.h>
 
 #include <QAction>
@@ -396,5 +397,58 @@ namespace
         EXPECT_EQ(QWidget::mouseGrabber(), nullptr);
         EXPECT_EQ(QWidget::keyboardGrabber(), nullptr);
         EXPECT_EQ(QApplication::overrideCursor(), nullptr);
+    }
+} // namespace
+
+namespace
+{
+    TEST_F(FancyDockingTest, ADockingDropWhoseDockTargetOrManagerGoesBeforeTheStepRunsChangesNothing)
+    {
+        const VqTest::ScopedFreedMemoryPoison poison;
+        enum class Gone
+        {
+            Dock,
+            Target,
+            Manager
+        };
+        for (const Gone gone : { Gone::Dock, Gone::Target, Gone::Manager })
+        {
+            SCOPED_TRACE(static_cast<int>(gone));
+            if (!docking)
+            {
+                docking = new FancyDocking(mainWindow, "again");
+            }
+            QPointer<StyledDockWidget> dropped = makeDock("dropped", mainWindow);
+            QPointer<StyledDockWidget> target = makeDock("target", mainWindow);
+            flush();
+            docking->dropDockWidget(dropped, target, Qt::AllDockWidgetAreas);
+            switch (gone)
+            {
+            case Gone::Dock:
+                delete dropped.data();
+                break;
+            case Gone::Target:
+                delete target.data();
+                break;
+            case Gone::Manager:
+                delete docking;
+                docking = nullptr;
+                break;
+            }
+            flush();
+            if (dropped)
+            {
+                EXPECT_EQ(dropped->parentWidget(), mainWindow);
+                EXPECT_EQ(mainWindow->dockWidgetArea(dropped), Qt::LeftDockWidgetArea);
+                EXPECT_EQ(qobject_cast<DockTabWidget*>(dropped->widget()), nullptr);
+            }
+            if (target)
+            {
+                EXPECT_EQ(qobject_cast<DockTabWidget*>(target->widget()), nullptr) << "no tab group was made";
+            }
+            delete dropped.data();
+            delete target.data();
+            flush();
+        }
     }
 } // namespace

@@ -232,6 +232,40 @@ namespace
         EXPECT_EQ(seen, (std::vector<VQStd::string>{ "a_b.png", "a.fbx" }));
     }
 
+    TEST_F(AssetDatabaseQueries, AHandlerMayCloseOrReopenTheConnectionItsQueryRunsOn)
+    {
+        for (const bool reopen : { false, true })
+        {
+            SCOPED_TRACE(reopen ? "closed and opened again" : "closed");
+            std::vector<VQStd::string> seen;
+            m_connection.QuerySourcesTable(
+                [&](SourceDatabaseEntry& source)
+                {
+                    seen.push_back(source.m_sourceName);
+                    if (seen.size() == 1)
+                    {
+                        m_connection.CloseDatabase();
+                        if (reopen)
+                        {
+                            EXPECT_TRUE(m_connection.OpenDatabase());
+                        }
+                    }
+                    return true;
+                });
+            // The statement the query holds outlives the closing: the rows it had still come, and nothing after
+            // the query finds the connection in between.
+            EXPECT_EQ(seen.size(), 4u);
+            if (!reopen)
+            {
+                EXPECT_TRUE(m_connection.OpenDatabase());
+            }
+            std::vector<SourceDatabaseEntry> again;
+            EXPECT_TRUE(m_connection.QuerySourceBySourceID(11, Collect(again)));
+            ASSERT_EQ(again.size(), 1u);
+            EXPECT_EQ(again[0].m_sourceName, "a_b.png");
+        }
+    }
+
     TEST_F(AssetDatabaseQueries, LogsEachQueryWithItsParameters)
     {
         m_connection.SetQueryLogging(true);

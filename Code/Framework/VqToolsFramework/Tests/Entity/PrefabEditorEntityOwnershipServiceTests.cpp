@@ -5,6 +5,7 @@
 #include "Entity/PrefabFocusStandIn.h"
 #include "Prefab/PrefabSerializationFixture.h"
 
+#include <VqToolsFramework/AssetSystem/AssetSystemRequestBus.h>
 #include <VqToolsFramework/Entity/PrefabEditorEntityOwnershipService.h>
 #include <VqToolsFramework/Prefab/EditorPrefabComponent.h>
 
@@ -198,6 +199,41 @@ namespace VqTest
         ASSERT_EQ(m_added.size(), 1u);
         EXPECT_EQ(m_added[0], VqFramework::EntityList{ &container });
         EXPECT_EQ(m_system.GetTemplateIdFromFilePath(VQ::IO::PathView("Levels/New.prefab")), templateId);
+    }
+
+    TEST_F(PrefabEditorEntityOwnershipServiceTest, ANewLevelWhoseTemplateCannotBeLoadedFailsAndKeepsTheLevel)
+    {
+        // The asset system knows the template, but its file is gone: nothing of it can make the new level.
+        class KnownTemplate : public VqToolsFramework::AssetSystem::AssetSystemRequestBus::Handler
+        {
+        public:
+            KnownTemplate() { BusConnect(); }
+            ~KnownTemplate() override { BusDisconnect(); }
+            bool GetSourceInfoBySourcePath(const char*, VQ::Data::AssetInfo& info, VQStd::string& watchFolder) override
+            {
+                info.m_relativePath = "Templates/Missing.prefab";
+                watchFolder = "/nonexistent-level-templates";
+                return true;
+            }
+            bool GetSourceInfoBySourceUUID(const VQ::Uuid&, VQ::Data::AssetInfo&, VQStd::string&) override { return false; }
+        } knownTemplate;
+        const auto templateBefore = Root().GetTemplateId();
+        const VQ::IO::Path sourceBefore = Root().GetTemplateSourcePath();
+        m_trace.Clear();
+
+        m_service->CreateNewLevelPrefab("Levels/New.prefab", "Templates/Missing.prefab");
+
+        EXPECT_FALSE(m_service->IsRootPrefabAssigned());
+        EXPECT_EQ(Root().GetTemplateId(), templateBefore);
+        EXPECT_EQ(Root().GetTemplateSourcePath(), sourceBefore) << "the level is not the new file";
+        EXPECT_EQ(m_system.GetTemplateIdFromFilePath(VQ::IO::PathView("Levels/New.prefab")), InvalidTemplateId);
+        const auto errors = m_trace.Errors();
+        EXPECT_NE(std::find(errors.begin(), errors.end(),
+                      "Prefab: Couldn't load the level template '/nonexistent-level-templates/Templates/Missing.prefab' for new level "
+                      "'Levels/New.prefab'"),
+            errors.end())
+            << ::testing::PrintToString(errors);
+        EXPECT_TRUE(m_trace.Asserts().empty()) << ::testing::PrintToString(m_trace.Asserts());
     }
 
     TEST_F(PrefabEditorEntityOwnershipServiceTest, AddedEntitiesJoinTheFocusedInstanceAndAreReportedOnce)

@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <functional>
+#include <map>
 #include <memory>
 #include <string>
 #include <vector>
@@ -628,6 +629,52 @@ namespace
                 }
             });
             EXPECT_EQ(visited, test.visited) << test.name;
+        }
+    }
+
+    TEST_F(UndoStackTest, PointsDetachedWhileATreeIsUndoneOrRedoneLeaveTheOthersRunOnce)
+    {
+        // A point's own work moves a point out of the tree being walked: what is left runs once each, the point
+        // moved away not at all (it was not this tree's any more when the walk reached it).
+        struct Case
+        {
+            const char* m_name;
+            bool m_undo;
+            const char* m_caller;
+            const char* m_moved;
+            std::vector<std::string> m_log;
+        };
+        const Case cases[] = {
+            { "undo moves an earlier sibling away", true, "C", "A", { "undo C", "undo B", "undo R" } },
+            { "undo moves itself away", true, "B", "B", { "undo C", "undo B", "undo A", "undo R" } },
+            { "redo moves itself away", false, "A", "A", { "redo R", "redo A", "redo B", "redo C" } },
+            { "redo moves an earlier sibling away", false, "B", "A", { "redo R", "redo A", "redo B", "redo C" } },
+        };
+        for (const Case& test : cases)
+        {
+            SCOPED_TRACE(test.m_name);
+            m_log.clear();
+            UndoStack stack(&m_notify);
+            LoggingPoint* root = Point("R");
+            const std::unique_ptr<LoggingPoint> elsewhere(Point("elsewhere"));
+            std::map<std::string, CallingBackPoint*> children;
+            for (const char* name : { "A", "B", "C" })
+            {
+                children[name] = new CallingBackPoint(name, m_log);
+                children[name]->SetParent(root);
+            }
+            stack.Post(root);
+            if (!test.m_undo)
+            {
+                stack.Undo();
+                m_log.clear();
+            }
+            CallingBackPoint* moved = children[test.m_moved];
+            std::function<void()>& call = test.m_undo ? children[test.m_caller]->m_onUndo : children[test.m_caller]->m_onRedo;
+            call = [moved, &elsewhere] { moved->SetParent(elsewhere.get()); };
+            test.m_undo ? stack.Undo() : stack.Redo();
+            EXPECT_EQ(m_log, test.m_log);
+            m_log.clear();
         }
     }
 

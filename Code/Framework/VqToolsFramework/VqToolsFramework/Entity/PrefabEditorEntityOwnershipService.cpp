@@ -431,6 +431,7 @@ namespace VqToolsFramework
             return;
         }
         const VQ::IO::Path relativePath = m_loaderInterface->GenerateRelativePath(VQ::IO::PathView(fileName));
+        const VQ::IO::Path previousSourcePath = m_rootInstance->GetTemplateSourcePath();
         m_rootInstance->SetTemplateSourcePath(relativePath);
 
         VQ::Data::AssetInfo templateInfo;
@@ -445,6 +446,14 @@ namespace VqToolsFramework
             VQStd::string fullPath;
             VQ::StringFunc::Path::Join(watchFolder.c_str(), templateInfo.m_relativePath.c_str(), fullPath, true, true);
             const Prefab::TemplateId sourceId = m_loaderInterface->LoadTemplateFromFile(VQ::IO::PathView(fullPath));
+            if (sourceId == Prefab::InvalidTemplateId)
+            {
+                // Nothing of the template can make the level: a level built from an empty document would pass for it.
+                VQ_Error("Prefab", false, "Couldn't load the level template '%s' for new level '%.*s'", fullPath.c_str(),
+                    static_cast<int>(fileName.size()), fileName.data());
+                m_rootInstance->SetTemplateSourcePath(previousSourcePath);
+                return;
+            }
 
             Prefab::PrefabDom levelDom;
             levelDom.CopyFrom(m_prefabSystemComponent->FindTemplateDom(sourceId), levelDom.GetAllocator());

@@ -81,6 +81,11 @@ namespace VqToolsFramework::UndoSystem
         }
     }
 
+    bool URSequencePoint::IsChild(const URSequencePoint* point) const
+    {
+        return std::find(m_children.begin(), m_children.end(), point) != m_children.end();
+    }
+
     bool URSequencePoint::IsForwarded() const
     {
         return Contains(m_name, ForwardedMarker) || (m_parent && Contains(m_parent->m_name, ForwardedMarker));
@@ -93,13 +98,15 @@ namespace VqToolsFramework::UndoSystem
             EditorEventsBus::Broadcast(&EditorEvents::OnForwardedUndoRedo, true, m_name);
             return;
         }
-        // By index: a point's Undo may attach new points to this one, which moves the list. Those
-        // were not done when the walk began, so they are not undone by it.
-        for (std::size_t index = m_children.size(); index-- > 0;)
+        // A point's Undo may attach, move or detach points of this one, which shifts the list: walking it by
+        // index would then run one point twice and skip another. The walk goes over the children as they were
+        // when it began, each only while it is still one of them; points attached meanwhile are not undone by it.
+        const VQStd::vector<URSequencePoint*> children = m_children;
+        for (auto child = children.rbegin(); child != children.rend(); ++child)
         {
-            if (index < m_children.size())
+            if (IsChild(*child))
             {
-                m_children[index]->RunUndo();
+                (*child)->RunUndo();
             }
         }
         Undo();
@@ -113,11 +120,14 @@ namespace VqToolsFramework::UndoSystem
             return;
         }
         Redo();
-        // By index, for the reason RunUndo gives; points attached during the walk are not redone by it.
-        const std::size_t count = m_children.size();
-        for (std::size_t index = 0; index < count && index < m_children.size(); ++index)
+        // Over the children as they were, for the reason RunUndo gives.
+        const VQStd::vector<URSequencePoint*> children = m_children;
+        for (URSequencePoint* child : children)
         {
-            m_children[index]->RunRedo();
+            if (IsChild(child))
+            {
+                child->RunRedo();
+            }
         }
     }
 
@@ -158,7 +168,7 @@ namespace VqToolsFramework::UndoSystem
         const VQStd::vector<URSequencePoint*> children = m_children;
         for (URSequencePoint* child : children)
         {
-            if (std::find(m_children.begin(), m_children.end(), child) != m_children.end())
+            if (IsChild(child))
             {
                 child->ApplyToTree(visitor);
             }

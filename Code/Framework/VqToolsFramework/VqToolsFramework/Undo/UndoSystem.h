@@ -72,6 +72,7 @@ namespace VqToolsFramework::UndoSystem
         friend class UndoStack;
 
         bool IsForwarded() const;
+        bool IsChild(const URSequencePoint* point) const;
 
         VQStd::string m_name;
         URCommandID m_id = 0;

@@ -177,8 +177,13 @@ namespace VqQtComponents
         if (acceptable != m_data->hasAcceptableInput)
         {
             m_data->hasAcceptableInput = acceptable;
+            // A listener may close the row or dialog this edit sits in.
+            const QPointer<BrowseEdit> alive(this);
             Q_EMIT hasAcceptableInputChanged(acceptable);
-            update();
+            if (alive)
+            {
+                update();
+            }
         }
     }
 

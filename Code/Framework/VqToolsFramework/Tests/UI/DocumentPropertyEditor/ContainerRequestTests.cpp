@@ -243,3 +243,44 @@ namespace
         EXPECT_NE(dialog.dpe->GetRootRow(), nullptr);
     }
 } // namespace
+
+namespace
+{
+    TEST_F(ContainerRequestTest, TheKeyDialogRunsModallyToOneResultHoweverItEnds)
+    {
+        const VqTest::ScopedFreedMemoryPoison poison;
+        struct Case
+        {
+            const char* m_what;
+            bool m_withAdapter;
+            std::function<void(QPointer<KeyQueryDPE>&)> m_end;
+            int m_result;
+        };
+        const Case cases[] = {
+            { "the close control", true, [](QPointer<KeyQueryDPE>& d) { d->close(); }, QDialog::Rejected },
+            { "Cancel", true, [](QPointer<KeyQueryDPE>& d) { PressButton(d, QDialogButtonBox::Cancel); }, QDialog::Rejected },
+            { "OK pressed twice", true,
+                [](QPointer<KeyQueryDPE>& d)
+                {
+                    PressButton(d, QDialogButtonBox::Ok);
+                    if (d)
+                    {
+                        d->accept();
+                    }
+                },
+                QDialog::Accepted },
+            { "OK without an adapter", false, [](QPointer<KeyQueryDPE>& d) { PressButton(d, QDialogButtonBox::Ok); }, QDialog::Accepted },
+            { "the dialog destroyed while it runs", true, [](QPointer<KeyQueryDPE>& d) { delete d.data(); }, QDialog::Rejected },
+        };
+        for (const Case& c : cases)
+        {
+            SCOPED_TRACE(c.m_what);
+            QPointer<KeyQueryDPE> dialog = new KeyQueryDPE(
+                c.m_withAdapter ? std::make_shared<DPE::BasicAdapter>(Document({ Row({ Label("Key") }) })) : DPE::DocumentAdapterPtr());
+            QTimer::singleShot(0, [&dialog, &c] { c.m_end(dialog); });
+            EXPECT_EQ(dialog->exec(), c.m_result);
+            delete dialog.data();
+            QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        }
+    }
+} // namespace
