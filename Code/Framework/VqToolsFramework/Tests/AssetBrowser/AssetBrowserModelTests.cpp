@@ -14,6 +14,7 @@
 #include <QMimeData>
 #include <QPushButton>
 #include <QSignalSpy>
+#include <QSortFilterProxyModel>
 
 #include <gtest/gtest.h>
 
@@ -130,6 +131,49 @@ namespace
             topRowsRemoved += signal[0].toModelIndex().isValid() ? 0 : 1;
         }
         EXPECT_EQ(topRowsRemoved, topRows);
+    }
+
+    TEST_F(AssetBrowserModelTest, OnlyTheShownTreeChangesItsRowsAndANewRootReplacesThemAll)
+    {
+        // A proxy keeps its own copy of the rows: it matches the model only while every announced change is one of
+        // the tree the model shows.
+        Fill();
+        QSortFilterProxyModel proxy;
+        proxy.setSourceModel(&m_model);
+        const int shownRows = m_model.rowCount();
+        ASSERT_GT(shownRows, 0);
+        ASSERT_EQ(proxy.rowCount(), shownRows);
+        const QPersistentModelIndex shownBefore = m_model.index(0, 0);
+        ASSERT_TRUE(shownBefore.isValid());
+
+        // Another tree built while this one is shown, as a second browser or a picker builds its own.
+        auto other = std::make_shared<RootAssetBrowserEntry>();
+        other->Update("/other");
+        VqToolsFramework::AssetDatabase::ScanFolderDatabaseEntry art;
+        art.m_scanFolderID = 2;
+        art.m_scanFolder = "/other/Art";
+        other->AddScanFolder(art);
+        VqToolsFramework::AssetDatabase::FileDatabaseEntry rock;
+        rock.m_fileID = 30;
+        rock.m_scanFolderPK = 2;
+        rock.m_fileName = "rock.png";
+        other->AddFile(rock);
+        ASSERT_GT(other->GetChildCount(), 0);
+        EXPECT_EQ(m_model.rowCount(), shownRows);
+        EXPECT_EQ(proxy.rowCount(), m_model.rowCount()) << "rows of another tree announced as the shown tree's";
+
+        m_model.SetRootEntry(other);
+        EXPECT_FALSE(shownBefore.isValid()) << "a row of the tree no longer shown";
+        EXPECT_EQ(proxy.rowCount(), m_model.rowCount());
+        ASSERT_EQ(m_model.rowCount(), other->GetChildCount());
+        EXPECT_EQ(proxy.index(0, 0).data(AssetBrowserModel::EntryRole).value<const AssetBrowserEntry*>(), other->GetChild(0));
+
+        // The tree no longer shown goes; the rows of the one shown stay.
+        QSignalSpy removed(&m_model, &QAbstractItemModel::rowsAboutToBeRemoved);
+        m_world.m_root.reset();
+        EXPECT_EQ(removed.count(), 0);
+        EXPECT_EQ(m_model.rowCount(), other->GetChildCount());
+        EXPECT_EQ(proxy.rowCount(), m_model.rowCount());
     }
 
     TEST_F(AssetBrowserModelTest, AncestorsRefreshAfterAnAddOutsideTheInitialUpdate)

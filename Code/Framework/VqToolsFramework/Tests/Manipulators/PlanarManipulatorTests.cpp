@@ -10,6 +10,9 @@
 #include <gtest/gtest.h>
 
 #include <array>
+#include <cmath>
+#include <limits>
+#include <utility>
 #include <vector>
 
 namespace
@@ -96,6 +99,50 @@ namespace
             manipulator->OnLeftMouseUp(FromAbove(1.2f, 2.6f));
             ASSERT_EQ(actions.size(), 1u);
             EXPECT_TRUE(Near(actions[0].m_current.m_localOffset, c.expected));
+        }
+    }
+
+    TEST(PlanarManipulator, HostileRaysAndGridsGiveFiniteOffsetsAndNegativeGridsSnapLikePositiveOnes)
+    {
+        const float nan = std::numeric_limits<float>::quiet_NaN();
+        const float inf = std::numeric_limits<float>::infinity();
+        struct Case
+        {
+            const char* name;
+            float gridSize;
+            VQ::Vector3 moveOrigin;
+            VQ::Vector3 moveDirection;
+            VQ::Vector3 expected;
+        };
+        const VQ::Vector3 down(0.0f, 0.0f, -1.0f);
+        const Case kCases[] = {
+            { "a NaN direction", 0.0f, VQ::Vector3(1.0f, 1.0f, 10.0f), VQ::Vector3(nan, 0.0f, -1.0f), VQ::Vector3::CreateZero() },
+            { "a zero direction", 0.0f, VQ::Vector3(1.0f, 1.0f, 10.0f), VQ::Vector3::CreateZero(), VQ::Vector3::CreateZero() },
+            { "an infinite origin", 0.0f, VQ::Vector3(inf, 0.0f, 10.0f), down, VQ::Vector3::CreateZero() },
+            { "a negative grid", -1.0f, VQ::Vector3(1.2f, 2.6f, 10.0f), down, VQ::Vector3(1.0f, 3.0f, 0.0f) },
+            { "a huge grid", 1.0e30f, VQ::Vector3(1.2f, 2.6f, 10.0f), down, VQ::Vector3::CreateZero() },
+        };
+        for (const Case& c : kCases)
+        {
+            SCOPED_TRACE(c.name);
+            ManipulatorTestViewport viewport;
+            viewport.m_gridSnapping = c.gridSize != 0.0f;
+            viewport.m_gridSize = c.gridSize;
+            auto manipulator = PlanarManipulator::MakeShared(VQ::Transform::CreateIdentity());
+            manipulator->SetAxes(VQ::Vector3(1.0f, 0.0f, 0.0f), VQ::Vector3(0.0f, 1.0f, 0.0f));
+            std::vector<PlanarManipulator::Action> actions;
+            manipulator->InstallMouseMoveCallback([&actions](const PlanarManipulator::Action& action) { actions.push_back(action); });
+            manipulator->OnLeftMouseDown(FromAbove(0.0f, 0.0f), 10.0f);
+            ViewportInteraction::MouseInteraction move;
+            move.m_mousePick.m_rayOrigin = c.moveOrigin;
+            move.m_mousePick.m_rayDirection = c.moveDirection;
+            manipulator->OnMouseMove(move);
+            manipulator->OnLeftMouseUp(move);
+            ASSERT_EQ(actions.size(), 1u);
+            const VQ::Vector3& offset = actions[0].m_current.m_localOffset;
+            EXPECT_TRUE(std::isfinite(offset.GetX()) && std::isfinite(offset.GetY()) && std::isfinite(offset.GetZ()))
+                << offset.GetX() << " " << offset.GetY() << " " << offset.GetZ();
+            EXPECT_TRUE(Near(offset, c.expected)) << offset.GetX() << " " << offset.GetY() << " " << offset.GetZ();
         }
     }
 
@@ -208,6 +255,40 @@ namespace
         multi->OnLeftMouseDown(press, 10.0f);
         multi->OnLeftMouseUp(press);
         EXPECT_EQ(heard, (std::vector<int>{ 42, 7, 7, 42, 7 }));
+    }
+
+    TEST(MultiLinearManipulator, APressFromInsideTheReleaseCallbackKeepsItsOwnStarts)
+    {
+        // The owner chains a new drag as the last one ends, from inside its release callback.
+        ManipulatorTestViewport viewport;
+        auto multi = MultiLinearManipulator::MakeShared(VQ::Transform::CreateIdentity());
+        multi->AddAxes({ VQ::Vector3(1.0f, 0.0f, 0.0f), VQ::Vector3(0.0f, 0.0f, 1.0f) });
+        ViewportInteraction::MouseInteraction press;
+        press.m_mousePick.m_rayOrigin = VQ::Vector3(1.0f, -10.0f, 0.0f);
+        press.m_mousePick.m_rayDirection = VQ::Vector3(0.0f, 1.0f, 0.0f);
+        press.m_interactionId.m_viewportId = 0;
+        ViewportInteraction::MouseInteraction move = press;
+        move.m_mousePick.m_rayOrigin = VQ::Vector3(3.0f, -10.0f, 0.0f);
+        bool chained = false;
+        multi->InstallLeftMouseUpCallback(
+            [&](const MultiLinearManipulator::Action& action)
+            {
+                EXPECT_EQ(action.m_actions.size(), 2u) << "the release ends the drag measured from its own press";
+                if (!std::exchange(chained, true))
+                {
+                    multi->OnLeftMouseDown(press, 10.0f);
+                }
+            });
+        std::vector<MultiLinearManipulator::Action> moves;
+        multi->InstallMouseMoveCallback([&moves](const MultiLinearManipulator::Action& action) { moves.push_back(action); });
+        multi->OnLeftMouseDown(press, 10.0f);
+        multi->OnLeftMouseUp(press);
+        ASSERT_TRUE(chained);
+        multi->OnMouseMove(move);
+        ASSERT_EQ(moves.size(), 1u);
+        ASSERT_EQ(moves[0].m_actions.size(), 2u) << "the chained drag lost the starts of its press";
+        EXPECT_TRUE(Near(moves[0].m_actions[0].m_current.m_localPositionOffset, VQ::Vector3(2.0f, 0.0f, 0.0f)));
+        multi->OnLeftMouseUp(move);
     }
 
     TEST(MultiLinearManipulator, EveryPressMeasuresFromItselfEvenWithoutAnEarlierRelease)

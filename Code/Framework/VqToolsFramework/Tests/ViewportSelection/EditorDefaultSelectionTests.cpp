@@ -19,6 +19,7 @@
 #include <algorithm>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -370,6 +371,43 @@ namespace
             EXPECT_EQ(count("suspend"), count("reenable") + 1) << row.m_what;
             selection.EndComponentMode();
             EXPECT_EQ(count("suspend"), count("reenable")) << row.m_what;
+        }
+    }
+
+    TEST_F(DefaultSelectionLifecycle, AChangeOutsideComponentModeHandsTheHostBackNothingItDidNotLend)
+    {
+        const struct Row
+        {
+            const char* m_what;
+            bool m_enters; //!< whether a selected entity has a component of the type
+        } rows[] = {
+            { "a change to a type a selected entity has", true },
+            { "a change to a type no selected entity has", false },
+        };
+        for (const Row& row : rows)
+        {
+            WorldServices services;
+            Tools tools;
+            ViewportEditorModeTracker tracker;
+            EditorHostActions host;
+            std::optional<Delegate> delegate;
+            if (row.m_enters)
+            {
+                delegate.emplace(VQ::EntityComponentIdPair(VQ::EntityId(5), 1));
+            }
+            auto selection = std::make_unique<EditorDefaultSelection>(nullptr, &tracker);
+            Log().clear();
+            selection->ChangeComponentMode(ModeType);
+            EXPECT_EQ(selection->InComponentMode(), row.m_enters) << row.m_what;
+            const std::vector<std::string> lent =
+                row.m_enters ? std::vector<std::string>{ "suspend", "install" } : std::vector<std::string>{};
+            EXPECT_EQ(Log(), lent) << row.m_what << ": the host is given back only what it lent";
+
+            selection->EndComponentMode();
+            selection.reset();
+            const auto count = [](const char* entry) { return std::count(Log().begin(), Log().end(), entry); };
+            EXPECT_EQ(count("suspend"), count("reenable")) << row.m_what;
+            EXPECT_EQ(count("install"), count("remove")) << row.m_what;
         }
     }
 

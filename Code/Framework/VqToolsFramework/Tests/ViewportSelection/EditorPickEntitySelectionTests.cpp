@@ -13,8 +13,10 @@
 #include <Common/RecordingTrace.h>
 #include <Editor/EditorTestHost.h>
 
+#include <Common/PoisonFreedMemory.h>
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -33,9 +35,28 @@ namespace EditorPickEntitySelectionTests
     public:
         explicit Picker(std::vector<std::string>& log) : m_log(log) { BusConnect(ContextId); }
         ~Picker() override { BusDisconnect(); }
-        void StopEntityPickMode() override { m_log.push_back("stop"); }
-        void PickModeSelectEntity(VQ::EntityId entityId) override { m_log.push_back("pick " + std::to_string(VQ::u64(entityId))); }
+        void StopEntityPickMode() override
+        {
+            m_log.push_back("stop");
+            Then("stop");
+        }
+        void PickModeSelectEntity(VQ::EntityId entityId) override
+        {
+            m_log.push_back("pick " + std::to_string(VQ::u64(entityId)));
+            Then("pick");
+        }
         std::vector<std::string>& m_log;
+        //! What the requester does on hearing of the request named.
+        std::function<void(const std::string&)> m_then;
+
+    private:
+        void Then(const std::string& request)
+        {
+            if (m_then)
+            {
+                m_then(request);
+            }
+        }
     };
 
     class PickEntitySelectionTest : public VqTest::EditorTest
@@ -108,6 +129,35 @@ namespace EditorPickEntitySelectionTests
         EXPECT_FALSE(Mouse(MouseEvent::Down));
         EXPECT_EQ(m_tools.m_log, (std::vector<std::string>{ "stop" })) << "a press on empty space ends the pick without a result";
         EXPECT_FALSE(m_selection->InternalHandleMouseManipulatorInteraction(ViewportInteraction::MouseInteractionEvent()));
+    }
+
+    TEST_F(PickEntitySelectionTest, ARequesterThatEndsThePickWhileItHearsOfItLeavesNothingBehind)
+    {
+        // The requester ends the pick as soon as it hears of it, which destroys the handler still handling the press.
+        const VqTest::ScopedFreedMemoryPoison poison;
+        const ViewportEditorModeTrackerInfo info{ ContextId };
+        for (const char* endsOn : { "pick", "stop" })
+        {
+            SCOPED_TRACE(endsOn);
+            m_tools.m_log.clear();
+            m_selection = std::make_unique<EditorPickEntitySelection>(&m_cache, &m_tracker);
+            Hover(1);
+            Mouse(MouseEvent::Move);
+            Frame();
+            m_picker.m_then = [this, endsOn](const std::string& request)
+            {
+                if (request == endsOn)
+                {
+                    m_selection.reset();
+                }
+            };
+            EXPECT_FALSE(m_selection->InternalHandleMouseViewportInteraction(PickRayEvent(MouseEvent::Down, 1)));
+            m_picker.m_then = nullptr;
+            EXPECT_EQ(m_selection, nullptr);
+            EXPECT_EQ(m_tools.m_log, (std::vector<std::string>{ "highlight 1", "pick 1", std::string(endsOn) == "pick" ? "unhighlight 1" : "stop",
+                                         std::string(endsOn) == "pick" ? "stop" : "unhighlight 1" }));
+            EXPECT_FALSE(m_tracker.GetViewportEditorModes(info)->IsModeActive(ViewportEditorMode::Pick));
+        }
     }
 
     TEST_F(PickEntitySelectionTest, TheHighlightFollowsTheCursorOneEntityAtATimeAndGoesWithTheHandler)

@@ -372,6 +372,50 @@ namespace EditorTransformComponentSelectionManipulatorTests
         }
     }
 
+    TEST_F(RotationTest, AListenerThatEndsTheGroupOnHearingOfTheTurnIsSafe)
+    {
+        const VqTest::ScopedFreedMemoryPoison poison;
+        struct Case
+        {
+            const char* m_name;
+            std::function<void()> m_then;
+            bool m_manipulatorsLeft;
+        };
+        const Case cases[] = {
+            { "deselection", [this]() { m_selection->DeselectEntities(); }, false },
+            { "selection changed elsewhere", [this]() { m_world.m_host.SetSelectedEntities(EntityIdList()); }, false },
+            { "mode switch", [this]() { m_selection->SetTransformMode(Mode::Scale); }, true },
+            { "the same mode again", [this]() { m_selection->SetTransformMode(Mode::Rotation); }, true },
+        };
+        for (const Case& c : cases)
+        {
+            SCOPED_TRACE(c.m_name);
+            m_changes.m_announced.clear();
+            m_changes.m_then = nullptr;
+            m_world[1].m_transform.SetWorldTM(VQ::Transform::CreateTranslation(VQ::Vector3(-2.0f, 0.0f, 0.0f)));
+            m_world[2].m_transform.SetWorldTM(VQ::Transform::CreateTranslation(VQ::Vector3(2.0f, 0.0f, 0.0f)));
+            EditorTransformComponentSelection& selection = Select(Ids({ 1, 2 }));
+            selection.SetTransformMode(Mode::Rotation);
+            m_world.DrawManipulators();
+            ASSERT_TRUE(m_world.m_manager->ConsumeViewportMousePress(Looking(2.0f, 0.0f)));
+            m_world.m_manager->ConsumeViewportMouseMove(Looking(2.0f, 0.0f));
+            m_world.m_manager->ConsumeViewportMouseMove(Looking(0.0f, 2.0f));
+            const VQ::Transform turned = m_world[2].m_transform.WorldTM();
+
+            m_changes.m_then = c.m_then;
+            EXPECT_TRUE(m_world.m_manager->ConsumeViewportMouseRelease(Looking(0.0f, 2.0f)));
+            m_changes.m_then = nullptr;
+
+            ASSERT_EQ(m_changes.m_announced.size(), 1u);
+            EXPECT_EQ(Sorted(m_changes.m_announced[0]), Ids({ 1, 2 }));
+            EXPECT_FALSE(SameRotation(turned.GetRotation(), VQ::Quaternion::CreateIdentity())) << "the turn took place";
+            EXPECT_TRUE(m_world[2].m_transform.WorldTM().IsClose(turned, 1e-4f)) << "the release moves nothing";
+            EXPECT_FALSE(m_world.m_manager->IsInteracting());
+            EXPECT_EQ(m_world.m_host.GetCurrentUndoBatch(), nullptr) << "every batch the turn opened is closed";
+            EXPECT_EQ(selection.GetEntityIdManipulators().m_manipulators != nullptr, c.m_manipulatorsLeft);
+        }
+    }
+
     TEST_F(RotationTest, TwoEntitiesTurnAboutTheirCentreAndTheManipulatorStaysTurnedInTheLocalFrame)
     {
         EditorTransformComponentSelection& selection = Select(Ids({ 1, 2 }));

@@ -18,6 +18,7 @@
 #include <QTimer>
 
 #include <algorithm>
+#include <utility>
 
 namespace VqToolsFramework::AssetBrowser
 {
@@ -286,9 +287,40 @@ namespace VqToolsFramework::AssetBrowser
         return true;
     }
 
+    void AssetBrowserModel::SetRootEntry(std::shared_ptr<RootAssetBrowserEntry> rootEntry)
+    {
+        if (rootEntry == m_rootEntry)
+        {
+            return;
+        }
+        // The views hold indexes into the tree shown: they read the new one afresh, and the old tree, wherever it
+        // goes later, is no longer theirs. Within a reset already begun its end tells them.
+        const bool bracket = !m_isResetting;
+        if (bracket)
+        {
+            beginResetModel();
+        }
+        const std::shared_ptr<RootAssetBrowserEntry> previous = std::exchange(m_rootEntry, std::move(rootEntry));
+        if (bracket)
+        {
+            endResetModel();
+        }
+    }
+
+    bool AssetBrowserModel::IsInShownTree(const AssetBrowserEntry* entry) const
+    {
+        // Every tree tells the one model bus of its changes; rows are only those of the tree shown.
+        const AssetBrowserEntry* top = entry;
+        while (top && top->GetParent())
+        {
+            top = top->GetParent();
+        }
+        return top && top == m_rootEntry.get();
+    }
+
     void AssetBrowserModel::BeginAddEntry(AssetBrowserEntry* parent)
     {
-        if (m_isResetting || !parent)
+        if (m_isResetting || !parent || !IsInShownTree(parent))
         {
             return;
         }
@@ -353,7 +385,7 @@ namespace VqToolsFramework::AssetBrowser
 
     void AssetBrowserModel::BeginRemoveEntry(AssetBrowserEntry* entry)
     {
-        if (m_isResetting || !entry || !entry->GetParent())
+        if (m_isResetting || !entry || !entry->GetParent() || !IsInShownTree(entry))
         {
             return;
         }

@@ -72,8 +72,8 @@ namespace VqToolsFramework::AssetBrowser
         void OnTick(float deltaTime, VQ::ScriptTimePoint time) override;
 
         std::shared_ptr<RootAssetBrowserEntry> GetRootEntry() const { return m_rootEntry; }
-        //! Without any Qt notification.
-        void SetRootEntry(std::shared_ptr<RootAssetBrowserEntry> rootEntry) { m_rootEntry = std::move(rootEntry); }
+        //! A different root replaces every row, with a reset of the model.
+        void SetRootEntry(std::shared_ptr<RootAssetBrowserEntry> rootEntry);
         AssetBrowserFilterModel* GetFilterModel() const { return m_filterModel; }
         void SetFilterModel(AssetBrowserFilterModel* filterModel) { m_filterModel = filterModel; }
         //! Switch the per-tick thumbnail refresh on and off.
@@ -98,6 +98,8 @@ namespace VqToolsFramework::AssetBrowser
 
     private:
         void WatchForExpectedAssets(AssetBrowserEntry* entry);
+        //! Whether the entry belongs to the tree under the root shown.
+        bool IsInShownTree(const AssetBrowserEntry* entry) const;
 
         std::shared_ptr<RootAssetBrowserEntry> m_rootEntry;
         //! The column of every index the model hands out; it changes, with a reset, when the list view's switch does.

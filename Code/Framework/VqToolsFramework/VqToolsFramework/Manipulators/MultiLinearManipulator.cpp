@@ -76,11 +76,14 @@ namespace VqToolsFramework
 
     void MultiLinearManipulator::OnLeftMouseUpImpl(const ViewportInteraction::MouseInteraction& interaction)
     {
-        if (const MouseActionCallback callback = m_onLeftMouseUpCallback)
-        {
-            callback(CalculateAction(interaction));
-        }
+        // The drag ends before its owner hears of it: a drag the owner starts from the callback keeps its own starts.
+        const MouseActionCallback callback = m_onLeftMouseUpCallback;
+        const Action action = callback ? CalculateAction(interaction) : Action();
         m_starts.clear();
+        if (callback)
+        {
+            callback(action);
+        }
     }
 
     void MultiLinearManipulator::Draw(const ManipulatorManagerState& managerState, VqFramework::DebugDisplayRequests& debugDisplay,

@@ -371,7 +371,11 @@ namespace VqToolsFramework
 
     void EditorDefaultSelection::ChangeComponentMode(const VQ::Uuid& componentType)
     {
-        TransitionFromComponentMode();
+        // As for the end: outside component mode the host has lent nothing that leaving could hand back.
+        if (InComponentMode())
+        {
+            TransitionFromComponentMode();
+        }
         ComponentModeFramework::ComponentModeDelegateRequestBus::Broadcast(
             &ComponentModeFramework::ComponentModeDelegateRequests::AddComponentModeOfType, componentType);
         TransitionToComponentMode();

@@ -5,6 +5,7 @@
 #include <VqToolsFramework/UI/LegacyFramework/CustomMenus/CustomMenusComponent.h>
 #include <VqToolsFramework/UI/LegacyFramework/UIFramework/UIFramework.h>
 
+#include "Common/PoisonFreedMemory.h"
 #include "Common/RecordingTrace.h"
 #include <Editor/EditorTestHost.h>
 #include <Editor/ShowWidget.h>
@@ -275,5 +276,86 @@ namespace
         EXPECT_EQ(Texts(*file), QStringList{ QStringLiteral("Export") });
         delete file;
         Add(FileMenu, ImportAction, "Import"); // a destroyed menu is no longer written to
+    }
+} // namespace
+
+namespace
+{
+    //! A second listener of hotkey bindings, as a host's shortcut panel is: the first binding it hears of makes it
+    //! contribute entries of its own to the same menu, while the component is still filling that menu.
+    class ContributingHotkeyListener : public VqToolsFramework::FrameworkMessagesBus::Handler
+    {
+    public:
+        explicit ContributingHotkeyListener(int entries)
+            : m_entries(entries)
+        {
+            BusConnect();
+        }
+        ~ContributingHotkeyListener() override { BusDisconnect(); }
+
+        void RegisterActionToHotkey(VQ::u32, QAction*) override
+        {
+            if (m_contributed)
+            {
+                return;
+            }
+            m_contributed = true;
+            for (int i = 0; i < m_entries; ++i)
+            {
+                const VQ::u32 id = 0x4000 + static_cast<VQ::u32>(i);
+                CustomMenusMessagesBus::Broadcast(&CustomMenusMessages::AddMenuAction, VQ::Crc32(ToolsMenu), VQ::Crc32(id),
+                    QStringLiteral("Panel %1").arg(i), VQ::Crc32(), [](VQ::Crc32) {});
+            }
+        }
+        void RegisterHotkey(const VqToolsFramework::HotkeyDescription&) override {}
+        void UnregisterActionFromHotkey(QAction*) override {}
+        void UserWantsToQuit() override {}
+        void AddComponentInfo(VqToolsFramework::MainWindowDescription) override {}
+        void GetComponentsInfo(VQStd::list<VqToolsFramework::MainWindowDescription>&) override {}
+        void PopulateApplicationMenu(QMenu*) override {}
+        void RequestMainWindowClose(VQ::Uuid) override {}
+        void ApplicationCensusReply(bool) override {}
+
+    private:
+        const int m_entries;
+        bool m_contributed = false;
+    };
+
+    // Registering a menu creates its recorded entries one by one, and binding each one's hotkey runs outside code
+    // that may add records for the same menu: every record, earlier or added meanwhile, ends as one entry.
+    TEST_F(CustomMenusComponentTest, EntriesAddedWhileTheMenuIsFilledLeaveEveryRecordOnceInIt)
+    {
+        const VqTest::ScopedFreedMemoryPoison poison;
+        m_menus.Activate();
+        constexpr int Recorded = 12;
+        constexpr int Contributed = 64;
+        QStringList expected;
+        for (int i = 0; i < Recorded; ++i)
+        {
+            const QString text = QStringLiteral("Entry %1").arg(i);
+            CustomMenusMessagesBus::Broadcast(&CustomMenusMessages::AddMenuAction, VQ::Crc32(ToolsMenu), VQ::Crc32(0x5000 + i),
+                text, VQ::Crc32(ExportHotkey), [](VQ::Crc32) {});
+            expected << text;
+        }
+        for (int i = 0; i < Contributed; ++i)
+        {
+            expected << QStringLiteral("Panel %1").arg(i);
+        }
+        expected.sort();
+
+        ContributingHotkeyListener listener(Contributed);
+        QMenu tools;
+        Register(ToolsMenu, &tools);
+        QStringList texts = Texts(tools);
+        texts.sort();
+        EXPECT_EQ(texts.size(), expected.size());
+        EXPECT_EQ(texts, expected);
+
+        // A new window's menu gets the same entries from the records alone.
+        QMenu again;
+        Register(ToolsMenu, &again);
+        texts = Texts(again);
+        texts.sort();
+        EXPECT_EQ(texts, expected);
     }
 } // namespace

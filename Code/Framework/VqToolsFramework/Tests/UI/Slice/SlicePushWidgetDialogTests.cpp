@@ -316,6 +316,27 @@ namespace
         EXPECT_TRUE(dialog.m_changedCheckBox->isChecked());
     }
 
+    TEST_F(SlicePushDialogTest, AnEntityListedTwiceAmongIdsOfNoEntityGivesOneRowAndOneInstance)
+    {
+        // The root question is asked of the live entity and then of the clone it is compared with: the clone goes
+        // with the population, and the answers asked for are remembered here by id only.
+        LivePush()->m_level = 5;
+        std::vector<VQ::EntityId> asked;
+        m_config->m_isRootEntityCallback = [&asked](const VQ::Entity* entity)
+        {
+            asked.push_back(entity ? entity->GetId() : VQ::EntityId());
+            return false;
+        };
+        const VQ::EntityId frame = LiveId(m_instance, FrameId);
+        DialogProbe& dialog = Open({ frame, VQ::EntityId(), VQ::EntityId(0xdead), frame });
+        ASSERT_EQ(dialog.m_fieldTree->topLevelItemCount(), 1);
+        EXPECT_EQ(Top(0)->text(0), "frame (changed)");
+        EXPECT_EQ(dialog.m_sliceInstances.size(), 1u);
+        EXPECT_EQ(dialog.m_warningTree->topLevelItemCount(), 0);
+        ASSERT_EQ(asked.size(), 2u) << "the live entity, then its comparison clone, once";
+        EXPECT_EQ(asked[0], frame);
+    }
+
     TEST_F(SlicePushDialogTest, AnEntityNeedsTheRootCallback)
     {
         LivePush()->m_level = 5;

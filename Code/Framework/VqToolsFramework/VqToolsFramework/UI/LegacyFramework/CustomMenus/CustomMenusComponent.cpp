@@ -8,6 +8,8 @@
 #include <QAction>
 #include <QMenu>
 
+#include <vector>
+
 namespace LegacyFramework
 {
     namespace
@@ -88,11 +90,33 @@ namespace LegacyFramework
         {
             return;
         }
-        for (const auto& [actionId, record] : actions->second)
+        // Binding a hotkey runs the listeners of the hotkey registry, which may add records for this menu while it
+        // is filled: the walk goes over the ids there now, each made from its record as it stands when its turn
+        // comes. Records added meanwhile made their own entries already.
+        std::vector<VQ::Crc32> actionIds;
+        actionIds.reserve(actions->second.size());
+        for (const auto& entry : actions->second)
         {
+            actionIds.push_back(entry.first);
+        }
+        for (const VQ::Crc32& actionId : actionIds)
+        {
+            const auto records = m_menuActions.find(menuId);
+            if (records == m_menuActions.end() || m_menus[menuId] != menu)
+            {
+                // The menu went, or another took its id: that one made the entries.
+                return;
+            }
+            const auto record = records->second.find(actionId);
+            if (record == records->second.end())
+            {
+                continue;
+            }
             // A menu registered again still holds the entries made the first time: each is made once.
             RemoveActions(menu, actionId);
-            CreateAction(menu, actionId, record);
+            // A copy: the record may be replaced while its entry is made.
+            const MenuAction current = record->second;
+            CreateAction(menu, actionId, current);
         }
     }
 
