@@ -9,10 +9,13 @@
 #include <QComboBox>
 #include <QSignalSpy>
 #include <QStackedWidget>
+#include <QStandardItemModel>
 #include <QTest>
 #include <QToolButton>
 
 #include <gtest/gtest.h>
+
+#include <memory>
 
 namespace
 {
@@ -78,5 +81,44 @@ namespace
         EXPECT_EQ(m_widget.currentPath(), "assets/textures");
         m_widget.setCurrentPath("assets/textures");
         EXPECT_EQ(changed.count(), afterFirst);
+    }
+
+    TEST_F(FolderWidgetTest, AListenerMayRedirectThePathAndAGoneModelOrEmptiedChooserChangeNothingElse)
+    {
+        // A host that normalises the path it is told of sets another one from inside the report.
+        bool redirected = false;
+        QObject::connect(&m_widget, &AssetBrowserFolderWidget::pathChanged, &m_widget, [&](const QString& path) {
+            if (path == "assets/Textures" && !redirected)
+            {
+                redirected = true;
+                m_widget.setCurrentPath("assets/textures");
+            }
+        });
+        m_widget.setCurrentPath("assets/Textures");
+        EXPECT_TRUE(redirected);
+        EXPECT_EQ(m_widget.currentPath(), "assets/textures");
+        QSignalSpy changed(&m_widget, &AssetBrowserFolderWidget::pathChanged);
+        m_widget.setCurrentPath("assets/textures");
+        EXPECT_EQ(changed.count(), 0) << "the redirected path is the current one";
+
+        // A size chooser emptied by its owner reports -1, which is no size.
+        m_widget.GetSizeChooser()->setCurrentIndex(2);
+        m_widget.GetSizeChooser()->clear();
+        EXPECT_EQ(m_widget.GetSizeChooser()->currentIndex(), -1);
+        EXPECT_EQ(m_widget.GetThumbnailView()->thumbnailSize(), Size::Large);
+
+        // Both views take the model and let it go when it goes; painting afterwards finds none.
+        auto model = std::make_unique<QStandardItemModel>(3, 1);
+        m_widget.setModel(model.get());
+        EXPECT_EQ(m_widget.GetListView()->model(), model.get());
+        EXPECT_EQ(m_widget.GetThumbnailView()->model(), model.get());
+        model.reset();
+        for (QAction* mode : { m_widget.GetListModeAction(), m_widget.GetThumbnailModeAction() })
+        {
+            QTest::mouseClick(ButtonFor(m_widget, mode), Qt::LeftButton);
+            EXPECT_FALSE(m_widget.grab().isNull());
+        }
+        m_widget.setModel(nullptr);
+        EXPECT_FALSE(m_widget.grab().isNull());
     }
 } // namespace

@@ -94,6 +94,42 @@ namespace
         EXPECT_FALSE(widget.GetIsEngineFilterActive());
     }
 
+    TEST_F(SearchWidgetTest, TogglesAskedForWhileAnotherIsAnnouncedEachTakeEffectOnce)
+    {
+        // The favourites and the views listen to the root filter and may switch the optional filters from there.
+        SearchWidget widget;
+        widget.Setup(true, true);
+        int heard = 0;
+        QObject::connect(widget.GetFilter().data(), &AssetBrowserEntryFilter::updatedSignal, &widget, [&] {
+            if (++heard == 1)
+            {
+                widget.ToggleEngineFilter(true);
+                widget.AddFolderFilter();
+                widget.ToggleUnusableProductsFilter(true);
+            }
+        });
+        widget.ToggleUnusableProductsFilter(true);
+        const auto count = [&](const QSharedPointer<CompositeFilter>& composite) {
+            int found = 0;
+            for (const auto& filter : widget.GetFilter()->GetSubFilters())
+            {
+                found += filter.data() == composite.data() ? 1 : 0;
+            }
+            return found;
+        };
+        EXPECT_EQ(count(widget.GetUnusableProductsFilter()), 1);
+        EXPECT_EQ(count(widget.GetEngineFilter()), 1);
+        EXPECT_EQ(count(widget.GetFolderFilter()), 1);
+        EXPECT_TRUE(widget.GetIsEngineFilterActive() && widget.GetIsFolderFilterActive() && widget.GetIsUnusableProductsFilterActive());
+        EXPECT_FALSE(widget.GetFilter()->Match(FolderNamed("apple pie.png"))) << "the folder filter applies";
+
+        widget.RemoveFolderFilter();
+        widget.ToggleEngineFilter(false);
+        widget.ToggleUnusableProductsFilter(false);
+        EXPECT_FALSE(widget.GetIsEngineFilterActive() || widget.GetIsFolderFilterActive() || widget.GetIsUnusableProductsFilterActive());
+        EXPECT_TRUE(widget.GetFilter()->Match(FolderNamed("apple pie.png")));
+    }
+
     TEST_F(SearchWidgetTest, TypeEntriesSkipHiddenAndSliceAndListOtherLast)
     {
         GroupedType other("Other"), texture("texture"), hidden("Hidden"), slice("Slice"), anim("Animation");

@@ -173,4 +173,48 @@ namespace
         ASSERT_NE(dialog, nullptr);
         EXPECT_EQ(dialog->parent(), &second);
     }
+
+    //! Names that look like the title's placeholder and like mark-up.
+    class HostileConsole : public VqToolsFramework::EditorPythonConsoleInterface
+    {
+    public:
+        HostileConsole() { VQ::Interface<VqToolsFramework::EditorPythonConsoleInterface>::Register(this); }
+        ~HostileConsole() override { VQ::Interface<VqToolsFramework::EditorPythonConsoleInterface>::Unregister(this); }
+        VQStd::string GetPythonTypeName(const VQ::BehaviorParameter&) const override { return {}; }
+        void CollectScriptFunctions(VqToolsFramework::ScriptFunctionInfoList& functions) const override
+        {
+            functions.push_back({ "%1<b>mod", "run%2", "Runs &amp; waits" });
+            functions.push_back({ "plain", "go", "Goes" });
+        }
+    };
+
+    class ScriptHelpHostileNamesTest : public VqTest::EditorTest
+    {
+    protected:
+        HostileConsole m_console;
+    };
+
+    TEST_F(ScriptHelpHostileNamesTest, ACallIsCopiedAndTitledAsItIsAndAnIndexOutsideTheTableChangesNothing)
+    {
+        QMainWindow window;
+        CScriptHelpDialog* dialog = CScriptHelpDialog::GetInstance();
+        ASSERT_NE(dialog, nullptr);
+        auto* table = dialog->findChild<QTableView*>("tableView");
+        ASSERT_NE(table, nullptr);
+        auto* module = table->findChild<QLineEdit*>("moduleFilter");
+        ASSERT_NE(module, nullptr);
+        QTest::keyClicks(module, "%1<B");
+        ASSERT_EQ(table->model()->rowCount(), 1) << "the filter is plain text in any case";
+        EXPECT_EQ(table->model()->index(0, 2).data().toString(), "Runs &amp; waits");
+
+        Q_EMIT table->doubleClicked(table->model()->index(0, 1));
+        EXPECT_EQ(QApplication::clipboard()->text(), "%1<b>mod.run%2()");
+        EXPECT_EQ(dialog->windowTitle(), "Script Help (Copied \"%1<b>mod.run%2()\" to clipboard)");
+
+        QApplication::clipboard()->setText("kept");
+        Q_EMIT table->doubleClicked(QModelIndex());
+        Q_EMIT table->doubleClicked(table->model()->index(5, 0));
+        EXPECT_EQ(QApplication::clipboard()->text(), "kept");
+        EXPECT_EQ(dialog->windowTitle(), "Script Help (Copied \"%1<b>mod.run%2()\" to clipboard)");
+    }
 } // namespace

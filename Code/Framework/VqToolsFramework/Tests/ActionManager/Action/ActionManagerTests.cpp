@@ -4,11 +4,13 @@
 
 #include <Common/PoisonFreedMemory.h>
 #include <Editor/EditorTestHost.h>
+#include <Editor/EventWatch.h>
 
 #include <VqCore/Interface/Interface.h>
 
 #include <QAction>
 #include <QLabel>
+#include <QMenu>
 #include <QPointer>
 
 #include <gtest/gtest.h>
@@ -437,6 +439,36 @@ namespace
         EXPECT_EQ(m_manager.GetActionContextWidgetWatcher("zeno.context.a"), nullptr);
         EXPECT_TRUE(m_manager.RegisterActionContext("zeno.context.a", {}).IsSuccess());
         EXPECT_TRUE(Register("zeno.action.x").IsSuccess());
+    }
+
+    TEST_F(ActionManagerTest, WhatAMenuHearsWhileAResetDestroysItsActionsFindsTheRegistryEmpty)
+    {
+        // A QAction that goes tells every menu holding it, and a host's filter there may ask the registry about it:
+        // an action in the middle of its destruction must not be handed out, nor reported as registered.
+        ASSERT_TRUE(Register("zeno.action.x").IsSuccess());
+        QMenu menu;
+        menu.addAction(m_manager.GetAction("zeno.action.x"));
+        int heard = 0;
+        bool registered = true;
+        const QAction* handedOut = nullptr;
+        const VqToolsFramework::EditorAction* editorAction = nullptr;
+        VqTest::OnEvent filter(QEvent::ActionRemoved, [&]
+        {
+            ++heard;
+            registered = m_manager.IsActionRegistered("zeno.action.x");
+            handedOut = m_manager.GetAction("zeno.action.x");
+            editorAction = m_manager.GetEditorActionConst("zeno.action.x");
+        });
+        menu.installEventFilter(&filter);
+        m_manager.Reset();
+        menu.removeEventFilter(&filter);
+        ASSERT_EQ(heard, 1);
+        EXPECT_FALSE(registered);
+        EXPECT_EQ(handedOut, nullptr);
+        EXPECT_EQ(editorAction, nullptr);
+        EXPECT_TRUE(menu.actions().isEmpty());
+        ASSERT_TRUE(m_manager.RegisterActionContext("zeno.context.a", { "A" }).IsSuccess());
+        EXPECT_TRUE(Register("zeno.action.x").IsSuccess()) << "the registry works on after the reset";
     }
 
     TEST_F(ActionManagerTest, ACheckStateCallbackThatChangesTheRegistryWhileItsActionIsMadeIsTakenIntoAccount)

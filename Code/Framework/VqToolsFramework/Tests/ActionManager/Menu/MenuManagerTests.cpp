@@ -15,6 +15,7 @@
 #include <QMainWindow>
 #include <QMenu>
 #include <QMenuBar>
+#include <QPointer>
 #include <QSignalSpy>
 #include <QTest>
 #include <QWidgetAction>
@@ -555,6 +556,41 @@ namespace
         ASSERT_TRUE(added);
         Tick();
         EXPECT_EQ(Shown("menu"), (std::vector<std::string>{ "a", "b", "c" }));
+    }
+
+    TEST_F(MenuManagerTest, AResetWhileAMenuIsRebuiltEndsThatRebuild)
+    {
+        // A host's filter on a menu hears every entry the rebuild adds; one that empties the manager and registers
+        // anew must find the new menus as it made them, with nothing of the old rebuild poured into them.
+        Register("menu", "Menu");
+        for (const char* name : { "a", "b", "c" })
+        {
+            m_actions.Add(name);
+            ASSERT_TRUE(m_manager->AddActionToMenu("menu", name, 0).IsSuccess());
+        }
+        QPointer<QMenu> oldMenu = m_manager->GetMenu("menu");
+        bool reset = false;
+        VqTest::OnEvent filter(QEvent::ActionAdded, [&]
+        {
+            if (!reset)
+            {
+                reset = true;
+                m_manager->Reset();
+                Register("other", "Other");
+                Register("menu", "Menu");
+            }
+        });
+        oldMenu->installEventFilter(&filter);
+        Tick();
+        ASSERT_TRUE(reset);
+        EXPECT_EQ(Shown("other"), std::vector<std::string>{});
+        EXPECT_EQ(Shown("menu"), std::vector<std::string>{}) << "the new menu holds nothing yet";
+        ASSERT_TRUE(oldMenu);
+        oldMenu->removeEventFilter(&filter);
+        EXPECT_EQ(Listing(oldMenu.data()), std::vector<std::string>{ "a" }) << "the old rebuild stopped at the reset";
+        ASSERT_TRUE(m_manager->AddActionToMenu("other", "c", 0).IsSuccess());
+        Tick();
+        EXPECT_EQ(Shown("other"), std::vector<std::string>{ "c" });
     }
 
     TEST_F(MenuManagerTest, AMenuBarWhoseWindowWentIsNoLongerBuilt)

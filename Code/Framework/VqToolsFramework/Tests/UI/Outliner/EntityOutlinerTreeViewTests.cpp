@@ -12,6 +12,9 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
+#include <utility>
+
 namespace
 {
     using VqToolsFramework::EntityOutlinerListModel;
@@ -253,6 +256,33 @@ namespace
             QTest::mouseClick(Viewport(), Qt::LeftButton, Qt::ControlModifier, At(2));
             QTest::mouseClick(Viewport(), Qt::LeftButton, Qt::ControlModifier, At(1));
             EXPECT_EQ(Selected(), (std::vector<VQ::u64>{ 1, 2 })) << "the next clicks are clicks";
+        }
+    }
+
+    TEST_F(OutlinerTreeViewTest, ARectangleCutShortLeavesTheNextPressOnARowToDragIt)
+    {
+        // A rectangle's press is dropped when the view loses the focus, the mouse leaves or the host clears it; the
+        // next press on a row, with no hover between, must drag that row and not go on with the dropped rectangle.
+        const QPoint below(150, m_view->visualRect(m_model->GetIndexFromEntity(VQ::EntityId(4))).bottom() + 30);
+        const std::pair<const char*, std::function<void()>> cuts[] = {
+            { "focus out", [&] { QFocusEvent out(QEvent::FocusOut); QApplication::sendEvent(m_view.get(), &out); } },
+            { "focus in", [&] { QFocusEvent in(QEvent::FocusIn); QApplication::sendEvent(m_view.get(), &in); } },
+            { "leave", [&] { QEvent leave(QEvent::Leave); QApplication::sendEvent(m_view.get(), &leave); } },
+            { "cleared by the host", [&] { m_view->ClearQueuedMouseEvent(); } },
+        };
+        for (const auto& [name, cut] : cuts)
+        {
+            SCOPED_TRACE(name);
+            m_view->selectionModel()->clear();
+            m_model->m_drags.clear();
+            QTest::mousePress(Viewport(), Qt::LeftButton, Qt::NoModifier, below);
+            Move(below + QPoint(0, 1)); // starts the rectangle
+            cut();
+            QTest::mousePress(Viewport(), Qt::LeftButton, Qt::NoModifier, At(5));
+            Move(At(5) + QPoint(1, 0));
+            EXPECT_EQ(m_model->m_drags, std::vector<std::vector<VQ::u64>>{ { 5 } }) << "the pressed row is dragged";
+            EXPECT_TRUE(Selected().empty()) << "no rectangle selects rows";
+            QTest::mouseRelease(Viewport(), Qt::LeftButton, Qt::NoModifier, At(5) + QPoint(1, 0));
         }
     }
 

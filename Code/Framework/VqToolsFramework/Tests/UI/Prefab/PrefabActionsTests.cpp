@@ -710,5 +710,26 @@ namespace PrefabActionsTests
         EXPECT_NE(dynamic_cast<VqToolsFramework::Prefab::PrefabFocusPathWidget*>(first.get()), nullptr);
         EXPECT_EQ(first->parentWidget(), nullptr);
     }
+
+    TEST_F(PrefabActionsTest, HooksHeardWhileNoActionManagerIsPublishedRegisterNothingAndLaterOnesWork)
+    {
+        // The hooks are a broadcast anyone may send; one heard between the action manager's going and a new one's
+        // coming has no manager to register with.
+        m_host.BusDisconnect();
+        auto* actions = VQ::Interface<VqToolsFramework::ActionManagerInterface>::Get();
+        auto* internal = VQ::Interface<VqToolsFramework::ActionManagerInternalInterface>::Get();
+        ASSERT_NE(actions, nullptr);
+        VQ::Interface<VqToolsFramework::ActionManagerInternalInterface>::Unregister(internal);
+        VQ::Interface<VqToolsFramework::ActionManagerInterface>::Unregister(actions);
+        Register();
+        VQ::Interface<VqToolsFramework::ActionManagerInterface>::Register(actions);
+        VQ::Interface<VqToolsFramework::ActionManagerInternalInterface>::Register(internal);
+        EXPECT_FALSE(actions->IsActionRegistered("zeno.action.prefabs.edit"));
+
+        m_host.BusConnect();
+        Register();
+        EXPECT_TRUE(actions->IsActionRegistered("zeno.action.prefabs.edit"));
+        EXPECT_TRUE(actions->IsWidgetActionRegistered("zeno.widgetAction.prefab.focusPath"));
+    }
 } // namespace PrefabActionsTests
 

@@ -12,6 +12,7 @@
 #include <QApplication>
 #include <QImage>
 #include <QPainter>
+#include <QSortFilterProxyModel>
 #include <QStandardItemModel>
 #include <QStyleOptionViewItem>
 
@@ -202,6 +203,56 @@ namespace
         SetExpanded(m_childBRow, false);
         EXPECT_TRUE(PrefabUiHandler::IsLastVisibleChild(Index(m_containerRow, 2), IndexOf(ChildB)));
         EXPECT_FALSE(PrefabUiHandler::IsLastVisibleChild(container, IndexOf(ChildA)));
+    }
+
+    //! The outliner's tree shows the list model through a filter: a search hides rows, the roles pass unchanged.
+    class HidingProxy : public QSortFilterProxyModel
+    {
+    public:
+        VQ::u64 m_hidden = 0;
+
+    protected:
+        bool filterAcceptsRow(int sourceRow, const QModelIndex& sourceParent) const override
+        {
+            const QModelIndex index = sourceModel()->index(sourceRow, 0, sourceParent);
+            return index.data(Model::EntityIdRole).toULongLong() != m_hidden;
+        }
+    };
+
+    TEST_F(PrefabUiHandlerTest, TheLastVisibleChildIsTheLastRowTheFilteredTreeShows)
+    {
+        HidingProxy proxy;
+        proxy.setSourceModel(&m_model);
+        const auto shown = [&](VQ::u64 entity, int column = 0) { return proxy.mapFromSource(IndexOf(entity, column)); };
+        const auto paint = [&](VQ::u64 descendant)
+        {
+            QImage image(60, 40, QImage::Format_ARGB32);
+            image.fill(Qt::transparent);
+            QPainter painter(&image);
+            m_handler->PaintDescendantBackground(&painter, Option(), shown(Container), shown(descendant));
+            return image;
+        };
+        struct Case
+        {
+            VQ::u64 hidden;
+            VQ::u64 last;
+            VQ::u64 notLast;
+        };
+        // Container > (A, B > GrandChild), all expanded.
+        const Case cases[] = { { 0, GrandChild, ChildA }, { ChildB, ChildA, 0 }, { ChildA, GrandChild, ChildB } };
+        for (const Case& c : cases)
+        {
+            SCOPED_TRACE(c.hidden);
+            proxy.m_hidden = c.hidden;
+            proxy.invalidate();
+            ASSERT_TRUE(shown(c.last).isValid());
+            EXPECT_TRUE(PrefabUiHandler::IsLastVisibleChild(shown(Container), shown(c.last, 3)));
+            EXPECT_EQ(paint(c.last).pixelColor(40, 29), QColor("#35383C")) << "the border turns under the last row shown";
+            if (c.notLast != 0)
+            {
+                EXPECT_FALSE(PrefabUiHandler::IsLastVisibleChild(shown(Container), shown(c.notLast)));
+            }
+        }
     }
 
     TEST_F(PrefabUiHandlerTest, DescendantBorderEndsInACornerUnderTheLastVisibleRow)

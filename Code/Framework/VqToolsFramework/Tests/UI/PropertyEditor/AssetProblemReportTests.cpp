@@ -2,6 +2,7 @@
 
 #include <VqToolsFramework/AssetEditor/AssetEditorValidationBus.h>
 #include <VqToolsFramework/AssetSystem/AssetSystemJobRequestBus.h>
+#include <VqToolsFramework/AssetSystem/AssetSystemNotificationBus.h>
 #include <VqToolsFramework/AssetSystem/AssetSystemRequestBus.h>
 #include <VqToolsFramework/UI/PropertyEditor/PropertyAssetCtrl.h>
 
@@ -162,6 +163,72 @@ namespace
         QTest::mouseClick(control->GetErrorButton(), Qt::LeftButton);
         EXPECT_TRUE(answered);
         EXPECT_EQ(holder, nullptr);
+    }
+
+    TEST_F(AssetProblemTest, ReportsThatChangeWhileItsMessageIsShownLeaveOneButtonWithTheNewProblem)
+    {
+        // The message box waits in its own event loop, where the asset system's notices arrive: one clears the
+        // button whose click is under way, another replaces its handler.
+        VqTest::ScopedFreedMemoryPoison poison;
+        JobsStub jobs;
+        m_control->show();
+        for (const bool clear : { true, false })
+        {
+            SCOPED_TRACE(clear ? "a changed source clears the button" : "a failed job replaces its handler");
+            jobs.m_jobs.clear();
+            m_control->SetSelectedAssetID(AssetId());
+            m_control->SetSelectedAssetID(Crate);
+            ASSERT_NE(m_control->GetErrorButton(), nullptr);
+            bool answered = false;
+            VqTest::AnswerNextModal([&](QWidget* window)
+                {
+                    answered = true;
+                    if (clear)
+                    {
+                        AssetSystem::AssetSystemNotificationBus::Broadcast(
+                            &AssetSystem::AssetSystemNotifications::SourceFileChanged, VQStd::string(), VQStd::string(), Crate.m_guid);
+                    }
+                    else
+                    {
+                        jobs.m_jobs = { Job(JobStatus::Failed, 9) };
+                        AssetSystem::AssetSystemNotificationBus::Broadcast(
+                            &AssetSystem::AssetSystemNotifications::SourceFileFailed, VQStd::string(), VQStd::string(), Crate.m_guid);
+                    }
+                    static_cast<QDialog*>(window)->accept();
+                });
+            QTest::mouseClick(m_control->GetErrorButton(), Qt::LeftButton);
+            ASSERT_TRUE(answered);
+            QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+            const auto buttons = m_control->findChildren<QPushButton*>();
+            const auto errorButtons = std::count_if(buttons.begin(), buttons.end(), [](QPushButton* button) { return button->toolTip() == "Show Errors"; });
+            EXPECT_EQ(errorButtons, clear ? 0 : 1);
+            EXPECT_EQ(m_control->GetErrorButton() != nullptr, !clear);
+            if (!clear)
+            {
+                // The replaced handler opens the job's log, and no message box any more.
+                bool boxShown = false;
+                VqTest::AnswerNextModal([&](QWidget* window)
+                    {
+                        boxShown = true;
+                        static_cast<QDialog*>(window)->accept();
+                    });
+                QTest::mousePress(m_control->GetErrorButton(), Qt::LeftButton);
+                QTest::mouseRelease(m_control->GetErrorButton(), Qt::LeftButton);
+                int logs = 0;
+                for (QWidget* widget : QApplication::topLevelWidgets())
+                {
+                    if (widget->objectName() == "Asset Errors" && widget->isVisible())
+                    {
+                        ++logs;
+                        static_cast<QDialog*>(widget)->reject();
+                    }
+                }
+                EXPECT_EQ(logs, 1);
+                QCoreApplication::processEvents();
+                EXPECT_FALSE(boxShown);
+                QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+            }
+        }
     }
 
     //! The asset system knows the assets listed, for any type.

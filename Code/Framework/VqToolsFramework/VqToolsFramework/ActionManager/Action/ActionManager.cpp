@@ -566,10 +566,22 @@ namespace VqToolsFramework
 
     void ActionManager::Reset()
     {
-        m_actionContexts.clear();
-        m_widgetWatchers.clear();
-        m_actions.clear();
-        m_actionUpdaters.clear();
-        m_widgetActions.clear();
+        // A QAction that goes tells every menu and tool bar holding it, and their filters may ask this registry about
+        // it: the tables are emptied before anything in them is destroyed, so that nothing half destroyed is found.
+        decltype(m_actionContexts) contexts;
+        decltype(m_widgetWatchers) widgetWatchers;
+        decltype(m_actions) actions;
+        decltype(m_actionUpdaters) actionUpdaters;
+        decltype(m_widgetActions) widgetActions;
+        contexts.swap(m_actionContexts);
+        widgetWatchers.swap(m_widgetWatchers);
+        actions.swap(m_actions);
+        actionUpdaters.swap(m_actionUpdaters);
+        widgetActions.swap(m_widgetActions);
+        contexts.clear();
+        widgetWatchers.clear();
+        actions.clear();
+        actionUpdaters.clear();
+        widgetActions.clear();
     }
 } // namespace VqToolsFramework

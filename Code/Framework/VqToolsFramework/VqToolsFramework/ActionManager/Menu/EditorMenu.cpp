@@ -8,6 +8,7 @@
 #include <VqCore/Interface/Interface.h>
 #include <VqCore/Serialization/SerializeContext.h>
 #include <VqCore/Serialization/SerializeContextEnum.h>
+#include <VqCore/Utils/DestroyedWhileCalling.h>
 
 #include <QAction>
 #include <QCursor>
@@ -43,6 +44,11 @@ namespace VqToolsFramework
         : m_menu(new QMenu(QString::fromUtf8(name.c_str())))
         , m_menuIdentifier(std::move(identifier))
     {
+    }
+
+    EditorMenu::~EditorMenu()
+    {
+        VQ::DestroyedWhileCalling::MarkDestroyed(m_refreshWatch.m_slot);
     }
 
     void EditorMenu::Initialize(QWidget* defaultParentWidget)
@@ -222,12 +228,18 @@ namespace VqToolsFramework
         {
             return;
         }
+        // Every entry removed or added tells the menu's filters, outside code that may empty the menu manager and so
+        // destroy this menu: the rebuild then ends without touching it again.
+        const VQ::DestroyedWhileCalling watch(m_refreshWatch.m_slot);
         m_menu->clear();
+        if (watch.Destroyed())
+        {
+            return;
+        }
         // The manager found when the menus were set up may be gone since (another manager was made while it still
         // held the registry's place): sub-menus come from the one published now.
         MenuManagerInternalInterface* menuManager = VQ::Interface<MenuManagerInternalInterface>::Get();
-        // Every entry added tells the menu's filters, which may add entries to this very menu: the walk goes over
-        // the entries there were when it began.
+        // The filters may also add entries to this very menu: the walk goes over the entries there were when it began.
         const auto menuItems = m_menuItems;
         for (const auto& [sortKey, items] : menuItems)
         {
@@ -259,17 +271,21 @@ namespace VqToolsFramework
                     m_menu->addSeparator();
                     break;
                 }
+                if (watch.Destroyed())
+                {
+                    return;
+                }
             }
         }
 
         const bool isEmpty = m_menu->isEmpty();
         if (isEmpty != m_isEmpty)
         {
+            m_isEmpty = isEmpty;
             if (menuManager != nullptr)
             {
                 menuManager->QueueRefreshForMenusContainingSubMenu(m_menuIdentifier);
             }
-            m_isEmpty = isEmpty;
         }
     }
 } // namespace VqToolsFramework

@@ -56,7 +56,7 @@ namespace VqToolsFramework
         //! A description only, with no Qt menu: what shows or lists a menu does nothing on it.
         EditorMenu();
         EditorMenu(VQStd::string identifier, const VQStd::string& name);
-        virtual ~EditorMenu() = default;
+        virtual ~EditorMenu();
 
         static void Initialize(QWidget* defaultParentWidget);
         static void Reflect(VQ::ReflectContext* context);
@@ -93,6 +93,16 @@ namespace VqToolsFramework
         void RemoveIndexedItem(SortKeyMap& index, const VQStd::string& identifier);
         void AddActionToQtMenu(const VQStd::string& actionIdentifier);
 
+        //! Where a rebuild learns that outside code it ran destroyed this menu. A copy starts with none of its own:
+        //! the rebuild running on the source is not the copy's.
+        struct RefreshWatchSlot
+        {
+            RefreshWatchSlot() = default;
+            RefreshWatchSlot(const RefreshWatchSlot&) {}
+            RefreshWatchSlot& operator=(const RefreshWatchSlot&) { return *this; }
+            bool* m_slot = nullptr;
+        };
+
         bool m_isEmpty = true;
         QMenu* m_menu = nullptr;
         VQStd::string m_menuIdentifier;
@@ -100,6 +110,7 @@ namespace VqToolsFramework
         SortKeyMap m_actionToSortKeyMap;
         SortKeyMap m_widgetToSortKeyMap;
         SortKeyMap m_subMenuToSortKeyMap;
+        RefreshWatchSlot m_refreshWatch;
 
         static inline QWidget* s_defaultParentWidget = nullptr;
     };

@@ -52,6 +52,13 @@ namespace VqToolsFramework
     void EntityOutlinerTreeView::ClearQueuedMouseEvent()
     {
         m_queuedMouseEvent.reset();
+        // A rectangle lives on its press: left standing without it, the next press on a row would go on with the
+        // rectangle instead of dragging that row.
+        if (m_isDragSelectActive)
+        {
+            m_isDragSelectActive = false;
+            update();
+        }
     }
 
     void EntityOutlinerTreeView::mousePressEvent(QMouseEvent* event)
@@ -72,11 +79,6 @@ namespace VqToolsFramework
             // The release went elsewhere (a modal window that came up took it): the held press is spent, or
             // hovering would drag the pressed row or go on with the rectangle.
             ClearQueuedMouseEvent();
-            if (m_isDragSelectActive)
-            {
-                m_isDragSelectActive = false;
-                update();
-            }
             return;
         }
         if (m_isDragSelectActive)

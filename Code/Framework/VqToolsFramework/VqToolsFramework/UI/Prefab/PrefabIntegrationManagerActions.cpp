@@ -112,10 +112,16 @@ namespace VqToolsFramework::Prefab
 
     void PrefabIntegrationManager::OnActionUpdaterRegistrationHook()
     {
+        // The hooks are a broadcast that may be heard while no action manager is published: nothing is registered then.
+        ActionManagerInterface* actionManager = Actions();
+        if (!actionManager)
+        {
+            return;
+        }
         for (const char* updater :
              { LevelLoadedUpdater, ComponentSelectionChangedUpdater, FocusChangedUpdater, PropagationEndUpdater, UnsavedStateChangedUpdater })
         {
-            Actions()->RegisterActionUpdater(updater);
+            actionManager->RegisterActionUpdater(updater);
         }
     }
 
@@ -285,6 +291,12 @@ namespace VqToolsFramework::Prefab
         bool openStateActionsEnabled = true;
         for (PrefabAction& action : actions)
         {
+            // Asked for each action: the conditions run while an action is set up are outside code.
+            ActionManagerInterface* actionManager = Actions();
+            if (!actionManager)
+            {
+                return;
+            }
             if (action.m_identifier == openInstance)
             {
                 openStateActionsEnabled = IsOutlinerOverrideManagementEnabled();
@@ -309,7 +321,7 @@ namespace VqToolsFramework::Prefab
             // The action manager keeps the actions after this manager is gone, and their conditions and triggers
             // work on it: from then on they are disabled and do nothing.
             const QPointer<QObject> alive(&m_deferredWork);
-            Actions()->RegisterAction(MainWindowContext, action.m_identifier, properties,
+            actionManager->RegisterAction(MainWindowContext, action.m_identifier, properties,
                 [alive, trigger = std::move(action.m_trigger)]()
                 {
                     if (alive)
@@ -317,15 +329,15 @@ namespace VqToolsFramework::Prefab
                         trigger();
                     }
                 });
-            Actions()->InstallEnabledStateCallback(
+            actionManager->InstallEnabledStateCallback(
                 action.m_identifier, [alive, enabled = std::move(action.m_enabled)]() { return alive && enabled(); });
             for (const char* updater : action.m_updaters)
             {
-                Actions()->AddActionToUpdater(updater, action.m_identifier);
+                actionManager->AddActionToUpdater(updater, action.m_identifier);
             }
             if (action.m_defaultMode)
             {
-                Actions()->AssignModeToAction(DefaultMode, action.m_identifier);
+                actionManager->AssignModeToAction(DefaultMode, action.m_identifier);
             }
             if (action.m_hotKey && HotKeys())
             {
@@ -365,11 +377,16 @@ namespace VqToolsFramework::Prefab
 
     void PrefabIntegrationManager::OnWidgetActionRegistrationHook()
     {
+        ActionManagerInterface* actionManager = Actions();
+        if (!actionManager)
+        {
+            return;
+        }
         WidgetActionProperties properties;
         properties.m_name = "Prefab Focus Path";
         properties.m_category = "Prefabs";
         // Each call makes a widget of its own; whoever asked for it owns it.
-        Actions()->RegisterWidgetAction(FocusPathWidgetAction, properties, []() -> QWidget* { return new PrefabFocusPathWidget(); });
+        actionManager->RegisterWidgetAction(FocusPathWidgetAction, properties, []() -> QWidget* { return new PrefabFocusPathWidget(); });
     }
 
     void PrefabIntegrationManager::OnMenuBindingHook()
@@ -400,8 +417,13 @@ namespace VqToolsFramework::Prefab
         // Deleting and duplicating stay inside one prefab instance, and the focused prefab's own container is not deleted.
         // The actions are the viewport selection's and outlive this manager, and the prefab services it reaches them
         // through may go with it: once it is gone these conditions hold nothing back and ask nothing.
+        ActionManagerInterface* actionManager = Actions();
+        if (!actionManager)
+        {
+            return;
+        }
         const QPointer<QObject> alive(&m_deferredWork);
-        Actions()->InstallEnabledStateCallback("zeno.action.edit.delete",
+        actionManager->InstallEnabledStateCallback("zeno.action.edit.delete",
             [alive]()
             {
                 if (!alive)
@@ -420,7 +442,7 @@ namespace VqToolsFramework::Prefab
                 }
                 return PrefabPublic()->EntitiesBelongToSameInstance(selection);
             });
-        Actions()->InstallEnabledStateCallback("zeno.action.edit.duplicate",
+        actionManager->InstallEnabledStateCallback("zeno.action.edit.duplicate",
             [alive]()
             {
                 if (!alive)
@@ -436,7 +458,7 @@ namespace VqToolsFramework::Prefab
             });
         for (const char* action : { "zeno.action.edit.duplicate", "zeno.action.entitySorting.moveUp", "zeno.action.entitySorting.moveDown" })
         {
-            Actions()->AddActionToUpdater(PropagationEndUpdater, action);
+            actionManager->AddActionToUpdater(PropagationEndUpdater, action);
         }
     }
 } // namespace VqToolsFramework::Prefab

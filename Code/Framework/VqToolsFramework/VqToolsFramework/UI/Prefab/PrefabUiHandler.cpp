@@ -151,8 +151,9 @@ namespace VqToolsFramework
         QModelIndex last = index;
         while (model && last.isValid() && model->hasChildren(last) && last.data(EntityOutlinerListModel::ExpandedRole).toBool())
         {
-            const int childCount = last.data(EntityOutlinerListModel::ChildCountRole).toInt();
-            const QModelIndex next = model->index(childCount - 1, 0, last);
+            // The rows the tree shows, not the entity's children: a search filters some out, and the child count
+            // the list model reports would name a row past the last one shown.
+            const QModelIndex next = model->index(model->rowCount(last) - 1, 0, last);
             if (!next.isValid())
             {
                 break;
