@@ -321,7 +321,7 @@ namespace
         EXPECT_EQ(static_cast<const ScaleFunctorSourceData*>(shared.get())->m_property, "shared");
         EXPECT_EQ(static_cast<const ScaleFunctorSourceData*>(loadedOnce.get())->m_property, "roughness");
 
-        // A load that stops part-way inside "args" still replaces the object (the Part's choice), never the shared one.
+        // A load that stops part-way inside "args" still takes a new object, as a load does: never the shared one.
         Load(second, R"({"type": "Scale", "args": {"property": 5, "factor": "x"}})", &messages);
         ASSERT_NE(second.GetActualSourceData(), shared);
         EXPECT_EQ(static_cast<const ScaleFunctorSourceData*>(shared.get())->m_property, "shared");
