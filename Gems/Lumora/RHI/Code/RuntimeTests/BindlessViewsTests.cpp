@@ -329,3 +329,65 @@ namespace
         EXPECT_TRUE(destroyed) << "the entry's reference is released once the view is no longer recorded";
     }
 } // namespace
+
+namespace
+{
+    using namespace VQ::RHI;
+    using namespace VqTest::Rhi;
+
+    // The multi-device form gathers each view's device views before it records anything: views whose last holder
+    // is the entry itself, recorded again (once and twice over), must live through both levels' records.
+    TEST_F(BindlessTest, RecordingAMultiDeviceEntrysOwnViewsAgainKeepsThemAlive)
+    {
+        Ptr<TestBuffer> buffer(new TestBuffer);
+        ASSERT_EQ(m_pool->Add(*buffer, IndexBufferDescriptor()), ResultCode::Success);
+        for (int device = 0; device < 2; ++device)
+        {
+            ASSERT_EQ(m_devicePools[device]->Add(*buffer->GetDeviceBuffer(device)), ResultCode::Success);
+        }
+        Ptr<ResourceView> indirect = buffer->GetResourceView(IndexViewDescriptor());
+        const auto* indirectView = static_cast<const BufferView*>(indirect.get());
+
+        Ptr<TestImage> image(new TestImage);
+        image->InitOnDevices(MultiDevice::AllDevices, ImageDescriptor());
+        ShaderResourceGroupData data(MultiDevice::AllDevices, m_layout.get());
+        {
+            Ptr<ResourceView> view = image->GetResourceView(ImageViewDescriptor());
+            const std::vector<const ImageView*> views = { static_cast<const ImageView*>(view.get()) };
+            const bool readOnly[] = { true };
+            data.SetBindlessViews(m_indices, indirectView, views, {}, readOnly, 0);
+        }
+        const auto& entry = data.GetBindlessResourceViews().at(BindlessViewKey(m_indices, 0));
+        ASSERT_EQ(entry.m_resources.size(), 1u);
+        const auto* held = static_cast<const ImageView*>(entry.m_resources[0].get());
+        for (uint32_t device = 0; device < 2; ++device)
+        {
+            const_cast<TestDeviceImageView*>(static_cast<const TestDeviceImageView*>(held->GetDeviceImageView(device).get()))
+                ->SetBindlessIndices(10 + device, 20 + device);
+        }
+
+        uint32_t deviceZero[2] = {};
+        uint32_t deviceOne[2] = {};
+        const std::vector<const ImageView*> twice = { held, held };
+        const bool access[] = { false, true };
+        VqTest::RecordingTrace trace;
+        data.SetBindlessViews(m_indices, indirectView, twice, { { 0, deviceZero }, { 1, deviceOne } }, access, 0);
+        EXPECT_TRUE(trace.Asserts().empty());
+        EXPECT_TRUE(trace.Errors().empty());
+        ASSERT_EQ(entry.m_resources.size(), 2u);
+        EXPECT_EQ(entry.m_resources[1].get(), held);
+        EXPECT_EQ(entry.m_bindlessResourceType, BindlessResourceType::ReadTexture);
+        EXPECT_EQ(deviceZero[0], 20u);
+        EXPECT_EQ(deviceZero[1], 10u);
+        EXPECT_EQ(deviceOne[0], 21u);
+        EXPECT_EQ(deviceOne[1], 11u);
+        for (int device = 0; device < 2; ++device)
+        {
+            const auto& deviceEntry =
+                data.GetDeviceShaderResourceGroupData(device).GetBindlessResourceViews().at(BindlessViewKey(m_indices, 0));
+            ASSERT_EQ(deviceEntry.m_resources.size(), 2u);
+            EXPECT_EQ(deviceEntry.m_resources[0].get(), held->GetDeviceImageView(device).get());
+        }
+        image->Shutdown();
+    }
+} // namespace

@@ -876,3 +876,73 @@ namespace
         }
     }
 } // namespace
+
+namespace
+{
+    using namespace VQ::RHI;
+    using namespace VqTest::Rhi;
+
+    // An invalidation delivered on another thread while the queue is taken sets its groups aside. Each way the queue
+    // is taken next must queue them once; a group released and freed while set aside must be forgotten, not
+    // queued from freed memory, whether the release comes from inside the phase or after it.
+    TEST_F(SrgPoolTest, GroupsSetAsideByAnInvalidationAreQueuedOnceOrForgottenWithTheirRelease)
+    {
+        enum class Then
+        {
+            EndThePhase,
+            ReleaseInThePhase,
+            ReleaseAfterThePhase,
+            CompileAtOnceAfterThePhase,
+        };
+        for (const Then then : { Then::EndThePhase, Then::ReleaseInThePhase, Then::ReleaseAfterThePhase, Then::CompileAtOnceAfterThePhase })
+        {
+            SCOPED_TRACE(static_cast<int>(then));
+            const VqTest::Deadline deadline("a group set aside by an invalidation", std::chrono::seconds(10));
+            Ptr<TestDeviceShaderResourceGroup> watching = new TestDeviceShaderResourceGroup(0);
+            ASSERT_EQ(m_pool->InitGroup(*watching), ResultCode::Success);
+            TestDeviceShaderResourceGroup& bystander = NewGroup();
+            const ImageAndView watched = MakeImageView();
+            m_pool->QueueForCompile(*watching, DataWith(watched.m_view));
+            CompileQueued();
+            ASSERT_FALSE(watching->IsQueuedForCompile());
+
+            VqTest::RecordingTrace trace;
+            m_pool->CompileGroupsBegin();
+            watched.m_image->InvalidateViews();
+            std::thread([] { ResourceEventBus::ExecuteQueuedEvents(); }).join();
+            EXPECT_FALSE(watching->IsQueuedForCompile()) << "the phase holds the queue: the group is set aside";
+            if (then == Then::ReleaseInThePhase)
+            {
+                watching->Shutdown();
+                watching = nullptr;
+            }
+            m_pool->CompileGroupsForInterval(Interval(0, m_pool->GetGroupsToCompileCount()));
+            m_pool->CompileGroupsEnd();
+            if (then == Then::ReleaseAfterThePhase)
+            {
+                watching->Shutdown();
+                watching = nullptr;
+            }
+            if (then == Then::CompileAtOnceAfterThePhase)
+            {
+                bystander.Compile(DataWith(MakeImageView().m_view), DeviceShaderResourceGroup::CompileMode::Immediate);
+            }
+            EXPECT_EQ(trace.Asserts(), std::vector<std::string>{});
+            EXPECT_TRUE(trace.Errors().empty());
+
+            m_pool->CompileGroupsBegin();
+            const uint32_t count = m_pool->GetGroupsToCompileCount();
+            m_pool->CompileGroupsForInterval(Interval(0, count));
+            m_pool->CompileGroupsEnd();
+            EXPECT_EQ(count, watching ? 1u : 0u);
+            if (watching)
+            {
+                EXPECT_FALSE(watching->IsQueuedForCompile());
+                watching->Shutdown();
+            }
+            m_pool->CompileGroupsBegin();
+            EXPECT_EQ(m_pool->GetGroupsToCompileCount(), 0u) << "queued once";
+            m_pool->CompileGroupsEnd();
+        }
+    }
+} // namespace

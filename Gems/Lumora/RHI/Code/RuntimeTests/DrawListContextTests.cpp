@@ -406,3 +406,59 @@ namespace
         }
     }
 } // namespace
+
+namespace
+{
+    // A worker outlives the context it added to: a new context, possibly at the dead one's address, must hand the
+    // worker a storage of its own, and the worker's end must reach neither the dead context nor the new one's lists.
+    TEST_F(DrawListContextTest, AWorkerOutlivingItsContextAddsOnlyToTheNextOne)
+    {
+        VQStd::intrusive_ptr<DrawPacket> first = Packet({ 2 });
+        VQStd::intrusive_ptr<DrawPacket> second = Packet({ 2 });
+        std::mutex mutex;
+        std::condition_variable changed;
+        int step = 0;
+        DrawListContext* target = nullptr;
+        const auto waitFor = [&](int wanted)
+        {
+            std::unique_lock lock(mutex);
+            changed.wait(lock, [&] { return step == wanted; });
+        };
+        const auto advance = [&]
+        {
+            std::lock_guard lock(mutex);
+            ++step;
+            changed.notify_all();
+        };
+        std::thread worker(
+            [&]
+            {
+                waitFor(1);
+                target->AddDrawPacket(first.get(), 1.0f);
+                advance();
+                waitFor(3);
+                target->AddDrawPacket(second.get(), 2.0f);
+                advance();
+            });
+        for (int round = 0; round < 2; ++round)
+        {
+            auto context = std::make_unique<DrawListContext>();
+            context->Init(MaskOf({ 2 }));
+            target = context.get();
+            advance();
+            waitFor(round == 0 ? 2 : 4);
+            if (round == 0)
+            {
+                // Destroyed with the worker's storage listed, the worker alive.
+                context.reset();
+                continue;
+            }
+            worker.join();
+            context->FinalizeLists();
+            const std::span<const DrawItemProperties> list = context->GetList(DrawListTag(2));
+            ASSERT_EQ(list.size(), 1u);
+            EXPECT_EQ(list[0].m_item, second->GetDrawItem(size_t(0)));
+            EXPECT_EQ(list[0].m_depth, 2.0f);
+        }
+    }
+} // namespace

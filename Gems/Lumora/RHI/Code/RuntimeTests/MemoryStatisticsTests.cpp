@@ -21,6 +21,7 @@
 #include <regex>
 #include <sstream>
 #include <string>
+#include <thread>
 #include <vector>
 
 namespace
@@ -473,5 +474,63 @@ namespace
             EXPECT_EQ(pools[0].m_buffers[0].m_name.GetStringView(), bufferName) << length;
         }
         EXPECT_TRUE(m_trace.Errors().empty());
+    }
+} // namespace
+
+namespace
+{
+    // A back end dumps on a failed allocation, on whichever thread failed, while the frame's thread may be compiling
+    // the very statistics the dump copies: the builder empties and refills their pools meanwhile. A dump taken then
+    // used to copy them half built (here: the first of two pools), or as they were being emptied. It is refused
+    // now, as a dump without statistics is, and the dump after the build holds them whole.
+    TEST_F(MemoryStatisticsTest, ADumpBesideABuildOfItsStatisticsIsRefusedNotTakenHalfBuilt)
+    {
+        const CaptureHome home;
+        MemoryStatistics statistics;
+        StatisticsSource source;
+        source.m_statistics = &statistics;
+        ASSERT_TRUE(VQ::Interface<RHIMemoryStatisticsInterface>::Register(&source).IsSuccess());
+        const auto addPool = [](MemoryStatisticsBuilder& builder, const char* name)
+        {
+            MemoryStatistics::Pool* pool = builder.BeginPool();
+            pool->m_name = VQ::Name(name);
+            pool->m_memoryUsage.GetHeapMemoryUsage(HeapMemoryLevel::Host).m_totalResidentInBytes = 100;
+            builder.EndPool();
+        };
+        const auto capture = [&home]()
+        {
+            std::vector<std::filesystem::path> files = Captures(home.m_captures);
+            EXPECT_EQ(files.size(), 1u);
+            std::ifstream in(files.at(0));
+            std::stringstream text;
+            text << in.rdbuf();
+            in.close();
+            std::filesystem::remove(files[0]);
+            return text.str();
+        };
+
+        MemoryStatisticsBuilder builder;
+        builder.Begin(statistics, MemoryStatisticsReportFlags::Basic);
+        addPool(builder, "first");
+        std::thread([] { DumpPoolInfoToJson(); }).join();
+        EXPECT_EQ(capture(), "") << "taken while its statistics were half built";
+        EXPECT_EQ(m_trace.Errors(), std::vector<std::string>{ "RHI: Failed to capture RHI gpu memory statistics" });
+        addPool(builder, "second");
+        builder.End();
+
+        m_trace.Clear();
+        std::thread([] { DumpPoolInfoToJson(); }).join();
+        const std::string whole = capture();
+        EXPECT_NE(whole.find("\"first\""), std::string::npos) << whole;
+        EXPECT_NE(whole.find("\"second\""), std::string::npos) << whole;
+        EXPECT_TRUE(m_trace.Errors().empty());
+
+        // On the building thread itself nothing changes under the copy: a dump there is taken as the pools stand.
+        builder.Begin(statistics, MemoryStatisticsReportFlags::Basic);
+        addPool(builder, "third");
+        DumpPoolInfoToJson();
+        builder.End();
+        EXPECT_NE(capture().find("\"third\""), std::string::npos);
+        VQ::Interface<RHIMemoryStatisticsInterface>::Unregister(&source);
     }
 } // namespace

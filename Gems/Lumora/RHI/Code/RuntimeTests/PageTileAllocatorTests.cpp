@@ -190,3 +190,43 @@ namespace
         }
     }
 } // namespace
+
+namespace
+{
+    // The list handed to the array form may be the allocator's own free list: freeing it must change nothing, as
+    // none of it is handed out, and a walk over a list that changed under it would read freed storage.
+    TEST(PageTileAllocator, FreeingItsOwnFreeListChangesNothing)
+    {
+        PageTileAllocator allocator;
+        allocator.Init(16);
+        uint32_t allocated = 0;
+        const Spans top = allocator.TryAllocate(4, allocated);
+        const Spans middle = allocator.TryAllocate(4, allocated);
+        allocator.DeAllocate(top); // free: {0, 8}, {12, 4}
+        const Spans freeBefore = allocator.GetFreeList();
+        VqTest::RecordingTrace trace;
+        allocator.DeAllocate(allocator.GetFreeList());
+        EXPECT_EQ(trace.Errors().size(), freeBefore.size());
+        EXPECT_EQ(allocator.GetFreeList(), freeBefore);
+        EXPECT_EQ(allocator.GetUsedTileCount(), 4u);
+        allocator.DeAllocate(middle);
+        EXPECT_EQ(allocator.GetFreeList(), (Spans{ { 0, 16 } }));
+    }
+
+    TEST(PageTileAllocator, APageOfTheLargestCountIsHandedOutAndTakenBackWhole)
+    {
+        constexpr uint32_t Largest = 4294967295u;
+        PageTileAllocator allocator;
+        allocator.Init(Largest);
+        uint32_t allocated = 0;
+        const Spans high = allocator.TryAllocate(Largest - 1, allocated);
+        EXPECT_EQ(high, (Spans{ { 1, Largest - 1 } }));
+        const Spans low = allocator.TryAllocate(Largest, allocated);
+        EXPECT_EQ(allocated, 1u);
+        EXPECT_EQ(allocator.GetFreeTileCount(), 0u);
+        allocator.DeAllocate(high);
+        allocator.DeAllocate(low);
+        EXPECT_TRUE(allocator.IsPageFree());
+        EXPECT_EQ(allocator.GetFreeList(), (Spans{ { 0, Largest } }));
+    }
+} // namespace

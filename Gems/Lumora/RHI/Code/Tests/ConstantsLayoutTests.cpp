@@ -329,3 +329,47 @@ namespace ConstantsLayoutTests
         EXPECT_TRUE(m_trace.Asserts().empty());
     }
 } // namespace ConstantsLayoutTests
+
+namespace ConstantsLayoutTests
+{
+
+    // A stored map read from an object stream into one that already holds pairs (a record read again in place)
+    // answers for what was stored only; and a name refused as a duplicate leaves the map as it was, searchable.
+    TEST_F(ConstantsLayoutTest, AMapLoadedInPlaceOrRefusedADuplicateAnswersForItsOwnPairsOnly)
+    {
+        using ConstantMap = NameIdReflectionMap<ShaderInputConstantIndex>;
+        ConstantMap stored;
+        ASSERT_TRUE(stored.Insert(VQ::Name("Stored"), ShaderInputConstantIndex(7)));
+        for (VQ::DataStream::StreamType type : RhiTest::AllStreams)
+        {
+            SCOPED_TRACE(type);
+            ConstantMap target;
+            ASSERT_TRUE(target.Insert(VQ::Name("Earlier"), ShaderInputConstantIndex(1)));
+            ASSERT_TRUE(target.Insert(VQ::Name("Later"), ShaderInputConstantIndex(2)));
+            ASSERT_TRUE(Load(Save(stored, type), target));
+            EXPECT_EQ(target.Size(), 1u);
+            EXPECT_EQ(target.Find(VQ::Name("Stored")).GetIndex(), 7u);
+            EXPECT_FALSE(target.Find(VQ::Name("Earlier")).IsValid());
+        }
+
+        ConstantMap map;
+        for (const char* name : { "A", "B", "C" })
+        {
+            ASSERT_TRUE(map.Insert(VQ::Name(name), ShaderInputConstantIndex(map.Size())));
+        }
+        const auto before = map.GetPairs();
+        m_trace.Clear();
+        EXPECT_FALSE(map.Insert(VQ::Name("B"), ShaderInputConstantIndex(9)));
+        EXPECT_EQ(m_trace.Errors().size(), 1u);
+        ASSERT_EQ(map.Size(), before.size());
+        for (std::size_t i = 0; i < before.size(); ++i)
+        {
+            EXPECT_EQ(map.GetPairs()[i].m_name, before[i].m_name);
+            EXPECT_EQ(map.Find(before[i].m_name), before[i].m_index);
+        }
+        map.Clear();
+        EXPECT_FALSE(map.Find(VQ::Name("A")).IsValid());
+        EXPECT_TRUE(map.Insert(VQ::Name("A"), ShaderInputConstantIndex(4)));
+        EXPECT_EQ(map.Find(VQ::Name("A")).GetIndex(), 4u);
+    }
+} // namespace ConstantsLayoutTests

@@ -147,3 +147,38 @@ namespace
         ASSERT_NE(m_serialize.FindClassData(VQ::Uuid::CreateString("{7C44319C-696A-4C86-AF31-955391DC7ABB}")), nullptr);
     }
 } // namespace
+
+namespace
+{
+    // Values read from outside (a stored image or buffer descriptor) can be anything the 32 bits hold: each answer
+    // for a value past the table is the stated fallback, with the stated report and nothing read past a table.
+    TEST_F(FormatTest, ValuesAtTheLimitsOfTheirBitsGetTheFallbackAnswers)
+    {
+        using namespace VQ::RHI;
+        for (const uint32_t value : { 147u, 0x7FFFFFFFu, 0x80000000u, 0xFFFFFFFFu })
+        {
+            SCOPED_TRACE(value);
+            const auto format = static_cast<Format>(value);
+            m_trace.Clear();
+            EXPECT_EQ(GetFormatSize(format), 0u);
+            EXPECT_EQ(GetFormatComponentCount(format), 0u);
+            EXPECT_EQ(m_trace.Asserts(), (std::vector<std::string>{ "Unimplemented format", "Unimplemented format" }));
+            EXPECT_STREQ(ToString(format), "<<Format Value Error>>");
+            const Size block = GetFormatDimensionAlignment(format);
+            EXPECT_EQ(block.m_width, 1u);
+            EXPECT_EQ(block.m_height, 1u);
+            EXPECT_EQ(block.m_depth, 1u);
+            EXPECT_EQ(ConvertLinearToSRGB(format), format);
+            EXPECT_EQ(ConvertSRGBToLinear(format), format);
+            EXPECT_EQ(GetImageAspectFlags(format), ImageAspectFlags::Color);
+            m_trace.Clear();
+            EXPECT_EQ(ConvertToVertexFormat(format), Internal::VertexFormat::Unknown);
+            EXPECT_EQ(m_trace.Asserts(), (std::vector<std::string>{ "Failed to convert format <<Format Value Error>> to vertex format" }));
+            m_trace.Clear();
+            EXPECT_EQ(GetVertexFormatSize(static_cast<Internal::VertexFormat>(value)), 0u);
+            EXPECT_EQ(GetIndexFormatSize(static_cast<Internal::IndexFormat>(value)), 0u);
+            EXPECT_EQ(ConvertToImageFormat(static_cast<Internal::VertexFormat>(value)), Format::Unknown);
+            EXPECT_EQ(m_trace.Asserts().size(), 3u);
+        }
+    }
+} // namespace

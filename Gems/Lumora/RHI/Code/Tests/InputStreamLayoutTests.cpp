@@ -341,3 +341,61 @@ namespace InputStreamLayoutTests
         EXPECT_EQ(script->m_methods.count("ToString"), 1u);
     }
 } // namespace InputStreamLayoutTests
+
+namespace InputStreamLayoutTests
+{
+    // A stored layout is outside input: one that lists more channels or buffers than a layout holds must load no
+    // more than the layout holds, and say so, instead of writing past the storage or passing for whole.
+    TEST_F(InputStreamLayoutTest, AStoredLayoutListingMoreThanItHoldsLoadsWhatFits)
+    {
+        const auto repeat = [](const std::string& key, const std::string& element, uint32_t times)
+        {
+            std::string list;
+            for (uint32_t i = 0; i < times; ++i)
+            {
+                list += (i == 0 ? "" : ",") + element;
+            }
+            const std::string channel =
+                R"({"m_semantic":{"m_name":"POSITION","m_index":0},"m_format":"R32G32B32_FLOAT","m_byteOffset":0,"m_bufferIndex":0})";
+            const std::string buffer = R"({"m_stepFunction":1,"m_stepRate":1,"m_byteStride":32})";
+            return std::string(R"({"m_topology":6,"m_streamChannels":[)") + (key == "m_streamChannels" ? list : channel) +
+                R"(],"m_streamBuffers":[)" + (key == "m_streamBuffers" ? list : buffer) + R"(],"m_hash":5})";
+        };
+        const std::string channel =
+            R"({"m_semantic":{"m_name":"POSITION","m_index":0},"m_format":"R32G32B32_FLOAT","m_byteOffset":0,"m_bufferIndex":0})";
+        const std::string buffer = R"({"m_stepFunction":1,"m_stepRate":1,"m_byteStride":32})";
+        for (const auto& [key, times] : { std::pair<std::string, uint32_t>{ "m_streamChannels", MaxStreamChannels + 1 },
+                 std::pair<std::string, uint32_t>{ "m_streamBuffers", MaxStreamBuffers + 1 } })
+        {
+            SCOPED_TRACE(key);
+            const std::string json = repeat(key, key == "m_streamChannels" ? channel : buffer, times);
+            InputStreamLayout loaded;
+            m_trace.Clear();
+            LoadJson(json, loaded);
+            EXPECT_LE(loaded.GetStreamChannels().size(), MaxStreamChannels);
+            EXPECT_LE(loaded.GetStreamBuffers().size(), MaxStreamBuffers);
+            EXPECT_FALSE(m_trace.Reports().empty()) << "a stored layout cut short is reported";
+        }
+
+        // The object stream's text form, with the one buffer's element written 13 times.
+        InputStreamLayout layout = PositionUv();
+        ASSERT_TRUE(layout.Finalize());
+        const std::string xml = Save(layout, VQ::DataStream::StreamXml);
+        const std::size_t open = xml.find("field=\"m_streamBuffers\"");
+        ASSERT_NE(open, std::string::npos) << xml;
+        const std::size_t first = xml.find("<Class", xml.find('>', open) + 1);
+        // A buffer's fields are written as empty elements: the element ends at the first closing tag.
+        const std::size_t last = xml.find("</Class>", first) + 8;
+        std::string many = xml.substr(0, first);
+        for (uint32_t i = 0; i <= MaxStreamBuffers; ++i)
+        {
+            many += xml.substr(first, last - first);
+        }
+        many += xml.substr(last);
+        InputStreamLayout loaded;
+        m_trace.Clear();
+        Load(many, loaded);
+        EXPECT_LE(loaded.GetStreamBuffers().size(), MaxStreamBuffers);
+        EXPECT_FALSE(m_trace.Reports().empty());
+    }
+} // namespace InputStreamLayoutTests

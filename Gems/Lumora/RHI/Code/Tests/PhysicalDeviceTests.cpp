@@ -148,6 +148,34 @@ namespace
                                                                 "infomation is not provided in PhysicalDeviceDriverInfo.setreg." });
     }
 
+    TEST_F(PhysicalDeviceTest, ARecordFiledUnderAnotherVendorJudgesNoAdapter)
+    {
+        // The numbers of a record are encoded by the vendor it names; judged against an adapter of the vendor it is
+        // filed under, they compare drivers of two encodings. A record that names no vendor encodes nothing at all.
+        struct Case
+        {
+            const char* m_settings;
+            VendorId m_adapterVendor;
+            uint32_t m_driverVersion;
+        };
+        const Case cases[] = {
+            // A current AMD driver 23.5.2 against an nVidia-encoded minimum.
+            { R"({"driverInfo": {"AMD": {"vendor": "nVidia", "minVersion": "536.23"}}})", VendorId::AMD, 23u << 22 | 5u << 12 | 2u },
+            // An old nVidia driver against a minimum that, read without a vendor, became 0.
+            { R"({"driverInfo": {"nVidia": {"minVersion": "536.23", "versionsWithIssues": ["530.10"]}}})", VendorId::nVidia, 530u << 22 | 10u << 14 },
+        };
+        for (const Case& c : cases)
+        {
+            const PhysicalDeviceDriverValidator validator = FromSettings(c.m_settings);
+            ASSERT_EQ(validator.m_driverInfo.size(), 1u) << c.m_settings;
+            m_trace.Clear();
+            EXPECT_EQ(validator.ValidateDriverVersion(Adapter(c.m_adapterVendor, c.m_driverVersion)), Result::MissingInfo) << c.m_settings;
+            ASSERT_EQ(m_trace.Warnings().size(), 1u) << c.m_settings;
+            EXPECT_NE(m_trace.Warnings().front().find("PhysicalDeviceDriverInfo.setreg"), std::string::npos) << m_trace.Warnings().front();
+            EXPECT_TRUE(m_trace.Printfs().empty()) << c.m_settings;
+        }
+    }
+
     TEST_F(PhysicalDeviceTest, TheDriverInfoSerializerTouchesNoObjectOfAnotherType)
     {
         // What the serializer is handed in place of a driver record: another object's bytes.

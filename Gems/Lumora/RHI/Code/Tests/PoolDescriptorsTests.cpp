@@ -5,6 +5,9 @@
 
 #include "ReflectedRecordTest.h"
 
+#include <cstring>
+#include <new>
+
 namespace
 {
     using namespace VQ::RHI;
@@ -140,5 +143,33 @@ namespace
             << "the clear value enters through its hash, not its address";
         EXPECT_NE(withoutClear.GetHash(0),
             TransientImageDescriptor(VQ::Name("Hdr"), image, HardwareQueueClassMask::Graphics | HardwareQueueClassMask::Compute, nullptr).GetHash(0));
+    }
+} // namespace
+
+
+namespace
+{
+    using namespace VQ::RHI;
+
+    // The transient pools key their caches on these hashes: equal descriptors must hash alike whatever memory their
+    // clear value was copied into, or loaded into, and however the attachment's name was made.
+    TEST_F(PoolDescriptorsTest, EqualTransientImageDescriptorsHashAlikeWhereverTheirClearValueLives)
+    {
+        const ImageDescriptor image = ImageDescriptor::Create2D(ImageBindFlags::DepthStencil, 64, 64, Format::D32_FLOAT_S8X24_UINT);
+        const ClearValue depth = ClearValue::CreateDepthStencil(1.0f, 7);
+        const VQ::HashValue64 expected = TransientImageDescriptor(VQ::Name("Depth"), image, HardwareQueueClassMask::Graphics, &depth).GetHash(0);
+
+        alignas(ClearValue) unsigned char dirty[sizeof(ClearValue)];
+        std::memset(dirty, 0xFF, sizeof(dirty));
+        const ClearValue* copied = ::new (static_cast<void*>(dirty)) ClearValue(depth);
+        EXPECT_EQ(*copied, depth);
+        EXPECT_EQ(TransientImageDescriptor(VQ::Name("Depth"), image, HardwareQueueClassMask::Graphics, copied).GetHash(0), expected);
+
+        ClearValue assigned = ClearValue::CreateVector4Float(1, 2, 3, 4);
+        assigned = depth;
+        EXPECT_EQ(TransientImageDescriptor(VQ::Name("Depth"), image, HardwareQueueClassMask::Graphics, &assigned).GetHash(0), expected);
+
+        const std::string name = std::string("De") + "pth";
+        EXPECT_EQ(TransientImageDescriptor(VQ::Name(name.c_str()), image, HardwareQueueClassMask::Graphics, &depth).GetHash(0), expected);
     }
 } // namespace

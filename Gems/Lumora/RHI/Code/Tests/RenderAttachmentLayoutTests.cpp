@@ -437,3 +437,47 @@ namespace
         }
     }
 } // namespace
+
+namespace
+{
+    // A stored configuration is read back as written: counts and indices past the arrays must answer as absent
+    // (no format, no resolve) and compare without reading past the records.
+    TEST_F(RenderAttachmentLayoutTest, StoredCountsAndIndicesPastTheArraysReadNothingBeyondThem)
+    {
+        auto configuration = std::make_unique<RenderAttachmentConfiguration>();
+        RenderAttachmentLayout& layout = configuration->m_renderAttachmentLayout;
+        layout.m_attachmentCount = 0xFFFFFFFFu;
+        layout.m_subpassCount = 0xFFFFFFFFu;
+        layout.m_attachmentFormats.fill(Format::R8G8B8A8_UNORM);
+        for (SubpassRenderAttachmentLayout& subpass : layout.m_subpassLayouts)
+        {
+            subpass.m_rendertargetCount = 0xFFFFFFFFu;
+            subpass.m_subpassInputCount = 0xFFFFFFFFu;
+            for (RenderAttachmentDescriptor& target : subpass.m_rendertargetDescriptors)
+            {
+                target.m_attachmentIndex = 0xFFFFFFFFu;
+                target.m_resolveAttachmentIndex = InvalidRenderAttachmentIndex + 1;
+            }
+            subpass.m_depthStencilDescriptor.m_attachmentIndex = 1000;
+        }
+        auto copy = std::make_unique<RenderAttachmentConfiguration>(*configuration);
+        EXPECT_TRUE(configuration->IsEqual(*copy, false));
+        EXPECT_TRUE(*configuration == *copy);
+        EXPECT_EQ(configuration->GetHash(), copy->GetHash());
+
+        for (const uint32_t subpassIndex : { 0u, Limits::Pipeline::SubpassCountMax, 0xFFFFFFFFu })
+        {
+            SCOPED_TRACE(subpassIndex);
+            configuration->m_subpassIndex = subpassIndex;
+            for (const uint32_t index : { 0u, Limits::Pipeline::RenderTargetCountMax, 0xFFFFFFFFu })
+            {
+                EXPECT_EQ(configuration->GetRenderTargetFormat(index), Format::Unknown);
+                EXPECT_EQ(configuration->GetRenderTargetResolveFormat(index), Format::Unknown);
+                // Subpass inputs default to attachment 0, in a subpass past the array as in any other.
+                EXPECT_EQ(configuration->GetSubpassInputFormat(index), index == 0 ? Format::R8G8B8A8_UNORM : Format::Unknown);
+                EXPECT_EQ(configuration->DoesRenderTargetResolve(index), index == 0 && subpassIndex == 0);
+            }
+            EXPECT_EQ(configuration->GetDepthStencilFormat(), Format::Unknown);
+        }
+    }
+} // namespace

@@ -4,6 +4,8 @@
 #include "ReflectedRecordTest.h"
 #include "ShaderInputReflection.h"
 
+#include <functional>
+
 #include <optional>
 
 namespace ShaderResourceGroupLayoutTests
@@ -452,5 +454,59 @@ namespace ShaderResourceGroupLayoutTests
         EXPECT_EQ(loaded.FindShaderInputBufferIndex(VQ::Name("Bones")).GetIndex(), 1u);
         EXPECT_EQ(StoreJson(loaded), json);
         EXPECT_TRUE(m_trace.Reports().empty());
+    }
+} // namespace ShaderResourceGroupLayoutTests
+
+namespace ShaderResourceGroupLayoutTests
+{
+
+    // A finalized layout is shared read-only, and pools, groups and pipeline caches key on its hash. A change made to
+    // it afterwards used to be taken without a word: the next Finalize answered true at once, the new input was in
+    // the lists but in no map, interval or size, and the hash still named the layout as it was. Every such change is
+    // now refused, and the layout answers as it was finalized.
+    TEST_F(ShaderResourceGroupLayoutTest, AFinalizedLayoutRefusesChangesAndStaysAsFinalized)
+    {
+        using Change = std::function<void(ShaderResourceGroupLayout&)>;
+        const std::vector<std::pair<const char*, Change>> changes = {
+            { "a buffer", [](ShaderResourceGroupLayout& l) { l.AddShaderInput(Buffer("Late", 1)); } },
+            { "an image", [](ShaderResourceGroupLayout& l) { l.AddShaderInput(Image("Late", 2)); } },
+            { "a sampler", [](ShaderResourceGroupLayout& l) { l.AddShaderInput(ShaderInputSamplerDescriptor(VQ::Name("Late"), 1, 9, 0)); } },
+            { "a buffer array", [](ShaderResourceGroupLayout& l)
+                { l.AddShaderInput(ShaderInputBufferUnboundedArrayDescriptor(VQ::Name("Late"), BufferAccess::Read, BufferType::Raw, 4, 9, 0)); } },
+            { "an image array", [](ShaderResourceGroupLayout& l)
+                { l.AddShaderInput(ShaderInputImageUnboundedArrayDescriptor(VQ::Name("Late"), ShaderInputImageAccess::Read, ShaderInputImageType::Image2D, 9, 0)); } },
+            { "a constant", [](ShaderResourceGroupLayout& l) { l.AddShaderInput(ShaderInputConstantDescriptor(VQ::Name("Late"), 20, 4, 9, 0)); } },
+            { "a static sampler", [](ShaderResourceGroupLayout& l)
+                { l.AddStaticSampler(ShaderInputStaticSamplerDescriptor(VQ::Name("Late"), SamplerState(), 9, 0)); } },
+            { "the slot", [](ShaderResourceGroupLayout& l) { l.SetBindingSlot(5); } },
+            { "the fallback", [](ShaderResourceGroupLayout& l) { l.SetShaderVariantKeyFallback(VQ::Name("Tint"), 8); } },
+        };
+        const auto reference = FullLayout();
+        for (const auto& [name, change] : changes)
+        {
+            SCOPED_TRACE(name);
+            const auto layout = FullLayout();
+            m_trace.Clear();
+            change(*layout);
+            EXPECT_EQ(m_trace.Errors().size(), 1u);
+            EXPECT_TRUE(layout->Finalize());
+            EXPECT_EQ(layout->GetHash(), reference->GetHash());
+            EXPECT_EQ(layout->GetBindingSlot(), 2u);
+            EXPECT_EQ(layout->GetShaderInputListForBuffers().size(), reference->GetShaderInputListForBuffers().size());
+            EXPECT_EQ(layout->GetShaderInputListForImages().size(), reference->GetShaderInputListForImages().size());
+            EXPECT_EQ(layout->GetShaderInputListForSamplers().size(), reference->GetShaderInputListForSamplers().size());
+            EXPECT_EQ(layout->GetShaderInputListForBufferUnboundedArrays().size(), reference->GetShaderInputListForBufferUnboundedArrays().size());
+            EXPECT_EQ(layout->GetShaderInputListForImageUnboundedArrays().size(), reference->GetShaderInputListForImageUnboundedArrays().size());
+            EXPECT_EQ(layout->GetShaderInputListForConstants().size(), reference->GetShaderInputListForConstants().size());
+            EXPECT_EQ(layout->GetStaticSamplers().size(), reference->GetStaticSamplers().size());
+            EXPECT_EQ(layout->GetShaderVariantKeyFallbackSize(), 32u);
+            EXPECT_EQ(layout->GetShaderVariantKeyFallbackConstantIndex().GetIndex(), 1u);
+
+            // Cleared, it is built again like a new one, the change included.
+            layout->Clear();
+            m_trace.Clear();
+            change(*layout);
+            EXPECT_TRUE(m_trace.Errors().empty());
+        }
     }
 } // namespace ShaderResourceGroupLayoutTests

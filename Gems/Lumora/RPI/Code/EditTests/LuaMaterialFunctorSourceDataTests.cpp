@@ -262,3 +262,48 @@ namespace
         EXPECT_TRUE(Create(Source("function GetMaterialPropertyDependencies() return { 'scale' } end")).IsSuccess());
     }
 } // namespace
+
+namespace
+{
+    // Answers that only look like lists: only the array elements of the table itself are names, whatever its
+    // metatable answers and whatever else it holds under keys no array index can be.
+    TEST_F(LuaFunctorSourceTest, OnlyTheArrayElementsOfTheAnswerItselfAreNames)
+    {
+        struct Case
+        {
+            const char* m_name;
+            std::string m_script;
+            bool m_succeeds;
+            size_t m_propertyBits;
+            Calls m_options;
+        };
+        const Case cases[] = {
+            { "names only behind __index",
+                "function GetMaterialPropertyDependencies() return setmetatable({}, { __index = function() return 'scale' end }) end", false, 0, {} },
+            { "keys past an int's range",
+                "function GetMaterialPropertyDependencies() return { 'scale', [4294967297] = 'tint', [2.5] = 'tint', [-1] = 'tint' } end", true, 1, {} },
+        };
+        for (const Case& c : cases)
+        {
+            m_trace.Clear();
+            LuaMaterialFunctorSourceData source = Source(c.m_script);
+            const auto created = Create(source);
+            ASSERT_EQ(created.IsSuccess(), c.m_succeeds) << c.m_name;
+            if (!c.m_succeeds)
+            {
+                EXPECT_EQ(m_trace.Errors(), Calls{ "LuaMaterialFunctorSourceData: Material functor must use at least one material property." })
+                    << c.m_name;
+                continue;
+            }
+            EXPECT_EQ(created.GetValue()->GetMaterialPropertyDependencies().count(), c.m_propertyBits) << c.m_name;
+            EXPECT_TRUE(created.GetValue()->GetMaterialPropertyDependencies().test(0)) << c.m_name;
+            Calls options;
+            for (const VQ::Name& option : source.GetShaderOptionDependencies())
+            {
+                options.emplace_back(option.GetCStr());
+            }
+            EXPECT_EQ(options, c.m_options) << c.m_name;
+            EXPECT_EQ(m_trace.Errors(), Calls{}) << c.m_name;
+        }
+    }
+} // namespace

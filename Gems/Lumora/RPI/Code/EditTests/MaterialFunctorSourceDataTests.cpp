@@ -302,3 +302,33 @@ namespace
         EXPECT_EQ(m_trace.Asserts(), std::vector<std::string>{ "Invalid position 512 (512)" });
     }
 } // namespace
+
+namespace
+{
+    // Holders share their source objects. Loading into a holder again gives it a new object and leaves the one it
+    // shared, and every other holder of it, as they were; loading the same entry twice keeps only the last object.
+    TEST_F(MaterialFunctorSourceDataTest, LoadingIntoAHolderAgainLeavesTheObjectItSharedAlone)
+    {
+        const VQStd::intrusive_ptr<MaterialFunctorSourceData> shared(new ScaleFunctorSourceData);
+        static_cast<ScaleFunctorSourceData*>(shared.get())->m_property = "shared";
+        MaterialFunctorSourceDataHolder first(shared);
+        MaterialFunctorSourceDataHolder second(shared);
+        std::vector<std::string> messages;
+        Load(first, R"({"type": "Scale", "args": {"property": "roughness"}})", &messages);
+        const VQStd::intrusive_ptr<MaterialFunctorSourceData> loadedOnce = first.GetActualSourceData();
+        ASSERT_NE(loadedOnce, shared);
+        EXPECT_EQ(second.GetActualSourceData(), shared);
+        EXPECT_EQ(static_cast<const ScaleFunctorSourceData*>(shared.get())->m_property, "shared");
+        EXPECT_EQ(static_cast<const ScaleFunctorSourceData*>(loadedOnce.get())->m_property, "roughness");
+
+        // A load that stops part-way inside "args" still takes a new object, as a load does: never the shared one.
+        Load(second, R"({"type": "Scale", "args": {"property": 5, "factor": "x"}})", &messages);
+        ASSERT_NE(second.GetActualSourceData(), shared);
+        EXPECT_EQ(static_cast<const ScaleFunctorSourceData*>(shared.get())->m_property, "shared");
+
+        Load(first, R"({"type": "Scale", "args": {"property": "metal"}})", &messages);
+        EXPECT_NE(first.GetActualSourceData(), loadedOnce);
+        EXPECT_EQ(loadedOnce->use_count(), 1u) << "the first loaded object is held by this test only";
+        EXPECT_EQ(shared->use_count(), 1u);
+    }
+} // namespace

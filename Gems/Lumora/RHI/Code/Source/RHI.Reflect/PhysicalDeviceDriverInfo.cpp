@@ -221,6 +221,15 @@ namespace VQ::RHI
             return ValidationResult::MissingInfo;
         }
         const PhysicalDeviceDriverInfo& info = found->second;
+        if (info.m_vendorId != found->first)
+        {
+            // The record's numbers were encoded for the vendor it names (none at all when it names none): compared with
+            // this adapter's driver they would pass or fail it on numbers of another encoding.
+            VQ_Warning(Window, false,
+                "Unable to verify driver versions. Vendor %s infomation in PhysicalDeviceDriverInfo.setreg names the vendor %s.",
+                ToString(descriptor.m_vendorId), ToString(info.m_vendorId));
+            return ValidationResult::MissingInfo;
+        }
         if (descriptor.m_driverVersion < info.m_minVersion.m_versionNumber)
         {
             VQ_Warning(Window, false, "Vendor %s should use a driver version higher than or equal to %s.", ToString(descriptor.m_vendorId),

@@ -150,48 +150,96 @@ namespace VQ::RHI
     {
     }
 
+    bool ShaderResourceGroupLayout::RefuseChangeWhenFinalized() const
+    {
+        // Shared read-only once finalized, and known by its hash to pools, groups and pipeline caches: a change
+        // taken now would be in no map, interval or size, and the hash would still name the layout before it.
+        if (IsFinalized())
+        {
+            VQ_Error(LayoutWindow, false, "The layout '%s' is finalized: clear it before changing its inputs, slot or fallback.", m_name.GetCStr());
+            return true;
+        }
+        return false;
+    }
+
     void ShaderResourceGroupLayout::AddStaticSampler(const ShaderInputStaticSamplerDescriptor& sampler)
     {
+        if (RefuseChangeWhenFinalized())
+        {
+            return;
+        }
         m_staticSamplers.push_back(sampler);
     }
 
     void ShaderResourceGroupLayout::AddShaderInput(const ShaderInputBufferDescriptor& buffer)
     {
+        if (RefuseChangeWhenFinalized())
+        {
+            return;
+        }
         m_inputsForBuffers.push_back(buffer);
     }
 
     void ShaderResourceGroupLayout::AddShaderInput(const ShaderInputImageDescriptor& image)
     {
+        if (RefuseChangeWhenFinalized())
+        {
+            return;
+        }
         m_inputsForImages.push_back(image);
     }
 
     void ShaderResourceGroupLayout::AddShaderInput(const ShaderInputBufferUnboundedArrayDescriptor& bufferUnboundedArray)
     {
+        if (RefuseChangeWhenFinalized())
+        {
+            return;
+        }
         m_inputsForBufferUnboundedArrays.push_back(bufferUnboundedArray);
     }
 
     void ShaderResourceGroupLayout::AddShaderInput(const ShaderInputImageUnboundedArrayDescriptor& imageUnboundedArray)
     {
+        if (RefuseChangeWhenFinalized())
+        {
+            return;
+        }
         m_inputsForImageUnboundedArrays.push_back(imageUnboundedArray);
     }
 
     void ShaderResourceGroupLayout::AddShaderInput(const ShaderInputSamplerDescriptor& sampler)
     {
+        if (RefuseChangeWhenFinalized())
+        {
+            return;
+        }
         m_inputsForSamplers.push_back(sampler);
     }
 
     void ShaderResourceGroupLayout::AddShaderInput(const ShaderInputConstantDescriptor& constant)
     {
+        if (RefuseChangeWhenFinalized())
+        {
+            return;
+        }
         m_constantsDataLayout->AddShaderInput(constant);
     }
 
     void ShaderResourceGroupLayout::SetBindingSlot(uint32_t bindingSlot)
     {
+        if (RefuseChangeWhenFinalized())
+        {
+            return;
+        }
         m_bindingSlot = Handle<uint32_t>(bindingSlot);
     }
 
     void ShaderResourceGroupLayout::SetShaderVariantKeyFallback(const VQ::Name& name, uint32_t bitSize)
     {
+        if (RefuseChangeWhenFinalized())
+        {
+            return;
+        }
         if (Validation::s_isEnabled)
         {
             VQ_Assert(bitSize > 0, "ShaderVariant fallback must have positive key size!");

@@ -1,6 +1,8 @@
 #include <Lumora/RHI/MemoryCaptures.h>
 #include <Lumora/RHI/RHISystemInterface.h>
 
+#include "StatisticsInBuild.h"
+
 #include <VqCore/Debug/Report.h>
 #include <VqCore/IO/SystemFile.h>
 #include <VqCore/Utils/EnginePaths.h>
@@ -366,14 +368,14 @@ namespace VQ::RHI
         }
         RHIMemoryStatisticsInterface* statisticsInterface = RHIMemoryStatisticsInterface::Get();
         const MemoryStatistics* statistics = statisticsInterface != nullptr ? statisticsInterface->GetMemoryStatistics() : nullptr;
-        if (statistics == nullptr)
+        // The document points into the pools' names: work on a copy that outlives it. Statistics that another
+        // thread is compiling are being emptied and refilled: they are not there to capture.
+        VQStd::vector<MemoryStatistics::Pool> pools;
+        if (statistics == nullptr || !Internal::CopyUnlessBuilt(*statistics, [&pools, statistics] { pools = statistics->m_pools; }))
         {
             VQ_Error("RHI", false, "Failed to capture RHI gpu memory statistics");
             return;
         }
-
-        // The document points into the pools' names: work on a copy that outlives it.
-        const VQStd::vector<MemoryStatistics::Pool> pools = statistics->m_pools;
         rapidjson::Document doc;
         WritePoolsToJson(pools, doc);
         rapidjson::StringBuffer text;

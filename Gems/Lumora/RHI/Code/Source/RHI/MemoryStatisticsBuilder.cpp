@@ -1,5 +1,7 @@
 #include <Lumora/RHI/MemoryStatisticsBuilder.h>
 
+#include "StatisticsInBuild.h"
+
 #include <VqCore/Debug/Report.h>
 
 namespace VQ::RHI
@@ -15,6 +17,12 @@ namespace VQ::RHI
         m_reportFlags = reportFlags;
         // An open pool lies in the pools emptied here: further entries must not reach it.
         m_pool = nullptr;
+        if (m_statistics != nullptr && m_statistics != &statistics)
+        {
+            Internal::EndStatisticsBuild(*m_statistics);
+        }
+        // Marked before they are emptied: a dump on another thread then leaves them alone until End.
+        Internal::BeginStatisticsBuild(statistics);
         m_statistics = &statistics;
         m_statistics->m_pools.clear();
         m_statistics->m_heaps.clear();
@@ -77,6 +85,19 @@ namespace VQ::RHI
         VQ_Assert(m_pool == nullptr, "Currently building pool: %s", m_pool != nullptr ? m_pool->m_name.GetCStr() : "");
         VQ_Assert(m_statistics != nullptr, "%s", NoStatistics);
         m_pool = nullptr;
+        if (m_statistics != nullptr)
+        {
+            Internal::EndStatisticsBuild(*m_statistics);
+        }
         m_statistics = nullptr;
+    }
+
+    MemoryStatisticsBuilder::~MemoryStatisticsBuilder()
+    {
+        // A build left without End must not keep its statistics from every later dump.
+        if (m_statistics != nullptr)
+        {
+            Internal::EndStatisticsBuild(*m_statistics);
+        }
     }
 } // namespace VQ::RHI

@@ -919,3 +919,79 @@ namespace
         }
     }
 } // namespace
+
+namespace
+{
+    // Property calls made a second time or out of turn: the open property, or the lack of one, is reported, and what
+    // was declared before stays as declared, neither lost nor listed twice, with the defaults in step with the layout.
+    TEST_F(MaterialTypePropertyTest, PropertyCallsTwiceOrOutOfTurnKeepTheDeclaredProperties)
+    {
+        using Step = std::function<void(MaterialTypeAssetCreator&)>;
+        struct Case
+        {
+            const char* m_name;
+            Step m_step;
+            Calls m_errors;
+            std::vector<std::string> m_properties;
+        };
+        const Case cases[] = {
+            { "End twice",
+                [](MaterialTypeAssetCreator& c)
+                {
+                    c.BeginMaterialProperty(VQ::Name("shine"), MaterialPropertyDataType::Bool);
+                    c.EndMaterialProperty();
+                    c.EndMaterialProperty();
+                },
+                { "MaterialTypeAsset: BeginMaterialProperty() must be called first." }, { "shine" } },
+            { "Begin twice",
+                [](MaterialTypeAssetCreator& c)
+                {
+                    c.BeginMaterialProperty(VQ::Name("shine"), MaterialPropertyDataType::Bool);
+                    c.ConnectMaterialPropertyToShaderEnabled(VQ::Name("a"));
+                    c.BeginMaterialProperty(VQ::Name("other"), MaterialPropertyDataType::Float, VQ::Name("pipe"));
+                    c.EndMaterialProperty();
+                },
+                // The error stops the build at once: the End after it is refused like every later step.
+                { "MaterialTypeAsset: EndMaterialProperty() must be called first." }, {} },
+            { "connect after End",
+                [](MaterialTypeAssetCreator& c)
+                {
+                    c.BeginMaterialProperty(VQ::Name("shine"), MaterialPropertyDataType::Bool);
+                    c.ConnectMaterialPropertyToShaderEnabled(VQ::Name("a"));
+                    c.EndMaterialProperty();
+                    c.ConnectMaterialPropertyToShaderEnabled(VQ::Name("b"));
+                },
+                { "MaterialTypeAsset: BeginMaterialProperty() must be called first." }, { "shine" } },
+            { "a refused Begin leaves none open",
+                [](MaterialTypeAssetCreator& c)
+                {
+                    c.BeginMaterialProperty(VQ::Name("shine"), MaterialPropertyDataType::Invalid);
+                    c.EndMaterialProperty();
+                },
+                { "MaterialTypeAsset: Material property 'shine': Data type is invalid." }, {} },
+        };
+        for (const Case& c : cases)
+        {
+            SCOPED_TRACE(c.m_name);
+            TearDown();
+            SetUp();
+            c.m_step(*m_creator);
+            // The first error stops the build: later calls are refused silently, so only the first is listed.
+            ASSERT_FALSE(m_trace.Errors().empty());
+            EXPECT_EQ(m_trace.Errors().front(), c.m_errors.front());
+            const MaterialPropertiesLayout* layout = m_creator->GetMaterialPropertiesLayout(VQ::Name());
+            ASSERT_NE(layout, nullptr);
+            ASSERT_EQ(layout->GetPropertyCount(), c.m_properties.size());
+            for (std::size_t i = 0; i < c.m_properties.size(); ++i)
+            {
+                EXPECT_EQ(layout->FindPropertyIndex(VQ::Name(c.m_properties[i].c_str())).GetIndex(), i);
+            }
+            if (!c.m_properties.empty())
+            {
+                EXPECT_EQ(Property("shine").GetOutputConnections().size(), std::string(c.m_name) == "End twice" ? 0u : 1u);
+            }
+            const MaterialPropertiesLayout* pipe = m_creator->GetMaterialPropertiesLayout(VQ::Name("pipe"));
+            EXPECT_EQ(pipe ? pipe->GetPropertyCount() : 0u, 0u);
+        }
+    }
+} // namespace

@@ -42,7 +42,8 @@ namespace VQ::RHI
         ShaderResourceGroupLayout();
         ~ShaderResourceGroupLayout() override = default;
 
-        // Building; nothing here checks the finalized state.
+        // Building. The name and the origin file may change at any time; the inputs, the slot and the fallback are
+        // refused, with an error, once the layout is finalized (Clear makes it buildable again).
         void SetName(const VQ::Name& name) { m_name = name; }
         const VQ::Name& GetName() const { return m_name; }
         void SetVqslFileOfOrigin(const VQStd::string& vqslFileOfOrigin) { m_vqslFileOfOrigin = vqslFileOfOrigin; }
@@ -130,6 +131,9 @@ namespace VQ::RHI
 
     private:
         friend class ShaderResourceGroupLayoutSerializationEvents;
+
+        //! True, with an error, when the layout is finalized.
+        bool RefuseChangeWhenFinalized() const;
 
         template<class Descriptor, class Index>
         bool FinalizeKind(const VQStd::vector<Descriptor>& inputs, NameIdReflectionMap<Index>& map, VQStd::vector<Interval>* intervals,

@@ -13,7 +13,14 @@ namespace VQ::RHI
     class MemoryStatisticsBuilder
     {
     public:
-        //! Starts filling statistics, emptying their pools and heaps.
+        MemoryStatisticsBuilder() = default;
+        //! Lets go of statistics left without End, so that dumps may copy them again.
+        ~MemoryStatisticsBuilder();
+        MemoryStatisticsBuilder(const MemoryStatisticsBuilder&) = delete;
+        MemoryStatisticsBuilder& operator=(const MemoryStatisticsBuilder&) = delete;
+
+        //! Starts filling statistics, emptying their pools and heaps; until End, a dump on another thread does not
+        //! copy them.
         void Begin(MemoryStatistics& statistics, MemoryStatisticsReportFlags reportFlags);
 
         MemoryStatisticsReportFlags GetReportFlags() const { return m_reportFlags; }
