@@ -807,6 +807,53 @@ namespace RpiTest
         EXPECT_EQ(multisampled->GetPipelineStateDataIndex(), 1u);
     }
 
+    // A listener that answers every rebuild by changing the passes and rebuilding again finds a different lookup
+    // each time: told from inside the telling, each rebuild went one call deeper, until the stack ran out.
+    TEST_F(SceneTest, ListenersThatChangeTheLookupOnEveryRebuildAreStoppedAndReported)
+    {
+        const VQ::RHI::DrawListTag forward = m_rhi.System().GetDrawListTagRegistry()->AcquireTag(VQ::Name("forward"));
+        ScenePtr scene = MakeScene();
+        RenderPipelinePtr pipeline = MakePipeline("Main");
+        auto opaque = Raster("Opaque", forward, VQ::RHI::Format::R8G8B8A8_UNORM, 1);
+        pipeline->GetRootPass()->AddChild(opaque.get());
+        scene->AddRenderPipeline(pipeline);
+        NotificationRecorder toggler;
+        toggler.BusConnect(scene->GetId());
+        // Bounded only to keep a failing run from overflowing the stack.
+        constexpr int Bound = 3000;
+        int rebuilds = 0;
+        int depth = 0;
+        int deepest = 0;
+        bool toggling = true;
+        // Each rebuild it hears, the listener switches the pass between one and four samples and rebuilds.
+        toggler.m_onEvent = [&](const std::string&)
+        {
+            if (!toggling || ++rebuilds >= Bound)
+            {
+                return;
+            }
+            opaque->SetMultisampleState(VQ::RHI::MultisampleState(rebuilds % 2 == 1 ? 4 : 1, 0));
+            ++depth;
+            deepest = std::max(deepest, depth);
+            scene->RebuildPipelineStatesLookup();
+            --depth;
+        };
+        m_trace.Clear();
+        scene->RebuildPipelineStatesLookup();
+        toggling = false;
+        EXPECT_LT(rebuilds, Bound) << "nothing stopped the listener";
+        EXPECT_EQ(deepest, 1) << "a rebuild told from inside the telling of another";
+        EXPECT_EQ(m_trace.Errors(),
+            std::vector<std::string>{ "Scene: The listeners of the pipeline-state lookup still change it after 1024 tellings; the rest are told no more" });
+        // The scene works on: the next rebuild is heard once, and finds the pass as it stands.
+        toggler.m_events.clear();
+        scene->RebuildPipelineStatesLookup();
+        EXPECT_EQ(toggler.m_events.size(), 1u);
+        ASSERT_EQ(scene->GetPipelineStates(forward).size(), 1u);
+        EXPECT_EQ(scene->GetPipelineStates(forward)[0].m_multisampleState.m_samples, opaque->GetMultisampleState().m_samples);
+        toggler.BusDisconnect();
+    }
+
     TEST_F(SceneTest, AConnectingHandlerAloneReceivesTheScenesPipelinesAndPersistentViews)
     {
         ScenePtr scene = MakeScene();

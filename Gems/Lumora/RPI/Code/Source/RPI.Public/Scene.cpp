@@ -725,16 +725,32 @@ namespace VQ::RPI
             }
         }
         m_pipelineStatesLookupNeedsRebuild = false;
-        // A listener that rebuilds from inside the telling, and finds what is being told, has nothing new to tell:
-        // telling it again would reach that listener again, which would rebuild again, without end.
-        if (m_lookupBeingTold && *m_lookupBeingTold == m_pipelineStatesLookup)
+        // A listener that rebuilds from inside the telling has its lookup told once the walk is over, and only when
+        // it differs from the one told: told from inside, each rebuild would go one call deeper, and a listener that
+        // changes the passes on every rebuild would never come back.
+        if (m_lookupBeingTold)
         {
             return;
         }
-        const VQStd::map<VQ::RHI::DrawListTag, PipelineStateList> told = m_pipelineStatesLookup;
-        const VQStd::map<VQ::RHI::DrawListTag, PipelineStateList>* outer = std::exchange(m_lookupBeingTold, &told);
-        SceneNotificationBus::Event(m_id, &SceneNotification::OnPipelineStateLookupRebuilt);
-        m_lookupBeingTold = outer;
+        // Listeners that answer every rebuild with another lookup would keep this going for ever: past a bound it stops.
+        constexpr std::size_t MaxTellings = 1024;
+        for (std::size_t tellings = 0;; ++tellings)
+        {
+            if (tellings == MaxTellings)
+            {
+                VQ_Error("Scene", false, "The listeners of the pipeline-state lookup still change it after %zu tellings; the rest are told no more",
+                    MaxTellings);
+                return;
+            }
+            const VQStd::map<VQ::RHI::DrawListTag, PipelineStateList> told = m_pipelineStatesLookup;
+            m_lookupBeingTold = &told;
+            SceneNotificationBus::Event(m_id, &SceneNotification::OnPipelineStateLookupRebuilt);
+            m_lookupBeingTold = nullptr;
+            if (told == m_pipelineStatesLookup)
+            {
+                return;
+            }
+        }
     }
 
     void Scene::PipelineStateLookupNeedsRebuild()

@@ -226,7 +226,7 @@ namespace VQ::RPI
         RenderPipelinePtr m_defaultPipeline;
         bool m_pipelineStatesLookupNeedsRebuild = false;
         VQStd::map<VQ::RHI::DrawListTag, PipelineStateList> m_pipelineStatesLookup;
-        //! The lookup whose rebuild is being told, while it is; null otherwise.
+        //! The lookup whose rebuild is being told, while it is; null otherwise. A rebuild meanwhile is told after it.
         const VQStd::map<VQ::RHI::DrawListTag, PipelineStateList>* m_lookupBeingTold = nullptr;
         //! The registered dynamic draw service while activated; null otherwise.
         DynamicDrawSystem* m_dynamicDrawSystem = nullptr;
