@@ -854,6 +854,52 @@ namespace RpiTest
         toggler.BusDisconnect();
     }
 
+    // Scenes are looked up by raw pointer (by entity context, by name), and a listener may let go of the last
+    // reference to the scene it hears, taking a level down say: the call that told it must then touch the scene no
+    // more. Run under a memory checker, a touch shows as a write to freed memory.
+    TEST_F(SceneTest, AListenerThatLetsGoOfTheLastReferenceToItsSceneEndsTheCallThatToldIt)
+    {
+        const VQ::RHI::DrawListTag forward = m_rhi.System().GetDrawListTagRegistry()->AcquireTag(VQ::Name("forward"));
+        const struct
+        {
+            const char* m_heard; //!< the event on which the listener lets go
+            std::function<void(Scene&, VQ::RPI::RenderPipeline&, VQ::RPI::ViewPtr)> m_call;
+        } cases[] = {
+            { "Added Second", [this](Scene& scene, VQ::RPI::RenderPipeline&, VQ::RPI::ViewPtr) { scene.AddRenderPipeline(MakePipeline("Second")); } },
+            { "Changed Second 0", [this](Scene& scene, VQ::RPI::RenderPipeline&, VQ::RPI::ViewPtr) { scene.AddRenderPipeline(MakePipeline("Second")); } },
+            { "Removed First", [](Scene& scene, VQ::RPI::RenderPipeline&, VQ::RPI::ViewPtr) { scene.RemoveRenderPipeline(VQ::Name("First"), false); } },
+            { "LookupRebuilt", [](Scene& scene, VQ::RPI::RenderPipeline&, VQ::RPI::ViewPtr) { scene.RebuildPipelineStatesLookup(); } },
+            { "View First MainCamera Camera -",
+                [](Scene&, VQ::RPI::RenderPipeline& pipeline, VQ::RPI::ViewPtr view) { pipeline.SetPersistentView(VQ::Name("MainCamera"), view); } },
+        };
+        for (const auto& c : cases)
+        {
+            SCOPED_TRACE(c.m_heard);
+            SceneWithViews made = MakeSceneWithViews();
+            made.m_pipeline->GetRootPass()->AddChild(Raster("Opaque", forward, VQ::RHI::Format::R8G8B8A8_UNORM, 1).get());
+            const RenderPipelinePtr pipeline = made.m_pipeline;
+            Scene* scene = made.m_scene.get();
+            NotificationRecorder dropper;
+            NotificationRecorder after;
+            dropper.BusConnect(scene->GetId());
+            after.BusConnect(scene->GetId());
+            dropper.m_events.clear();
+            after.m_events.clear();
+            dropper.m_onEvent = [&](const std::string& event)
+            {
+                if (event == c.m_heard)
+                {
+                    made.m_scene.reset();
+                }
+            };
+            c.m_call(*scene, *pipeline, made.m_views[0]);
+            EXPECT_FALSE(made.m_scene) << "the listener never heard " << c.m_heard;
+            EXPECT_EQ(pipeline->GetScene(), nullptr);
+            dropper.BusDisconnect();
+            after.BusDisconnect();
+        }
+    }
+
     TEST_F(SceneTest, AConnectingHandlerAloneReceivesTheScenesPipelinesAndPersistentViews)
     {
         ScenePtr scene = MakeScene();

@@ -278,5 +278,8 @@ namespace VQ::RPI
         void SupersedeTellingsOf(const RenderPipeline* pipeline);
         //! The innermost change being told; a listener may make another change from inside.
         ChangeBeingTold* m_changeBeingTold = nullptr;
+        //! Expires with the scene: a listener may let go of the last reference to the scene it is told of, and the call
+        //! that told it must then touch the scene no more.
+        std::shared_ptr<const bool> m_lifetime = std::make_shared<const bool>(true);
     };
 } // namespace VQ::RPI
