@@ -349,3 +349,35 @@ namespace
         EXPECT_FALSE(VQ::SystemTickBus::HasHandlers());
     }
 } // namespace
+namespace
+{
+    // A callback that asks for the asset again, through a new loader that takes the place of its own: each loader
+    // hands the asset over on a tick of its own, and the loader it replaced is gone without a trace.
+    TEST_F(AssetUtilsTest, ACallbackThatReplacesItsLoaderWithANewOneIsCalledOncePerTick)
+    {
+        const VQ::Data::AssetId id = AddTextAsset("again.txt", "text");
+        std::unique_ptr<AssetUtils::AsyncAssetLoader> loader;
+        int calls = 0;
+        std::function<void(VQ::Data::Asset<VQ::Data::AssetData>)> callback = [&](VQ::Data::Asset<VQ::Data::AssetData> asset)
+        {
+            ++calls;
+            EXPECT_TRUE(asset.IsReady());
+            if (calls < 50)
+            {
+                loader = AssetUtils::AsyncAssetLoader::Create<VqAssetTest::TextAsset>(id, callback);
+            }
+        };
+        loader = AssetUtils::AsyncAssetLoader::Create<VqAssetTest::TextAsset>(id, callback);
+        ASSERT_TRUE(TickUntil([&] { return calls > 0; }));
+        EXPECT_EQ(calls, 1) << "a new loader was called in the tick that made it";
+        for (int tick = 2; tick <= 4; ++tick)
+        {
+            VQ::SystemTickBus::ExecuteQueuedEvents();
+            VQ::SystemTickBus::Broadcast(&VQ::SystemTickEvents::OnSystemTick);
+            EXPECT_EQ(calls, tick);
+        }
+        loader.reset();
+        VQ::SystemTickBus::Broadcast(&VQ::SystemTickEvents::OnSystemTick);
+        EXPECT_EQ(calls, 4);
+    }
+} // namespace
