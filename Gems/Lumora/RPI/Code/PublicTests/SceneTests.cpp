@@ -1377,3 +1377,28 @@ namespace RpiTest
         (*game)->UnsetSubsystem<VqFramework::EntityContext*>(&context);
     }
 } // namespace RpiTest
+namespace RpiTest
+{
+    // A handler that lets go of the last reference to the scene while the scene replays its state to it: the replay
+    // goes on with its own copies and asks nothing more of the scene. Run under a memory checker.
+    TEST_F(SceneTest, AHandlerThatLetsGoOfTheSceneDuringItsReplayEndsTheReplay)
+    {
+        for (const char* heard : { "Added First", "Changed First 0", "View First MainCamera Camera -" })
+        {
+            SceneWithViews made = MakeSceneWithViews();
+            made.m_pipeline->SetPersistentView(made.m_tag, made.m_views[0]);
+            Scene* scene = made.m_scene.get();
+            NotificationRecorder late;
+            late.m_onEvent = [&](const std::string& event)
+            {
+                if (event == heard)
+                {
+                    made.m_scene.reset();
+                }
+            };
+            late.BusConnect(scene->GetId());
+            EXPECT_FALSE(made.m_scene) << "the replay never told " << heard;
+            late.BusDisconnect();
+        }
+    }
+} // namespace RpiTest
