@@ -807,6 +807,99 @@ namespace RpiTest
         EXPECT_EQ(multisampled->GetPipelineStateDataIndex(), 1u);
     }
 
+    // A listener that answers every rebuild by changing the passes and rebuilding again finds a different lookup
+    // each time: told from inside the telling, each rebuild went one call deeper, until the stack ran out.
+    TEST_F(SceneTest, ListenersThatChangeTheLookupOnEveryRebuildAreStoppedAndReported)
+    {
+        const VQ::RHI::DrawListTag forward = m_rhi.System().GetDrawListTagRegistry()->AcquireTag(VQ::Name("forward"));
+        ScenePtr scene = MakeScene();
+        RenderPipelinePtr pipeline = MakePipeline("Main");
+        auto opaque = Raster("Opaque", forward, VQ::RHI::Format::R8G8B8A8_UNORM, 1);
+        pipeline->GetRootPass()->AddChild(opaque.get());
+        scene->AddRenderPipeline(pipeline);
+        NotificationRecorder toggler;
+        toggler.BusConnect(scene->GetId());
+        // Bounded only to keep a failing run from overflowing the stack.
+        constexpr int Bound = 3000;
+        int rebuilds = 0;
+        int depth = 0;
+        int deepest = 0;
+        bool toggling = true;
+        // Each rebuild it hears, the listener switches the pass between one and four samples and rebuilds.
+        toggler.m_onEvent = [&](const std::string&)
+        {
+            if (!toggling || ++rebuilds >= Bound)
+            {
+                return;
+            }
+            opaque->SetMultisampleState(VQ::RHI::MultisampleState(rebuilds % 2 == 1 ? 4 : 1, 0));
+            ++depth;
+            deepest = std::max(deepest, depth);
+            scene->RebuildPipelineStatesLookup();
+            --depth;
+        };
+        m_trace.Clear();
+        scene->RebuildPipelineStatesLookup();
+        toggling = false;
+        EXPECT_LT(rebuilds, Bound) << "nothing stopped the listener";
+        EXPECT_EQ(deepest, 1) << "a rebuild told from inside the telling of another";
+        EXPECT_EQ(m_trace.Errors(),
+            std::vector<std::string>{ "Scene: The listeners of the pipeline-state lookup still change it after 1024 tellings; the rest are told no more" });
+        // The scene works on: the next rebuild is heard once, and finds the pass as it stands.
+        toggler.m_events.clear();
+        scene->RebuildPipelineStatesLookup();
+        EXPECT_EQ(toggler.m_events.size(), 1u);
+        ASSERT_EQ(scene->GetPipelineStates(forward).size(), 1u);
+        EXPECT_EQ(scene->GetPipelineStates(forward)[0].m_multisampleState.m_samples, opaque->GetMultisampleState().m_samples);
+        toggler.BusDisconnect();
+    }
+
+    // Scenes are looked up by raw pointer (by entity context, by name), and a listener may let go of the last
+    // reference to the scene it hears, taking a level down say: the call that told it must then touch the scene no
+    // more. Run under a memory checker, a touch shows as a write to freed memory.
+    TEST_F(SceneTest, AListenerThatLetsGoOfTheLastReferenceToItsSceneEndsTheCallThatToldIt)
+    {
+        const VQ::RHI::DrawListTag forward = m_rhi.System().GetDrawListTagRegistry()->AcquireTag(VQ::Name("forward"));
+        const struct
+        {
+            const char* m_heard; //!< the event on which the listener lets go
+            std::function<void(Scene&, VQ::RPI::RenderPipeline&, VQ::RPI::ViewPtr)> m_call;
+        } cases[] = {
+            { "Added Second", [this](Scene& scene, VQ::RPI::RenderPipeline&, VQ::RPI::ViewPtr) { scene.AddRenderPipeline(MakePipeline("Second")); } },
+            { "Changed Second 0", [this](Scene& scene, VQ::RPI::RenderPipeline&, VQ::RPI::ViewPtr) { scene.AddRenderPipeline(MakePipeline("Second")); } },
+            { "Removed First", [](Scene& scene, VQ::RPI::RenderPipeline&, VQ::RPI::ViewPtr) { scene.RemoveRenderPipeline(VQ::Name("First"), false); } },
+            { "LookupRebuilt", [](Scene& scene, VQ::RPI::RenderPipeline&, VQ::RPI::ViewPtr) { scene.RebuildPipelineStatesLookup(); } },
+            { "View First MainCamera Camera -",
+                [](Scene&, VQ::RPI::RenderPipeline& pipeline, VQ::RPI::ViewPtr view) { pipeline.SetPersistentView(VQ::Name("MainCamera"), view); } },
+        };
+        for (const auto& c : cases)
+        {
+            SCOPED_TRACE(c.m_heard);
+            SceneWithViews made = MakeSceneWithViews();
+            made.m_pipeline->GetRootPass()->AddChild(Raster("Opaque", forward, VQ::RHI::Format::R8G8B8A8_UNORM, 1).get());
+            const RenderPipelinePtr pipeline = made.m_pipeline;
+            Scene* scene = made.m_scene.get();
+            NotificationRecorder dropper;
+            NotificationRecorder after;
+            dropper.BusConnect(scene->GetId());
+            after.BusConnect(scene->GetId());
+            dropper.m_events.clear();
+            after.m_events.clear();
+            dropper.m_onEvent = [&](const std::string& event)
+            {
+                if (event == c.m_heard)
+                {
+                    made.m_scene.reset();
+                }
+            };
+            c.m_call(*scene, *pipeline, made.m_views[0]);
+            EXPECT_FALSE(made.m_scene) << "the listener never heard " << c.m_heard;
+            EXPECT_EQ(pipeline->GetScene(), nullptr);
+            dropper.BusDisconnect();
+            after.BusDisconnect();
+        }
+    }
+
     TEST_F(SceneTest, AConnectingHandlerAloneReceivesTheScenesPipelinesAndPersistentViews)
     {
         ScenePtr scene = MakeScene();
@@ -1282,5 +1375,30 @@ namespace RpiTest
         EXPECT_EQ(Scene::GetSceneForEntityId(VQ::EntityId(1234)), nullptr) << "an entity no context owns";
         (*game)->UnsetSubsystem(scene);
         (*game)->UnsetSubsystem<VqFramework::EntityContext*>(&context);
+    }
+} // namespace RpiTest
+namespace RpiTest
+{
+    // A handler that lets go of the last reference to the scene while the scene replays its state to it: the replay
+    // goes on with its own copies and asks nothing more of the scene. Run under a memory checker.
+    TEST_F(SceneTest, AHandlerThatLetsGoOfTheSceneDuringItsReplayEndsTheReplay)
+    {
+        for (const char* heard : { "Added First", "Changed First 0", "View First MainCamera Camera -" })
+        {
+            SceneWithViews made = MakeSceneWithViews();
+            made.m_pipeline->SetPersistentView(made.m_tag, made.m_views[0]);
+            Scene* scene = made.m_scene.get();
+            NotificationRecorder late;
+            late.m_onEvent = [&](const std::string& event)
+            {
+                if (event == heard)
+                {
+                    made.m_scene.reset();
+                }
+            };
+            late.BusConnect(scene->GetId());
+            EXPECT_FALSE(made.m_scene) << "the replay never told " << heard;
+            late.BusDisconnect();
+        }
     }
 } // namespace RpiTest

@@ -997,3 +997,56 @@ namespace RpiTest
         }
     }
 } // namespace RpiTest
+namespace RpiTest
+{
+    // Cameras are pushed and popped from several threads at once (the manager is published for any thread), onto
+    // the stack of a name whose context renders meanwhile: each push is undone by its pop, every reader sees some
+    // group of the stack, and the stack ends as it began, with the context on its root camera.
+    TEST_F(ViewportContextManagerTest, CamerasPushedAndPoppedFromSeveralThreadsLeaveTheRootCurrent)
+    {
+        const ViewportContextPtr main = Create("Main");
+        ASSERT_TRUE(main);
+        const VQ::Name name("Main");
+        const ViewGroupPtr root = m_manager.GetCurrentViewGroup(name);
+        ASSERT_TRUE(root);
+        constexpr int Threads = 4;
+        constexpr int Rounds = 100;
+        std::vector<ViewGroupPtr> groups;
+        for (int thread = 0; thread < Threads; ++thread)
+        {
+            groups.push_back(MakeGroup(("Camera" + std::to_string(thread)).c_str()));
+        }
+        std::atomic<bool> failed{ false };
+        std::vector<std::thread> workers;
+        for (int thread = 0; thread < Threads; ++thread)
+        {
+            workers.emplace_back(
+                [&, thread]
+                {
+                    for (int round = 0; round < Rounds; ++round)
+                    {
+                        m_manager.PushViewGroup(name, groups[thread]);
+                        if (!m_manager.PopViewGroup(name, groups[thread]))
+                        {
+                            failed = true;
+                        }
+                    }
+                });
+        }
+        for (int read = 0; read < Threads * Rounds; ++read)
+        {
+            const ViewGroupPtr current = m_manager.GetCurrentViewGroup(name);
+            if (!current || (current != root && std::find(groups.begin(), groups.end(), current) == groups.end()))
+            {
+                failed = true;
+            }
+        }
+        for (std::thread& worker : workers)
+        {
+            worker.join();
+        }
+        EXPECT_FALSE(failed) << "a pop missed its own push, or a reader saw a group that is on no stack";
+        EXPECT_EQ(m_manager.GetCurrentViewGroup(name), root);
+        EXPECT_EQ(main->GetViewGroup(), root) << "the context was left on a camera popped meanwhile";
+    }
+} // namespace RpiTest

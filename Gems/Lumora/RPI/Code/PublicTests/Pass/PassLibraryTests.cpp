@@ -520,6 +520,37 @@ namespace RpiTest
         EXPECT_TRUE(m_trace.Asserts().empty()) << m_trace.Asserts().front();
     }
 
+    // A pass made while the library is shut down (a pipeline still taking itself down, say) and gone before the
+    // restart has its end ignored: the restarted library must not still list it.
+    TEST_F(PassLibraryTest, APassMadeAndGoneWhileTheLibraryIsShutDownIsNotListedAfterItsRestart)
+    {
+        auto blur = MakeTemplate("Blur", "ComputePass");
+        m_library.Shutdown();
+        Pass* gone = AddPass("Between", blur);
+        m_library.RemovePassFromLibrary(gone);
+        m_library.Init();
+        ASSERT_TRUE(m_library.AddPassTemplate(VQ::Name("Blur"), blur));
+        Pass* live = AddPass("Between", blur);
+
+        std::vector<Pass*> visited;
+        const auto collect = [&visited](Pass* pass)
+        {
+            visited.push_back(pass);
+            return PassFilterExecutionFlow::ContinueVisiting;
+        };
+        m_library.ForEachPass(PassFilter::CreateWithPassName(VQ::Name("Between"), static_cast<const RenderPipeline*>(nullptr)), collect);
+        EXPECT_EQ(visited, (std::vector<Pass*>{ live }));
+        visited.clear();
+        m_library.ForEachPass(PassFilter(), collect);
+        EXPECT_EQ(visited, (std::vector<Pass*>{ live }));
+        EXPECT_EQ(m_library.GetPassesForTemplate(VQ::Name("Blur")), (VQStd::vector<Pass*>{ live }));
+        m_library.RemovePassFromLibrary(live);
+        visited.clear();
+        m_library.ForEachPass(PassFilter(), collect);
+        EXPECT_TRUE(visited.empty());
+        EXPECT_TRUE(m_trace.Asserts().empty()) << m_trace.Asserts().front();
+    }
+
     TEST_F(PassLibraryTest, InterleavedAdditionsAndRemovalsKeepTheOthersInRegistrationOrder)
     {
         auto blur = MakeTemplate("Blur", "ComputePass");

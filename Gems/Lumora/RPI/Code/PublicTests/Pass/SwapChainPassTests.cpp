@@ -221,6 +221,64 @@ namespace RpiTest
         EXPECT_EQ(CountErrors("Render pipeline requires 'CopyToSwapChain' pass"), 0u);
     }
 
+    // The resolution goes back to the swap chain's while the window is minimised, and the build it asks for waits
+    // for the restore: the copy switched on for the lower resolution goes off then, and the pipeline built again
+    // switches it on again when the resolution drops once more.
+    TEST_F(SwapChainPassTest, ACopyPassNoLongerNeededWhileMinimisedGoesOffAtTheRestoreAndThePipelinesRebuild)
+    {
+        auto copyTemplate = MakeTemplate("CopyTemplate", "ParentPass");
+        copyTemplate->m_slots = { MakeSlot("Output", PassSlotType::Output) };
+        ASSERT_TRUE(m_passSystem.AddPassTemplate(copyTemplate->m_name, copyTemplate));
+        auto rootTemplate = MakeTemplate("WindowRoot", "ParentPass");
+        rootTemplate->m_slots = { MakeSlot("PipelineOutput", PassSlotType::InputOutput) };
+        PassRequest copyRequest = MakeRequest("CopyToSwapChain", "CopyTemplate");
+        copyRequest.m_passEnabled = false;
+        rootTemplate->m_passRequests = { copyRequest };
+        ASSERT_TRUE(m_passSystem.AddPassTemplate(rootTemplate->m_name, rootTemplate));
+        RenderPipelineDescriptor descriptor;
+        descriptor.m_name = "WindowRoot";
+        descriptor.m_rootPassTemplate = "WindowRoot";
+
+        m_window.SetRenderResolution(VqFramework::WindowSize{ 320, 240 });
+        const RenderPipelinePtr pipeline = RenderPipeline::CreateRenderPipelineForWindow(descriptor, *m_context);
+        ASSERT_TRUE(pipeline);
+        m_passSystem.AddRenderPipeline(pipeline.get());
+        pipeline->GetPassTree().ProcessQueuedChanges();
+        const auto copyOn = [&]
+        {
+            const Pass* copy = m_passSystem.FindFirstPass(PassFilter::CreateWithPassName(VQ::Name("CopyToSwapChain"), pipeline.get()));
+            EXPECT_NE(copy, nullptr);
+            return copy && copy->IsEnabled();
+        };
+        const auto resolution = [&](uint32_t width, uint32_t height)
+        {
+            m_window.SetRenderResolution(VqFramework::WindowSize{ width, height });
+            VqFramework::WindowNotificationBus::Event(m_handle, &VqFramework::WindowNotifications::OnResolutionChanged, width, height);
+            pipeline->GetPassTree().ProcessQueuedChanges();
+        };
+        ASSERT_TRUE(copyOn());
+
+        VqFramework::WindowNotificationBus::Event(m_handle, &VqFramework::WindowNotifications::OnWindowMinimized);
+        resolution(640, 480);
+        EXPECT_TRUE(copyOn()) << "nothing is built while minimised";
+        VqFramework::WindowNotificationBus::Event(m_handle, &VqFramework::WindowNotifications::OnWindowRestored);
+        pipeline->GetPassTree().ProcessQueuedChanges();
+        EXPECT_FALSE(copyOn()) << "the copy stays on after the restore";
+        EXPECT_EQ(pipeline->GetRootPass()->FindAttachmentBinding(VQ::Name("SwapChainOutput")), nullptr);
+
+        // The whole tree made again from its template, the pass that switched the copy is a new one.
+        const Pass* rootBefore = pipeline->GetRootPass().get();
+        pipeline->MarkPipelinePassChanges(PipelinePassChangeBits::PassAssetHotReloaded);
+        resolution(320, 240);
+        pipeline->OnStartFrame(0.0f);
+        ASSERT_NE(pipeline->GetRootPass().get(), rootBefore) << "the tree was not made again";
+        EXPECT_TRUE(copyOn());
+        resolution(640, 480);
+        EXPECT_FALSE(copyOn()) << "the remade pass leaves the copy on";
+        m_passSystem.RemoveRenderPipeline(pipeline.get());
+        EXPECT_EQ(CountErrors("Render pipeline requires 'CopyToSwapChain' pass"), 0u);
+    }
+
     TEST_F(SwapChainPassTest, AnEmptyRenderResolutionRendersStraightIntoTheSwapChain)
     {
         // A window that knows no render resolution (yet) answers an empty one: an output of no texels is no output.

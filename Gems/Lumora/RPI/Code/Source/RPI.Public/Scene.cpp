@@ -382,16 +382,26 @@ namespace VQ::RPI
         TellingGuard(Scene& scene, ChangeBeingTold& telling)
             : m_scene(scene)
             , m_telling(telling)
+            , m_sceneLives(scene.m_lifetime)
         {
             m_telling.m_outer = std::exchange(m_scene.m_changeBeingTold, &m_telling);
         }
-        ~TellingGuard() { m_scene.m_changeBeingTold = m_telling.m_outer; }
+        ~TellingGuard()
+        {
+            if (!m_sceneLives.expired())
+            {
+                m_scene.m_changeBeingTold = m_telling.m_outer;
+            }
+        }
         TellingGuard(const TellingGuard&) = delete;
         TellingGuard& operator=(const TellingGuard&) = delete;
+
+        bool SceneLives() const { return !m_sceneLives.expired(); }
 
     private:
         Scene& m_scene;
         ChangeBeingTold& m_telling;
+        std::weak_ptr<const bool> m_sceneLives;
     };
 
     void Scene::SupersedeTellingsOf(const RenderPipeline* pipeline)
@@ -447,24 +457,26 @@ namespace VQ::RPI
         ChangeBeingTold telling;
         telling.m_pipeline = pipeline.get();
         const TellingGuard guard(*this, telling);
-        SceneNotificationBus::Event(m_id,
+        // The address is the scene's, which a listener may end.
+        const VQ::Uuid id = m_id;
+        SceneNotificationBus::Event(id,
             [&](SceneNotification* handler)
             {
-                if (!telling.m_superseded && !telling.Replayed(handler))
+                if (guard.SceneLives() && !telling.m_superseded && !telling.Replayed(handler))
                 {
                     handler->OnPipelineAdded(pipeline);
                 }
             });
-        if (pipeline->GetScene() != this || telling.m_superseded)
+        if (!guard.SceneLives() || pipeline->GetScene() != this || telling.m_superseded)
         {
             return;
         }
         telling.m_tellingChange = true;
         telling.m_replayed.clear();
-        SceneNotificationBus::Event(m_id,
+        SceneNotificationBus::Event(id,
             [&](SceneNotification* handler)
             {
-                if (!telling.m_superseded && !telling.Replayed(handler))
+                if (guard.SceneLives() && !telling.m_superseded && !telling.Replayed(handler))
                 {
                     handler->OnRenderPipelineChanged(pipeline.get(), SceneNotification::RenderPipelineChangeType::Added);
                 }
@@ -491,14 +503,19 @@ namespace VQ::RPI
             return;
         }
         // A pipeline taken out of the scene, by a listener meanwhile, had its removal told: nothing more of it is.
-        const auto inScene = [this](const RenderPipeline* told)
-        { return std::any_of(m_pipelines.begin(), m_pipelines.end(), [told](const RenderPipelinePtr& held) { return held.get() == told; }); };
+        const std::weak_ptr<const bool> sceneLives = m_lifetime;
+        const auto inScene = [this, &sceneLives](const RenderPipeline* told)
+        {
+            return !sceneLives.expired() &&
+                std::any_of(m_pipelines.begin(), m_pipelines.end(), [told](const RenderPipelinePtr& held) { return held.get() == told; });
+        };
+        const VQ::Uuid id = m_id;
         // A handler that a listener connects meanwhile had the pipeline's views as they are now from its replay.
         ChangeBeingTold telling;
         telling.m_pipeline = pipeline;
         telling.m_kind = ChangeBeingTold::Kind::View;
         const TellingGuard guard(*this, telling);
-        SceneNotificationBus::Event(m_id,
+        SceneNotificationBus::Event(id,
             [&](SceneNotification* handler)
             {
                 if (!telling.Replayed(handler) && inScene(pipeline))
@@ -508,7 +525,7 @@ namespace VQ::RPI
             });
         // Listeners that answer every change with another would keep this going for ever: past a bound it stops.
         constexpr std::size_t MaxChangesMeanwhile = 1024;
-        for (std::size_t i = 0; i < telling.m_viewChangesMeanwhile.size(); ++i)
+        for (std::size_t i = 0; i < telling.m_viewChangesMeanwhile.size() && !sceneLives.expired(); ++i)
         {
             if (i == MaxChangesMeanwhile)
             {
@@ -527,7 +544,7 @@ namespace VQ::RPI
             meanwhile.m_kind = ChangeBeingTold::Kind::View;
             meanwhile.m_replayed.assign(telling.m_replayed.begin() + static_cast<std::ptrdiff_t>(change.m_replayedBefore), telling.m_replayed.end());
             const TellingGuard inner(*this, meanwhile);
-            SceneNotificationBus::Event(m_id,
+            SceneNotificationBus::Event(id,
                 [&](SceneNotification* handler)
                 {
                     if (!meanwhile.Replayed(handler) && inScene(change.m_pipeline))
@@ -614,25 +631,35 @@ namespace VQ::RPI
             telling.m_pipeline = pipeline.get();
             telling.m_kind = ChangeBeingTold::Kind::Removal;
             const TellingGuard guard(*this, telling);
-            SceneNotificationBus::Event(m_id,
+            // The address is the scene's, which a listener may end.
+            const VQ::Uuid id = m_id;
+            SceneNotificationBus::Event(id,
                 [&](SceneNotification* handler)
                 {
-                    if (!telling.m_superseded && !telling.Replayed(handler))
+                    if (guard.SceneLives() && !telling.m_superseded && !telling.Replayed(handler))
                     {
                         handler->OnPipelineRemoved(pipeline.get());
                     }
                 });
+            if (!guard.SceneLives())
+            {
+                return;
+            }
             // A listener may put the pipeline back: once its addition is told, its removal is told no more.
             if (pipeline->GetScene() != this && !telling.m_superseded)
             {
-                SceneNotificationBus::Event(m_id,
+                SceneNotificationBus::Event(id,
                     [&](SceneNotification* handler)
                     {
-                        if (!telling.m_superseded && !telling.Replayed(handler))
+                        if (guard.SceneLives() && !telling.m_superseded && !telling.Replayed(handler))
                         {
                             handler->OnRenderPipelineChanged(pipeline.get(), SceneNotification::RenderPipelineChangeType::Removed);
                         }
                     });
+            }
+            if (!guard.SceneLives())
+            {
+                return;
             }
         }
         if (!m_defaultPipeline && !m_pipelines.empty())
@@ -725,16 +752,39 @@ namespace VQ::RPI
             }
         }
         m_pipelineStatesLookupNeedsRebuild = false;
-        // A listener that rebuilds from inside the telling, and finds what is being told, has nothing new to tell:
-        // telling it again would reach that listener again, which would rebuild again, without end.
-        if (m_lookupBeingTold && *m_lookupBeingTold == m_pipelineStatesLookup)
+        // A listener that rebuilds from inside the telling has its lookup told once the walk is over, and only when
+        // it differs from the one told: told from inside, each rebuild would go one call deeper, and a listener that
+        // changes the passes on every rebuild would never come back.
+        if (m_lookupBeingTold)
         {
             return;
         }
-        const VQStd::map<VQ::RHI::DrawListTag, PipelineStateList> told = m_pipelineStatesLookup;
-        const VQStd::map<VQ::RHI::DrawListTag, PipelineStateList>* outer = std::exchange(m_lookupBeingTold, &told);
-        SceneNotificationBus::Event(m_id, &SceneNotification::OnPipelineStateLookupRebuilt);
-        m_lookupBeingTold = outer;
+        // Listeners that answer every rebuild with another lookup would keep this going for ever: past a bound it stops.
+        constexpr std::size_t MaxTellings = 1024;
+        for (std::size_t tellings = 0;; ++tellings)
+        {
+            if (tellings == MaxTellings)
+            {
+                VQ_Error("Scene", false, "The listeners of the pipeline-state lookup still change it after %zu tellings; the rest are told no more",
+                    MaxTellings);
+                return;
+            }
+            const VQStd::map<VQ::RHI::DrawListTag, PipelineStateList> told = m_pipelineStatesLookup;
+            m_lookupBeingTold = &told;
+            // The address is the scene's, which a listener may end; the listeners after it hear of the rebuild.
+            const std::weak_ptr<const bool> sceneLives = m_lifetime;
+            const VQ::Uuid id = m_id;
+            SceneNotificationBus::Event(id, &SceneNotification::OnPipelineStateLookupRebuilt);
+            if (sceneLives.expired())
+            {
+                return;
+            }
+            m_lookupBeingTold = nullptr;
+            if (told == m_pipelineStatesLookup)
+            {
+                return;
+            }
+        }
     }
 
     void Scene::PipelineStateLookupNeedsRebuild()

@@ -566,6 +566,42 @@ namespace VQ::RPI
 
     void ViewportContextManager::UpdateViewForContext(const VQ::Name& contextName)
     {
+        // Pushes and pops come from any thread, and the context they hand the top to is made for one at a time. The
+        // thread handing the name's top over goes on until the stack stands still; another that changes the stack
+        // meanwhile leaves its change to it. On its own thread a listener's change is handed over at once, as before.
+        const std::thread::id self = std::this_thread::get_id();
+        {
+            std::lock_guard<std::recursive_mutex> lock(m_containerMutex);
+            ViewHandOver& handOver = m_viewHandOvers[contextName];
+            if (handOver.m_thread == self)
+            {
+                HandOverCurrentView(contextName);
+                return;
+            }
+            if (handOver.m_thread != std::thread::id())
+            {
+                handOver.m_changedMeanwhile = true;
+                return;
+            }
+            handOver.m_thread = self;
+            handOver.m_changedMeanwhile = false;
+        }
+        for (;;)
+        {
+            HandOverCurrentView(contextName);
+            std::lock_guard<std::recursive_mutex> lock(m_containerMutex);
+            ViewHandOver& handOver = m_viewHandOvers[contextName];
+            if (!handOver.m_changedMeanwhile)
+            {
+                m_viewHandOvers.erase(contextName);
+                return;
+            }
+            handOver.m_changedMeanwhile = false;
+        }
+    }
+
+    void ViewportContextManager::HandOverCurrentView(const VQ::Name& contextName)
+    {
         ViewGroupPtr top;
         ViewportContextPtr context;
         VQStd::vector<std::pair<VqFramework::ViewportId, ViewportContextPtr>> held;

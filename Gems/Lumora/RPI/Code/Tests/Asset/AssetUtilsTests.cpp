@@ -13,7 +13,9 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <string>
+#include <thread>
 #include <vector>
 
 namespace
@@ -347,5 +349,84 @@ namespace
         EXPECT_EQ(received.GetId(), id);
         EXPECT_FALSE(received.IsReady());
         EXPECT_FALSE(VQ::SystemTickBus::HasHandlers());
+    }
+} // namespace
+namespace
+{
+    // A callback that asks for the asset again, through a new loader that takes the place of its own: each loader
+    // hands the asset over on a tick of its own, and the loader it replaced is gone without a trace.
+    TEST_F(AssetUtilsTest, ACallbackThatReplacesItsLoaderWithANewOneIsCalledOncePerTick)
+    {
+        const VQ::Data::AssetId id = AddTextAsset("again.txt", "text");
+        std::unique_ptr<AssetUtils::AsyncAssetLoader> loader;
+        int calls = 0;
+        std::function<void(VQ::Data::Asset<VQ::Data::AssetData>)> callback = [&](VQ::Data::Asset<VQ::Data::AssetData> asset)
+        {
+            ++calls;
+            EXPECT_TRUE(asset.IsReady());
+            if (calls < 50)
+            {
+                loader = AssetUtils::AsyncAssetLoader::Create<VqAssetTest::TextAsset>(id, callback);
+            }
+        };
+        loader = AssetUtils::AsyncAssetLoader::Create<VqAssetTest::TextAsset>(id, callback);
+        ASSERT_TRUE(TickUntil([&] { return calls > 0; }));
+        EXPECT_EQ(calls, 1) << "a new loader was called in the tick that made it";
+        for (int tick = 2; tick <= 4; ++tick)
+        {
+            VQ::SystemTickBus::ExecuteQueuedEvents();
+            VQ::SystemTickBus::Broadcast(&VQ::SystemTickEvents::OnSystemTick);
+            EXPECT_EQ(calls, tick);
+        }
+        loader.reset();
+        VQ::SystemTickBus::Broadcast(&VQ::SystemTickEvents::OnSystemTick);
+        EXPECT_EQ(calls, 4);
+    }
+} // namespace
+
+namespace
+{
+    // The asset bus may report on a loading thread while the main thread ticks. The system tick bus takes no lock:
+    // the loader that hears the report there may join it only from the main thread, and it calls back there, once.
+    // Run under a race checker, a join from the loading thread shows as races on the tick bus.
+    TEST_F(AssetUtilsTest, ALoaderToldOnAnotherThreadCallsBackOnTheMainThreadOnce)
+    {
+        const VQ::Data::AssetId id = AddTextAsset("elsewhere.txt", "text");
+        const std::thread::id mainThread = std::this_thread::get_id();
+        std::atomic<int> calls{ 0 };
+        std::atomic<bool> calledOnMain{ false };
+        auto loader = AssetUtils::AsyncAssetLoader::Create<VqAssetTest::TextAsset>(id,
+            [&](VQ::Data::Asset<VQ::Data::AssetData>)
+            {
+                calledOnMain = std::this_thread::get_id() == mainThread;
+                ++calls;
+            });
+        ASSERT_NE(loader, nullptr);
+        const VQ::Data::Asset<VQ::Data::AssetData> reported(id, VqAssetTest::TextAsset::RTTI_Type());
+        std::atomic<bool> told{ false };
+        // The main thread has ticked and queued before, as in an application: the tick bus and its queue are there
+        // before any loading thread.
+        VQ::SystemTickBus::QueueFunction([] {});
+        VQ::SystemTickBus::ExecuteQueuedEvents();
+        VQ::SystemTickBus::Broadcast(&VQ::SystemTickEvents::OnSystemTick);
+        std::thread loading(
+            [&]
+            {
+                VQ::Data::AssetBus::Event(id, &VQ::Data::AssetEvents::OnAssetError, reported);
+                told = true;
+            });
+        // The main thread ticks all along, as an application does.
+        const bool delivered = TickUntil([&] { return told && calls > 0; });
+        loading.join();
+        EXPECT_TRUE(delivered) << "never called back";
+        for (int tick = 0; tick < 3; ++tick)
+        {
+            VQ::SystemTickBus::ExecuteQueuedEvents();
+            VQ::SystemTickBus::Broadcast(&VQ::SystemTickEvents::OnSystemTick);
+        }
+        EXPECT_EQ(calls, 1);
+        EXPECT_TRUE(calledOnMain);
+        loader.reset();
+        DispatchUntil([] { return !VQ::Data::AssetManager::Instance().HasActiveJobsOrStreamerRequests(); });
     }
 } // namespace

@@ -537,3 +537,43 @@ namespace RpiTest
         EXPECT_EQ(lod->GetIndexBufferAsset().GetData(), indices.GetData());
     }
 } // namespace RpiTest
+namespace RpiTest
+{
+    // A copy of a LOD's mesh shares its buffers with the mesh it was copied from, but belongs to no LOD. A resize
+    // through the copy left the LOD's mesh recording three vertices over a buffer of two, so that it read as having
+    // no data at all. Data of the view's own size still goes in place, for both to see.
+    TEST_F(ModelLodAssetTest, AnUpdateThroughACopyOfAMeshKeepsTheLodsMeshWhole)
+    {
+        const std::vector<float> original = { 0, 0, 0, 1, 0, 0, 0, 1, 0 };
+        const Asset<BufferAsset> positions = Buffer(original, 3);
+        const Asset<BufferAsset> indices = Buffer({ 0, 0, 0 }, 1);
+        ModelLodAssetCreator creator;
+        creator.Begin(AssetId(m_guid, 1));
+        AddTriangleMesh(creator, indices, positions, "copied");
+        Asset<ModelLodAsset> lod;
+        ASSERT_TRUE(creator.End(lod));
+        const ModelLodAsset::Mesh& mesh = lod->GetMeshes()[0];
+        const ModelLodAsset::Mesh copy = mesh;
+        const auto lodFloats = [&]
+        {
+            const auto floats = mesh.GetBufferTyped<float>(*mesh.GetSemanticBufferAssetView(VQ::Name("POSITION")));
+            return std::vector<float>(floats.begin(), floats.end());
+        };
+
+        m_trace.Clear();
+        const float fewer[6] = { 1, 2, 3, 4, 5, 6 };
+        EXPECT_FALSE(copy.UpdateMeshData(VQ::Name("POSITION"), fewer, 6));
+        EXPECT_EQ(m_trace.Errors().size(), 1u);
+        EXPECT_EQ(positions->GetBuffer().size(), original.size() * sizeof(float));
+        EXPECT_EQ(mesh.GetVertexCount(), 3u);
+        EXPECT_EQ(lodFloats(), original) << "the LOD's mesh lost its data";
+
+        const std::vector<float> moved = { 9, 9, 9, 8, 8, 8, 7, 7, 7 };
+        EXPECT_TRUE(copy.UpdateMeshData(VQ::Name("POSITION"), moved.data(), 9));
+        EXPECT_EQ(lodFloats(), moved);
+        EXPECT_EQ(copy.GetVertexCount(), 3u);
+        // The LOD's own mesh still has the buffer to itself.
+        EXPECT_TRUE(mesh.UpdateMeshData(VQ::Name("POSITION"), fewer, 6));
+        EXPECT_EQ(mesh.GetVertexCount(), 2u);
+    }
+} // namespace RpiTest

@@ -169,3 +169,50 @@ namespace RpiTest
         EXPECT_EQ(RoundTrip(clear).m_clearValue, clear.m_clearValue);
     }
 } // namespace RpiTest
+namespace RpiTest
+{
+    // Numbers a record's field cannot hold (negative for an unsigned field, past 32 bits, a fraction for a count)
+    // leave the field at its default, in every class of record, and the record is still made.
+    TEST_F(PassRecordTest, NumbersAFieldCannotHoldLeaveItsDefaultInEveryRecordClass)
+    {
+        using namespace VQ::RPI;
+        struct Case
+        {
+            const char* m_json;
+            std::function<bool(const PassData*)> m_keptDefaults;
+        };
+        const Case cases[] = {
+            { R"({ "$type": "RenderToTexturePassData", "OutputWidth": -1, "OutputHeight": 1e20 })",
+                [](const PassData* data)
+                {
+                    const auto* texture = VQ::RttiCast<const RenderToTexturePassData>(data);
+                    return texture && texture->m_outputWidth == 256u && texture->m_outputHeight == 256u;
+                } },
+            { R"({ "$type": "ComputePassData", "ThreadCountX": -1, "ThreadCountY": 4294967296, "ThreadCountZ": 2.5 })",
+                [](const PassData* data)
+                {
+                    const auto* compute = VQ::RttiCast<const ComputePassData>(data);
+                    return compute && compute->m_threadCountX == 0u && compute->m_threadCountY == 0u && compute->m_threadCountZ == 0u;
+                } },
+            { R"({ "$type": "FullscreenTrianglePassData", "StencilRef": -5 })",
+                [](const PassData* data)
+                {
+                    const auto* fullscreen = VQ::RttiCast<const FullscreenTrianglePassData>(data);
+                    return fullscreen && fullscreen->m_stencilRef == 0u;
+                } },
+            { R"({ "$type": "CopyPassData", "ImageSourceSize": { "Width": -1 }, "SourceDeviceIndex": 1e10, "BufferSize": 4294967296 })",
+                [](const PassData* data)
+                {
+                    const auto* copy = VQ::RttiCast<const CopyPassData>(data);
+                    return copy && copy->m_imageSourceSize.m_width == 1u && copy->m_sourceDeviceIndex == -1 && copy->m_bufferSize == 0u;
+                } },
+        };
+        for (const Case& c : cases)
+        {
+            PassTemplate passTemplate;
+            const std::string json = std::string(R"({ "Name": "T", "PassData": )") + c.m_json + " }";
+            LoadJson(passTemplate, json.c_str());
+            EXPECT_TRUE(c.m_keptDefaults(passTemplate.m_passData.get())) << c.m_json;
+        }
+    }
+} // namespace RpiTest

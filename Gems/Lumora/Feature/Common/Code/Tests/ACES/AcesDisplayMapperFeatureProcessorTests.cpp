@@ -286,3 +286,31 @@ namespace
         images.Shutdown();
     }
 } // namespace
+namespace
+{
+    TEST(AcesDisplayMapperFeatureProcessor, ALutItsUserHoldsOutlivesTheProcessorAndDeactivationsLeaveThePoolRoom)
+    {
+        VqTest::Rhi::TestRhiEnvironment rhi;
+        VqTest::RecordingTrace trace;
+        DisplayMapperLut kept;
+        {
+            AcesDisplayMapperFeatureProcessor processor;
+            for (int cycle = 0; cycle < 6; ++cycle)
+            {
+                for (int name = 0; name < 4; ++name)
+                {
+                    DisplayMapperLut lut;
+                    processor.GetOwnedLut(lut, VQ::Name("L" + std::to_string(name)));
+                    EXPECT_TRUE(lut.m_lutImage) << cycle << " " << name;
+                }
+                processor.Deactivate();
+            }
+            processor.GetDisplayMapperLut(kept);
+            ASSERT_TRUE(kept.m_lutImage);
+        }
+        EXPECT_TRUE(trace.Errors().empty()) << trace.Errors().front();
+        kept = {};
+        EXPECT_TRUE(trace.Errors().empty()) << trace.Errors().front();
+        EXPECT_TRUE(trace.Asserts().empty()) << trace.Asserts().front();
+    }
+}

@@ -226,7 +226,7 @@ namespace VQ::RPI
         RenderPipelinePtr m_defaultPipeline;
         bool m_pipelineStatesLookupNeedsRebuild = false;
         VQStd::map<VQ::RHI::DrawListTag, PipelineStateList> m_pipelineStatesLookup;
-        //! The lookup whose rebuild is being told, while it is; null otherwise.
+        //! The lookup whose rebuild is being told, while it is; null otherwise. A rebuild meanwhile is told after it.
         const VQStd::map<VQ::RHI::DrawListTag, PipelineStateList>* m_lookupBeingTold = nullptr;
         //! The registered dynamic draw service while activated; null otherwise.
         DynamicDrawSystem* m_dynamicDrawSystem = nullptr;
@@ -278,5 +278,8 @@ namespace VQ::RPI
         void SupersedeTellingsOf(const RenderPipeline* pipeline);
         //! The innermost change being told; a listener may make another change from inside.
         ChangeBeingTold* m_changeBeingTold = nullptr;
+        //! Expires with the scene: a listener may let go of the last reference to the scene it is told of, and the call
+        //! that told it must then touch the scene no more.
+        std::shared_ptr<const bool> m_lifetime = std::make_shared<const bool>(true);
     };
 } // namespace VQ::RPI

@@ -106,6 +106,8 @@ namespace VQ::RPI
         ViewStack& GetOrCreateViewStackForContext(const VQ::Name& contextName);
         //! Hands the top group of the name's stack to the first live context of the name and announces its default view.
         void UpdateViewForContext(const VQ::Name& contextName);
+        //! One hand-over of the current top, as UpdateViewForContext describes.
+        void HandOverCurrentView(const VQ::Name& contextName);
         void OnContextSizeChanged(VqFramework::ViewportId viewportId, VqFramework::WindowSize size);
         void OnContextDpiScalingChanged(VqFramework::ViewportId viewportId, float dpiScalingFactor);
 
@@ -129,6 +131,14 @@ namespace VQ::RPI
         //! The thread broadcasting an announcement, and those made meanwhile on it; under the mutex.
         std::thread::id m_announcingThread;
         std::deque<Announcement> m_announcementsMeanwhile;
+        //! Per name, the thread handing the top of its stack over, and whether another thread changed the stack
+        //! meanwhile; under the mutex. A context is not made for several threads at once.
+        struct ViewHandOver
+        {
+            std::thread::id m_thread;
+            bool m_changedMeanwhile = false;
+        };
+        VQStd::unordered_map<VQ::Name, ViewHandOver, VQ::NameHash> m_viewHandOvers;
         std::atomic<VqFramework::ViewportId> m_currentViewportId{ FirstAutomaticId };
         VQ::Name m_defaultViewportContextName;
     };

@@ -247,6 +247,13 @@ namespace VQ::RPI
         }
         // A new pass where one that went before the last shutdown was.
         m_passesLetGo.erase(pass);
+        // Shut down, the library ignores removals: listed now, a pass that goes before the restart would stay in
+        // its lists for good. It is one of those let go of instead, whose end asks nothing.
+        if (m_isShuttingDown)
+        {
+            m_passesLetGo.insert(pass);
+            return;
+        }
         if (const auto& passTemplate = pass->GetPassTemplate())
         {
             if (TemplateEntry* entry = FindEntry(passTemplate->m_name))

@@ -161,8 +161,29 @@ namespace VQ::RPI::AssetUtils
     void AsyncAssetLoader::Receive(VQ::Data::Asset<VQ::Data::AssetData> asset)
     {
         VQ::Data::AssetBus::Handler::BusDisconnect();
-        std::lock_guard<std::mutex> lock(m_mutex);
-        m_asset = std::move(asset);
+        {
+            std::lock_guard<std::mutex> lock(m_mutex);
+            m_asset = std::move(asset);
+        }
+        if (std::this_thread::get_id() == m_tickThread)
+        {
+            ConnectToTick();
+            return;
+        }
+        // Told on a loading thread: joined from there, the tick bus would change under the main thread's tick. The
+        // tick thread joins it before its next tick, unless the loader is gone by then; both happen on that thread.
+        VQ::SystemTickBus::QueueFunction(
+            [this, alive = std::weak_ptr<const bool>(m_lifetime)]
+            {
+                if (!alive.expired())
+                {
+                    ConnectToTick();
+                }
+            });
+    }
+
+    void AsyncAssetLoader::ConnectToTick()
+    {
         if (!VQ::SystemTickBus::Handler::BusIsConnected())
         {
             VQ::SystemTickBus::Handler::BusConnect();

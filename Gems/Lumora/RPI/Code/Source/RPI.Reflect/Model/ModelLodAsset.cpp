@@ -192,7 +192,11 @@ namespace VQ::RPI
         // Views of the whole buffer can be shared too (two meshes with the same positions): each records its own
         // element count, which a resize through one of them would leave the others out of step with.
         bool viewedElsewhere = MeshViewsBuffer(mesh, *buffer, &view);
-        if (const ModelLodAsset* lod = mesh.m_lodLink.m_lod; lod && !viewedElsewhere)
+        // A copy of a mesh belongs to no LOD and cannot see the meshes that share its buffers, the one it was copied
+        // from among them: resized through the copy, the buffer would leave that mesh's view past its end.
+        const ModelLodAsset* lod = mesh.m_lodLink.m_lod;
+        viewedElsewhere = viewedElsewhere || !lod;
+        if (lod && !viewedElsewhere)
         {
             for (const Mesh& other : lod->m_meshes)
             {

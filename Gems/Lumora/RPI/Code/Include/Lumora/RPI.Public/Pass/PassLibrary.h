@@ -133,8 +133,8 @@ namespace VQ::RPI
         //! positions hold.
         VQStd::vector<Walk*> m_walks;
         bool m_isShuttingDown = false;
-        //! Passes registered when the library last shut down. One that outlives a restart is no stranger: its end
-        //! finds it in no list of the new library and is not reported.
+        //! Passes registered when the library last shut down, or while it was down. One that outlives a restart is no
+        //! stranger: its end finds it in no list of the new library and is not reported.
         VQStd::unordered_set<const Pass*> m_passesLetGo;
     };
 } // namespace VQ::RPI

@@ -16,6 +16,7 @@
 
 #include <memory>
 #include <mutex>
+#include <thread>
 
 namespace VQ::RPI::AssetUtils
 {
@@ -138,6 +139,7 @@ namespace VQ::RPI::AssetUtils
         //! as the asset bus reports each load only once, and so is a request that made no asset at all.
         void Start(VQ::Data::Asset<VQ::Data::AssetData> requested);
         void Receive(VQ::Data::Asset<VQ::Data::AssetData> asset);
+        void ConnectToTick();
 
         //! The asset bus may report on a loading thread while Start looks at the same asset.
         std::mutex m_mutex;
@@ -145,6 +147,11 @@ namespace VQ::RPI::AssetUtils
         VQ::Data::Asset<VQ::Data::AssetData> m_asset;
         //! Holds the requested load alive until it reports.
         VQ::Data::Asset<VQ::Data::AssetData> m_pendingLoad;
+        //! The thread that made the loader, the one that ticks: the system tick bus takes no lock, so the loader
+        //! joins it from there only.
+        std::thread::id m_tickThread = std::this_thread::get_id();
+        //! Expires with the loader: a join handed to the tick thread finds the loader gone.
+        std::shared_ptr<const bool> m_lifetime = std::make_shared<const bool>(true);
     };
 } // namespace VQ::RPI::AssetUtils
 
