@@ -296,3 +296,38 @@ namespace
         EXPECT_TRUE(trace.Errors().empty());
     }
 } // namespace
+
+namespace
+{
+    struct ChainLink
+    {
+        VQ_TYPE_INFO(ChainLink, "{6B1C7D22-3E4F-4061-9B8C-1D2E3F405A05}")
+        DynamicSerializableField m_next; // first, so a freed link's first bytes are the ones the allocator reuses
+        int m_number = 0;
+    };
+
+    // A field may be moved from a field inside the very object it holds (dropping the head of a chain, as
+    // head = std::move(head->next) does with owning pointers): the inner field is read before the object
+    // that holds it is destroyed.
+    TEST(DynamicFieldAssignment, MoveFromAFieldInsideTheReplacedObjectKeepsTheInnerObject)
+    {
+        VqTest::RecordingTrace trace;
+        VqTest::ReflectionApplicationStub application;
+        application.Serialize().Class<ChainLink>()->Field("number", &ChainLink::m_number);
+
+        auto* first = new ChainLink;
+        first->m_number = 1;
+        auto* second = new ChainLink;
+        second->m_number = 2;
+        first->m_next.Set(second);
+        DynamicSerializableField head;
+        head.Set(first);
+
+        head = std::move(first->m_next);
+        EXPECT_EQ(head.m_data, second);
+        ASSERT_NE(head.Get<ChainLink>(), nullptr);
+        EXPECT_EQ(head.Get<ChainLink>()->m_number, 2);
+        head.DestroyData();
+        EXPECT_TRUE(trace.Errors().empty());
+    }
+} // namespace
