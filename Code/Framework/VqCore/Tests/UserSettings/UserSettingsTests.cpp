@@ -424,6 +424,35 @@ namespace
         EXPECT_TRUE(trace.Errors().empty());
     }
 
+    // Finalize lets the settings go but leaves the component on its request bus; activated after that, the
+    // component must take the file's settings up again, or it would run on with none and never save.
+    TEST(UserSettingsComponent, ActivatingAfterFinalizeLoadsTheSettingsAgain)
+    {
+        VqTest::RecordingTrace trace;
+        VqTest::SettingsTempFolder folder;
+        FileLocator locator(folder.Path("UserSettings.xml"));
+        RunApplication(
+            [](VQ::Entity& systemEntity)
+            {
+                auto* component = systemEntity.FindComponent<VQ::UserSettingsComponent>();
+                ASSERT_NE(component, nullptr);
+                auto* panel = new PanelSettings();
+                panel->m_width = 480;
+                VQ::UserSettingsInternal::AddSettings(panel, 31, UserSettings::CT_GLOBAL);
+                component->Finalize();
+                EXPECT_EQ(VQ::UserSettingsInternal::FindSettings(31, UserSettings::CT_GLOBAL).get(), nullptr);
+
+                component->Activate();
+                auto found = VQ::UserSettingsInternal::FindSettings(31, UserSettings::CT_GLOBAL);
+                ASSERT_NE(found.get(), nullptr) << "the file's settings were not loaded again";
+                EXPECT_EQ(static_cast<PanelSettings*>(found.get())->m_width, 480);
+                static_cast<PanelSettings*>(found.get())->m_width = 960;
+            });
+        EXPECT_NE(ReadText(locator.m_path).find("960"), std::string::npos) << "the change after the new activation was not saved";
+        EXPECT_TRUE(trace.Errors().empty());
+        EXPECT_EQ(g_liveSettings, 0);
+    }
+
     // Finalize hands the settings over to the file and lets them go; a provider that holds nothing, after
     // that or before any activation, has nothing to save, and saving it would empty the file.
     TEST(UserSettingsComponent, ASaveWithNothingLoadedLeavesTheFileAlone)
