@@ -331,3 +331,59 @@ namespace
         EXPECT_TRUE(trace.Errors().empty());
     }
 } // namespace
+
+namespace
+{
+    int s_liveFirst = 0;
+    int s_liveSecond = 0;
+    struct FirstKind
+    {
+        VQ_TYPE_INFO(FirstKind, "{6B1C7D22-3E4F-4061-9B8C-1D2E3F405A06}")
+        FirstKind() { ++s_liveFirst; }
+        FirstKind(const FirstKind&) { ++s_liveFirst; }
+        ~FirstKind() { --s_liveFirst; }
+        int m_number = 0;
+    };
+    struct SecondKind
+    {
+        VQ_TYPE_INFO(SecondKind, "{6B1C7D22-3E4F-4061-9B8C-1D2E3F405A07}")
+        SecondKind() { ++s_liveSecond; }
+        SecondKind(const SecondKind&) { ++s_liveSecond; }
+        ~SecondKind() { --s_liveSecond; }
+        int m_number = 0;
+        double m_more[4] = {};
+    };
+
+    // A field holds one object. A stream that gives it a second one (edited, or written by another program)
+    // replaces the first, which is destroyed as what it is: destroyed as the newcomer's class, it ran the
+    // wrong destructor on memory of the wrong size and the object itself was never released.
+    TEST_F(DynamicFieldTest, ASecondHeldObjectInTheStreamReplacesTheFirstDestroyedAsItsOwnClass)
+    {
+        m_context.Class<FirstKind>()->Field("number", &FirstKind::m_number);
+        m_context.Class<SecondKind>()->Field("number", &SecondKind::m_number);
+        const std::string xml = R"(<ObjectStream version="3">
+	<Class name="FieldHolder" type="{6B1C7D22-3E4F-4061-9B8C-1D2E3F405A03}">
+		<Class name="DynamicSerializableField" field="field" type="{D761E0C2-A098-497C-B8EB-EA62F5ED896B}">
+			<Class name="FirstKind" field="m_data" type="{6B1C7D22-3E4F-4061-9B8C-1D2E3F405A06}">
+				<Class name="int" field="number" value="1" type="{72039442-EB38-4D42-A1AD-CB68F7E0EEF6}"/>
+			</Class>
+			<Class name="SecondKind" field="m_data" type="{6B1C7D22-3E4F-4061-9B8C-1D2E3F405A07}">
+				<Class name="int" field="number" value="2" type="{72039442-EB38-4D42-A1AD-CB68F7E0EEF6}"/>
+			</Class>
+		</Class>
+	</Class>
+</ObjectStream>
+)";
+        FieldHolder target;
+        VQ::IO::MemoryStream in(xml.data(), xml.size());
+        VQ::Utils::LoadObjectFromStreamInPlace(in, &m_context, VQ::VqTypeInfo<FieldHolder>::Uuid(), &target);
+        EXPECT_EQ(s_liveFirst, 0) << "the first object was not released";
+        EXPECT_EQ(s_liveSecond, 1);
+        EXPECT_EQ(target.m_field.m_typeId, VQ::VqTypeInfo<SecondKind>::Uuid());
+        ASSERT_NE(target.m_field.Get<SecondKind>(), nullptr);
+        EXPECT_EQ(target.m_field.Get<SecondKind>()->m_number, 2);
+        target.m_field.DestroyData(&m_context);
+        EXPECT_EQ(s_liveSecond, 0);
+    }
+} // namespace
+

@@ -265,11 +265,17 @@ namespace VQ
 
         void ObjectStreamImpl::MakeDynamicFieldElement(LoadLevel& level, LoadItem& item)
         {
-            // The held object; the field's earlier content was released when the field began to load.
+            // The held object; the field's earlier content was released when the field began to load. A stream
+            // that gives the field a second object replaces the first, released here as what it is: once the type
+            // id names the newcomer, the pointer's old object would be destroyed as an object of that class.
             const ClassData& classData = *item.m_classData;
             if (level.m_parentPtr)
             {
-                static_cast<DynamicSerializableField*>(level.m_parentPtr)->m_typeId = classData.m_typeId;
+                auto* field = static_cast<DynamicSerializableField*>(level.m_parentPtr);
+                field->DestroyData(m_sc);
+                // One that cannot be destroyed (reported) is let go rather than destroyed as another class.
+                field->m_data = nullptr;
+                field->m_typeId = classData.m_typeId;
             }
             // Made afresh: the description may have served a container entry of another level at this depth.
             ClassElement& element = level.m_scratch->m_madeUpElement;
