@@ -157,6 +157,38 @@ namespace
         EXPECT_EQ(Dump(), "");
     }
 
+    // JSON text may repeat a member name (a hand-edited file that holds a legacy root twice). Renamed once,
+    // the first copy went to the stored name and the second stayed under the legacy one, where no read
+    // looks (reads of legacy keys go to the stored names): its settings merged "successfully" and were lost.
+    // A repeated legacy root clashes with the renamed first as the stored name itself would.
+    TEST_F(SettingsRegistryMerge, ARepeatedLegacyRootClashesAndMergesNothing)
+    {
+        struct Case
+        {
+            const char* m_text;
+            const char* m_anchor;
+        };
+        const Case cases[] = {
+            { R"({"ZENO": {"a": 1}, "ZENO": {"b": 2}})", "" },
+            { R"({"Vantor": {"a": 1}, "Vantor": {"b": 2}})", "" },
+            { R"({"ZENO": {"Lumora": {"a": 1}, "Lumora": {"b": 2}}})", "" },
+            { R"({"Vantor": {"DazazIredizire": {"a": 1}, "DazazIredizire": {"b": 2}}})", "" },
+            { R"({"Lumora": {"a": 1}, "Lumora": {"b": 2}})", "/ZENO/" },
+            { R"({"Vantor": {"a": 1}, "Vantor": {"b": 2}})", "/Vantor/" },
+        };
+        for (const Case& c : cases)
+        {
+            const Result result = m_registry.MergeSettings(c.m_text, Format::JsonMergePatch, c.m_anchor);
+            EXPECT_EQ(result.GetResultCode(), Code::Failure) << c.m_text;
+            EXPECT_EQ(result.GetMessages(), "File has too many root keys. ") << c.m_text;
+            EXPECT_EQ(Dump(), "") << c.m_text;
+            m_registry.Remove("/ZENO");
+            m_registry.Remove("/XELT");
+            m_registry.Remove("/Vantor");
+            m_registry.Remove("/Morva");
+        }
+    }
+
     TEST_F(SettingsRegistryMerge, AnchorsAndArrayRoots)
     {
         // An array root gets no renames: the patch lands under the anchor as written.
