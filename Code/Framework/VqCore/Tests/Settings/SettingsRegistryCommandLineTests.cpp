@@ -113,6 +113,30 @@ namespace SettingsRegistryCommandLineTests
         }
     }
 
+    // Values that carry the characters the read-back quotes with or splits at: quotes inside and at either
+    // end, separators inside quoted values, blanks, an option prefix in a positional value, non-ASCII text.
+    TEST(SettingsRegistryCommandLine, StoredValuesWithQuotesAndSeparatorsReadBackWhole)
+    {
+        const std::vector<VQStd::vector<VQStd::string>> commandLines = {
+            {"--q=a\"b"},
+            {"--e=x\""},
+            {"--b=\"x"},
+            {"pos\"", "--after=1"},
+            {"\"-x\"", "\"--y\""},
+            {"--semi=\"a;b,c\"", "--eq=\"k=v:w\""},
+            {"--u=\xC3\xBCn\xC3\xAF", "--sp=\" a b \""},
+        };
+        for (const VQStd::vector<VQStd::string>& tokens : commandLines)
+        {
+            const VQ::CommandLine original = Parse(tokens);
+            VQ::SettingsRegistryImpl registry;
+            MergeUtils::StoreCommandLineToRegistry(registry, original);
+            VQ::CommandLine readBack;
+            ASSERT_TRUE(MergeUtils::GetCommandLineFromRegistry(registry, readBack));
+            EXPECT_EQ(Entries(readBack), Entries(original)) << "first token: " << tokens.front();
+        }
+    }
+
     TEST(SettingsRegistryCommandLine, SetAndRemoveApplyInOrder)
     {
         VqTest::RecordingTrace trace;
