@@ -401,8 +401,9 @@ namespace VQ::StringFunc
         {
             return false;
         }
-        const VQStd::string_view needle(replaceA);
-        const VQStd::string_view replacement(withB ? withB : "");
+        // Copies: either text may lie inside the string, which each replacement moves or reallocates.
+        const VQStd::string needle(replaceA);
+        const VQStd::string replacement(withB ? withB : "");
 
         if (!bReplaceFirst && !bReplaceLast)
         {
