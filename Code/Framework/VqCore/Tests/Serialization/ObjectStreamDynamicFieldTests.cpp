@@ -8,6 +8,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstring>
 #include <string>
 
 namespace
@@ -384,6 +385,62 @@ namespace
         EXPECT_EQ(target.m_field.Get<SecondKind>()->m_number, 2);
         target.m_field.DestroyData(&m_context);
         EXPECT_EQ(s_liveSecond, 0);
+    }
+
+    // The stored type id and the held object are written apart, and a stream may hold them in either order or
+    // disagreeing: the field names the class of the object it holds, or it would later destroy, copy and
+    // compare that object as another class.
+    TEST_F(DynamicFieldTest, AStoredTypeIdThatDisagreesWithTheHeldObjectIsNotTaken)
+    {
+        m_context.Class<FirstKind>()->Field("number", &FirstKind::m_number);
+        m_context.Class<SecondKind>()->Field("number", &SecondKind::m_number);
+        const char* const orders[] = {
+            // the id after the object
+            R"(<ObjectStream version="3">
+	<Class name="FieldHolder" type="{6B1C7D22-3E4F-4061-9B8C-1D2E3F405A03}">
+		<Class name="DynamicSerializableField" field="field" type="{D761E0C2-A098-497C-B8EB-EA62F5ED896B}">
+			<Class name="FirstKind" field="m_data" type="{6B1C7D22-3E4F-4061-9B8C-1D2E3F405A06}">
+				<Class name="int" field="number" value="1" type="{72039442-EB38-4D42-A1AD-CB68F7E0EEF6}"/>
+			</Class>
+			<Class name="VQ::Uuid" field="TypeId" value="{6B1C7D22-3E4F-4061-9B8C-1D2E3F405A07}" type="{E152C105-A133-4D03-BBF8-3D4B2FBA3E2A}"/>
+		</Class>
+	</Class>
+</ObjectStream>
+)",
+            // the id before the object, naming another class
+            R"(<ObjectStream version="3">
+	<Class name="FieldHolder" type="{6B1C7D22-3E4F-4061-9B8C-1D2E3F405A03}">
+		<Class name="DynamicSerializableField" field="field" type="{D761E0C2-A098-497C-B8EB-EA62F5ED896B}">
+			<Class name="VQ::Uuid" field="TypeId" value="{6B1C7D22-3E4F-4061-9B8C-1D2E3F405A07}" type="{E152C105-A133-4D03-BBF8-3D4B2FBA3E2A}"/>
+			<Class name="FirstKind" field="m_data" type="{6B1C7D22-3E4F-4061-9B8C-1D2E3F405A06}">
+				<Class name="int" field="number" value="1" type="{72039442-EB38-4D42-A1AD-CB68F7E0EEF6}"/>
+			</Class>
+		</Class>
+	</Class>
+</ObjectStream>
+)",
+        };
+        for (const char* xml : orders)
+        {
+            m_trace.Clear();
+            FieldHolder target;
+            VQ::IO::MemoryStream in(xml, std::strlen(xml));
+            VQ::Utils::LoadObjectFromStreamInPlace(in, &m_context, VQ::VqTypeInfo<FieldHolder>::Uuid(), &target);
+            EXPECT_EQ(target.m_field.m_typeId, VQ::VqTypeInfo<FirstKind>::Uuid()) << xml;
+            EXPECT_EQ(s_liveFirst, 1);
+            target.m_field.DestroyData(&m_context);
+            EXPECT_EQ(s_liveFirst, 0) << "the object was destroyed as another class";
+            EXPECT_EQ(s_liveSecond, 0);
+            const bool idAfterObject = xml == orders[0];
+            const auto errors = m_trace.Errors();
+            EXPECT_EQ(errors.size(), idAfterObject ? 1u : 0u);
+            if (idAfterObject && !errors.empty())
+            {
+                EXPECT_NE(errors[0].find("the field keeps the type of its object"), std::string::npos) << errors[0];
+            }
+            s_liveFirst = 0;
+            s_liveSecond = 0;
+        }
     }
 } // namespace
 

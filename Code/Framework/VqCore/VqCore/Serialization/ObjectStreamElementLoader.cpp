@@ -404,6 +404,14 @@ namespace VQ
             }
             void* address = request.m_dataAddress;
             const ClassData& classData = *item.m_classData;
+            // A field's stored type id and its object are written apart: read after the object, or naming
+            // another class, the id would make the field destroy, copy and compare its object as that class.
+            auto* const heldBy = level.m_parentPtr && level.m_parentClassData &&
+                    level.m_parentClassData->m_typeId == VqTypeInfo<DynamicSerializableField>::Uuid() &&
+                    item.m_element->m_nameCrc != DynamicSerializableField::DataElementCrc
+                ? static_cast<DynamicSerializableField*>(level.m_parentPtr)
+                : nullptr;
+            const Uuid heldType = heldBy && heldBy->m_data ? heldBy->m_typeId : Uuid();
 
             DbgStackEntry entry;
             entry.m_dataPtr = address;
@@ -435,6 +443,15 @@ namespace VQ
                     level.m_flags, level.m_depth + 1);
             level.m_result = childResult && level.m_result;
             item.m_childrenPending = false;
+            if (heldBy && heldBy->m_data && heldBy->m_typeId != heldType)
+            {
+                ReportError(Format("Element '%s'(0x%x) names type %s, but the field holds an object of type %s; the field keeps the type of "
+                                   "its object.  File %s",
+                    OrText(item.m_element->m_name, "NULL"), item.m_element->m_nameCrc, IdText(heldBy->m_typeId).c_str(),
+                    IdText(heldType).c_str(), FileName()));
+                heldBy->m_typeId = heldType;
+                level.ClearInStrict();
+            }
 
             if (request.m_container && level.m_parentPtr)
             {
