@@ -70,6 +70,34 @@ namespace SettingsRegistryCommandLineTests
         }
     }
 
+    // Bootstrap paths as they are given unquoted: with backslashes (a trailing one too, before the closing
+    // quote of the built assignment), a separator the command line splits at, several of one switch.
+    TEST(SettingsRegistryCommandLine, UnquotedBootstrapPathsReachTheirKeys)
+    {
+        struct Case
+        {
+            VQStd::vector<VQStd::string> m_tokens;
+            const char* m_key;
+            const char* m_stored;
+        };
+        const Case cases[] = {
+            { { "--project-user-path=C:\\Users\\me\\" }, "/Vantor/VqCore/Bootstrap/project_user_path", "C:\\Users\\me\\" },
+            { { "--engine-path", "/opt/e\\", "--project-log-path=/l" }, "/Vantor/VqCore/Bootstrap/engine_path", "/opt/e\\" },
+            { { "--project-build-path=/a", "--project-build-path=/b" }, "/Vantor/Project/Settings/Build/project_build_path", "/b" },
+            { { "--zeno-manifest-path=/m/a,b" }, "/Vantor/VqCore/Bootstrap/zeno_manifest_path", "b" },
+        };
+        for (const Case& c : cases)
+        {
+            VQ::CommandLine commandLine = Parse(c.m_tokens);
+            MergeUtils::ParseCommandLine(commandLine);
+            VQ::SettingsRegistryImpl registry;
+            MergeUtils::MergeSettingsToRegistry_CommandLine(registry, commandLine, AllCommands);
+            VQStd::string stored;
+            EXPECT_TRUE(registry.Get(stored, c.m_key)) << c.m_tokens.front();
+            EXPECT_EQ(std::string(stored), c.m_stored) << Entries(commandLine).back();
+        }
+    }
+
     TEST(SettingsRegistryCommandLine, StoredCommandLineReadsBack)
     {
         VQ::SettingsRegistryImpl registry;
