@@ -442,5 +442,44 @@ namespace
             s_liveSecond = 0;
         }
     }
+
+    struct ManyLeaves
+    {
+        VQ_TYPE_INFO(ManyLeaves, "{6B1C7D22-3E4F-4061-9B8C-1D2E3F405A08}")
+        VQStd::vector<int> m_values;
+        Payload* m_maybe = nullptr;
+    };
+
+    // Every leaf keeps its own bytes while its siblings are added after it (the sibling list grows and moves
+    // the nodes made before); a null pointer member and a null object add nothing.
+    TEST_F(DynamicFieldTest, OverlayTargetKeepsEachLeafsBytesAsItsSiblingsGrow)
+    {
+        m_context.Class<ManyLeaves>()->Field("values", &ManyLeaves::m_values)->Field("maybe", &ManyLeaves::m_maybe);
+        ManyLeaves object;
+        for (int i = 0; i < 100; ++i)
+        {
+            object.m_values.push_back(i * 7 - 300);
+        }
+        VQ::Serialize::DataElementNode root;
+        VQ::DataOverlayTarget target(&root, &m_context, nullptr);
+        target.Parse(&object, m_context.FindClassData(VQ::VqTypeInfo<ManyLeaves>::Uuid()));
+        ASSERT_EQ(root.GetNumSubElements(), 1);
+        VQ::Serialize::DataElementNode& node = root.GetSubElement(0);
+        ASSERT_GE(node.GetNumSubElements(), 1);
+        VQ::Serialize::DataElementNode& values = node.GetSubElement(0);
+        ASSERT_EQ(values.GetNumSubElements(), 100);
+        for (int i = 0; i < 100; ++i)
+        {
+            int read = 0;
+            EXPECT_TRUE(values.GetSubElement(i).GetData(read)) << i;
+            EXPECT_EQ(read, i * 7 - 300) << i;
+        }
+
+        VQ::Serialize::DataElementNode untouched;
+        VQ::DataOverlayTarget none(&untouched, &m_context, nullptr);
+        none.Parse(nullptr, m_context.FindClassData(VQ::VqTypeInfo<ManyLeaves>::Uuid()));
+        none.Parse(&object, nullptr);
+        EXPECT_EQ(untouched.GetNumSubElements(), 0);
+    }
 } // namespace
 
