@@ -475,11 +475,16 @@ namespace
             EXPECT_EQ(read, i * 7 - 300) << i;
         }
 
+        // No object: at most an empty element of the class, nothing read through the null pointer; no class:
+        // nothing at all.
         VQ::Serialize::DataElementNode untouched;
         VQ::DataOverlayTarget none(&untouched, &m_context, nullptr);
         none.Parse(nullptr, m_context.FindClassData(VQ::VqTypeInfo<ManyLeaves>::Uuid()));
+        ASSERT_EQ(untouched.GetNumSubElements(), 1);
+        EXPECT_EQ(untouched.GetSubElement(0).GetNumSubElements(), 0);
+        EXPECT_EQ(untouched.GetSubElement(0).m_element.m_dataSize, 0u);
         none.Parse(&object, nullptr);
-        EXPECT_EQ(untouched.GetNumSubElements(), 0);
+        EXPECT_EQ(untouched.GetNumSubElements(), 1);
     }
 } // namespace
 
