@@ -414,6 +414,47 @@ namespace
         EXPECT_EQ(m_files.back(), "<in-memory>");
     }
 
+    // Handlers that drop other handlers, or add new ones, while an event is being sent, and a notifier that
+    // removes what was just merged and drops the next notifier: nobody dropped is called afterwards, the added
+    // ones wait for the next event, and the merge ends as a merge.
+    TEST_F(SettingsRegistryFileMerge, HandlersThatDropOrAddOthersFromInsideTheirEvent)
+    {
+        const std::string first = Write("first.setreg", R"({"f": 1})");
+        const std::string second = Write("second.setreg", R"({"s": 2})");
+        std::vector<std::string> calls;
+        Registry::PostMergeEventHandler droppedPost;
+        Registry::PreMergeEventHandler addedPre;
+        Registry::PreMergeEventHandler pre = m_registry.RegisterPreMergeEvent([&](const Registry::MergeEventArgs&)
+        {
+            calls.push_back("pre");
+            droppedPost = {};
+            if (!addedPre.IsConnected())
+            {
+                addedPre = m_registry.RegisterPreMergeEvent([&](const Registry::MergeEventArgs&) { calls.push_back("added pre"); });
+            }
+        });
+        droppedPost = m_registry.RegisterPostMergeEvent([&](const Registry::MergeEventArgs&) { calls.push_back("dropped post"); });
+
+        Registry::NotifyEventHandler second_notifier;
+        Registry::NotifyEventHandler first_notifier = m_registry.RegisterNotifier([&](const Registry::NotifyEventArgs& args)
+        {
+            calls.push_back("notify " + std::string(args.m_jsonKeyPath));
+            // The removal notifies too (it is heard here again, with nothing left to remove).
+            if (m_registry.GetType(args.m_jsonKeyPath).m_type != Type::NoType)
+            {
+                EXPECT_TRUE(m_registry.Remove(args.m_jsonKeyPath));
+            }
+            second_notifier = {};
+        });
+        second_notifier = m_registry.RegisterNotifier([&](const Registry::NotifyEventArgs&) { calls.push_back("second notifier"); });
+
+        EXPECT_TRUE(m_registry.MergeSettingsFile(first, Format::JsonMergePatch, "/a"));
+        EXPECT_TRUE(m_registry.MergeSettingsFile(second, Format::JsonMergePatch, "/b"));
+        EXPECT_EQ(calls, (std::vector<std::string>{ "pre", "notify /a", "notify /a", "pre", "added pre", "notify /b", "notify /b" }));
+        EXPECT_EQ(m_registry.GetType("/a").m_type, Type::NoType);
+        EXPECT_EQ(m_registry.GetType("/b").m_type, Type::NoType);
+    }
+
     TEST_F(SettingsRegistryFileMerge, UnreadableAndMalformedFilesChangeNothing)
     {
         ASSERT_TRUE(m_registry.Set("/kept", true));
