@@ -486,5 +486,39 @@ namespace
         none.Parse(&object, nullptr);
         EXPECT_EQ(untouched.GetNumSubElements(), 1);
     }
+
+    struct FieldList
+    {
+        VQ_TYPE_INFO(FieldList, "{6B1C7D22-3E4F-4061-9B8C-1D2E3F405A09}")
+        VQStd::vector<DynamicSerializableField> m_fields;
+    };
+
+    // Loaded in place, a list of fields is emptied before its entries are read; a field does not release its
+    // object with itself, so the objects of the entries it held must be released by the emptying.
+    TEST_F(DynamicFieldTest, LoadingOverAListOfFieldsReleasesTheObjectsTheyHeld)
+    {
+        m_context.Class<FirstKind>()->Field("number", &FirstKind::m_number);
+        m_context.Class<FieldList>()->Field("fields", &FieldList::m_fields);
+        FieldList source;
+        source.m_fields.emplace_back().Set(new FirstKind);
+        VQ::IO::ByteContainerStream::Container bytes;
+        VQ::IO::ByteContainerStream out(&bytes);
+        ASSERT_TRUE(VQ::Utils::SaveObjectToStream(out, DataStream::StreamXml, &source, VQ::VqTypeInfo<FieldList>::Uuid(), &m_context));
+        source.m_fields[0].DestroyData(&m_context);
+        ASSERT_EQ(s_liveFirst, 0);
+
+        FieldList target;
+        target.m_fields.emplace_back().Set(new FirstKind);
+        target.m_fields.emplace_back().Set(new FirstKind);
+        VQ::IO::ByteContainerStream in(&bytes);
+        ASSERT_TRUE(VQ::Utils::LoadObjectFromStreamInPlace(in, &m_context, VQ::VqTypeInfo<FieldList>::Uuid(), &target));
+        ASSERT_EQ(target.m_fields.size(), 1u);
+        EXPECT_EQ(s_liveFirst, 1) << "the objects of the fields the list held before were lost";
+        for (DynamicSerializableField& field : target.m_fields)
+        {
+            field.DestroyData(&m_context);
+        }
+        s_liveFirst = 0;
+    }
 } // namespace
 

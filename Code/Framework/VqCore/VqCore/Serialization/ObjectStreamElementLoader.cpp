@@ -432,6 +432,22 @@ namespace VQ
             }
             if (classData.m_container && address)
             {
+                // A field does not release its object with itself: the fields the container is about to drop
+                // let theirs go first.
+                classData.m_container->EnumElements(address,
+                    [this](void* entry, const Uuid& typeId, const ClassData*, const ClassElement* entryElement)
+                    {
+                        if (entry && typeId == VqTypeInfo<DynamicSerializableField>::Uuid())
+                        {
+                            const bool pointer = entryElement && (entryElement->m_flags & ClassElement::FLG_POINTER);
+                            auto* field = pointer ? *static_cast<DynamicSerializableField**>(entry) : static_cast<DynamicSerializableField*>(entry);
+                            if (field)
+                            {
+                                field->DestroyData(m_sc);
+                            }
+                        }
+                        return true;
+                    });
                 classData.m_container->ClearElements(address, m_sc);
             }
             if (address && classData.m_typeId == VqTypeInfo<DynamicSerializableField>::Uuid())
