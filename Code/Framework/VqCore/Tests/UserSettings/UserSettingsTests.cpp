@@ -117,6 +117,28 @@ namespace
         EXPECT_TRUE(m_trace.Errors().empty());
     }
 
+    // An empty entry (added without an object) is nothing to keep; it must not cost the other settings their
+    // save, nor come back as an entry.
+    TEST_F(UserSettingsTest, AnEntryWithoutAnObjectNeitherStopsTheSaveNorComesBack)
+    {
+        m_provider.Activate(UserSettings::CT_GLOBAL);
+        auto* panel = new PanelSettings();
+        panel->m_width = 800;
+        m_provider.AddUserSettings(3, panel);
+        m_provider.AddUserSettings(4, nullptr);
+        const std::string path = m_folder.Path("UserSettings.xml");
+        EXPECT_TRUE(m_provider.Save(path.c_str(), &m_context));
+        m_provider.Deactivate();
+
+        ASSERT_TRUE(m_provider.Load(path.c_str(), &m_context));
+        EXPECT_EQ(m_provider.Count(), 1u);
+        auto found = m_provider.FindUserSettings(3);
+        ASSERT_NE(found.get(), nullptr);
+        EXPECT_EQ(static_cast<PanelSettings*>(found.get())->m_width, 800);
+        EXPECT_EQ(m_provider.FindUserSettings(4).get(), nullptr);
+        EXPECT_TRUE(m_trace.Errors().empty()) << m_trace.Errors().front();
+    }
+
     // Load (with Activate) and Deactivate in every order, a load of a missing file among them:
     // the provider holds the file's settings once or nothing, and answers on its bus only while active.
     TEST_F(UserSettingsTest, LoadAndDeactivateInEveryOrderLeaveTheFilesSettingsOnceOrNone)
