@@ -520,5 +520,40 @@ namespace
         }
         s_liveFirst = 0;
     }
+
+    struct FieldPointerHolder
+    {
+        VQ_TYPE_INFO(FieldPointerHolder, "{6B1C7D22-3E4F-4061-9B8C-1D2E3F405A0A}")
+        DynamicSerializableField* m_field = nullptr;
+    };
+
+    // A pointer member that holds a field gets a new field when loaded over; the field it held goes, and with
+    // it the object that field held (a field does not release it by itself).
+    TEST_F(DynamicFieldTest, LoadingOverAPointerToAFieldReleasesTheObjectOfTheOldField)
+    {
+        m_context.Class<FirstKind>()->Field("number", &FirstKind::m_number);
+        m_context.Class<FieldPointerHolder>()->Field("field", &FieldPointerHolder::m_field);
+        FieldPointerHolder source;
+        source.m_field = new DynamicSerializableField;
+        source.m_field->Set(new FirstKind);
+        VQ::IO::ByteContainerStream::Container bytes;
+        VQ::IO::ByteContainerStream out(&bytes);
+        ASSERT_TRUE(VQ::Utils::SaveObjectToStream(out, DataStream::StreamXml, &source, VQ::VqTypeInfo<FieldPointerHolder>::Uuid(), &m_context));
+        source.m_field->DestroyData(&m_context);
+        delete source.m_field;
+        ASSERT_EQ(s_liveFirst, 0);
+
+        FieldPointerHolder target;
+        target.m_field = new DynamicSerializableField;
+        target.m_field->Set(new FirstKind);
+        VQ::IO::ByteContainerStream in(&bytes);
+        ASSERT_TRUE(VQ::Utils::LoadObjectFromStreamInPlace(in, &m_context, VQ::VqTypeInfo<FieldPointerHolder>::Uuid(), &target))
+            << std::string(bytes.begin(), bytes.end());
+        ASSERT_NE(target.m_field, nullptr);
+        EXPECT_EQ(s_liveFirst, 1) << "the object of the field that was replaced was lost";
+        target.m_field->DestroyData(&m_context);
+        delete target.m_field;
+        s_liveFirst = 0;
+    }
 } // namespace
 

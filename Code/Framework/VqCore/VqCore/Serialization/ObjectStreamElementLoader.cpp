@@ -737,6 +737,11 @@ namespace VQ
             }
             if (oldClass && oldClass->m_factory)
             {
+                if (old && oldClass->m_typeId == VqTypeInfo<DynamicSerializableField>::Uuid())
+                {
+                    // A field does not release its object with itself.
+                    static_cast<DynamicSerializableField*>(old)->DestroyData(m_sc);
+                }
                 oldClass->m_factory->Destroy(old);
             }
             *pointer = nullptr;
