@@ -555,5 +555,42 @@ namespace
         delete target.m_field;
         s_liveFirst = 0;
     }
+
+    struct FieldMap
+    {
+        VQ_TYPE_INFO(FieldMap, "{6B1C7D22-3E4F-4061-9B8C-1D2E3F405A0B}")
+        VQStd::unordered_map<int, DynamicSerializableField> m_fields;
+    };
+
+    // A stream that repeats a key keeps the first entry and frees the repeat; the repeat's field had an object
+    // loaded into it, which goes with it.
+    TEST_F(DynamicFieldTest, ARepeatedKeyOfAMapOfFieldsReleasesTheRepeatsObject)
+    {
+        m_context.Class<FirstKind>()->Field("number", &FirstKind::m_number);
+        m_context.Class<FieldMap>()->Field("fields", &FieldMap::m_fields);
+        FieldMap source;
+        source.m_fields[5].Set(new FirstKind);
+        VQ::IO::ByteContainerStream::Container bytes;
+        VQ::IO::ByteContainerStream out(&bytes);
+        ASSERT_TRUE(VQ::Utils::SaveObjectToStream(out, DataStream::StreamXml, &source, VQ::VqTypeInfo<FieldMap>::Uuid(), &m_context));
+        source.m_fields[5].DestroyData(&m_context);
+        std::string xml(bytes.begin(), bytes.end());
+        // The one pair, twice.
+        const std::size_t pairStart = xml.find("<Class name=\"VQStd::pair");
+        ASSERT_NE(pairStart, std::string::npos) << xml;
+        const std::size_t mapEnd = xml.rfind("</Class>", xml.rfind("</Class>") - 1);
+        xml.insert(mapEnd, xml.substr(pairStart, mapEnd - pairStart));
+
+        FieldMap target;
+        VQ::IO::MemoryStream in(xml.data(), xml.size());
+        VQ::Utils::LoadObjectFromStreamInPlace(in, &m_context, VQ::VqTypeInfo<FieldMap>::Uuid(), &target);
+        EXPECT_EQ(target.m_fields.size(), 1u);
+        EXPECT_EQ(s_liveFirst, 1) << "the object of the repeated entry was lost";
+        for (auto& entry : target.m_fields)
+        {
+            entry.second.DestroyData(&m_context);
+        }
+        s_liveFirst = 0;
+    }
 } // namespace
 

@@ -32,6 +32,27 @@ namespace VQ
                 return descriptions > 1;
             }
 
+            //! Lets every dynamic field inside a value that is about to be dropped (the value itself included)
+            //! release its object: a field does not do so with itself.
+            void ReleaseFieldObjects(SerializeContext& context, void* value, const Uuid& typeId)
+            {
+                if (!value)
+                {
+                    return;
+                }
+                context.EnumerateInstance(value, typeId,
+                    [&context](void* instance, const ClassData* classData, const ClassElement*)
+                    {
+                        if (instance && classData && classData->m_typeId == VqTypeInfo<DynamicSerializableField>::Uuid())
+                        {
+                            static_cast<DynamicSerializableField*>(instance)->DestroyData(&context);
+                            return false; // nothing of its object is left to walk
+                        }
+                        return true;
+                    },
+                    []() { return true; }, SerializeContext::ENUM_ACCESS_FOR_READ, nullptr, nullptr, nullptr);
+            }
+
             //! The convert node of a depth, emptied of what an earlier element left in it.
             DataElementNode& FreshNode(DataElementNode& node)
             {
@@ -433,21 +454,8 @@ namespace VQ
             if (classData.m_container && address)
             {
                 // A field does not release its object with itself: the fields the container is about to drop
-                // let theirs go first.
-                classData.m_container->EnumElements(address,
-                    [this](void* entry, const Uuid& typeId, const ClassData*, const ClassElement* entryElement)
-                    {
-                        if (entry && typeId == VqTypeInfo<DynamicSerializableField>::Uuid())
-                        {
-                            const bool pointer = entryElement && (entryElement->m_flags & ClassElement::FLG_POINTER);
-                            auto* field = pointer ? *static_cast<DynamicSerializableField**>(entry) : static_cast<DynamicSerializableField*>(entry);
-                            if (field)
-                            {
-                                field->DestroyData(m_sc);
-                            }
-                        }
-                        return true;
-                    });
+                // (also inside its entries) let theirs go first.
+                ReleaseFieldObjects(*m_sc, address, classData.m_typeId);
                 classData.m_container->ClearElements(address, m_sc);
             }
             if (address && classData.m_typeId == VqTypeInfo<DynamicSerializableField>::Uuid())
@@ -474,6 +482,7 @@ namespace VQ
                 if (KeyIsHeldAlready(*request.m_container, level.m_parentPtr, classData, request.m_slotAddress))
                 {
                     // A repeated key: the first element read for it stays, this one and what it owns are freed.
+                    ReleaseFieldObjects(*m_sc, address, classData.m_typeId);
                     request.m_container->FreeReservedElement(level.m_parentPtr, request.m_slotAddress, m_sc);
                 }
                 else
@@ -737,11 +746,8 @@ namespace VQ
             }
             if (oldClass && oldClass->m_factory)
             {
-                if (old && oldClass->m_typeId == VqTypeInfo<DynamicSerializableField>::Uuid())
-                {
-                    // A field does not release its object with itself.
-                    static_cast<DynamicSerializableField*>(old)->DestroyData(m_sc);
-                }
+                // Fields in the old object (or the old object, a field) do not release their objects with it.
+                ReleaseFieldObjects(*m_sc, old, oldClass->m_typeId);
                 oldClass->m_factory->Destroy(old);
             }
             *pointer = nullptr;
