@@ -479,3 +479,31 @@ namespace
         }
     }
 } // namespace
+
+namespace
+{
+    // The text to split may be one of the strings the tokens go to (a token split further into the same list):
+    // the list grows while the text is read, and the tokens are those of a copy of the text.
+    TEST(StringFuncText, TokenizingAStringOfTheTokenListItselfGivesTheTokensOfItsText)
+    {
+        // Short enough to be held inside the string object, which moves with the list.
+        for (const VQStd::string& text : { VQStd::string("a,b-c,d"), VQStd::string("alpha-long-enough-to-live-on-the-heap,beta,gamma") })
+        {
+        VQStd::vector<VQStd::string> expected{ text };
+        VQ::StringFunc::Tokenize(VQStd::string_view(text), expected, ',', false, false);
+        const VQStd::vector<VQStd::string_view> textDelimiters{ ",", "-" };
+        VQStd::vector<VQStd::string> expectedByTexts{ text };
+        VQ::StringFunc::Tokenize(VQStd::string_view(text), expectedByTexts, textDelimiters, false, false);
+
+        VQStd::vector<VQStd::string> tokens{ text };
+        tokens.shrink_to_fit(); // the first token makes the list grow
+        VQ::StringFunc::Tokenize(VQStd::string_view(tokens.front()), tokens, ',', false, false);
+        EXPECT_EQ(tokens, expected);
+
+        VQStd::vector<VQStd::string> byTexts{ text };
+        byTexts.shrink_to_fit();
+        VQ::StringFunc::Tokenize(VQStd::string_view(byTexts.front()), byTexts, textDelimiters, false, false);
+        EXPECT_EQ(byTexts, expectedByTexts);
+        }
+    }
+} // namespace
