@@ -495,6 +495,64 @@ namespace
         EXPECT_TRUE(trace.Asserts().empty());
     }
 
+    // A job may wait for children in several rounds, and a job that is not self-deleting may destroy itself at
+    // the end of its own work: its dependent still runs after every child of every round, and nothing reads the
+    // job after its work.
+    TEST_P(JobOnManagers, AJobWaitingForTwoRoundsOfChildrenThenDestroyingItselfReleasesItsDependent)
+    {
+        Deadline deadline;
+        VqTest::RecordingTrace trace;
+        ManagerWithContext jobs(GetParam());
+        constexpr int ChildrenPerRound = 8;
+        struct Seen
+        {
+            std::atomic<int> m_children{ 0 };
+            int m_afterFirst = -1;
+            int m_afterSecondWaits = -1;
+            int m_seenByDependent = -1;
+        } seen;
+
+        class Rounds : public VQ::Job
+        {
+        public:
+            Rounds(VQ::JobContext* context, Seen& seen)
+                : Job(false, context)
+                , m_seen(seen)
+            {
+            }
+
+        protected:
+            void Process() override
+            {
+                Seen& seen = m_seen;
+                for (int round = 0; round < 2; ++round)
+                {
+                    for (int i = 0; i < ChildrenPerRound; ++i)
+                    {
+                        StartAsChild(new VQ::JobFunction([&seen]() { seen.m_children.fetch_add(1); }, true, GetContext()));
+                    }
+                    WaitForChildren();
+                    WaitForChildren(); // nothing left to wait for: returns at once
+                    (round == 0 ? seen.m_afterFirst : seen.m_afterSecondWaits) = seen.m_children.load();
+                }
+                delete this;
+            }
+
+        private:
+            Seen& m_seen;
+        };
+
+        auto* job = new Rounds(&jobs.m_context, seen);
+        VQ::JobFunction dependent([&seen]() { seen.m_seenByDependent = seen.m_children.load(); }, false, &jobs.m_context);
+        job->SetDependent(&dependent);
+        job->Start();
+        dependent.StartAndAssistUntilComplete();
+        EXPECT_EQ(seen.m_afterFirst, ChildrenPerRound);
+        EXPECT_EQ(seen.m_afterSecondWaits, 2 * ChildrenPerRound);
+        EXPECT_EQ(seen.m_seenByDependent, 2 * ChildrenPerRound);
+        EXPECT_TRUE(trace.Asserts().empty());
+    }
+
     INSTANTIATE_TEST_SUITE_P(Workers, JobOnManagers, ::testing::Values(0u, 1u, 4u));
 } // namespace
 

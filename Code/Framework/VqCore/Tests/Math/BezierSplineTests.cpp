@@ -318,4 +318,43 @@ namespace
             EXPECT_TRUE(scaled.GetTangent(SplineAddress(1, 0.25f)).IsClose(unit.GetTangent(SplineAddress(1, 0.25f)), 1e-4f));
         }
     }
+    // The owner's callbacks run after the spline's own handling and may edit the spline again (remove, update,
+    // insert from inside add, remove and update): the control data stays one entry per vertex, placed as a
+    // spline built afresh from the final vertices places it.
+    TEST(BezierSpline, EditsFromInsideTheOwnersCallbacksKeepTheControlDataInStep)
+    {
+        for (const bool closed : { false, true })
+        {
+            BezierSpline spline = MakeSpline<BezierSpline>(
+                { Vector3(0.0f), Vector3(1.0f, 2.0f, 0.0f), Vector3(3.0f, 1.0f, 1.0f), Vector3(4.0f, -1.0f, 0.0f) }, closed);
+            int adds = 0;
+            int removes = 0;
+            int updates = 0;
+            spline.SetCallbacks(
+                [&](std::size_t) { if (adds++ == 0) { spline.m_vertexContainer.RemoveVertex(0); } },
+                [&](std::size_t) { if (removes++ == 0) { spline.m_vertexContainer.UpdateVertex(spline.m_vertexContainer.GetVertices().size() - 1, Vector3(5.0f, 5.0f, 5.0f)); } },
+                [&](std::size_t) { if (updates++ == 0) { spline.m_vertexContainer.InsertVertex(1, Vector3(-2.0f, 0.5f, 3.0f)); } },
+                {}, {}, {});
+            spline.m_vertexContainer.AddVertex(Vector3(6.0f, 0.0f, -2.0f));
+            EXPECT_EQ(adds, 2);
+            EXPECT_EQ(removes, 1);
+            EXPECT_EQ(updates, 1);
+
+            const auto& vertices = spline.m_vertexContainer.GetVertices();
+            ASSERT_EQ(vertices.size(), 5u);
+            ASSERT_EQ(spline.m_bezierData.size(), vertices.size()) << closed;
+            BezierSpline fresh;
+            fresh.SetClosed(closed);
+            for (const Vector3& vertex : vertices)
+            {
+                fresh.m_vertexContainer.AddVertex(vertex);
+            }
+            const BezierSpline rebuilt(static_cast<const Spline&>(fresh));
+            for (std::size_t i = 0; i < vertices.size(); ++i)
+            {
+                ExpectVector3Near(spline.m_bezierData[i].m_back, rebuilt.m_bezierData[i].m_back);
+                ExpectVector3Near(spline.m_bezierData[i].m_forward, rebuilt.m_bezierData[i].m_forward);
+            }
+        }
+    }
 } // namespace

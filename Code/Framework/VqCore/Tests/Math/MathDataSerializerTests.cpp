@@ -154,6 +154,40 @@ namespace MathDataSerializerTests
         }
     }
 
+    // Text of a value as a person or another program may have written it into a file: blanks of every kind,
+    // signs, a value past the float range, separators that are no blanks, an empty text.
+    TEST(MathDataSerializer, TextWrittenByHandReadsOrIsRefusedWhole)
+    {
+        SerializeContext context;
+        auto& serializer = *SerializerOf<Vector3>(context);
+        struct Case
+        {
+            const char* m_text;
+            std::vector<float> m_expected;
+        };
+        const Case cases[] = {
+            { " \t1\n2\r\n3  ", { 1.0f, 2.0f, 3.0f } },
+            { "+1 -0 .5", { 1.0f, -0.0f, 0.5f } },
+            { "1e39 0 0", {} },
+            { "0 -1e39 0", {} },
+            { "1,2,3", {} },
+            { "1;2;3", {} },
+            { "", { 0.0f, 0.0f, 0.0f } },
+            { "   ", { 0.0f, 0.0f, 0.0f } },
+            { "1 2 3garbage", {} },
+            { "3.4028235e38 -3.4028235e38 1.17549435e-38", { 3.4028235e38f, -3.4028235e38f, 1.17549435e-38f } },
+        };
+        for (const Case& c : cases)
+        {
+            const std::vector<float> read = TextToFloats(serializer, c.m_text);
+            EXPECT_EQ(read, c.m_expected) << c.m_text;
+            if (read.size() == 3 && c.m_expected.size() == 3)
+            {
+                EXPECT_EQ(std::signbit(read[1]), std::signbit(c.m_expected[1])) << c.m_text;
+            }
+        }
+    }
+
     // Large values (world positions, far planes) make long texts: a matrix of them must come
     // back whole from the text form, to the last element.
     TEST(MathDataSerializer, TextOfTheLongestValuesKeepsEveryElement)

@@ -11,6 +11,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <limits>
 #include <memory>
 #include <string>
 #include <vector>
@@ -144,6 +145,30 @@ TEST(PolygonPrism, AHeightCallbackThatSetsTheHeightAgainEnds)
         EXPECT_LE(calls, 2) << target;
         EXPECT_TRUE(prism.GetHeight() == target || (std::isnan(target) && std::isnan(prism.GetHeight()))) << target;
     }
+}
+
+// An infinite height is within any scaled distance of every other height when the distance is scaled by the
+// infinity: the prism could neither take an infinite height nor, holding one (loaded, or written by a script),
+// ever be given a finite height again.
+TEST(PolygonPrism, AnInfiniteHeightIsSetAndLeftLikeAnyOther)
+{
+    VQ::PolygonPrism prism;
+    int calls = 0;
+    prism.SetCallbacks({}, {}, [&calls] { ++calls; }, {});
+    const float inf = std::numeric_limits<float>::infinity();
+    const float steps[] = { inf, 2.0f, -inf, inf, 3.0e38f };
+    for (const float step : steps)
+    {
+        calls = 0;
+        prism.SetHeight(step);
+        EXPECT_EQ(prism.GetHeight(), step);
+        EXPECT_EQ(calls, 1) << step;
+    }
+    calls = 0;
+    prism.SetHeight(3.0e38f);
+    prism.SetHeight(inf);
+    prism.SetHeight(inf);
+    EXPECT_EQ(calls, 1); // the same infinity again is no change
 }
 
 TEST(PolygonPrism, ReflectsItsFieldsAndScriptProperties)

@@ -184,6 +184,38 @@ namespace
         EXPECT_EQ(Transform::CreateFromMatrix3x3(rotationAndScale).GetTranslation(), Vector3::CreateZero());
     }
 
+    // Every branch of the quaternion extraction, half turns included (where the trace is -1 and the
+    // extraction leans on the largest diagonal element), mirrored or not: the transform maps points as the
+    // matrix does, with a unit rotation.
+    TEST(Transform, FromMatricesHalfTurnsAndMirrorsMapPointsAsTheMatrix)
+    {
+        const float half = 3.14159265f;
+        const Quaternion rotations[] = {
+            Quaternion::CreateRotationX(half), Quaternion::CreateRotationY(half), Quaternion::CreateRotationZ(half),
+            Quaternion::CreateFromAxisAngle(Vector3(1.0f, 1.0f, 0.0f).GetNormalized(), half),
+            Quaternion::CreateFromAxisAngle(Vector3(0.0f, -1.0f, 1.0f).GetNormalized(), half),
+            Quaternion::CreateFromAxisAngle(Vector3(1.0f, 2.0f, -3.0f).GetNormalized(), 2.5f),
+            Quaternion::CreateRotationX(1e-4f), Quaternion::CreateIdentity(),
+        };
+        const float scales[] = { 2.0f, -2.0f, 0.5f, -1.0f };
+        const Vector3 points[] = { Vector3(1.0f, 0.0f, 0.0f), Vector3(0.0f, 1.0f, 0.0f), Vector3(0.0f, 0.0f, 1.0f), Vector3(2.0f, -3.0f, 5.0f) };
+        for (const Quaternion& q : rotations)
+        {
+            for (const float s : scales)
+            {
+                const Matrix3x4 m = Matrix3x4::CreateFromQuaternionAndTranslation(q, Vector3(1.0f, -2.0f, 3.0f)) *
+                    Matrix3x4::CreateScale(Vector3(s));
+                const Transform t = Transform::CreateFromMatrix3x4(m);
+                EXPECT_NEAR(t.GetRotation().GetLength(), 1.0f, 1e-5f) << Text(t) << " scale " << s;
+                EXPECT_NEAR(t.GetUniformScale(), s, 1e-5f) << Text(t);
+                for (const Vector3& p : points)
+                {
+                    EXPECT_TRUE(t.TransformPoint(p).IsClose(m * p, 1e-4f)) << Text(t) << " scale " << s;
+                }
+            }
+        }
+    }
+
     TEST(Transform, FromMatricesAFlattenedAxisKeepsAProperRotation)
     {
         // A column of zero length (an axis the matrix flattens, as an old stored matrix may hold) has no

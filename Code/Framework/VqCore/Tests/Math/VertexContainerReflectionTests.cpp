@@ -180,6 +180,13 @@ namespace
             { "result = c:UpdateVertex(0, Vector3(9, 9, 9))", false, { 1, 2, 3 }, {}, "Invalid vertex index in UpdateVertex" },
             { "result = c:UpdateVertex(4, Vector3(9, 9, 9))", false, { 1, 2, 3 }, {}, "Invalid vertex index in UpdateVertex" },
             { "result = c:UpdateVertex(-1, Vector3(9, 9, 9))", false, { 1, 2, 3 }, {}, "Invalid vertex index in UpdateVertex" },
+            // Numbers no index can be: past every count, infinite, not a number.
+            { "result = c:UpdateVertex(2^64, Vector3(9, 9, 9))", false, { 1, 2, 3 }, {}, "Invalid vertex index in UpdateVertex" },
+            { "result = c:UpdateVertex(2^64 + 2^13, Vector3(9, 9, 9))", false, { 1, 2, 3 }, {}, "Invalid vertex index in UpdateVertex" },
+            { "result = c:RemoveVertex(1e300)", false, { 1, 2, 3 }, {}, "Invalid vertex index in RemoveVertex" },
+            { "result = c:InsertVertex(math.huge, Vector3(5, 5, 5))", false, { 1, 2, 3 }, {}, "Invalid vertex index in InsertVertex" },
+            { "result = c:RemoveVertex(-math.huge)", false, { 1, 2, 3 }, {}, "Invalid vertex index in RemoveVertex" },
+            { "result = c:UpdateVertex(0/0, Vector3(9, 9, 9))", false, { 1, 2, 3 }, {}, "Invalid vertex index in UpdateVertex" },
             { "result = c:InsertVertex(1, Vector3(5, 5, 5))", true, { 5, 1, 2, 3 }, { "add 0" }, nullptr },
             { "result = c:InsertVertex(3, Vector3(5, 5, 5))", true, { 1, 2, 5, 3 }, { "add 2" }, nullptr },
             { "result = c:InsertVertex(4, Vector3(5, 5, 5))", false, { 1, 2, 3 }, {}, "Invalid vertex index in InsertVertex" },

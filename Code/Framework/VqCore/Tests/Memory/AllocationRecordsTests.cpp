@@ -294,6 +294,33 @@ namespace
         EXPECT_EQ(m_records.GetRequestedBytes(), 0u);
     }
 
+    // The allocator that owns the records may go while its records are walked (the walk reports to whoever
+    // tears the allocator down): the walk goes on over its copy and reads nothing of the records after that.
+    TEST(AllocationRecords, EnumerationCallbackMayDestroyTheRecords)
+    {
+        auto* records = new AllocationRecords{ 3, false, false, "Destroyed" };
+        records->SetMode(Mode::RECORD_STACK_IF_NO_FILE_LINE);
+        alignas(16) std::array<unsigned char, 64> memory{};
+        for (std::size_t i = 0; i < 3; ++i)
+        {
+            records->RegisterAllocation(memory.data() + i * 16, 16, 8, 0);
+        }
+        std::vector<unsigned char> levels;
+        records->EnumerateAllocations(
+            [&](void*, const AllocationInfo& info, unsigned char numStackLevels, std::size_t numRecords)
+            {
+                EXPECT_EQ(numRecords, 3u);
+                EXPECT_NE(info.m_stackFrames, nullptr);
+                levels.push_back(numStackLevels);
+                delete records;
+                records = nullptr;
+                return true;
+            });
+        // Only the first call found the records alive; the others still get what the walk started with.
+        EXPECT_EQ(levels, (std::vector<unsigned char>{ 3, 3, 3 }));
+        delete records;
+    }
+
     TEST_F(RecordsFixture, ReallocationInPlaceOrOntoAKnownBlockKeepsOneEntryPerBlock)
     {
         m_records.SetMode(Mode::RECORD_STACK_IF_NO_FILE_LINE);

@@ -70,6 +70,34 @@ namespace SettingsRegistryCommandLineTests
         }
     }
 
+    // Bootstrap paths as they are given unquoted: with backslashes (a trailing one too, before the closing
+    // quote of the built assignment), a separator the command line splits at, several of one switch.
+    TEST(SettingsRegistryCommandLine, UnquotedBootstrapPathsReachTheirKeys)
+    {
+        struct Case
+        {
+            VQStd::vector<VQStd::string> m_tokens;
+            const char* m_key;
+            const char* m_stored;
+        };
+        const Case cases[] = {
+            { { "--project-user-path=C:\\Users\\me\\" }, "/Vantor/VqCore/Bootstrap/project_user_path", "C:\\Users\\me\\" },
+            { { "--engine-path", "/opt/e\\", "--project-log-path=/l" }, "/Vantor/VqCore/Bootstrap/engine_path", "/opt/e\\" },
+            { { "--project-build-path=/a", "--project-build-path=/b" }, "/Vantor/Project/Settings/Build/project_build_path", "/b" },
+            { { "--zeno-manifest-path=/m/a,b" }, "/Vantor/VqCore/Bootstrap/zeno_manifest_path", "b" },
+        };
+        for (const Case& c : cases)
+        {
+            VQ::CommandLine commandLine = Parse(c.m_tokens);
+            MergeUtils::ParseCommandLine(commandLine);
+            VQ::SettingsRegistryImpl registry;
+            MergeUtils::MergeSettingsToRegistry_CommandLine(registry, commandLine, AllCommands);
+            VQStd::string stored;
+            EXPECT_TRUE(registry.Get(stored, c.m_key)) << c.m_tokens.front();
+            EXPECT_EQ(std::string(stored), c.m_stored) << Entries(commandLine).back();
+        }
+    }
+
     TEST(SettingsRegistryCommandLine, StoredCommandLineReadsBack)
     {
         VQ::SettingsRegistryImpl registry;
@@ -101,6 +129,30 @@ namespace SettingsRegistryCommandLineTests
             {"pos", "--a=1", "--b=", "--c"},
             {"--regset=/a/b=1", "--name=\"a,b\"", "-"},
             {"--", "--x", "--y=", "z"},
+        };
+        for (const VQStd::vector<VQStd::string>& tokens : commandLines)
+        {
+            const VQ::CommandLine original = Parse(tokens);
+            VQ::SettingsRegistryImpl registry;
+            MergeUtils::StoreCommandLineToRegistry(registry, original);
+            VQ::CommandLine readBack;
+            ASSERT_TRUE(MergeUtils::GetCommandLineFromRegistry(registry, readBack));
+            EXPECT_EQ(Entries(readBack), Entries(original)) << "first token: " << tokens.front();
+        }
+    }
+
+    // Values that carry the characters the read-back quotes with or splits at: quotes inside and at either
+    // end, separators inside quoted values, blanks, an option prefix in a positional value, non-ASCII text.
+    TEST(SettingsRegistryCommandLine, StoredValuesWithQuotesAndSeparatorsReadBackWhole)
+    {
+        const std::vector<VQStd::vector<VQStd::string>> commandLines = {
+            {"--q=a\"b"},
+            {"--e=x\""},
+            {"--b=\"x"},
+            {"pos\"", "--after=1"},
+            {"\"-x\"", "\"--y\""},
+            {"--semi=\"a;b,c\"", "--eq=\"k=v:w\""},
+            {"--u=\xC3\xBCn\xC3\xAF", "--sp=\" a b \""},
         };
         for (const VQStd::vector<VQStd::string>& tokens : commandLines)
         {

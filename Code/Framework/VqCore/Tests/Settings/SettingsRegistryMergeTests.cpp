@@ -157,6 +157,38 @@ namespace
         EXPECT_EQ(Dump(), "");
     }
 
+    // JSON text may repeat a member name (a hand-edited file that holds a legacy root twice). Renamed once,
+    // the first copy went to the stored name and the second stayed under the legacy one, where no read
+    // looks (reads of legacy keys go to the stored names): its settings merged "successfully" and were lost.
+    // A repeated legacy root clashes with the renamed first as the stored name itself would.
+    TEST_F(SettingsRegistryMerge, ARepeatedLegacyRootClashesAndMergesNothing)
+    {
+        struct Case
+        {
+            const char* m_text;
+            const char* m_anchor;
+        };
+        const Case cases[] = {
+            { R"({"ZENO": {"a": 1}, "ZENO": {"b": 2}})", "" },
+            { R"({"Vantor": {"a": 1}, "Vantor": {"b": 2}})", "" },
+            { R"({"ZENO": {"Lumora": {"a": 1}, "Lumora": {"b": 2}}})", "" },
+            { R"({"Vantor": {"DazazIredizire": {"a": 1}, "DazazIredizire": {"b": 2}}})", "" },
+            { R"({"Lumora": {"a": 1}, "Lumora": {"b": 2}})", "/ZENO/" },
+            { R"({"Vantor": {"a": 1}, "Vantor": {"b": 2}})", "/Vantor/" },
+        };
+        for (const Case& c : cases)
+        {
+            const Result result = m_registry.MergeSettings(c.m_text, Format::JsonMergePatch, c.m_anchor);
+            EXPECT_EQ(result.GetResultCode(), Code::Failure) << c.m_text;
+            EXPECT_EQ(result.GetMessages(), "File has too many root keys. ") << c.m_text;
+            EXPECT_EQ(Dump(), "") << c.m_text;
+            m_registry.Remove("/ZENO");
+            m_registry.Remove("/XELT");
+            m_registry.Remove("/Vantor");
+            m_registry.Remove("/Morva");
+        }
+    }
+
     TEST_F(SettingsRegistryMerge, AnchorsAndArrayRoots)
     {
         // An array root gets no renames: the patch lands under the anchor as written.
@@ -380,6 +412,47 @@ namespace
         // The stack of merged files is back to empty: a write now is an in-memory one.
         m_registry.Set("/x", true);
         EXPECT_EQ(m_files.back(), "<in-memory>");
+    }
+
+    // Handlers that drop other handlers, or add new ones, while an event is being sent, and a notifier that
+    // removes what was just merged and drops the next notifier: nobody dropped is called afterwards, the added
+    // ones wait for the next event, and the merge ends as a merge.
+    TEST_F(SettingsRegistryFileMerge, HandlersThatDropOrAddOthersFromInsideTheirEvent)
+    {
+        const std::string first = Write("first.setreg", R"({"f": 1})");
+        const std::string second = Write("second.setreg", R"({"s": 2})");
+        std::vector<std::string> calls;
+        Registry::PostMergeEventHandler droppedPost;
+        Registry::PreMergeEventHandler addedPre;
+        Registry::PreMergeEventHandler pre = m_registry.RegisterPreMergeEvent([&](const Registry::MergeEventArgs&)
+        {
+            calls.push_back("pre");
+            droppedPost = {};
+            if (!addedPre.IsConnected())
+            {
+                addedPre = m_registry.RegisterPreMergeEvent([&](const Registry::MergeEventArgs&) { calls.push_back("added pre"); });
+            }
+        });
+        droppedPost = m_registry.RegisterPostMergeEvent([&](const Registry::MergeEventArgs&) { calls.push_back("dropped post"); });
+
+        Registry::NotifyEventHandler second_notifier;
+        Registry::NotifyEventHandler first_notifier = m_registry.RegisterNotifier([&](const Registry::NotifyEventArgs& args)
+        {
+            calls.push_back("notify " + std::string(args.m_jsonKeyPath));
+            // The removal notifies too (it is heard here again, with nothing left to remove).
+            if (m_registry.GetType(args.m_jsonKeyPath).m_type != Type::NoType)
+            {
+                EXPECT_TRUE(m_registry.Remove(args.m_jsonKeyPath));
+            }
+            second_notifier = {};
+        });
+        second_notifier = m_registry.RegisterNotifier([&](const Registry::NotifyEventArgs&) { calls.push_back("second notifier"); });
+
+        EXPECT_TRUE(m_registry.MergeSettingsFile(first, Format::JsonMergePatch, "/a"));
+        EXPECT_TRUE(m_registry.MergeSettingsFile(second, Format::JsonMergePatch, "/b"));
+        EXPECT_EQ(calls, (std::vector<std::string>{ "pre", "notify /a", "notify /a", "pre", "added pre", "notify /b", "notify /b" }));
+        EXPECT_EQ(m_registry.GetType("/a").m_type, Type::NoType);
+        EXPECT_EQ(m_registry.GetType("/b").m_type, Type::NoType);
     }
 
     TEST_F(SettingsRegistryFileMerge, UnreadableAndMalformedFilesChangeNothing)

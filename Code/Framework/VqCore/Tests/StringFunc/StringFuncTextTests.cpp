@@ -441,3 +441,69 @@ namespace
         EXPECT_EQ(tokens, (VQStd::vector<VQStd::string>{ "a", "b", "" }));
     }
 } // namespace
+
+namespace
+{
+    namespace SFA = VQ::StringFunc;
+
+    // The texts given to Replace may be parts of the very string it edits (a caller replacing a piece of a path
+    // by another piece of it): it works as on copies of them, also when an edit moves the string to a larger
+    // block and frees the old one.
+    TEST(StringFuncText, ReplaceWithTextsTakenFromTheEditedStringWorksAsOnCopies)
+    {
+        const VQStd::string original = "abc/def/abc/def/abc/def/abc/def";
+        struct Case
+        {
+            std::size_t m_needleAt;      //!< the text to replace: the string from here on
+            std::size_t m_replacementAt; //!< the replacement: the string from here on, or NPOS for "x"
+            bool m_first;
+            bool m_last;
+        };
+        const Case cases[] = {
+            { 24, 0, false, false }, // every "abc/def" by the whole string: the string grows
+            { 28, 0, true, true },   // first and last "def" by the whole string
+            { 4, SFA::NPOS, true, false },
+            { 20, 28, false, false },
+        };
+        for (const Case& c : cases)
+        {
+            VQStd::string expected = original;
+            const VQStd::string needle(original.c_str() + c.m_needleAt);
+            const VQStd::string replacement(c.m_replacementAt == SFA::NPOS ? "x" : original.c_str() + c.m_replacementAt);
+            const bool expectedReplaced = SFA::Replace(expected, needle.c_str(), replacement.c_str(), true, c.m_first, c.m_last);
+
+            VQStd::string edited = original;
+            const char* const with = c.m_replacementAt == SFA::NPOS ? "x" : edited.c_str() + c.m_replacementAt;
+            EXPECT_EQ(SFA::Replace(edited, edited.c_str() + c.m_needleAt, with, true, c.m_first, c.m_last), expectedReplaced);
+            EXPECT_EQ(edited, expected) << c.m_needleAt << " " << c.m_replacementAt;
+        }
+    }
+} // namespace
+
+namespace
+{
+    // The text to split may be one of the strings the tokens go to (a token split further into the same list):
+    // the list grows while the text is read, and the tokens are those of a copy of the text.
+    TEST(StringFuncText, TokenizingAStringOfTheTokenListItselfGivesTheTokensOfItsText)
+    {
+        // Short enough to be held inside the string object, which moves with the list.
+        for (const VQStd::string& text : { VQStd::string("a,b-c,d"), VQStd::string("alpha-long-enough-to-live-on-the-heap,beta,gamma") })
+        {
+        VQStd::vector<VQStd::string> expected{ text };
+        VQ::StringFunc::Tokenize(VQStd::string_view(text), expected, ',', false, false);
+        const VQStd::vector<VQStd::string_view> textDelimiters{ ",", "-" };
+        VQStd::vector<VQStd::string> expectedByTexts{ text };
+        VQ::StringFunc::Tokenize(VQStd::string_view(text), expectedByTexts, textDelimiters, false, false);
+
+        VQStd::vector<VQStd::string> tokens{ text };
+        tokens.shrink_to_fit(); // the first token makes the list grow
+        VQ::StringFunc::Tokenize(VQStd::string_view(tokens.front()), tokens, ',', false, false);
+        EXPECT_EQ(tokens, expected);
+
+        VQStd::vector<VQStd::string> byTexts{ text };
+        byTexts.shrink_to_fit();
+        VQ::StringFunc::Tokenize(VQStd::string_view(byTexts.front()), byTexts, textDelimiters, false, false);
+        EXPECT_EQ(byTexts, expectedByTexts);
+        }
+    }
+} // namespace

@@ -9,6 +9,7 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <charconv>
 #include <functional>
 #include <limits>
 #include <string>
@@ -259,6 +260,31 @@ namespace
         EXPECT_TRUE(m_console->PerformCommand("t_simulationTickRate 0").IsSuccess());
         EXPECT_TRUE(m_console->PerformCommand("t_simulationTickDeltaOverride 0").IsSuccess());
         EXPECT_EQ(Us(m_time->GetSimulationTickDeltaOverride()), 0);
+    }
+
+    // Whatever the console makes of text typed in other notations (hexadecimal, a fraction for an integer,
+    // a decimal comma, a sign, blanks), the registered time system runs by exactly the value it shows.
+    TEST_F(TimeSystemFixture, TextInOtherNotationsEndsInTheTimeSystemAsTheConsoleShowsIt)
+    {
+        const char* const commands[] = {
+            "t_simulationTickRate 0x1E", "t_simulationTickRate 30.7", "t_simulationTickRate +45", "t_simulationTickRate  -7 ",
+            "t_simulationTickDeltaOverride 0x10", "t_simulationTickDeltaOverride 12.9", "t_simulationTickDeltaOverride -5",
+            "t_simulationTickScale 2,5", "t_simulationTickScale 0.25", "t_simulationTickScale 1e-3", "t_simulationTickScale -2",
+        };
+        for (const char* command : commands)
+        {
+            m_console->PerformCommand(command); // refused or taken: the pair must agree either way
+            const std::string rate = ValueText("t_simulationTickRate");
+            const long long shownRate = std::stoll(rate);
+            EXPECT_EQ(static_cast<long long>(m_time->GetSimulationTickRate()), shownRate < 0 ? -shownRate : shownRate) << command;
+            const long long shownOverride = std::stoll(ValueText("t_simulationTickDeltaOverride"));
+            EXPECT_EQ(Us(m_time->GetSimulationTickDeltaOverride()), shownOverride * 1000) << command;
+            float shownScale = 0.0f;
+            const std::string scale = ValueText("t_simulationTickScale");
+            std::from_chars(scale.data(), scale.data() + scale.size(), shownScale);
+            EXPECT_EQ(m_time->GetSimulationTickScale(), shownScale) << command << " shows " << scale;
+        }
+        EXPECT_TRUE(m_console->PerformCommand("t_simulationTickRate 0").IsSuccess());
     }
 
     // The console shows the setting in force, whichever way it was set: a variable left showing an older value

@@ -117,6 +117,28 @@ namespace
         EXPECT_TRUE(m_trace.Errors().empty());
     }
 
+    // An empty entry (added without an object) is nothing to keep; it must not cost the other settings their
+    // save, nor come back as an entry.
+    TEST_F(UserSettingsTest, AnEntryWithoutAnObjectNeitherStopsTheSaveNorComesBack)
+    {
+        m_provider.Activate(UserSettings::CT_GLOBAL);
+        auto* panel = new PanelSettings();
+        panel->m_width = 800;
+        m_provider.AddUserSettings(3, panel);
+        m_provider.AddUserSettings(4, nullptr);
+        const std::string path = m_folder.Path("UserSettings.xml");
+        EXPECT_TRUE(m_provider.Save(path.c_str(), &m_context));
+        m_provider.Deactivate();
+
+        ASSERT_TRUE(m_provider.Load(path.c_str(), &m_context));
+        EXPECT_EQ(m_provider.Count(), 1u);
+        auto found = m_provider.FindUserSettings(3);
+        ASSERT_NE(found.get(), nullptr);
+        EXPECT_EQ(static_cast<PanelSettings*>(found.get())->m_width, 800);
+        EXPECT_EQ(m_provider.FindUserSettings(4).get(), nullptr);
+        EXPECT_TRUE(m_trace.Errors().empty()) << m_trace.Errors().front();
+    }
+
     // Load (with Activate) and Deactivate in every order, a load of a missing file among them:
     // the provider holds the file's settings once or nothing, and answers on its bus only while active.
     TEST_F(UserSettingsTest, LoadAndDeactivateInEveryOrderLeaveTheFilesSettingsOnceOrNone)
@@ -422,6 +444,35 @@ namespace
         const std::string saved = ReadText(locator.m_path);
         EXPECT_NE(saved.find("640"), std::string::npos);
         EXPECT_TRUE(trace.Errors().empty());
+    }
+
+    // Finalize lets the settings go but leaves the component on its request bus; activated after that, the
+    // component must take the file's settings up again, or it would run on with none and never save.
+    TEST(UserSettingsComponent, ActivatingAfterFinalizeLoadsTheSettingsAgain)
+    {
+        VqTest::RecordingTrace trace;
+        VqTest::SettingsTempFolder folder;
+        FileLocator locator(folder.Path("UserSettings.xml"));
+        RunApplication(
+            [](VQ::Entity& systemEntity)
+            {
+                auto* component = systemEntity.FindComponent<VQ::UserSettingsComponent>();
+                ASSERT_NE(component, nullptr);
+                auto* panel = new PanelSettings();
+                panel->m_width = 480;
+                VQ::UserSettingsInternal::AddSettings(panel, 31, UserSettings::CT_GLOBAL);
+                component->Finalize();
+                EXPECT_EQ(VQ::UserSettingsInternal::FindSettings(31, UserSettings::CT_GLOBAL).get(), nullptr);
+
+                component->Activate();
+                auto found = VQ::UserSettingsInternal::FindSettings(31, UserSettings::CT_GLOBAL);
+                ASSERT_NE(found.get(), nullptr) << "the file's settings were not loaded again";
+                EXPECT_EQ(static_cast<PanelSettings*>(found.get())->m_width, 480);
+                static_cast<PanelSettings*>(found.get())->m_width = 960;
+            });
+        EXPECT_NE(ReadText(locator.m_path).find("960"), std::string::npos) << "the change after the new activation was not saved";
+        EXPECT_TRUE(trace.Errors().empty());
+        EXPECT_EQ(g_liveSettings, 0);
     }
 
     // Finalize hands the settings over to the file and lets them go; a provider that holds nothing, after

@@ -348,6 +348,8 @@ namespace VQ::Debug
             }
             copy.emplace_back(entry.first, info);
         }
+        // Read while the records are known to live: a callback may destroy them with their allocator.
+        const unsigned char numStackLevels = m_numStackLevels;
         m_recordsMutex.unlock();
 
         bool keepGoing = true;
@@ -355,7 +357,7 @@ namespace VQ::Debug
         {
             if (keepGoing)
             {
-                keepGoing = cb(entry.first, entry.second, m_numStackLevels, copy.size());
+                keepGoing = cb(entry.first, entry.second, numStackLevels, copy.size());
             }
             VQStd::stateless_allocator().deallocate(entry.second.m_stackFrames);
         }

@@ -31,6 +31,11 @@ namespace VQ
             {
                 return std::isnan(a) && std::isnan(b);
             }
+            // Scaled by an infinity, the distance would admit every height: an infinity equals only itself.
+            if (std::isinf(a) || std::isinf(b))
+            {
+                return a == b;
+            }
             const float scale = std::max({ 1.0f, std::fabs(a), std::fabs(b) });
             return std::fabs(a - b) <= scale * 1.1920929e-07f;
         }

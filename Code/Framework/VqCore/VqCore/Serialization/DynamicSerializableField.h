@@ -43,11 +43,14 @@ namespace VQ
         {
             if (&other != this)
             {
-                DestroyData();
-                m_data = other.m_data;
-                m_typeId = other.m_typeId;
+                // The other field may live inside the object this one holds: it is emptied before that goes.
+                void* const data = other.m_data;
+                const Uuid typeId = other.m_typeId;
                 other.m_data = nullptr;
                 other.m_typeId = Uuid();
+                DestroyData();
+                m_data = data;
+                m_typeId = typeId;
             }
             return *this;
         }

@@ -32,6 +32,27 @@ namespace VQ
                 return descriptions > 1;
             }
 
+            //! Lets every dynamic field inside a value that is about to be dropped (the value itself included)
+            //! release its object: a field does not do so with itself.
+            void ReleaseFieldObjects(SerializeContext& context, void* value, const Uuid& typeId)
+            {
+                if (!value)
+                {
+                    return;
+                }
+                context.EnumerateInstance(value, typeId,
+                    [&context](void* instance, const ClassData* classData, const ClassElement*)
+                    {
+                        if (instance && classData && classData->m_typeId == VqTypeInfo<DynamicSerializableField>::Uuid())
+                        {
+                            static_cast<DynamicSerializableField*>(instance)->DestroyData(&context);
+                            return false; // nothing of its object is left to walk
+                        }
+                        return true;
+                    },
+                    []() { return true; }, SerializeContext::ENUM_ACCESS_FOR_READ, nullptr, nullptr, nullptr);
+            }
+
             //! The convert node of a depth, emptied of what an earlier element left in it.
             DataElementNode& FreshNode(DataElementNode& node)
             {
@@ -265,11 +286,17 @@ namespace VQ
 
         void ObjectStreamImpl::MakeDynamicFieldElement(LoadLevel& level, LoadItem& item)
         {
-            // The held object; the field's earlier content was released when the field began to load.
+            // The held object; the field's earlier content was released when the field began to load. A stream
+            // that gives the field a second object replaces the first, released here as what it is: once the type
+            // id names the newcomer, the pointer's old object would be destroyed as an object of that class.
             const ClassData& classData = *item.m_classData;
             if (level.m_parentPtr)
             {
-                static_cast<DynamicSerializableField*>(level.m_parentPtr)->m_typeId = classData.m_typeId;
+                auto* field = static_cast<DynamicSerializableField*>(level.m_parentPtr);
+                field->DestroyData(m_sc);
+                // One that cannot be destroyed (reported) is let go rather than destroyed as another class.
+                field->m_data = nullptr;
+                field->m_typeId = classData.m_typeId;
             }
             // Made afresh: the description may have served a container entry of another level at this depth.
             ClassElement& element = level.m_scratch->m_madeUpElement;
@@ -398,6 +425,14 @@ namespace VQ
             }
             void* address = request.m_dataAddress;
             const ClassData& classData = *item.m_classData;
+            // A field's stored type id and its object are written apart: read after the object, or naming
+            // another class, the id would make the field destroy, copy and compare its object as that class.
+            auto* const heldBy = level.m_parentPtr && level.m_parentClassData &&
+                    level.m_parentClassData->m_typeId == VqTypeInfo<DynamicSerializableField>::Uuid() &&
+                    item.m_element->m_nameCrc != DynamicSerializableField::DataElementCrc
+                ? static_cast<DynamicSerializableField*>(level.m_parentPtr)
+                : nullptr;
+            const Uuid heldType = heldBy && heldBy->m_data ? heldBy->m_typeId : Uuid();
 
             DbgStackEntry entry;
             entry.m_dataPtr = address;
@@ -418,6 +453,9 @@ namespace VQ
             }
             if (classData.m_container && address)
             {
+                // A field does not release its object with itself: the fields the container is about to drop
+                // (also inside its entries) let theirs go first.
+                ReleaseFieldObjects(*m_sc, address, classData.m_typeId);
                 classData.m_container->ClearElements(address, m_sc);
             }
             if (address && classData.m_typeId == VqTypeInfo<DynamicSerializableField>::Uuid())
@@ -429,12 +467,22 @@ namespace VQ
                     level.m_flags, level.m_depth + 1);
             level.m_result = childResult && level.m_result;
             item.m_childrenPending = false;
+            if (heldBy && heldBy->m_data && heldBy->m_typeId != heldType)
+            {
+                ReportError(Format("Element '%s'(0x%x) names type %s, but the field holds an object of type %s; the field keeps the type of "
+                                   "its object.  File %s",
+                    OrText(item.m_element->m_name, "NULL"), item.m_element->m_nameCrc, IdText(heldBy->m_typeId).c_str(),
+                    IdText(heldType).c_str(), FileName()));
+                heldBy->m_typeId = heldType;
+                level.ClearInStrict();
+            }
 
             if (request.m_container && level.m_parentPtr)
             {
                 if (KeyIsHeldAlready(*request.m_container, level.m_parentPtr, classData, request.m_slotAddress))
                 {
                     // A repeated key: the first element read for it stays, this one and what it owns are freed.
+                    ReleaseFieldObjects(*m_sc, address, classData.m_typeId);
                     request.m_container->FreeReservedElement(level.m_parentPtr, request.m_slotAddress, m_sc);
                 }
                 else
@@ -698,6 +746,8 @@ namespace VQ
             }
             if (oldClass && oldClass->m_factory)
             {
+                // Fields in the old object (or the old object, a field) do not release their objects with it.
+                ReleaseFieldObjects(*m_sc, old, oldClass->m_typeId);
                 oldClass->m_factory->Destroy(old);
             }
             *pointer = nullptr;

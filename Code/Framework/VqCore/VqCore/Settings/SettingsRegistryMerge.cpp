@@ -60,7 +60,9 @@ namespace VQ
             rapidjson::Value value(std::move(oldMember->value));
             object.EraseMember(oldMember);
             object.AddMember(rapidjson::Value(newName, allocator), value, allocator);
-            return true;
+            // JSON text may repeat a name: a second member of the old name would stay under it, where no read
+            // looks, and clashes with the renamed first as a member of the new name would.
+            return !object.HasMember(oldName);
         }
 
         //! The legacy roots of a merged document move to their stored names; the anchor follows.

@@ -9,6 +9,7 @@
 #include <cctype>
 #include <cstdlib>
 #include <cstring>
+#include <functional>
 #include <limits>
 #include <strings.h>
 
@@ -401,8 +402,9 @@ namespace VQ::StringFunc
         {
             return false;
         }
-        const VQStd::string_view needle(replaceA);
-        const VQStd::string_view replacement(withB ? withB : "");
+        // Copies: either text may lie inside the string, which each replacement moves or reallocates.
+        const VQStd::string needle(replaceA);
+        const VQStd::string replacement(withB ? withB : "");
 
         if (!bReplaceFirst && !bReplaceLast)
         {
@@ -602,9 +604,31 @@ namespace VQ::StringFunc
         TokenizeVisitorReverse(in, visitor, VQStd::string_view(&delimiter, 1), keepEmptyStrings, keepSpaceStrings);
     }
 
-    void Tokenize(VQStd::string_view in, VQStd::vector<VQStd::string>& tokens, VQStd::string_view delimiters,
+    namespace
+    {
+        //! A short token is held inside the list's own block, which moves when the list grows: a text to split
+        //! that lies there (a token split further into the same list) is read from a copy.
+        VQStd::string_view TextThatOutlivesGrowth(VQStd::string_view in, const VQStd::vector<VQStd::string>& tokens, VQStd::string& copy)
+        {
+            const auto* first = reinterpret_cast<const char*>(tokens.data());
+            const auto* last = reinterpret_cast<const char*>(tokens.data() + tokens.capacity());
+            const std::less<const char*> before;
+            if (!in.empty() && !before(in.data(), first) && before(in.data(), last))
+            {
+                copy.assign(in.data(), in.size());
+                return copy;
+            }
+            return in;
+        }
+    } // namespace
+
+    void Tokenize(VQStd::string_view text, VQStd::vector<VQStd::string>& tokens, VQStd::string_view delimiterCharacters,
         bool keepEmptyStrings, bool keepSpaceStrings)
     {
+        VQStd::string copy;
+        const VQStd::string_view in = TextThatOutlivesGrowth(text, tokens, copy);
+        VQStd::string delimiterCopy;
+        const VQStd::string_view delimiters = TextThatOutlivesGrowth(delimiterCharacters, tokens, delimiterCopy);
         TokenizeVisitor(
             in, [&tokens](VQStd::string_view token) { tokens.emplace_back(token); }, delimiters, keepEmptyStrings,
             keepSpaceStrings);
@@ -616,9 +640,11 @@ namespace VQ::StringFunc
         Tokenize(in, tokens, VQStd::string_view(&delimiter, 1), keepEmptyStrings, keepSpaceStrings);
     }
 
-    void Tokenize(VQStd::string_view in, VQStd::vector<VQStd::string>& tokens, const VQStd::vector<VQStd::string_view>& delimiters,
+    void Tokenize(VQStd::string_view text, VQStd::vector<VQStd::string>& tokens, const VQStd::vector<VQStd::string_view>& delimiters,
         bool keepEmptyStrings, bool keepSpaceStrings)
     {
+        VQStd::string copy;
+        const VQStd::string_view in = TextThatOutlivesGrowth(text, tokens, copy);
         if (in.empty())
         {
             return;

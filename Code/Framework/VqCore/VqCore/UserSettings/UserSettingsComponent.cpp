@@ -14,8 +14,10 @@ namespace VQ
 
     void UserSettingsComponent::Activate()
     {
-        // Active already: loading again would put the file's settings in place of every one made since.
-        if (UserSettingsComponentRequestBus::Handler::BusIsConnected())
+        // Active already: loading again would put the file's settings in place of every one made since. The
+        // provider tells, not the request bus: Finalize lets the settings go and stays on that bus, and an
+        // activation after it has to take the file's settings up again.
+        if (m_provider.BusIsConnected())
         {
             return;
         }
