@@ -861,3 +861,72 @@ namespace
         }
     }
 } // namespace
+
+namespace
+{
+    using namespace VqTest;
+
+    //! Deletes a sibling from inside its Init, Activate or Deactivate, as it is told.
+    class SiblingDeleting : public RecordingComponent
+    {
+    public:
+        VQ_COMPONENT(SiblingDeleting, "{70000000-0000-4000-8000-000000000002}", RecordingComponent)
+        void Init() override { RecordingComponent::Init(); DeleteIn("init"); }
+        void Activate() override { RecordingComponent::Activate(); DeleteIn("activate"); }
+        void Deactivate() override { RecordingComponent::Deactivate(); DeleteIn("deactivate"); }
+        static inline std::string s_deleteIn;
+        static inline VQ::Component* s_victim = nullptr;
+
+    private:
+        void DeleteIn(const char* step)
+        {
+            if (s_deleteIn == step && s_victim)
+            {
+                delete std::exchange(s_victim, nullptr);
+            }
+        }
+    };
+
+    // A component that deletes a sibling, before or after it in the list, from inside a transition leaves an
+    // entity that goes on through its states, starts and stops each remaining component once, and is destroyed.
+    TEST_F(EntityTest, AComponentDeletingASiblingInsideATransitionLeavesTheOthersStartedAndStoppedOnce)
+    {
+        VQ::ComponentDescriptor* descriptor = SiblingDeleting::CreateDescriptor();
+        for (const char* step : { "init", "activate", "deactivate" })
+        {
+            for (const bool before : { true, false })
+            {
+                SCOPED_TRACE(std::string(step) + (before ? ", the sibling before it" : ", the sibling after it"));
+                auto* entity = new VQ::Entity("deleting a sibling");
+                auto* first = new PlainFirst();
+                auto* deleting = new SiblingDeleting();
+                auto* second = new PlainSecond();
+                for (VQ::Component* component : std::initializer_list<VQ::Component*>{ first, deleting, second })
+                {
+                    entity->AddComponent(component);
+                }
+                SiblingDeleting::s_deleteIn = step;
+                SiblingDeleting::s_victim = before ? static_cast<VQ::Component*>(first) : second;
+                const std::string survivor = before ? "PlainSecond" : "PlainFirst";
+                ComponentLog().clear();
+                entity->Init();
+                entity->Activate();
+                entity->Deactivate();
+                entity->Activate();
+                EXPECT_EQ(SiblingDeleting::s_victim, nullptr);
+                EXPECT_EQ(entity->GetComponents().size() - std::count(entity->GetComponents().begin(), entity->GetComponents().end(), nullptr), 2u);
+                delete entity;
+                // The sibling deleted while it ran is its deleter's business; the entity starts and stops the rest.
+                const auto count = [](const std::string& line)
+                { return std::count(ComponentLog().begin(), ComponentLog().end(), line); };
+                for (const std::string& name : { survivor, std::string("SiblingDeleting") })
+                {
+                    EXPECT_EQ(count("activate " + name), 2) << name << ::testing::PrintToString(ComponentLog());
+                    EXPECT_EQ(count("deactivate " + name), 2) << name << ::testing::PrintToString(ComponentLog());
+                }
+                SiblingDeleting::s_deleteIn.clear();
+            }
+        }
+        descriptor->ReleaseDescriptor();
+    }
+} // namespace
