@@ -616,4 +616,54 @@ namespace SliceContentEditingTests
             EXPECT_NE(reports.front().find(c.m_report), std::string::npos) << c.m_name << ": " << reports.front();
         }
     }
+
+    // Removing every entity deletes the component's own ones, last first, and game code told of one's destruction
+    // may ask the component for another: one already deleted must not be handed out, nor one the removal dropped.
+    TEST_F(SliceContentEditingTest, AListenerOfRemovingEveryEntityFindsNoneThatIsGone)
+    {
+        const VqTest::ScopedFreedMemoryPoison poison;
+        for (const bool deleting : { true, false })
+        {
+            SCOPED_TRACE(deleting ? "deleted" : "only removed");
+            SliceComponent world;
+            world.SetSerializeContext(&m_context);
+            auto* first = new VQ::Entity("first");
+            auto* second = new VQ::Entity("second");
+            const EntityId firstId = first->GetId();
+            const EntityId secondId = second->GetId();
+            world.AddEntity(first);
+            world.AddEntity(second);
+            first->Init();
+            second->Init();
+            ASSERT_EQ(world.FindEntity(secondId), second) << "the map is built";
+            std::vector<VQ::Entity*> found;
+            struct Asking : VQ::EntitySystemBus::Handler
+            {
+                std::function<void(const EntityId&)> m_ask;
+                Asking() { BusConnect(); }
+                ~Asking() override { BusDisconnect(); }
+                void OnEntityDestruction(const EntityId& id) override { m_ask(id); }
+            } asking;
+            asking.m_ask = [&](const EntityId& id)
+            {
+                if (id == firstId)
+                {
+                    found.push_back(world.FindEntity(secondId));
+                }
+            };
+            world.RemoveAllEntities(deleting, true);
+            if (deleting)
+            {
+                ASSERT_EQ(found.size(), 1u);
+                EXPECT_EQ(found.front(), nullptr) << "the second entity, deleted before the first, was handed out";
+            }
+            else
+            {
+                EXPECT_TRUE(found.empty());
+                EXPECT_EQ(world.FindEntity(firstId), nullptr);
+                delete first;
+                delete second;
+            }
+        }
+    }
 } // namespace SliceContentEditingTests

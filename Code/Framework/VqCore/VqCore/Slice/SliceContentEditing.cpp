@@ -490,6 +490,16 @@ namespace VQ
         const SliceInternal::ComponentWatch watch(*this);
         EntityList own;
         own.swap(m_entities);
+        // Their entries go too: a listener told of one's destruction that asks for another would be handed the
+        // pointer of one deleted already.
+        for (const Entity* entity : own)
+        {
+            const auto entry = entity ? m_entityInfoMap.find(entity->GetId()) : m_entityInfoMap.end();
+            if (entry != m_entityInfoMap.end() && entry->second.m_entity == entity)
+            {
+                m_entityInfoMap.erase(entry);
+            }
+        }
         if (deleteEntities)
         {
             for (auto entity = own.rbegin(); entity != own.rend(); ++entity)
