@@ -484,6 +484,20 @@ namespace
         descriptor->ReleaseDescriptor();
     }
 
+    // Created by type on an initialised entity, a component whose Init destroys the entity is gone with it: the
+    // creation hands back nothing, not the pointer of the component it deleted.
+    TEST_F(EntityTest, ACreatedComponentWhoseInitDestroysItsEntityIsNotHandedOut)
+    {
+        VQ::ComponentDescriptor* descriptor = SelfDestroying::CreateDescriptor();
+        auto* entity = new VQ::Entity("destroyed by the component it creates");
+        entity->Init();
+        SelfDestroying::s_destroyIn = "init";
+        const VQ::Component* created = entity->CreateComponent(SelfDestroying::RTTI_Type());
+        SelfDestroying::s_destroyIn.clear();
+        EXPECT_EQ(created, nullptr) << "the deleted component was handed out";
+        descriptor->ReleaseDescriptor();
+    }
+
     // An entity destroyed by one of its components partway through a transition stops the
     // components that are still running, the latest started first, before it deletes them.
     TEST_F(EntityTest, AnEntityDestroyedPartwayThroughATransitionStopsItsRunningComponentsFirst)

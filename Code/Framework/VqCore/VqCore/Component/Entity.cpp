@@ -672,8 +672,15 @@ namespace VQ
         ComponentDescriptorBus::EventResult(component, componentTypeId, &ComponentDescriptor::CreateComponent);
         if (component != nullptr)
         {
+            // The new component's Init runs outside code, which may destroy this entity or the component: the
+            // caller is then handed nothing, rather than a pointer to what is gone.
+            const LifecycleCall call(this);
             if (AddComponent(component))
             {
+                if (call.EntityDestroyed() || std::find(m_components.begin(), m_components.end(), component) == m_components.end())
+                {
+                    return nullptr;
+                }
                 return component;
             }
             delete component;
