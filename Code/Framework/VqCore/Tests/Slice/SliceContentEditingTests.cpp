@@ -666,4 +666,57 @@ namespace SliceContentEditingTests
             }
         }
     }
+
+    // The list of own entities edited as a whole (entities erased, added, or the list replaced) leaves lookups
+    // that answer for the list as it is now: an erased entity its caller then deletes is not handed out, and one
+    // added is found.
+    TEST_F(SliceContentEditingTest, LookupsFollowTheOwnEntitiesErasedAddedOrReplacedAsAWhole)
+    {
+        const VqTest::ScopedFreedMemoryPoison poison;
+        enum class Edit
+        {
+            Erase,
+            Add,
+            Replace,
+        };
+        for (const Edit edit : { Edit::Erase, Edit::Add, Edit::Replace })
+        {
+            SCOPED_TRACE(static_cast<int>(edit));
+            SliceComponent world;
+            world.SetSerializeContext(&m_context);
+            auto* kept = new VQ::Entity("kept");
+            auto* leaving = new VQ::Entity("leaving");
+            const EntityId leavingId = leaving->GetId();
+            world.AddEntity(kept);
+            world.AddEntity(leaving);
+            ASSERT_EQ(world.FindEntity(leavingId), leaving) << "the map is built";
+            auto* arriving = new VQ::Entity("arriving");
+            switch (edit)
+            {
+            case Edit::Erase:
+                world.EraseEntities({ leaving });
+                break;
+            case Edit::Add:
+                world.AddEntities({ arriving });
+                break;
+            case Edit::Replace:
+                world.ReplaceEntities({ kept, arriving });
+                break;
+            }
+            if (edit != Edit::Add)
+            {
+                delete leaving; // no longer the component's: its caller's to delete
+                EXPECT_EQ(world.FindEntity(leavingId), nullptr) << "an entity no longer in the list was handed out";
+            }
+            if (edit != Edit::Erase)
+            {
+                EXPECT_EQ(world.FindEntity(arriving->GetId()), arriving) << "an entity now in the list was not found";
+            }
+            else
+            {
+                delete arriving;
+            }
+            EXPECT_EQ(world.FindEntity(kept->GetId()), kept);
+        }
+    }
 } // namespace SliceContentEditingTests

@@ -564,20 +564,42 @@ namespace VQ
         }
     }
 
+    // The entity-info map answers for the own list as it is: left as it was, it would hand out entities the caller
+    // took back (and may have deleted) and miss the ones added.
     void SliceComponent::EraseEntities(const EntityList& entities)
     {
         m_entities.erase(std::remove_if(m_entities.begin(), m_entities.end(),
                              [&entities](Entity* e) { return std::find(entities.begin(), entities.end(), e) != entities.end(); }),
             m_entities.end());
+        for (const Entity* entity : entities)
+        {
+            const auto entry = entity ? m_entityInfoMap.find(entity->GetId()) : m_entityInfoMap.end();
+            if (entry != m_entityInfoMap.end() && entry->second.m_entity == entity)
+            {
+                m_entityInfoMap.erase(entry);
+            }
+        }
     }
 
     void SliceComponent::AddEntities(const EntityList& entities)
     {
         m_entities.insert(m_entities.end(), entities.begin(), entities.end());
+        if (!m_entityInfoMap.empty())
+        {
+            for (Entity* entity : entities)
+            {
+                if (entity)
+                {
+                    m_entityInfoMap.emplace(entity->GetId(), EntityInfo(entity, SliceInstanceAddress()));
+                }
+            }
+        }
     }
 
     void SliceComponent::ReplaceEntities(const EntityList& entities)
     {
         m_entities = entities;
+        // Rebuilt on the next lookup.
+        m_entityInfoMap.clear();
     }
 } // namespace VQ
