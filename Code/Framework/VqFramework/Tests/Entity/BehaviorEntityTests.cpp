@@ -231,6 +231,33 @@ namespace
         }
     }
 
+    // A script that makes an entity from a value of another reflected class gets the invalid entity and the error
+    // of a wrong argument; the value is never read as an entity id.
+    TEST_F(BehaviorEntityTest, AnEntityMadeFromAValueOfAnotherClassIsInvalid)
+    {
+        VQ::BehaviorContext behavior;
+        VQ::MathReflect(&behavior);
+        VQ::Entity::Reflect(&behavior);
+        BehaviorEntity::Reflect(&behavior);
+        behavior.Method("MakeComponentId", &MakeComponentId);
+        for (const char* argument : { "Vector3(1, 2, 3)", "MakeComponentId(7)", "Entity(nil)" })
+        {
+            SCOPED_TRACE(argument);
+            std::string errors;
+            VQ::ScriptContext script;
+            script.BindTo(&behavior);
+            script.SetErrorHook([&errors](VQ::ScriptContext*, VQ::ScriptContext::ErrorType, const char* message) { errors += message; });
+            script.Execute((std::string("valid = Entity(") + argument + "):IsValid()").c_str());
+            VQ::ScriptDataContext dc;
+            bool valid = true;
+            ASSERT_TRUE(script.FindGlobal("valid", dc) && dc.ReadValue(0, valid)) << errors;
+            dc.Reset();
+            EXPECT_FALSE(valid);
+            EXPECT_NE(errors.find("Invalid arguments passed to BehaviorEntity()."), std::string::npos) << errors;
+            script.GarbageCollect();
+        }
+    }
+
     //! Does, from inside its Init, what it is told: destroy its entity through the entity's context, or take
     //! itself out of the entity and delete itself.
     class EndingInInit : public VQ::Component
