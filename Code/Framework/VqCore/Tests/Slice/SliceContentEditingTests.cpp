@@ -719,4 +719,47 @@ namespace SliceContentEditingTests
             EXPECT_EQ(world.FindEntity(kept->GetId()), kept);
         }
     }
+
+    // An added instance replaces the one with its id, whose entities go, and game code told of that may remove the
+    // reference the instance arrives in, or the whole component's content: the addition goes on with what is left
+    // and reads nothing that is gone.
+    TEST_F(SliceContentEditingTest, AListenerOfAReplacedInstancesEntitiesMayRemoveTheReferenceItArrivesIn)
+    {
+        const VqTest::ScopedFreedMemoryPoison poison;
+        for (const bool everything : { false, true })
+        {
+            SCOPED_TRACE(everything ? "everything removed" : "the reference removed");
+            SliceComponent world;
+            world.SetSerializeContext(&m_context);
+            ASSERT_EQ(world.Instantiate(), SliceComponent::InstantiateResult::Succeeded);
+            const VQ::Uuid id = VQ::Uuid::CreateString("{1D000000-0000-4000-8000-000000000002}");
+            const Address existing = world.AddSlice(m_base, nullptr, id);
+            ASSERT_TRUE(existing.IsValid());
+            SliceComponent::EntityList entities;
+            world.GetEntities(entities);
+            for (VQ::Entity* entity : entities)
+            {
+                entity->Init();
+            }
+            SliceComponent::SliceReference loose;
+            loose.m_asset = m_base;
+            SliceComponent::SliceInstance* incoming = loose.CreateEmptyInstance(id);
+            SliceComponent::SliceAssetToSliceInstancePtrs map{ { m_base, { incoming } } };
+            VQStd::unordered_set<const SliceComponent::SliceInstance*> added;
+            ChangeOnDestruction game(
+                [&]
+                {
+                    everything ? world.RemoveAllEntities(true, true) : static_cast<void>(world.RemoveSlice(m_base));
+                });
+            VqTest::RecordingTrace trace;
+            world.AddSliceInstances(map, added);
+            EXPECT_EQ(game.m_change, nullptr) << "the listener was heard";
+            EXPECT_TRUE(map.empty());
+            ASSERT_EQ(added.size(), 1u);
+            ASSERT_EQ(world.GetSlices().size(), 1u);
+            const SliceComponent::SliceReference& reference = world.GetSlices().front();
+            ASSERT_EQ(reference.GetInstances().size(), 1u);
+            EXPECT_TRUE(added.count(&*reference.GetInstances().begin())) << "the instance that arrived is the one held";
+        }
+    }
 } // namespace SliceContentEditingTests

@@ -208,46 +208,97 @@ namespace VQ
         SliceAssetToSliceInstancePtrs& sliceInstances, VQStd::unordered_set<const SliceInstance*>& outAddedSliceInstances)
     {
         const ObjectStream::FilterDescriptor filter(m_assetLoadFilter, m_assetLoadFilterFlags);
-        for (SliceReference& reference : m_slices)
+        // An instance with the id of one that arrives is removed, its entities with it, and game code told of
+        // their destruction may remove references of this component, the one being filled among them, or destroy
+        // the component: the references are taken from the list again after each removal.
+        const SliceInternal::ComponentWatch watch(*this);
+        const auto listed = [this](const SliceReference* reference)
         {
-            const auto entry = sliceInstances.find(reference.m_asset);
+            const auto found = std::find_if(m_slices.begin(), m_slices.end(), [reference](const SliceReference& r) { return &r == reference; });
+            return found != m_slices.end() ? &*found : nullptr;
+        };
+        VQStd::vector<const SliceReference*> filled;
+        for (const SliceReference& reference : m_slices)
+        {
+            if (sliceInstances.count(reference.m_asset) != 0)
+            {
+                filled.push_back(&reference);
+            }
+        }
+        for (const SliceReference* held : filled)
+        {
+            SliceReference* reference = listed(held);
+            const auto entry = reference ? sliceInstances.find(reference->m_asset) : sliceInstances.end();
             if (entry == sliceInstances.end())
             {
                 continue;
             }
-            for (SliceInstance* incoming : entry->second)
+            VQStd::vector<SliceInstance*> movedHere;
+            bool referenceGone = false;
+            const VQStd::vector<SliceInstance*> incomings(entry->second.begin(), entry->second.end());
+            for (SliceInstance* incoming : incomings)
             {
-                for (auto existing = reference.m_instances.begin(); existing != reference.m_instances.end();)
+                for (;;)
                 {
-                    if (!SameId(*existing, *incoming))
+                    const auto existing = std::find_if(reference->m_instances.begin(), reference->m_instances.end(),
+                        [incoming](const SliceInstance& instance) { return SameId(instance, *incoming); });
+                    if (existing == reference->m_instances.end())
                     {
-                        ++existing;
-                        continue;
+                        break;
                     }
                     VQ_Warning("Slice", false, "Multiple slice instances with the same ID from slice %s were found. The last instance found has been loaded.",
-                        reference.m_asset.GetHint().c_str());
-                    existing = reference.RemoveInstance(existing);
+                        reference->m_asset.GetHint().c_str());
+                    reference->RemoveInstance(existing);
+                    if (watch.Destroyed())
+                    {
+                        return;
+                    }
+                    if (!listed(held))
+                    {
+                        referenceGone = true;
+                        break;
+                    }
                 }
-                SliceInstance* moved = MoveInstanceInto(reference.m_instances, *incoming);
+                if (referenceGone)
+                {
+                    break;
+                }
+                entry->second.erase(incoming);
+                SliceInstance* moved = MoveInstanceInto(reference->m_instances, *incoming);
                 if (!moved)
                 {
                     continue;
                 }
+                movedHere.push_back(moved);
                 outAddedSliceInstances.insert(moved);
-                if (reference.m_instantiated)
+                if (reference->m_instantiated)
                 {
                     // An instance that arrives with its entities keeps them.
                     if (!moved->m_container)
                     {
-                        reference.InstantiateInstance(*moved, filter);
+                        reference->InstantiateInstance(*moved, filter);
                     }
                     if (!m_entityInfoMap.empty())
                     {
-                        reference.AddInstanceToEntityInfoMap(*moved);
+                        reference->AddInstanceToEntityInfoMap(*moved);
                     }
                 }
             }
+            if (referenceGone)
+            {
+                // What arrived in it went with it; the rest arrives as for an asset without a reference.
+                for (const SliceInstance* moved : movedHere)
+                {
+                    outAddedSliceInstances.erase(moved);
+                }
+                continue;
+            }
             sliceInstances.erase(entry);
+        }
+        // References removed meanwhile may have been the last of their asset.
+        for (auto entry = sliceInstances.begin(); entry != sliceInstances.end();)
+        {
+            entry = entry->second.empty() ? sliceInstances.erase(entry) : std::next(entry);
         }
 
         for (auto& [asset, instances] : sliceInstances)
