@@ -2,6 +2,7 @@
 #include <VqCore/Component/EntityBus.h>
 #include <VqCore/Component/NamedEntityId.h>
 
+#include "Common/PoisonFreedMemory.h"
 #include "Common/RecordingTrace.h"
 #include "Component/ComponentTestTypes.h"
 #include "Component/TransformStandIn.h"
@@ -482,6 +483,43 @@ namespace
             EXPECT_EQ(ComponentLog(), std::vector<std::string>{ "init SelfDestroying" });
         }
         descriptor->ReleaseDescriptor();
+    }
+
+    //! Destroys the entity it is put on from inside the hook that tells it so.
+    class DestroyingWhenSet : public RecordingComponent
+    {
+    public:
+        VQ_COMPONENT(DestroyingWhenSet, "{70000000-0000-4000-8000-000000000003}", RecordingComponent)
+        void OnAfterEntitySet() override
+        {
+            if (s_destroy)
+            {
+                delete GetEntity();
+            }
+        }
+        static inline bool s_destroy = false;
+    };
+
+    // The hook that tells a component of its entity runs outside code, which may destroy the entity: the addition
+    // ends there, touching nothing of it, and the component goes with the entity as its other components do.
+    TEST_F(EntityTest, AComponentWhoseEntitySetHookDestroysTheEntityEndsTheAddition)
+    {
+        const VqTest::ScopedFreedMemoryPoison poison;
+        for (const bool initialised : { false, true })
+        {
+            SCOPED_TRACE(initialised ? "initialised" : "constructed");
+            auto* entity = new VQ::Entity("destroyed when a component is set on it");
+            entity->AddComponent(new PlainFirst());
+            if (initialised)
+            {
+                entity->Init();
+            }
+            ComponentLog().clear();
+            DestroyingWhenSet::s_destroy = true;
+            entity->AddComponent(new DestroyingWhenSet());
+            DestroyingWhenSet::s_destroy = false;
+            EXPECT_EQ(ComponentLog(), std::vector<std::string>{}) << "nothing of the gone entity was started";
+        }
     }
 
     // Created by type on an initialised entity, a component whose Init destroys the entity is gone with it: the

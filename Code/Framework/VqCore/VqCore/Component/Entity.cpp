@@ -569,10 +569,19 @@ namespace VQ
         }
 
         component->SetEntity(this);
-        component->OnAfterEntitySet();
+        // In the list before its hook runs: the hook runs outside code, which may destroy this entity, and the
+        // component then goes with it as the others do, and nothing of the entity is touched after that.
         m_components.push_back(component);
         m_isDependencyReady = false;
-        if (m_state == State::Init)
+        {
+            const LifecycleCall call(this);
+            component->OnAfterEntitySet();
+            if (call.EntityDestroyed())
+            {
+                return true;
+            }
+        }
+        if (m_state == State::Init && component->GetEntity() == this)
         {
             // Last: the component's Init may destroy this entity, and nothing of it may be touched after that.
             component->Init();
