@@ -501,7 +501,7 @@ namespace
     };
 
     // The hook that tells a component of its entity runs outside code, which may destroy the entity: the addition
-    // ends there, touching nothing of it, and the component goes with the entity as its other components do.
+    // ends there, touching nothing of it, and hands the component back detached, as any refused addition does.
     TEST_F(EntityTest, AComponentWhoseEntitySetHookDestroysTheEntityEndsTheAddition)
     {
         const VqTest::ScopedFreedMemoryPoison poison;
@@ -516,9 +516,12 @@ namespace
             }
             ComponentLog().clear();
             DestroyingWhenSet::s_destroy = true;
-            entity->AddComponent(new DestroyingWhenSet());
+            auto* component = new DestroyingWhenSet();
+            EXPECT_FALSE(entity->AddComponent(component));
             DestroyingWhenSet::s_destroy = false;
             EXPECT_EQ(ComponentLog(), std::vector<std::string>{}) << "nothing of the gone entity was started";
+            EXPECT_EQ(component->GetEntity(), nullptr);
+            delete component; // handed back: the caller's
         }
     }
 

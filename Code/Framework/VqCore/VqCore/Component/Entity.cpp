@@ -569,19 +569,20 @@ namespace VQ
         }
 
         component->SetEntity(this);
-        // In the list before its hook runs: the hook runs outside code, which may destroy this entity, and the
-        // component then goes with it as the others do, and nothing of the entity is touched after that.
-        m_components.push_back(component);
-        m_isDependencyReady = false;
         {
+            // The hook runs outside code, which may destroy this entity: the component, not yet in the list, is
+            // then handed back detached, as on any refusal, and nothing of the entity is touched after that.
             const LifecycleCall call(this);
             component->OnAfterEntitySet();
             if (call.EntityDestroyed())
             {
-                return true;
+                component->SetEntity(nullptr);
+                return false;
             }
         }
-        if (m_state == State::Init && component->GetEntity() == this)
+        m_components.push_back(component);
+        m_isDependencyReady = false;
+        if (m_state == State::Init)
         {
             // Last: the component's Init may destroy this entity, and nothing of it may be touched after that.
             component->Init();
