@@ -8,6 +8,7 @@
 #include <algorithm>
 #include <functional>
 #include <utility>
+#include <map>
 #include <memory>
 #include <string>
 
@@ -761,5 +762,96 @@ namespace SliceContentEditingTests
             ASSERT_EQ(reference.GetInstances().size(), 1u);
             EXPECT_TRUE(added.count(&*reference.GetInstances().begin())) << "the instance that arrived is the one held";
         }
+    }
+
+    // Game code told of a replaced instance's entities going may remove what has already arrived: the output then
+    // names only instances the component still holds.
+    TEST_F(SliceContentEditingTest, AnInstanceThatArrivedAndWasRemovedAgainIsNotReportedAsAdded)
+    {
+        const VqTest::ScopedFreedMemoryPoison poison;
+        SliceComponent world;
+        world.SetSerializeContext(&m_context);
+        ASSERT_EQ(world.Instantiate(), SliceComponent::InstantiateResult::Succeeded);
+        const VQ::Uuid ids[] = { VQ::Uuid::CreateString("{3A6F1C2E-5B7D-4E80-9F11-2C3D4E5F6A71}"),
+                                 VQ::Uuid::CreateString("{8E2B9D40-1C3A-4F56-A7B8-9C0D1E2F3A42}") };
+        SliceComponent::SliceReference loose;
+        loose.m_asset = m_base;
+        SliceComponent::SliceAssetToSliceInstancePtrs map;
+        // A third instance that nothing replaces keeps the reference when the arrivals go.
+        for (const VQ::Uuid& id : { ids[0], ids[1], VQ::Uuid::CreateString("{5C4B3A29-1807-4F6E-8D5C-4B3A29180761}") })
+        {
+            // Fresh entity ids for each instance: two instances of one asset may not share them.
+            auto renamed = std::make_shared<std::map<EntityId, EntityId>>();
+            const auto fresh = [renamed](const EntityId& id, bool defining, const VQ::IdUtils::Remapper<EntityId>::IdGenerator& generate)
+            {
+                if (defining && generate)
+                {
+                    return (*renamed)[id] = generate();
+                }
+                const auto found = renamed->find(id);
+                return found != renamed->end() ? found->second : id;
+            };
+            ASSERT_TRUE(world.AddSlice(m_base, fresh, id).IsValid());
+            if (id != ids[0] && id != ids[1])
+            {
+                continue;
+            }
+            map[m_base].insert(loose.CreateEmptyInstance(id));
+        }
+        SliceComponent::EntityList entities;
+        world.GetEntities(entities);
+        for (VQ::Entity* entity : entities)
+        {
+            entity->Init();
+        }
+        VQStd::unordered_set<const SliceComponent::SliceInstance*> added;
+        const auto held = [&world](const SliceComponent::SliceInstance* instance) -> SliceComponent::SliceInstance*
+        {
+            for (const SliceComponent::SliceReference& reference : world.GetSlices())
+            {
+                for (const SliceComponent::SliceInstance& candidate : reference.GetInstances())
+                {
+                    if (&candidate == instance)
+                    {
+                        return const_cast<SliceComponent::SliceInstance*>(&candidate);
+                    }
+                }
+            }
+            return nullptr;
+        };
+        bool busy = false;
+        int removed = 0;
+        struct RemovingArrivals : VQ::EntitySystemBus::Handler
+        {
+            std::function<void()> m_remove;
+            RemovingArrivals() { BusConnect(); }
+            ~RemovingArrivals() override { BusDisconnect(); }
+            void OnEntityDestruction(const EntityId&) override { m_remove(); }
+        } removing;
+        removing.m_remove = [&]
+        {
+            if (busy)
+            {
+                return;
+            }
+            busy = true;
+            const std::vector<const SliceComponent::SliceInstance*> arrived(added.begin(), added.end());
+            for (const SliceComponent::SliceInstance* instance : arrived)
+            {
+                if (SliceComponent::SliceInstance* current = held(instance))
+                {
+                    removed += world.RemoveSliceInstance(current) ? 1 : 0;
+                }
+            }
+            busy = false;
+        };
+        world.AddSliceInstances(map, added);
+        EXPECT_EQ(removed, 1) << "the first arrival was removed while the second replaced its instance";
+        EXPECT_TRUE(map.empty());
+        for (const SliceComponent::SliceInstance* instance : added)
+        {
+            EXPECT_NE(held(instance), nullptr) << "an instance reported as added is not held";
+        }
+        EXPECT_FALSE(added.empty());
     }
 } // namespace SliceContentEditingTests

@@ -217,6 +217,19 @@ namespace VQ
             const auto found = std::find_if(m_slices.begin(), m_slices.end(), [reference](const SliceReference& r) { return &r == reference; });
             return found != m_slices.end() ? &*found : nullptr;
         };
+        // What arrived, where: a later removal (of a same-id instance) may take it away again, and the output must
+        // not name it then.
+        VQStd::vector<std::pair<const SliceReference*, const SliceInstance*>> arrived;
+        const auto dropGone = [&arrived, &outAddedSliceInstances](const auto& stillHeld)
+        {
+            for (const auto& [reference, instance] : arrived)
+            {
+                if (!stillHeld(reference, instance))
+                {
+                    outAddedSliceInstances.erase(instance);
+                }
+            }
+        };
         VQStd::vector<const SliceReference*> filled;
         for (const SliceReference& reference : m_slices)
         {
@@ -233,7 +246,6 @@ namespace VQ
             {
                 continue;
             }
-            VQStd::vector<SliceInstance*> movedHere;
             bool referenceGone = false;
             const VQStd::vector<SliceInstance*> incomings(entry->second.begin(), entry->second.end());
             for (SliceInstance* incoming : incomings)
@@ -251,6 +263,7 @@ namespace VQ
                     reference->RemoveInstance(existing);
                     if (watch.Destroyed())
                     {
+                        dropGone([](const SliceReference*, const SliceInstance*) { return false; });
                         return;
                     }
                     if (!listed(held))
@@ -269,7 +282,7 @@ namespace VQ
                 {
                     continue;
                 }
-                movedHere.push_back(moved);
+                arrived.emplace_back(reference, moved);
                 outAddedSliceInstances.insert(moved);
                 if (reference->m_instantiated)
                 {
@@ -286,15 +299,18 @@ namespace VQ
             }
             if (referenceGone)
             {
-                // What arrived in it went with it; the rest arrives as for an asset without a reference.
-                for (const SliceInstance* moved : movedHere)
-                {
-                    outAddedSliceInstances.erase(moved);
-                }
+                // The rest arrives as for an asset without a reference.
                 continue;
             }
             sliceInstances.erase(entry);
         }
+        dropGone(
+            [&listed](const SliceReference* reference, const SliceInstance* instance)
+            {
+                const SliceReference* current = listed(reference);
+                return current &&
+                    std::any_of(current->m_instances.begin(), current->m_instances.end(), [instance](const SliceInstance& i) { return &i == instance; });
+            });
         // References removed meanwhile may have been the last of their asset.
         for (auto entry = sliceInstances.begin(); entry != sliceInstances.end();)
         {
