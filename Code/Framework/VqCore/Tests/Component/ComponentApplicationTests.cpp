@@ -1549,3 +1549,45 @@ namespace
         EXPECT_EQ(load(firstContext, "4096"), nullptr);
     }
 } // namespace
+
+namespace
+{
+    // Game code told, while the application stops, that an entity goes may stop the application itself (a
+    // shutdown request on a lost player): the stop under way is the only one, and a start afterwards works.
+    TEST_F(ComponentApplicationTest, AListenerOfAnEntityGoingAsTheApplicationStopsMayAskItToStop)
+    {
+        VQ::ComponentApplication application;
+        ASSERT_NE(application.Create(VQ::ComponentApplication::Descriptor(), WithoutSettingsFiles()), nullptr);
+        for (VQ::u64 id : { 41u, 42u, 43u })
+        {
+            auto* entity = new VQ::Entity(VQ::EntityId(id), "in the world");
+            entity->Init();
+        }
+        struct Stopping : VQ::EntitySystemBus::Handler
+        {
+            VQ::ComponentApplication* m_application = nullptr;
+            int m_heard = 0;
+            void OnEntityDestruction(const VQ::EntityId&) override
+            {
+                if (++m_heard == 1)
+                {
+                    m_application->Destroy();
+                }
+            }
+        } stopping;
+        stopping.m_application = &application;
+        stopping.BusConnect();
+        application.Destroy();
+        stopping.BusDisconnect();
+        EXPECT_EQ(stopping.m_heard, 3) << "each entity goes once";
+        EXPECT_EQ(application.FindEntity(VQ::EntityId(VQ::SystemEntityId)), nullptr);
+        VQ::TickBus::AllowFunctionQueuing(true);
+        VQ::SystemTickBus::AllowFunctionQueuing(true);
+        ASSERT_NE(application.Create(VQ::ComponentApplication::Descriptor(), WithoutSettingsFiles()), nullptr);
+        application.Tick();
+        application.Destroy();
+        VQ::TickBus::AllowFunctionQueuing(true);
+        VQ::SystemTickBus::AllowFunctionQueuing(true);
+        EXPECT_EQ(m_trace.Asserts(), std::vector<std::string>{});
+    }
+} // namespace

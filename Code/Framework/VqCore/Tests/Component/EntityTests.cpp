@@ -2,6 +2,7 @@
 #include <VqCore/Component/EntityBus.h>
 #include <VqCore/Component/NamedEntityId.h>
 
+#include "Common/PoisonFreedMemory.h"
 #include "Common/RecordingTrace.h"
 #include "Component/ComponentTestTypes.h"
 #include "Component/TransformStandIn.h"
@@ -484,6 +485,60 @@ namespace
         descriptor->ReleaseDescriptor();
     }
 
+    //! Destroys the entity it is put on from inside the hook that tells it so.
+    class DestroyingWhenSet : public RecordingComponent
+    {
+    public:
+        VQ_COMPONENT(DestroyingWhenSet, "{70000000-0000-4000-8000-000000000003}", RecordingComponent)
+        void OnAfterEntitySet() override
+        {
+            if (s_destroy)
+            {
+                delete GetEntity();
+            }
+        }
+        static inline bool s_destroy = false;
+    };
+
+    // The hook that tells a component of its entity runs outside code, which may destroy the entity: the addition
+    // ends there, touching nothing of it, and hands the component back detached, as any refused addition does.
+    TEST_F(EntityTest, AComponentWhoseEntitySetHookDestroysTheEntityEndsTheAddition)
+    {
+        const VqTest::ScopedFreedMemoryPoison poison;
+        for (const bool initialised : { false, true })
+        {
+            SCOPED_TRACE(initialised ? "initialised" : "constructed");
+            auto* entity = new VQ::Entity("destroyed when a component is set on it");
+            entity->AddComponent(new PlainFirst());
+            if (initialised)
+            {
+                entity->Init();
+            }
+            ComponentLog().clear();
+            DestroyingWhenSet::s_destroy = true;
+            auto* component = new DestroyingWhenSet();
+            EXPECT_FALSE(entity->AddComponent(component));
+            DestroyingWhenSet::s_destroy = false;
+            EXPECT_EQ(ComponentLog(), std::vector<std::string>{}) << "nothing of the gone entity was started";
+            EXPECT_EQ(component->GetEntity(), nullptr);
+            delete component; // handed back: the caller's
+        }
+    }
+
+    // Created by type on an initialised entity, a component whose Init destroys the entity is gone with it: the
+    // creation hands back nothing, not the pointer of the component it deleted.
+    TEST_F(EntityTest, ACreatedComponentWhoseInitDestroysItsEntityIsNotHandedOut)
+    {
+        VQ::ComponentDescriptor* descriptor = SelfDestroying::CreateDescriptor();
+        auto* entity = new VQ::Entity("destroyed by the component it creates");
+        entity->Init();
+        SelfDestroying::s_destroyIn = "init";
+        const VQ::Component* created = entity->CreateComponent(SelfDestroying::RTTI_Type());
+        SelfDestroying::s_destroyIn.clear();
+        EXPECT_EQ(created, nullptr) << "the deleted component was handed out";
+        descriptor->ReleaseDescriptor();
+    }
+
     // An entity destroyed by one of its components partway through a transition stops the
     // components that are still running, the latest started first, before it deletes them.
     TEST_F(EntityTest, AnEntityDestroyedPartwayThroughATransitionStopsItsRunningComponentsFirst)
@@ -859,5 +914,74 @@ namespace
             atIdAfter.BusDisconnect();
             onSystemAfter.BusDisconnect();
         }
+    }
+} // namespace
+
+namespace
+{
+    using namespace VqTest;
+
+    //! Deletes a sibling from inside its Init, Activate or Deactivate, as it is told.
+    class SiblingDeleting : public RecordingComponent
+    {
+    public:
+        VQ_COMPONENT(SiblingDeleting, "{70000000-0000-4000-8000-000000000002}", RecordingComponent)
+        void Init() override { RecordingComponent::Init(); DeleteIn("init"); }
+        void Activate() override { RecordingComponent::Activate(); DeleteIn("activate"); }
+        void Deactivate() override { RecordingComponent::Deactivate(); DeleteIn("deactivate"); }
+        static inline std::string s_deleteIn;
+        static inline VQ::Component* s_victim = nullptr;
+
+    private:
+        void DeleteIn(const char* step)
+        {
+            if (s_deleteIn == step && s_victim)
+            {
+                delete std::exchange(s_victim, nullptr);
+            }
+        }
+    };
+
+    // A component that deletes a sibling, before or after it in the list, from inside a transition leaves an
+    // entity that goes on through its states, starts and stops each remaining component once, and is destroyed.
+    TEST_F(EntityTest, AComponentDeletingASiblingInsideATransitionLeavesTheOthersStartedAndStoppedOnce)
+    {
+        VQ::ComponentDescriptor* descriptor = SiblingDeleting::CreateDescriptor();
+        for (const char* step : { "init", "activate", "deactivate" })
+        {
+            for (const bool before : { true, false })
+            {
+                SCOPED_TRACE(std::string(step) + (before ? ", the sibling before it" : ", the sibling after it"));
+                auto* entity = new VQ::Entity("deleting a sibling");
+                auto* first = new PlainFirst();
+                auto* deleting = new SiblingDeleting();
+                auto* second = new PlainSecond();
+                for (VQ::Component* component : std::initializer_list<VQ::Component*>{ first, deleting, second })
+                {
+                    entity->AddComponent(component);
+                }
+                SiblingDeleting::s_deleteIn = step;
+                SiblingDeleting::s_victim = before ? static_cast<VQ::Component*>(first) : second;
+                const std::string survivor = before ? "PlainSecond" : "PlainFirst";
+                ComponentLog().clear();
+                entity->Init();
+                entity->Activate();
+                entity->Deactivate();
+                entity->Activate();
+                EXPECT_EQ(SiblingDeleting::s_victim, nullptr);
+                EXPECT_EQ(entity->GetComponents().size() - std::count(entity->GetComponents().begin(), entity->GetComponents().end(), nullptr), 2u);
+                delete entity;
+                // The sibling deleted while it ran is its deleter's business; the entity starts and stops the rest.
+                const auto count = [](const std::string& line)
+                { return std::count(ComponentLog().begin(), ComponentLog().end(), line); };
+                for (const std::string& name : { survivor, std::string("SiblingDeleting") })
+                {
+                    EXPECT_EQ(count("activate " + name), 2) << name << ::testing::PrintToString(ComponentLog());
+                    EXPECT_EQ(count("deactivate " + name), 2) << name << ::testing::PrintToString(ComponentLog());
+                }
+                SiblingDeleting::s_deleteIn.clear();
+            }
+        }
+        descriptor->ReleaseDescriptor();
     }
 } // namespace

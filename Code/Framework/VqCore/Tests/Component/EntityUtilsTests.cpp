@@ -346,3 +346,39 @@ namespace
         second->ReleaseDescriptor();
     }
 } // namespace
+
+#include <VqCore/IO/ByteContainerStream.h>
+#include <VqCore/IO/GenericStreams.h>
+#include <VqCore/Serialization/ObjectStreamUtils.h>
+
+namespace
+{
+    // A stored named id comes back whole in every stream form, the largest id and a name made of format directives
+    // and separators included; and a duplicate service found on an entity of such a name is reported verbatim.
+    TEST_F(EntityUtilsTest, ANamedIdStoredAndLoadedKeepsItsWholeIdAndItsNameVerbatim)
+    {
+        VQ::NamedEntityId::Reflect(&m_context);
+        const VQ::NamedEntityId stored(VQ::EntityId(0xFFFFFFFFFFFFFFFEull), "%s%n <\"a\">&\n");
+        for (const auto form : { VQ::DataStream::StreamXml, VQ::DataStream::StreamBinary, VQ::DataStream::StreamJson })
+        {
+            SCOPED_TRACE(static_cast<int>(form));
+            VQStd::vector<VQ::u8> bytes;
+            VQ::IO::ByteContainerStream output(&bytes);
+            ASSERT_TRUE(VQ::Utils::SaveObjectToStream(output, form, &stored, VQ::VqTypeInfo<VQ::NamedEntityId>::Uuid(), &m_context));
+            VQ::IO::MemoryStream input(bytes.data(), bytes.size());
+            VQ::NamedEntityId loaded;
+            ASSERT_TRUE(VQ::Utils::LoadObjectFromStreamInPlace(input, &m_context, VQ::VqTypeInfo<VQ::NamedEntityId>::Uuid(), &loaded));
+            EXPECT_EQ(static_cast<VQ::u64>(loaded), static_cast<VQ::u64>(stored));
+            EXPECT_EQ(std::string(loaded.GetName()), std::string(stored.GetName()));
+        }
+
+        VQ::Entity named(VQ::EntityId(6), "%s%n%p");
+        const VQ::Crc32 a("A");
+        Services services{ a, a };
+        m_trace.Clear();
+        EXPECT_TRUE(VQ::EntityUtils::RemoveDuplicateServicesOfAndAfterIterator(services.begin(), services, &named));
+        ASSERT_EQ(m_trace.Warnings().size(), 1u);
+        EXPECT_EQ(m_trace.Warnings()[0], "Entity: Duplicate service " + std::to_string(static_cast<int>(static_cast<VQ::u32>(a))) +
+                " found on entity %s%n%p [[6]]");
+    }
+} // namespace

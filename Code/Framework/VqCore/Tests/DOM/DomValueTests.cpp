@@ -145,6 +145,12 @@ namespace
             { "a node's property",
                 [](const std::string&) { Value v = Value::CreateNode("n"); v.AddMember("p", Value(VQStd::string_view("short"), true)); return v; },
                 [](const Value& v) { return v["p"].GetString(); } },
+            { "the text of its opaque payload",
+                [](const std::string& t) { return Value(VQStd::any(std::string(t))); },
+                [](const Value& v) { return VQStd::string_view(VQStd::any_cast<const std::string&>(v.GetOpaqueValue())); } },
+            { "the text of an element's opaque payload",
+                [](const std::string& t) { Value v(Type::Array); v.ArrayPushBack(Value(VQStd::any(std::string(t)))); return v; },
+                [](const Value& v) { return VQStd::string_view(VQStd::any_cast<const std::string&>(v[0].GetOpaqueValue())); } },
         };
         for (const Case& c : cases)
         {

@@ -754,3 +754,46 @@ TEST_F(ScriptSystemComponentTest, AStoredScriptCutShortOrChangedIsRefusedOrReadW
         }
     }
 }
+
+// A context handed in outlives the component, and Lua's require serves what the loaded-modules table holds
+// before it asks any hook: the modules the component loaded there must go with the component, or the
+// context, handed to a component again, serves the old values of modules that now name other assets.
+TEST_F(ScriptSystemComponentTest, AHandedInContextHandedInAgainLoadsTheModulesItIsGivenNow)
+{
+    auto first = Script("first", "return { value = 'first' }");
+    auto second = Script("second", "return { value = 'second' }");
+    VQ::ScriptContext handed(9);
+    const char* require = "ok, module = pcall(require, 'lib.util'); found = ok and module.value or tostring(module)";
+    const struct
+    {
+        const char* m_row;
+        bool m_destroy;
+    } rows[] = { { "deactivated", false }, { "destroyed", true } };
+    for (const auto& row : rows)
+    {
+        SCOPED_TRACE(row.m_row);
+        auto system = std::make_unique<VQ::ScriptSystemComponent>();
+        ASSERT_EQ(system->AddContext(&handed, 0), &handed);
+        system->UseInMemoryRequireHook({ { "lib/util", first } }, 9);
+        ASSERT_TRUE(handed.Execute(require));
+        const char* found = nullptr;
+        ASSERT_TRUE(VqScriptTest::ReadGlobal(handed, "found", found));
+        EXPECT_STREQ(found, "first");
+        system->Deactivate();
+        if (row.m_destroy)
+        {
+            system.reset();
+        }
+        ASSERT_TRUE(handed.Execute("left = package.loaded['lib.util'] ~= nil"));
+        EXPECT_FALSE(Global<bool>(handed, "left")) << "the module's entry outlived the component that loaded it";
+
+        ASSERT_EQ(m_system.AddContext(&handed, 0), &handed);
+        m_system.UseInMemoryRequireHook({ { "lib/util", second } }, 9);
+        ASSERT_TRUE(handed.Execute(require));
+        ASSERT_TRUE(VqScriptTest::ReadGlobal(handed, "found", found));
+        EXPECT_STREQ(found, "second") << "the module the first component loaded was served again";
+        // Removing it would destroy what the test owns: the component lets go of it by deactivating.
+        m_system.Deactivate();
+        m_system.Activate();
+    }
+}

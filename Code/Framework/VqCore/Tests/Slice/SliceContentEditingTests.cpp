@@ -8,6 +8,7 @@
 #include <algorithm>
 #include <functional>
 #include <utility>
+#include <map>
 #include <memory>
 #include <string>
 
@@ -615,5 +616,242 @@ namespace SliceContentEditingTests
             ASSERT_EQ(reports.size(), 1u) << c.m_name;
             EXPECT_NE(reports.front().find(c.m_report), std::string::npos) << c.m_name << ": " << reports.front();
         }
+    }
+
+    // Removing every entity deletes the component's own ones, last first, and game code told of one's destruction
+    // may ask the component for another: one already deleted must not be handed out, nor one the removal dropped.
+    TEST_F(SliceContentEditingTest, AListenerOfRemovingEveryEntityFindsNoneThatIsGone)
+    {
+        const VqTest::ScopedFreedMemoryPoison poison;
+        for (const bool deleting : { true, false })
+        {
+            SCOPED_TRACE(deleting ? "deleted" : "only removed");
+            SliceComponent world;
+            world.SetSerializeContext(&m_context);
+            auto* first = new VQ::Entity("first");
+            auto* second = new VQ::Entity("second");
+            const EntityId firstId = first->GetId();
+            const EntityId secondId = second->GetId();
+            world.AddEntity(first);
+            world.AddEntity(second);
+            first->Init();
+            second->Init();
+            ASSERT_EQ(world.FindEntity(secondId), second) << "the map is built";
+            std::vector<VQ::Entity*> found;
+            struct Asking : VQ::EntitySystemBus::Handler
+            {
+                std::function<void(const EntityId&)> m_ask;
+                Asking() { BusConnect(); }
+                ~Asking() override { BusDisconnect(); }
+                void OnEntityDestruction(const EntityId& id) override { m_ask(id); }
+            } asking;
+            asking.m_ask = [&](const EntityId& id)
+            {
+                if (id == firstId)
+                {
+                    found.push_back(world.FindEntity(secondId));
+                }
+            };
+            world.RemoveAllEntities(deleting, true);
+            if (deleting)
+            {
+                ASSERT_EQ(found.size(), 1u);
+                EXPECT_EQ(found.front(), nullptr) << "the second entity, deleted before the first, was handed out";
+            }
+            else
+            {
+                EXPECT_TRUE(found.empty());
+                EXPECT_EQ(world.FindEntity(firstId), nullptr);
+                delete first;
+                delete second;
+            }
+        }
+    }
+
+    // The list of own entities edited as a whole (entities erased, added, or the list replaced) leaves lookups
+    // that answer for the list as it is now: an erased entity its caller then deletes is not handed out, and one
+    // added is found.
+    TEST_F(SliceContentEditingTest, LookupsFollowTheOwnEntitiesErasedAddedOrReplacedAsAWhole)
+    {
+        const VqTest::ScopedFreedMemoryPoison poison;
+        enum class Edit
+        {
+            Erase,
+            Add,
+            Replace,
+        };
+        for (const Edit edit : { Edit::Erase, Edit::Add, Edit::Replace })
+        {
+            SCOPED_TRACE(static_cast<int>(edit));
+            SliceComponent world;
+            world.SetSerializeContext(&m_context);
+            auto* kept = new VQ::Entity("kept");
+            auto* leaving = new VQ::Entity("leaving");
+            const EntityId leavingId = leaving->GetId();
+            world.AddEntity(kept);
+            world.AddEntity(leaving);
+            ASSERT_EQ(world.FindEntity(leavingId), leaving) << "the map is built";
+            auto* arriving = new VQ::Entity("arriving");
+            switch (edit)
+            {
+            case Edit::Erase:
+                world.EraseEntities({ leaving });
+                break;
+            case Edit::Add:
+                world.AddEntities({ arriving });
+                break;
+            case Edit::Replace:
+                world.ReplaceEntities({ kept, arriving });
+                break;
+            }
+            if (edit != Edit::Add)
+            {
+                delete leaving; // no longer the component's: its caller's to delete
+                EXPECT_EQ(world.FindEntity(leavingId), nullptr) << "an entity no longer in the list was handed out";
+            }
+            if (edit != Edit::Erase)
+            {
+                EXPECT_EQ(world.FindEntity(arriving->GetId()), arriving) << "an entity now in the list was not found";
+            }
+            else
+            {
+                delete arriving;
+            }
+            EXPECT_EQ(world.FindEntity(kept->GetId()), kept);
+        }
+    }
+
+    // An added instance replaces the one with its id, whose entities go, and game code told of that may remove the
+    // reference the instance arrives in, or the whole component's content: the addition goes on with what is left
+    // and reads nothing that is gone.
+    TEST_F(SliceContentEditingTest, AListenerOfAReplacedInstancesEntitiesMayRemoveTheReferenceItArrivesIn)
+    {
+        const VqTest::ScopedFreedMemoryPoison poison;
+        for (const bool everything : { false, true })
+        {
+            SCOPED_TRACE(everything ? "everything removed" : "the reference removed");
+            SliceComponent world;
+            world.SetSerializeContext(&m_context);
+            ASSERT_EQ(world.Instantiate(), SliceComponent::InstantiateResult::Succeeded);
+            const VQ::Uuid id = VQ::Uuid::CreateString("{1D000000-0000-4000-8000-000000000002}");
+            const Address existing = world.AddSlice(m_base, nullptr, id);
+            ASSERT_TRUE(existing.IsValid());
+            SliceComponent::EntityList entities;
+            world.GetEntities(entities);
+            for (VQ::Entity* entity : entities)
+            {
+                entity->Init();
+            }
+            SliceComponent::SliceReference loose;
+            loose.m_asset = m_base;
+            SliceComponent::SliceInstance* incoming = loose.CreateEmptyInstance(id);
+            SliceComponent::SliceAssetToSliceInstancePtrs map{ { m_base, { incoming } } };
+            VQStd::unordered_set<const SliceComponent::SliceInstance*> added;
+            ChangeOnDestruction game(
+                [&]
+                {
+                    everything ? world.RemoveAllEntities(true, true) : static_cast<void>(world.RemoveSlice(m_base));
+                });
+            VqTest::RecordingTrace trace;
+            world.AddSliceInstances(map, added);
+            EXPECT_EQ(game.m_change, nullptr) << "the listener was heard";
+            EXPECT_TRUE(map.empty());
+            ASSERT_EQ(added.size(), 1u);
+            ASSERT_EQ(world.GetSlices().size(), 1u);
+            const SliceComponent::SliceReference& reference = world.GetSlices().front();
+            ASSERT_EQ(reference.GetInstances().size(), 1u);
+            EXPECT_TRUE(added.count(&*reference.GetInstances().begin())) << "the instance that arrived is the one held";
+        }
+    }
+
+    // Game code told of a replaced instance's entities going may remove what has already arrived: the output then
+    // names only instances the component still holds.
+    TEST_F(SliceContentEditingTest, AnInstanceThatArrivedAndWasRemovedAgainIsNotReportedAsAdded)
+    {
+        const VqTest::ScopedFreedMemoryPoison poison;
+        SliceComponent world;
+        world.SetSerializeContext(&m_context);
+        ASSERT_EQ(world.Instantiate(), SliceComponent::InstantiateResult::Succeeded);
+        const VQ::Uuid ids[] = { VQ::Uuid::CreateString("{3A6F1C2E-5B7D-4E80-9F11-2C3D4E5F6A71}"),
+                                 VQ::Uuid::CreateString("{8E2B9D40-1C3A-4F56-A7B8-9C0D1E2F3A42}") };
+        SliceComponent::SliceReference loose;
+        loose.m_asset = m_base;
+        SliceComponent::SliceAssetToSliceInstancePtrs map;
+        // A third instance that nothing replaces keeps the reference when the arrivals go.
+        for (const VQ::Uuid& id : { ids[0], ids[1], VQ::Uuid::CreateString("{5C4B3A29-1807-4F6E-8D5C-4B3A29180761}") })
+        {
+            // Fresh entity ids for each instance: two instances of one asset may not share them.
+            auto renamed = std::make_shared<std::map<EntityId, EntityId>>();
+            const auto fresh = [renamed](const EntityId& id, bool defining, const VQ::IdUtils::Remapper<EntityId>::IdGenerator& generate)
+            {
+                if (defining && generate)
+                {
+                    return (*renamed)[id] = generate();
+                }
+                const auto found = renamed->find(id);
+                return found != renamed->end() ? found->second : id;
+            };
+            ASSERT_TRUE(world.AddSlice(m_base, fresh, id).IsValid());
+            if (id != ids[0] && id != ids[1])
+            {
+                continue;
+            }
+            map[m_base].insert(loose.CreateEmptyInstance(id));
+        }
+        SliceComponent::EntityList entities;
+        world.GetEntities(entities);
+        for (VQ::Entity* entity : entities)
+        {
+            entity->Init();
+        }
+        VQStd::unordered_set<const SliceComponent::SliceInstance*> added;
+        const auto held = [&world](const SliceComponent::SliceInstance* instance) -> SliceComponent::SliceInstance*
+        {
+            for (const SliceComponent::SliceReference& reference : world.GetSlices())
+            {
+                for (const SliceComponent::SliceInstance& candidate : reference.GetInstances())
+                {
+                    if (&candidate == instance)
+                    {
+                        return const_cast<SliceComponent::SliceInstance*>(&candidate);
+                    }
+                }
+            }
+            return nullptr;
+        };
+        bool busy = false;
+        int removed = 0;
+        struct RemovingArrivals : VQ::EntitySystemBus::Handler
+        {
+            std::function<void()> m_remove;
+            RemovingArrivals() { BusConnect(); }
+            ~RemovingArrivals() override { BusDisconnect(); }
+            void OnEntityDestruction(const EntityId&) override { m_remove(); }
+        } removing;
+        removing.m_remove = [&]
+        {
+            if (busy)
+            {
+                return;
+            }
+            busy = true;
+            const std::vector<const SliceComponent::SliceInstance*> arrived(added.begin(), added.end());
+            for (const SliceComponent::SliceInstance* instance : arrived)
+            {
+                if (SliceComponent::SliceInstance* current = held(instance))
+                {
+                    removed += world.RemoveSliceInstance(current) ? 1 : 0;
+                }
+            }
+            busy = false;
+        };
+        world.AddSliceInstances(map, added);
+        EXPECT_EQ(removed, 1) << "the first arrival was removed while the second replaced its instance";
+        EXPECT_TRUE(map.empty());
+        for (const SliceComponent::SliceInstance* instance : added)
+        {
+            EXPECT_NE(held(instance), nullptr) << "an instance reported as added is not held";
+        }
+        EXPECT_FALSE(added.empty());
     }
 } // namespace SliceContentEditingTests

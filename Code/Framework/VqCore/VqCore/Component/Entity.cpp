@@ -569,7 +569,17 @@ namespace VQ
         }
 
         component->SetEntity(this);
-        component->OnAfterEntitySet();
+        {
+            // The hook runs outside code, which may destroy this entity: the component, not yet in the list, is
+            // then handed back detached, as on any refusal, and nothing of the entity is touched after that.
+            const LifecycleCall call(this);
+            component->OnAfterEntitySet();
+            if (call.EntityDestroyed())
+            {
+                component->SetEntity(nullptr);
+                return false;
+            }
+        }
         m_components.push_back(component);
         m_isDependencyReady = false;
         if (m_state == State::Init)
@@ -672,8 +682,15 @@ namespace VQ
         ComponentDescriptorBus::EventResult(component, componentTypeId, &ComponentDescriptor::CreateComponent);
         if (component != nullptr)
         {
+            // The new component's Init runs outside code, which may destroy this entity or the component: the
+            // caller is then handed nothing, rather than a pointer to what is gone.
+            const LifecycleCall call(this);
             if (AddComponent(component))
             {
+                if (call.EntityDestroyed() || std::find(m_components.begin(), m_components.end(), component) == m_components.end())
+                {
+                    return nullptr;
+                }
                 return component;
             }
             delete component;

@@ -52,6 +52,7 @@ namespace VQ::Dom
 
         //! Whether `at` lies in text the value owns: its own string, or one of the strings and names that the
         //! containers it holds keep, at any depth. Walked with a list, not by recursion: documents nest deeply.
+        //! An opaque payload cannot be looked into, and may hold the text: a value holding one counts as owning it.
         bool HoldsText(const Value& root, const char* at)
         {
             if (root.IsString())
@@ -104,6 +105,12 @@ namespace VQ::Dom
                 case TagNode:
                     if (const auto& node = std::get<TagNode>(held);
                         node && (Within(at, node->GetName().GetStringView()) || walk(&node->GetProperties(), &node->GetChildren())))
+                    {
+                        return true;
+                    }
+                    break;
+                case TagOpaque:
+                    if (std::get<TagOpaque>(held))
                     {
                         return true;
                     }
@@ -373,9 +380,10 @@ namespace VQ::Dom
     {
         // A view of the text this value owns would not outlive the assignment: it lets a shared text go, writes
         // the view over an inline one, and lets go the containers whose members, elements and names hold the
-        // rest. Such a view is copied; any other is kept as it is, uncopied.
+        // rest, and an opaque payload that may hold it. Such a view is copied; any other is kept as it is, uncopied.
         const std::size_t index = m_value.index();
-        const bool owns = index == TagSharedString || index == TagShortString || index == TagObject || index == TagArray || index == TagNode;
+        const bool owns = index == TagSharedString || index == TagShortString || index == TagObject || index == TagArray || index == TagNode ||
+            index == TagOpaque;
         if (!value.empty() && owns && HoldsText(*this, value.data()))
         {
             CopyFromString(value);

@@ -65,6 +65,22 @@ namespace VQ
             return names;
         }
 
+        //! Takes a loaded script out of its context: the names `require` cached it under, and the registry
+        //! reference to its value. The caller holds the container's mutex and erases the entry.
+        void ForgetLoadedScript(ScriptContext& context, const ScriptSystemComponent::LoadedScriptInfo& info)
+        {
+            LuaNativeThread thread(context.NativeContext());
+            lua_State* l = thread.GetThread();
+            lua_getfield(l, LUA_REGISTRYINDEX, LUA_LOADED_TABLE);
+            for (const VQStd::string& name : info.m_moduleNames)
+            {
+                lua_pushnil(l);
+                lua_setfield(l, -2, name.c_str());
+            }
+            lua_pop(l, 1);
+            luaL_unref(l, LUA_REGISTRYINDEX, info.m_tableReference);
+        }
+
         void AddModuleName(ScriptSystemComponent::ContextContainer& container, const Uuid& guid, const char* module)
         {
             std::lock_guard<std::recursive_mutex> lock(container.m_mutex);
@@ -150,6 +166,18 @@ namespace VQ
                                         module);
                         return 1;
                     });
+            }
+            if (!container->m_isOwner)
+            {
+                // Lua's require serves the loaded-modules table before it asks a hook: left there, the values
+                // of this component's modules would be served to whatever the context is handed to next,
+                // and no reload or clear there could reach them.
+                std::lock_guard<std::recursive_mutex> lock(container->m_mutex);
+                for (const auto& loaded : container->m_loadedScripts)
+                {
+                    ForgetLoadedScript(*container->m_context, loaded.second);
+                }
+                container->m_loadedScripts.clear();
             }
             if (container->m_isOwner)
             {
@@ -430,16 +458,7 @@ namespace VQ
             {
                 continue;
             }
-            LuaNativeThread thread(container->m_context->NativeContext());
-            lua_State* l = thread.GetThread();
-            lua_getfield(l, LUA_REGISTRYINDEX, LUA_LOADED_TABLE);
-            for (const VQStd::string& name : found->second.m_moduleNames)
-            {
-                lua_pushnil(l);
-                lua_setfield(l, -2, name.c_str());
-            }
-            lua_pop(l, 1);
-            luaL_unref(l, LUA_REGISTRYINDEX, found->second.m_tableReference);
+            ForgetLoadedScript(*container->m_context, found->second);
             container->m_loadedScripts.erase(found);
         }
     }

@@ -208,46 +208,113 @@ namespace VQ
         SliceAssetToSliceInstancePtrs& sliceInstances, VQStd::unordered_set<const SliceInstance*>& outAddedSliceInstances)
     {
         const ObjectStream::FilterDescriptor filter(m_assetLoadFilter, m_assetLoadFilterFlags);
-        for (SliceReference& reference : m_slices)
+        // An instance with the id of one that arrives is removed, its entities with it, and game code told of
+        // their destruction may remove references of this component, the one being filled among them, or destroy
+        // the component: the references are taken from the list again after each removal.
+        const SliceInternal::ComponentWatch watch(*this);
+        const auto listed = [this](const SliceReference* reference)
         {
-            const auto entry = sliceInstances.find(reference.m_asset);
+            const auto found = std::find_if(m_slices.begin(), m_slices.end(), [reference](const SliceReference& r) { return &r == reference; });
+            return found != m_slices.end() ? &*found : nullptr;
+        };
+        // What arrived, where: a later removal (of a same-id instance) may take it away again, and the output must
+        // not name it then.
+        VQStd::vector<std::pair<const SliceReference*, const SliceInstance*>> arrived;
+        const auto dropGone = [&arrived, &outAddedSliceInstances](const auto& stillHeld)
+        {
+            for (const auto& [reference, instance] : arrived)
+            {
+                if (!stillHeld(reference, instance))
+                {
+                    outAddedSliceInstances.erase(instance);
+                }
+            }
+        };
+        VQStd::vector<const SliceReference*> filled;
+        for (const SliceReference& reference : m_slices)
+        {
+            if (sliceInstances.count(reference.m_asset) != 0)
+            {
+                filled.push_back(&reference);
+            }
+        }
+        for (const SliceReference* held : filled)
+        {
+            SliceReference* reference = listed(held);
+            const auto entry = reference ? sliceInstances.find(reference->m_asset) : sliceInstances.end();
             if (entry == sliceInstances.end())
             {
                 continue;
             }
-            for (SliceInstance* incoming : entry->second)
+            bool referenceGone = false;
+            const VQStd::vector<SliceInstance*> incomings(entry->second.begin(), entry->second.end());
+            for (SliceInstance* incoming : incomings)
             {
-                for (auto existing = reference.m_instances.begin(); existing != reference.m_instances.end();)
+                for (;;)
                 {
-                    if (!SameId(*existing, *incoming))
+                    const auto existing = std::find_if(reference->m_instances.begin(), reference->m_instances.end(),
+                        [incoming](const SliceInstance& instance) { return SameId(instance, *incoming); });
+                    if (existing == reference->m_instances.end())
                     {
-                        ++existing;
-                        continue;
+                        break;
                     }
                     VQ_Warning("Slice", false, "Multiple slice instances with the same ID from slice %s were found. The last instance found has been loaded.",
-                        reference.m_asset.GetHint().c_str());
-                    existing = reference.RemoveInstance(existing);
+                        reference->m_asset.GetHint().c_str());
+                    reference->RemoveInstance(existing);
+                    if (watch.Destroyed())
+                    {
+                        dropGone([](const SliceReference*, const SliceInstance*) { return false; });
+                        return;
+                    }
+                    if (!listed(held))
+                    {
+                        referenceGone = true;
+                        break;
+                    }
                 }
-                SliceInstance* moved = MoveInstanceInto(reference.m_instances, *incoming);
+                if (referenceGone)
+                {
+                    break;
+                }
+                entry->second.erase(incoming);
+                SliceInstance* moved = MoveInstanceInto(reference->m_instances, *incoming);
                 if (!moved)
                 {
                     continue;
                 }
+                arrived.emplace_back(reference, moved);
                 outAddedSliceInstances.insert(moved);
-                if (reference.m_instantiated)
+                if (reference->m_instantiated)
                 {
                     // An instance that arrives with its entities keeps them.
                     if (!moved->m_container)
                     {
-                        reference.InstantiateInstance(*moved, filter);
+                        reference->InstantiateInstance(*moved, filter);
                     }
                     if (!m_entityInfoMap.empty())
                     {
-                        reference.AddInstanceToEntityInfoMap(*moved);
+                        reference->AddInstanceToEntityInfoMap(*moved);
                     }
                 }
             }
+            if (referenceGone)
+            {
+                // The rest arrives as for an asset without a reference.
+                continue;
+            }
             sliceInstances.erase(entry);
+        }
+        dropGone(
+            [&listed](const SliceReference* reference, const SliceInstance* instance)
+            {
+                const SliceReference* current = listed(reference);
+                return current &&
+                    std::any_of(current->m_instances.begin(), current->m_instances.end(), [instance](const SliceInstance& i) { return &i == instance; });
+            });
+        // References removed meanwhile may have been the last of their asset.
+        for (auto entry = sliceInstances.begin(); entry != sliceInstances.end();)
+        {
+            entry = entry->second.empty() ? sliceInstances.erase(entry) : std::next(entry);
         }
 
         for (auto& [asset, instances] : sliceInstances)
@@ -490,6 +557,16 @@ namespace VQ
         const SliceInternal::ComponentWatch watch(*this);
         EntityList own;
         own.swap(m_entities);
+        // Their entries go too: a listener told of one's destruction that asks for another would be handed the
+        // pointer of one deleted already.
+        for (const Entity* entity : own)
+        {
+            const auto entry = entity ? m_entityInfoMap.find(entity->GetId()) : m_entityInfoMap.end();
+            if (entry != m_entityInfoMap.end() && entry->second.m_entity == entity)
+            {
+                m_entityInfoMap.erase(entry);
+            }
+        }
         if (deleteEntities)
         {
             for (auto entity = own.rbegin(); entity != own.rend(); ++entity)
@@ -554,20 +631,42 @@ namespace VQ
         }
     }
 
+    // The entity-info map answers for the own list as it is: left as it was, it would hand out entities the caller
+    // took back (and may have deleted) and miss the ones added.
     void SliceComponent::EraseEntities(const EntityList& entities)
     {
         m_entities.erase(std::remove_if(m_entities.begin(), m_entities.end(),
                              [&entities](Entity* e) { return std::find(entities.begin(), entities.end(), e) != entities.end(); }),
             m_entities.end());
+        for (const Entity* entity : entities)
+        {
+            const auto entry = entity ? m_entityInfoMap.find(entity->GetId()) : m_entityInfoMap.end();
+            if (entry != m_entityInfoMap.end() && entry->second.m_entity == entity)
+            {
+                m_entityInfoMap.erase(entry);
+            }
+        }
     }
 
     void SliceComponent::AddEntities(const EntityList& entities)
     {
         m_entities.insert(m_entities.end(), entities.begin(), entities.end());
+        if (!m_entityInfoMap.empty())
+        {
+            for (Entity* entity : entities)
+            {
+                if (entity)
+                {
+                    m_entityInfoMap.emplace(entity->GetId(), EntityInfo(entity, SliceInstanceAddress()));
+                }
+            }
+        }
     }
 
     void SliceComponent::ReplaceEntities(const EntityList& entities)
     {
         m_entities = entities;
+        // Rebuilt on the next lookup.
+        m_entityInfoMap.clear();
     }
 } // namespace VQ

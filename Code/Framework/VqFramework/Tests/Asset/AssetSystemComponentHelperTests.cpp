@@ -280,6 +280,59 @@ namespace
         EXPECT_FALSE(Exists(third));
     }
 
+    // Processors launched one after another, more than are ever running at once in a normal run, are each either
+    // refused or ended with the others: none is left running, unknown to the end and the kill.
+    TEST(LaunchedProcessor, EveryProcessorLaunchedIsEndedWhateverTheirNumber)
+    {
+        std::vector<int> launched;
+        for (int index = 0; index < 6; ++index)
+        {
+            int pid = -1;
+            if (LaunchDazazIredizire({ "/bin/sh", "-c", "sleep 60" }, &pid))
+            {
+                launched.push_back(pid);
+            }
+        }
+        EXPECT_FALSE(launched.empty());
+        EndLaunchedDazazIredizire(0.0f);
+        for (const int pid : launched)
+        {
+            EXPECT_FALSE(Exists(pid)) << "processor " << pid << " still runs after the end";
+        }
+        for (const int pid : launched)
+        {
+            if (Exists(pid))
+            {
+                kill(pid, SIGKILL);
+                waitpid(pid, nullptr, 0);
+            }
+        }
+
+        // Processors that ended by themselves give their room to the next launch.
+        std::vector<int> ended;
+        for (int index = 0; index < 4; ++index)
+        {
+            int pid = -1;
+            ASSERT_TRUE(LaunchDazazIredizire({ "/bin/sh", "-c", "exit 0" }, &pid));
+            ended.push_back(pid);
+        }
+        for (const int pid : ended)
+        {
+            ASSERT_TRUE(VqFrameworkTest::WaitFor([pid] {
+                siginfo_t info{};
+                return waitid(P_PID, static_cast<id_t>(pid), &info, WEXITED | WNOHANG | WNOWAIT) == 0 && info.si_pid == pid;
+            }));
+        }
+        int next = -1;
+        EXPECT_TRUE(LaunchDazazIredizire({ "/bin/sh", "-c", "sleep 60" }, &next));
+        EndLaunchedDazazIredizire(0.0f);
+        EXPECT_FALSE(Exists(next));
+        for (const int pid : ended)
+        {
+            EXPECT_FALSE(Exists(pid)) << "an ended processor was left unreaped";
+        }
+    }
+
     // A signal that ends the process may be handled on any thread, and that
     // handler first holds the other threads still with a signal of its own
     // (the importer's signal cleanup). A launching thread stopped between the

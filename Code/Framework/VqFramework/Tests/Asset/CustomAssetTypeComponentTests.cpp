@@ -461,3 +461,35 @@ namespace
         EXPECT_TRUE(m_trace.Asserts().empty()) << m_trace.Asserts().front();
     }
 } // namespace
+
+namespace
+{
+    using namespace VqFramework;
+
+    // Activated again while assets of its types are held, the component replaces the handlers that made
+    // them: each asset must still be destroyed, once, when its last holder lets go.
+    TEST_F(CustomAssetTypeComponentTest, ActivatingAgainWhileAssetsAreHeldDestroysEachAssetOnceItIsLetGo)
+    {
+        ExposedComponent component;
+        component.Activate();
+        std::vector<VQ::Data::Asset<VQ::Data::AssetData>> held;
+        for (const TypeRow& row : TypeTable())
+        {
+            held.push_back(VQ::Data::AssetManager::Instance().CreateAsset(
+                VQ::Data::AssetId(VQ::Uuid::CreateName(row.m_extension), 0), row.m_type, VQ::Data::AssetLoadBehavior::Default));
+            ASSERT_NE(held.back().Get(), nullptr) << row.m_extension;
+        }
+        component.Activate();
+        m_trace.Clear();
+        held.clear();
+        VQ::Data::AssetManager::Instance().DispatchEvents();
+        for (const TypeRow& row : TypeTable())
+        {
+            EXPECT_FALSE(VQ::Data::AssetManager::Instance().FindAsset(
+                VQ::Data::AssetId(VQ::Uuid::CreateName(row.m_extension), 0), VQ::Data::AssetLoadBehavior::Default))
+                << row.m_extension;
+        }
+        component.Deactivate();
+        EXPECT_EQ(m_trace.Asserts(), std::vector<std::string>{});
+    }
+} // namespace

@@ -270,4 +270,33 @@ namespace
         first.Deactivate();
         EXPECT_EQ(Registry::Get(), nullptr);
     }
+
+    // A visitor may stop and start the component again, which lets go of every attribute and registers new ones
+    // under the same names: the visit passes the new ones by, the old one it stands on lives through its visit,
+    // and the component is published once afterwards.
+    TEST(DeviceAttributesSystemComponent, AVisitorThatRestartsTheComponentVisitsNoneOfTheNewAttributes)
+    {
+        const VqTest::ScopedFreedMemoryPoison poison;
+        DeviceAttributesSystemComponent component;
+        component.Activate();
+        ASSERT_EQ(Registry::Get(), &component);
+        int visits = 0;
+        component.VisitDeviceAttributes([&](DeviceAttribute& attribute) {
+            ++visits;
+            const std::string name(attribute.GetName());
+            component.Deactivate();
+            component.Activate();
+            EXPECT_EQ(std::string(attribute.GetName()), name) << "the visited attribute lives until its visit ends";
+            return true;
+        });
+        EXPECT_EQ(visits, 1) << "the attributes registered by the restart wait for the next visit";
+        EXPECT_EQ(Registry::Get(), &component);
+        EXPECT_NE(component.FindDeviceAttribute("DeviceModel"), nullptr);
+        EXPECT_NE(component.FindDeviceAttribute("RAM"), nullptr);
+        int later = 0;
+        component.VisitDeviceAttributes([&later](DeviceAttribute&) { return ++later > 0; });
+        EXPECT_EQ(later, 2);
+        component.Deactivate();
+        EXPECT_EQ(Registry::Get(), nullptr);
+    }
 } // namespace

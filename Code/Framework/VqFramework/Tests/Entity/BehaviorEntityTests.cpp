@@ -12,6 +12,9 @@
 
 #include <gtest/gtest.h>
 
+#include "Common/PoisonFreedMemory.h"
+
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -226,5 +229,92 @@ namespace
             EXPECT_NE(errors.find("Invalid arguments passed to BehaviorEntity()."), std::string::npos) << errors;
             script.GarbageCollect();
         }
+    }
+
+    // A script that makes an entity from a value of another reflected class gets the invalid entity and the error
+    // of a wrong argument; the value is never read as an entity id.
+    TEST_F(BehaviorEntityTest, AnEntityMadeFromAValueOfAnotherClassIsInvalid)
+    {
+        VQ::BehaviorContext behavior;
+        VQ::MathReflect(&behavior);
+        VQ::Entity::Reflect(&behavior);
+        BehaviorEntity::Reflect(&behavior);
+        behavior.Method("MakeComponentId", &MakeComponentId);
+        for (const char* argument : { "Vector3(1, 2, 3)", "MakeComponentId(7)", "Entity(nil)" })
+        {
+            SCOPED_TRACE(argument);
+            std::string errors;
+            VQ::ScriptContext script;
+            script.BindTo(&behavior);
+            script.SetErrorHook([&errors](VQ::ScriptContext*, VQ::ScriptContext::ErrorType, const char* message) { errors += message; });
+            script.Execute((std::string("valid = Entity(") + argument + "):IsValid()").c_str());
+            VQ::ScriptDataContext dc;
+            bool valid = true;
+            ASSERT_TRUE(script.FindGlobal("valid", dc) && dc.ReadValue(0, valid)) << errors;
+            dc.Reset();
+            EXPECT_FALSE(valid);
+            EXPECT_NE(errors.find("Invalid arguments passed to BehaviorEntity()."), std::string::npos) << errors;
+            script.GarbageCollect();
+        }
+    }
+
+    //! Does, from inside its Init, what it is told: destroy its entity through the entity's context, or take
+    //! itself out of the entity and delete itself.
+    class EndingInInit : public VQ::Component
+    {
+    public:
+        VQ_COMPONENT(EndingInInit, "{7A3C2E51-9D4B-4F60-8E21-5B0C6D7E8F91}", VQ::Component)
+        static void Reflect(VQ::ReflectContext*) {}
+        void Init() override
+        {
+            if (s_do)
+            {
+                s_do(*this);
+            }
+        }
+        void Activate() override {}
+        void Deactivate() override {}
+        static inline std::function<void(EndingInInit&)> s_do;
+    };
+
+    // Creating a component runs its Init on an initialised entity, and that Init may end the entity or the
+    // component itself: the creation then gives back no id, and reads nothing of what is gone.
+    TEST_F(BehaviorEntityTest, AComponentWhoseInitEndsItOrItsEntityIsCreatedWithoutAnId)
+    {
+        VQ::ComponentDescriptor* descriptor = EndingInInit::CreateDescriptor();
+        const VqTest::ScopedFreedMemoryPoison poison;
+        const struct
+        {
+            const char* m_name;
+            std::function<void(EndingInInit&)> m_do;
+        } rows[] = {
+            { "the entity destroyed",
+                [this](EndingInInit& component) { m_context.DestroyEntityById(component.GetEntityId()); } },
+            { "the component deleted",
+                [](EndingInInit& component)
+                {
+                    component.GetEntity()->RemoveComponent(&component);
+                    delete &component;
+                } },
+        };
+        VQ::u64 id = 30;
+        for (const auto& row : rows)
+        {
+            SCOPED_TRACE(row.m_name);
+            BehaviorEntity entity = Game(id++, "ended");
+            entity.Deactivate();
+            ASSERT_FALSE(entity.IsActivated());
+            const std::size_t before = entity.GetComponents().size();
+            EndingInInit::s_do = row.m_do;
+            const VQ::ComponentConfig config;
+            const BehaviorComponentId created = entity.CreateComponent(EndingInInit::RTTI_Type(), &config);
+            EndingInInit::s_do = {};
+            EXPECT_EQ(created, BehaviorComponentId()) << "the id of a component that is gone";
+            if (entity.Exists())
+            {
+                EXPECT_EQ(entity.GetComponents().size(), before);
+            }
+        }
+        descriptor->ReleaseDescriptor();
     }
 } // namespace

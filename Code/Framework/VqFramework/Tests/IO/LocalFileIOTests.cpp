@@ -293,6 +293,38 @@ namespace LocalFileIOTests
         EXPECT_TRUE(fileIO.Exists(pipe.c_str()));
     }
 
+    // A pipe reached by a link or through an alias is a pipe all the same: refused, not waited on; one inside a
+    // tree that is destroyed is removed as any entry is, without being opened.
+    TEST(LocalFileIO, APipeReachedByALinkOrAnAliasIsRefusedAndOneInADestroyedTreeGoes)
+    {
+        VqTest::SettingsTempFolder temp;
+        temp.Write("tree/file.txt", "x");
+        const std::string pipe = temp.Path("tree/pipe");
+        ASSERT_EQ(mkfifo(pipe.c_str(), 0600), 0);
+        std::filesystem::create_symlink(pipe, temp.Path("link"));
+        LocalFileIO fileIO;
+        fileIO.SetAlias("@tree@", temp.Path("tree").c_str());
+        for (const std::string& path : { temp.Path("link"), std::string("@tree@/pipe") })
+        {
+            HandleType handle = 12345;
+            std::future<VQ::IO::Result> opened =
+                std::async(std::launch::async, [&] { return fileIO.Open(path.c_str(), OpenMode::Read, handle); });
+            if (opened.wait_for(std::chrono::seconds(5)) != std::future_status::ready)
+            {
+                ADD_FAILURE() << "the open waits on the pipe behind " << path;
+                const int writer = open(pipe.c_str(), O_WRONLY | O_NONBLOCK);
+                opened.wait();
+                close(writer);
+            }
+            EXPECT_EQ(opened.get(), ResultCode::Error) << path;
+            EXPECT_EQ(handle, VQ::IO::InvalidHandle) << path;
+        }
+        std::future<VQ::IO::Result> destroyed = std::async(std::launch::async, [&] { return fileIO.DestroyPath(temp.Path("tree").c_str()); });
+        ASSERT_EQ(destroyed.wait_for(std::chrono::seconds(5)), std::future_status::ready) << "the destruction waits on the pipe";
+        EXPECT_EQ(destroyed.get(), ResultCode::Success);
+        EXPECT_FALSE(std::filesystem::exists(temp.Path("tree")));
+    }
+
     TEST(LocalFileIO, ACopyCutShortKeepsTheFileItWasToReplace)
     {
         namespace fs = std::filesystem;

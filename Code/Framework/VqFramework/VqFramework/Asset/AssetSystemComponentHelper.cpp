@@ -86,17 +86,18 @@ namespace VqFramework::AssetSystem
             sigset_t m_previous;
         };
 
-        void RememberLaunched(int pid)
+        //! False when every slot holds a processor.
+        bool RememberLaunched(int pid)
         {
             for (std::atomic<int>& slot : g_launched)
             {
                 int empty = 0;
                 if (slot.compare_exchange_strong(empty, pid))
                 {
-                    return;
+                    return true;
                 }
             }
-            // More processors than slots: this one ends with this process, unreaped.
+            return false;
         }
 
         void Reap(int pid)
@@ -410,9 +411,29 @@ namespace VqFramework::AssetSystem
         {
             const EverySignalHeld held;
             launched = !commandLine.empty() && StartDazazIredizireProcess(commandLine, tethered, &pid);
-            if (launched && tethered)
+            if (launched && tethered && !RememberLaunched(pid))
             {
-                RememberLaunched(pid);
+                // The slots may hold processors that have ended since: they give room once reaped.
+                for (std::atomic<int>& slot : g_launched)
+                {
+                    int held = slot.load();
+                    if (held > 0)
+                    {
+                        const ChildState state = WaitForEnd(held, std::chrono::steady_clock::now());
+                        if (state != ChildState::Running && slot.compare_exchange_strong(held, 0) && state == ChildState::Ended)
+                        {
+                            Reap(held);
+                        }
+                    }
+                }
+                if (!RememberLaunched(pid))
+                {
+                    // Left out of the slots, it would run on past every end and kill, unknown to them: it is not
+                    // kept, and the launch fails.
+                    kill(pid, SIGKILL);
+                    Reap(pid);
+                    launched = false;
+                }
             }
         }
         if (!launched)

@@ -358,6 +358,12 @@ namespace VqFramework
         VQ::Component* component = entity->CreateComponent(componentTypeId);
         if (!component)
         {
+            // The new component's Init may have destroyed the entity: its name is read only once it is found again.
+            if (!GetValidEntity(&entity, nullptr, &error))
+            {
+                VQ_Warning(Window, false, "Failed to create component (type=%s). %s", componentTypeId.ToFixedString().c_str(), error.c_str());
+                return {};
+            }
             VQ_Warning(Window, false, "Failed to create component (type=%s) on entity (id=%s name='%s')", componentTypeId.ToFixedString().c_str(),
                 Bracketed(m_entityId).c_str(), entity->GetName().c_str());
             return {};

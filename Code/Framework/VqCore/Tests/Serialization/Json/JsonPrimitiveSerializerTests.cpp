@@ -158,6 +158,42 @@ namespace PrimitiveTests
 
     // Text at the very ends of the 64-bit ranges, in every base the readers take: the extreme value itself loads,
     // one past it is refused as out of range, and the target keeps its value.
+    // Integer text that is a prefix with no digits, a sign alone, or a number with a NUL or a letter after it
+    // (a JSON string may hold a NUL) is no number: refused, and the target keeps its value; blanks around it are taken.
+    TEST_F(JsonPrimitiveSerializerTest, IntegerTextWithoutDigitsOrWithAnythingButBlanksAfterIsRefused)
+    {
+        struct Case
+        {
+            const char* m_json;
+            bool m_loads;
+            long long m_expected;
+        };
+        const Case cases[] = {
+            { "\" \\t-12\\n \"", true, -12 },
+            { "\"0x\"", false, 0 },
+            { "\"0b\"", false, 0 },
+            { "\"0b2\"", false, 0 },
+            { "\"-\"", false, 0 },
+            { "\"+-5\"", false, 0 },
+            { "\"5\\u0000\"", false, 0 },
+            { "\"5\\u00007\"", false, 0 },
+            { "\"0x1g\"", false, 0 },
+            { "\"08\"", false, 0 },
+        };
+        VQ::JsonIntSerializer signedSerializer;
+        VQ::JsonUnsignedIntSerializer unsignedSerializer;
+        for (const Case& c : cases)
+        {
+            int value = 77;
+            EXPECT_EQ(c.m_loads ? Outcomes::Success : Outcomes::Unsupported, Load(signedSerializer, value, c.m_json)) << c.m_json;
+            EXPECT_EQ(c.m_loads ? c.m_expected : 77, value) << c.m_json;
+            unsigned int unsignedValue = 77;
+            EXPECT_EQ(Outcomes::Unsupported, c.m_loads && c.m_expected >= 0 ? Outcomes::Unsupported : Load(unsignedSerializer, unsignedValue, c.m_json))
+                << c.m_json;
+            EXPECT_EQ(77u, unsignedValue) << c.m_json;
+        }
+    }
+
     TEST_F(JsonPrimitiveSerializerTest, IntegerTextAtTheEndsOfSixtyFourBitsLoadsAndOnePastIsRefused)
     {
         const std::string ones64(64, '1');

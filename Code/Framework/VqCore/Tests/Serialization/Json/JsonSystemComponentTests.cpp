@@ -108,3 +108,36 @@ namespace
         EXPECT_EQ(nullptr, context.FindClassData(VQ::VqTypeInfo<VQ::JsonIntSerializer>::Uuid()));
     }
 } // namespace
+
+#include "JsonTestTypes.h"
+
+namespace
+{
+    // Another module may claim one of the standard types first, for a serializer of its own: the standard set's
+    // claim is refused with its report, and the standard set's removal leaves that module's claim in place.
+    TEST(JsonSystemComponent, ATypeAnotherModuleClaimedFirstStaysItsThroughTheStandardSetsRemoval)
+    {
+        VqTest::RecordingTrace trace;
+        VQ::JsonRegistrationContext registration;
+        registration.Serializer<JsonTestTypes::IntSerializer>()->HandlesTypeId(VQ::VqTypeInfo<int>::Uuid());
+        VQ::JsonSystemComponent::Reflect(&registration);
+        ASSERT_EQ(trace.Asserts().size(), 1u);
+        EXPECT_NE(trace.Asserts().front().find("Another serializer (IntSerializer) has already been registered"), std::string::npos)
+            << trace.Asserts().front();
+        EXPECT_NE(nullptr, VQ::RttiCast<JsonTestTypes::IntSerializer>(registration.GetSerializerForType(VQ::VqTypeInfo<int>::Uuid())));
+
+        registration.EnableRemoveReflection();
+        VQ::JsonSystemComponent::Reflect(&registration);
+        registration.DisableRemoveReflection();
+        EXPECT_NE(nullptr, VQ::RttiCast<JsonTestTypes::IntSerializer>(registration.GetSerializerForType(VQ::VqTypeInfo<int>::Uuid())))
+            << "the other module's claim went with the standard set";
+        EXPECT_EQ(registration.GetRegisteredSerializers().size(), 1u);
+        EXPECT_EQ(nullptr, registration.GetSerializerForType(VQ::VqTypeInfo<short>::Uuid()));
+
+        registration.EnableRemoveReflection();
+        registration.Serializer<JsonTestTypes::IntSerializer>()->HandlesTypeId(VQ::VqTypeInfo<int>::Uuid());
+        registration.DisableRemoveReflection();
+        EXPECT_TRUE(registration.GetRegisteredSerializers().empty());
+        EXPECT_EQ(nullptr, registration.GetSerializerForType(VQ::VqTypeInfo<int>::Uuid()));
+    }
+} // namespace
