@@ -171,6 +171,34 @@ namespace
         }
     }
 
+    TEST(BezierSpline, OpeningOrClosingABuiltSplineRebuildsItsControlPointsAtOnce)
+    {
+        // Each row turns a built arch to the other state; its control points must match those of an
+        // arch built in that state from the start.
+        for (const bool closed : { true, false })
+        {
+            SCOPED_TRACE(testing::Message() << "closed " << closed);
+            BezierSpline spline = MakeSpline<BezierSpline>(
+                { Vector3(0.0f), Vector3(1.0f, 1.0f, 0.0f), Vector3(2.0f, 0.0f, 0.0f) }, !closed);
+            spline.SetClosed(closed);
+            const BezierSpline expected = MakeSpline<BezierSpline>(
+                { Vector3(0.0f), Vector3(1.0f, 1.0f, 0.0f), Vector3(2.0f, 0.0f, 0.0f) }, closed);
+            ASSERT_EQ(spline.m_bezierData.size(), expected.m_bezierData.size());
+            for (std::size_t i = 0; i < expected.m_bezierData.size(); ++i)
+            {
+                SCOPED_TRACE(testing::Message() << "vertex " << i);
+                ExpectVector3Near(spline.m_bezierData[i].m_back, expected.m_bezierData[i].m_back);
+                ExpectVector3Near(spline.m_bezierData[i].m_forward, expected.m_bezierData[i].m_forward);
+            }
+            ExpectVector3Near(spline.GetPosition(SplineAddress(1, 0.5f)), expected.GetPosition(SplineAddress(1, 0.5f)));
+        }
+        // The closing segment of the arch bulges away from the arch's inside.
+        BezierSpline arch = MakeArch();
+        arch.SetClosed(true);
+        const Vector3 middle = arch.GetPosition(SplineAddress(2, 0.5f));
+        EXPECT_LT(middle.GetY(), -0.1f);
+    }
+
     TEST(BezierSpline, AssignmentFromAnotherKindKeepsAGranularityOfOne)
     {
         BezierSpline target = MakeArch();

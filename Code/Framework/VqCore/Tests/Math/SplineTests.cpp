@@ -166,8 +166,9 @@ namespace
         spline.m_vertexContainer.RemoveVertex(0);
         spline.m_vertexContainer.Clear();
         spline.SetClosed(true);
+        // Closing reshapes the curve, so the spline's own handler hears it; no container callback does.
         EXPECT_EQ(events, (std::vector<std::string>{ "added 0", "user add 0", "changed", "user update 0", "removed 0", "cleared",
-                              "user clear" }));
+                              "user clear", "changed" }));
     }
 
     TEST(Spline, OpenCloseCallbackHearsOnlyChangesOfTheFlag)
@@ -179,9 +180,10 @@ namespace
         spline.SetClosed(true);
         spline.SetClosed(true);
         EXPECT_TRUE(spline.IsClosed());
-        EXPECT_EQ(events, (std::vector<std::string>{ "closed" }));
+        // The spline rebuilds its own shape before its owner is told.
+        EXPECT_EQ(events, (std::vector<std::string>{ "changed", "closed" }));
         spline.OnOpenCloseChanged();
-        EXPECT_EQ(events, (std::vector<std::string>{ "closed", "closed", "changed" }));
+        EXPECT_EQ(events, (std::vector<std::string>{ "changed", "closed", "closed", "changed" }));
         spline.SetClosed(false);
         EXPECT_EQ(events.back(), "open");
     }

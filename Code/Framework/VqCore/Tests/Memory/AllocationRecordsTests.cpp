@@ -425,6 +425,48 @@ namespace
         EXPECT_EQ(records.GetRequestedBytes(), Blocks * 16);
     }
 
+    // A second application in the process configures the shared records while the first one's workers
+    // allocate: the flags change under registrations and removals that read them. Each freed block is
+    // then either marked whole or left whole, never torn, and every block is counted once.
+    TEST(AllocationRecords, FlagChangesWhileOtherThreadsRegister)
+    {
+        AllocationRecords records{ 1, false, false, "FlagChanges" };
+        records.SetMode(Mode::RECORD_STACK_IF_NO_FILE_LINE);
+        constexpr std::size_t Blocks = 200;
+        constexpr std::size_t BlockSize = 16;
+        std::vector<unsigned char> memory(Blocks * BlockSize, 0);
+        std::atomic<bool> done{ false };
+        std::thread allocator(
+            [&]
+            {
+                for (std::size_t i = 0; i < Blocks; ++i)
+                {
+                    void* block = memory.data() + i * BlockSize;
+                    records.RegisterAllocation(block, BlockSize, 8, 0);
+                    records.UnregisterAllocation(block, BlockSize, 8, nullptr);
+                }
+                done = true;
+            });
+        bool on = false;
+        while (!done.load())
+        {
+            on = !on;
+            records.MarkUallocatedMemory(on);
+            records.SetDecodeImmediately(on);
+            records.SetSaveNames(on);
+            records.AutoIntegrityCheck(on);
+        }
+        allocator.join();
+        for (std::size_t i = 0; i < Blocks; ++i)
+        {
+            const unsigned char* block = memory.data() + i * BlockSize;
+            EXPECT_TRUE(std::all_of(block, block + BlockSize, [block](unsigned char b) { return b == block[0]; })) << i;
+            EXPECT_TRUE(block[0] == 0 || block[0] == 0xCD) << i;
+        }
+        EXPECT_EQ(records.GetRequestedBytes(), 0u);
+        EXPECT_EQ(records.GetMaxNumAllocations(), Blocks);
+    }
+
     // A memory breakpoint reports from inside a registration or a resize; whatever hears the report may discard
     // every record (so may another thread at that moment). The discarded block then leaves no count behind, and
     // the registration hands out no pointer to the entry that is gone.

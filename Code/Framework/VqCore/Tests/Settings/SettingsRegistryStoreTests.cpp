@@ -257,15 +257,34 @@ namespace
         EXPECT_EQ(m_notifications[0].m_key, longKey);
     }
 
-    TEST_F(SettingsRegistryStore, RemoveNotifiesWhetherOrNotSomethingWasErased)
+    TEST_F(SettingsRegistryStore, RemoveNotifiesOnlyWhenSomethingWasErased)
     {
         ASSERT_TRUE(m_registry.Set("/a/b", VQ::s64{1}));
         Record();
         EXPECT_TRUE(m_registry.Remove("/a/b"));
         EXPECT_FALSE(m_registry.Remove("/a/b"));
+        EXPECT_FALSE(m_registry.Remove("/never/there"));
         EXPECT_EQ(m_registry.GetType("/a/b"), SettingsType{});
         EXPECT_EQ(m_registry.GetType("/a"), (SettingsType{Type::Object, Signedness::None}));
-        EXPECT_EQ(m_notifications, (std::vector<Notification>{{"/a/b", {}, "<in-memory>"}, {"/a/b", {}, "<in-memory>"}}));
+        EXPECT_EQ(m_notifications, (std::vector<Notification>{{"/a/b", {}, "<in-memory>"}}));
+    }
+
+    TEST_F(SettingsRegistryStore, ANotifierThatRemovesWhatItHearsAboutComesToRest)
+    {
+        // A listener that drops every key it is told about is heard once for the write and once for
+        // its own removal; a removal of nothing must not start another round.
+        constexpr int Bound = 100;
+        int heard = 0;
+        auto handler = m_registry.RegisterNotifier([&](const Registry::NotifyEventArgs& args)
+        {
+            if (++heard < Bound)
+            {
+                m_registry.Remove(args.m_jsonKeyPath);
+            }
+        });
+        ASSERT_TRUE(m_registry.Set("/dropped", true));
+        EXPECT_EQ(heard, 2);
+        EXPECT_EQ(m_registry.GetType("/dropped"), SettingsType{});
     }
 
     TEST_F(SettingsRegistryStore, VisitWalksInDocumentOrderWithPathsAndNames)

@@ -138,10 +138,11 @@ namespace VQ::Debug
         VQStd::spin_mutex m_recordsMutex;
         std::atomic<AllocationRecordMode> m_mode; //!< read without the lock, written under it
         u64 m_discards = 0; //!< entries to mode 0 so far; under the lock
-        bool m_isAutoIntegrityCheck = false;
-        bool m_isMarkUnallocatedMemory;
-        bool m_saveNames = false;
-        bool m_decodeImmediately = false;
+        // Any application in the process may set these while other threads register and remove blocks.
+        std::atomic<bool> m_isAutoIntegrityCheck{ false };
+        std::atomic<bool> m_isMarkUnallocatedMemory;
+        std::atomic<bool> m_saveNames{ false };
+        std::atomic<bool> m_decodeImmediately{ false };
         unsigned char m_numStackLevels;
         u32 m_memoryGuardSize = 0;
         std::atomic<std::size_t> m_maxNumAllocations{ 0 };

@@ -127,6 +127,9 @@ namespace VQ
             return;
         }
         m_closed = closed;
+        // Kinds with derived data (the Bezier control points) shape their ends by whether the loop
+        // is closed; they rebuild now, before the owner hears of the change and reads the curve.
+        OnSplineChanged();
         // A copy runs: the callback may rewire the spline's callbacks or destroy the spline.
         if (const BoolFunction onOpenClose = m_onOpenCloseCallback)
         {

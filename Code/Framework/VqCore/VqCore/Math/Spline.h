@@ -117,7 +117,7 @@ namespace VQ
         virtual void OnVertexRemoved(std::size_t /*index*/) {}
         virtual void OnVerticesCleared() {}
 
-        //! Stores the flag and tells the open/close callback when it changes.
+        //! Stores the flag; when it changes, rebuilds derived data, then tells the open/close callback.
         void SetClosed(bool closed);
         bool IsClosed() const { return m_closed; }
 

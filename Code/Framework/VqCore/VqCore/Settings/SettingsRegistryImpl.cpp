@@ -381,7 +381,12 @@ namespace VQ
             // Erasing the root is not a thing a pointer can do: it has no parent.
             erased = pointer.GetTokenCount() > 0 && pointer.Erase(m_settings);
         }
-        SignalNotifier(path, {});
+        // Nothing changed when nothing was erased; telling listeners otherwise lets one that removes
+        // what it hears about keep the queue fed for ever.
+        if (erased)
+        {
+            SignalNotifier(path, {});
+        }
         return erased;
     }
 
