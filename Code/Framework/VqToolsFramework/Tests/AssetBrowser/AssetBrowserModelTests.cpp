@@ -176,6 +176,57 @@ namespace
         EXPECT_EQ(proxy.rowCount(), m_model.rowCount());
     }
 
+    TEST_F(AssetBrowserModelTest, AnotherTreeChangedWhileTheShownTreesChangeIsAnnouncedLeavesItOpen)
+    {
+        // A listener of the shown tree's change builds or trims another tree (a picker's) meanwhile: the other tree's
+        // announcements arrive inside the shown one's, and only the shown tree's own end may close its change.
+        Fill();
+        auto other = std::make_shared<RootAssetBrowserEntry>();
+        other->Update("/other");
+        VqToolsFramework::AssetDatabase::ScanFolderDatabaseEntry art;
+        art.m_scanFolderID = 2;
+        art.m_scanFolder = "/other/Art";
+        other->AddScanFolder(art);
+        const auto otherFile = [&](VQ::s64 id, const char* name)
+        {
+            VqToolsFramework::AssetDatabase::FileDatabaseEntry record;
+            record.m_fileID = id;
+            record.m_scanFolderPK = 2;
+            record.m_fileName = name;
+            other->AddFile(record);
+        };
+        otherFile(30, "rock.png");
+
+        QSortFilterProxyModel proxy;
+        proxy.setSourceModel(&m_model);
+        const QModelIndex sub = IndexOf(Find("sub", Type::Folder));
+        const auto proxyRowsOfSub = [&] { return proxy.rowCount(proxy.mapFromSource(sub)); };
+        ASSERT_EQ(proxyRowsOfSub(), 1);
+
+        QSignalSpy inserted(&m_model, &QAbstractItemModel::rowsInserted);
+        bool acted = false;
+        QMetaObject::Connection listening = QObject::connect(&m_model, &QAbstractItemModel::rowsAboutToBeInserted,
+            [&] { if (!std::exchange(acted, true)) { otherFile(31, "moss.png"); } });
+        m_world.File(13, 1, "sub/c.txt");
+        QObject::disconnect(listening);
+        ASSERT_TRUE(acted);
+        EXPECT_EQ(m_model.rowCount(sub), 2);
+        EXPECT_EQ(proxyRowsOfSub(), m_model.rowCount(sub)) << "the shown add was closed by the other tree's";
+        ASSERT_EQ(inserted.count(), 1);
+        EXPECT_EQ(inserted[0][1].toInt(), 1);
+
+        QSignalSpy removed(&m_model, &QAbstractItemModel::rowsRemoved);
+        acted = false;
+        listening = QObject::connect(&m_model, &QAbstractItemModel::rowsAboutToBeRemoved,
+            [&] { if (!std::exchange(acted, true)) { other->RemoveFile(31); } });
+        m_world.m_root->RemoveFile(13);
+        QObject::disconnect(listening);
+        ASSERT_TRUE(acted);
+        EXPECT_EQ(m_model.rowCount(sub), 1);
+        EXPECT_EQ(proxyRowsOfSub(), m_model.rowCount(sub)) << "the shown removal was closed by the other tree's";
+        EXPECT_EQ(removed.count(), 1);
+    }
+
     TEST_F(AssetBrowserModelTest, AncestorsRefreshAfterAnAddOutsideTheInitialUpdate)
     {
         m_world.m_root->SetInitialUpdate(true);

@@ -330,17 +330,19 @@ namespace VqToolsFramework::AssetBrowser
             return;
         }
         m_addingEntry = true;
+        m_addingParent = parent;
         const int row = parent->GetChildCount();
         beginInsertRows(parentIndex, row, row);
     }
 
     void AssetBrowserModel::EndAddEntry(AssetBrowserEntry* parent)
     {
-        if (m_isResetting || !m_addingEntry)
+        if (m_isResetting || !m_addingEntry || parent != m_addingParent)
         {
             return;
         }
         m_addingEntry = false;
+        m_addingParent = nullptr;
         // A listener of the new row or of a folder's repaint may remove the folder, or one above it: what is gone
         // is neither repainted nor walked through.
         if (!parent)
@@ -385,13 +387,15 @@ namespace VqToolsFramework::AssetBrowser
 
     void AssetBrowserModel::BeginRemoveEntry(AssetBrowserEntry* entry)
     {
-        if (m_isResetting || !entry || !entry->GetParent() || !IsInShownTree(entry))
+        if (m_isResetting)
         {
             return;
         }
         QModelIndex parentIndex;
-        if (!GetEntryIndex(entry->GetParent(), parentIndex))
+        if (!entry || !entry->GetParent() || !IsInShownTree(entry) || !GetEntryIndex(entry->GetParent(), parentIndex))
         {
+            // The end of this removal carries nothing to say which it is: counted, it is told from the open one's.
+            m_removalsLeftAloneInside += m_removingEntry ? 1 : 0;
             return;
         }
         m_removingEntry = true;
@@ -402,6 +406,11 @@ namespace VqToolsFramework::AssetBrowser
     {
         if (m_isResetting || !m_removingEntry)
         {
+            return;
+        }
+        if (m_removalsLeftAloneInside > 0)
+        {
+            --m_removalsLeftAloneInside;
             return;
         }
         m_removingEntry = false;

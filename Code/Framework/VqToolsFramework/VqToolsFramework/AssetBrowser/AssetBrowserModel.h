@@ -107,7 +107,11 @@ namespace VqToolsFramework::AssetBrowser
         AssetBrowserFilterModel* m_filterModel = nullptr;
         bool m_loaded = false;
         bool m_addingEntry = false;
+        //! The folder of the open add: only its own end closes it, not that of another tree changed meanwhile.
+        const AssetBrowserEntry* m_addingParent = nullptr;
         bool m_removingEntry = false;
+        //! Removals left alone (of another tree) that began inside the open one; each one's end is theirs.
+        int m_removalsLeftAloneInside = 0;
         bool m_isTickBusEnabled = false;
         VQStd::unordered_map<VQStd::string, VQ::Crc32> m_assetEntriesToCreatorBusIds;
         bool m_isResetting = false;
