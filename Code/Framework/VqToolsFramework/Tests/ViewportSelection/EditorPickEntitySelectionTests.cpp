@@ -180,6 +180,43 @@ namespace EditorPickEntitySelectionTests
         EXPECT_FALSE(m_tracker.GetViewportEditorModes(info)->IsModeActive(ViewportEditorMode::Pick));
     }
 
+    TEST_F(PickEntitySelectionTest, AHostThatEndsThePickWhileTheHighlightMovesLeavesNothingBehind)
+    {
+        // The highlight goes from one entity to the next through the host, which may end the pick as it hears of it
+        // (its user pressed Escape meanwhile): the frame that moved the highlight touches the ended pick no more.
+        const VqTest::ScopedFreedMemoryPoison poison;
+        const ViewportEditorModeTrackerInfo info{ ContextId };
+        for (const char* endsOn : { "unhighlight 1", "highlight 2" })
+        {
+            SCOPED_TRACE(endsOn);
+            m_selection = std::make_unique<EditorPickEntitySelection>(&m_cache, &m_tracker);
+            Hover(1);
+            Mouse(MouseEvent::Move);
+            Frame();
+            Hover(2);
+            Mouse(MouseEvent::Move);
+            m_tools.m_log.clear();
+            const std::string ending = endsOn;
+            m_tools.m_onHighlight = [this, ending](const std::string& entry)
+            {
+                if (entry == ending)
+                {
+                    m_selection.reset();
+                }
+            };
+            EditorPickEntitySelection* pick = m_selection.get();
+            RecordingDisplay display;
+            pick->DisplayViewportSelection(VqFramework::ViewportInfo{ ViewportId }, display);
+            m_tools.m_onHighlight = nullptr;
+            EXPECT_EQ(m_selection, nullptr);
+            const std::vector<std::string> expected = ending == "unhighlight 1"
+                ? std::vector<std::string>{ "unhighlight 1" }
+                : std::vector<std::string>{ "unhighlight 1", "highlight 2", "unhighlight 2" };
+            EXPECT_EQ(m_tools.m_log, expected) << "each entity is lit and put out once";
+            EXPECT_FALSE(m_tracker.GetViewportEditorModes(info)->IsModeActive(ViewportEditorMode::Pick));
+        }
+    }
+
     TEST_F(PickEntitySelectionTest, PickModeLastsWhileAnyOfTwoOverlappingPicksLives)
     {
         // A pick that replaces another while a handler call is under way is made before the old one goes.
