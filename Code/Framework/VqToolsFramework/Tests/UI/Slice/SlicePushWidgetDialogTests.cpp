@@ -89,6 +89,8 @@ namespace
         using SlicePushWidget::m_warningTree;
         using SlicePushWidget::m_warningWidget;
         using SlicePushWidget::OnAssetReloaded;
+        using SlicePushWidget::ProcessInvalidReferences;
+        using SlicePushWidget::m_entityToInvalidReferenceSlice;
         bool Watches(const VQ::Data::AssetId& id) const { return VQ::Data::AssetBus::MultiHandler::BusIsConnectedId(id); }
     };
 
@@ -965,6 +967,29 @@ namespace
             EXPECT_EQ(finished.count(), confirm ? 1 : 0);
             EXPECT_EQ(Contents(m_target) == "old", !confirm);
         }
+    }
+
+    TEST_F(SlicePushInvalidReferenceTest, TheSliceNotedForAnEntityIsTheOneHoldingItsInvalidReferences)
+    {
+        // The door's frame as an instance inside a plain slice further up the ancestry: the push prunes the invalid
+        // references of the slice noted for the entity, so that must be the door's, not the last ancestor's.
+        DialogProbe& dialog = OpenOnDoor();
+        const SliceData plain = MakeSlice("{0155E000-0000-4000-8000-000000000002}", "plain");
+        const Address plainInstance = m_root.AddSlice(plain);
+        ASSERT_TRUE(plainInstance.IsValid());
+        ASSERT_TRUE(plain.Get()->GetComponent()->GetInvalidSlices().empty());
+        VQ::SliceComponent* door = m_door.Get()->GetComponent();
+
+        VQ::Entity* frame = Live(m_instance, FrameId);
+        FieldTreeItem* row = FieldTreeItem::CreateEntityItem(frame, dialog.m_fieldTree);
+        row->m_ancestors = { VQ::SliceComponent::Ancestor(door->FindEntity(FrameId), m_instance),
+            VQ::SliceComponent::Ancestor(plain.Get()->GetComponent()->FindEntity(FrameId), plainInstance) };
+        dialog.m_entityToInvalidReferenceSlice.clear();
+        EXPECT_TRUE(dialog.ProcessInvalidReferences(row));
+        ASSERT_EQ(dialog.m_entityToInvalidReferenceSlice.count(frame->GetId()), 1u);
+        EXPECT_EQ(dialog.m_entityToInvalidReferenceSlice[frame->GetId()], door) << "noted the slice without invalid references";
+        delete row;
+        m_root.RemoveSlice(plainInstance.GetReference());
     }
 
     TEST_F(SlicePushDialogTest, ACloneOfAnAssetHoldsACopyOfItsSlice)
