@@ -906,21 +906,49 @@ namespace
         }
     }
 
+    //! The door refers to a slice that no longer exists: its instantiation keeps the reference as invalid.
+    void ReferToAMissingSlice(const SliceData& door)
+    {
+        VQ::SliceComponent* component = door.Get()->GetComponent();
+        VQ::SliceComponent::SliceReference& missing = component->GetSlices().emplace_back();
+        missing.m_asset = SliceData(VQ::Data::AssetId(VQ::Uuid::CreateString("{0155E000-0000-4000-8000-000000000001}"), 0),
+            VQ::SliceAsset::RTTI_Type(), "slices/missing.slice");
+        missing.CreateEmptyInstance();
+        component->Instantiate();
+        ASSERT_EQ(component->GetInvalidSlices().size(), 1u);
+    }
+
     class SlicePushInvalidReferenceTest : public SlicePushDialogTest
     {
     protected:
-        //! The door refers to a slice that no longer exists: its instantiation keeps the reference as invalid.
+        void PrepareDoor() override { ReferToAMissingSlice(m_door); }
+    };
+
+    //! The door's panel keeps a child order, and the door refers to a missing slice.
+    class SlicePushChildOrderAndInvalidReferenceTest : public SlicePushChildOrderTest
+    {
+    protected:
         void PrepareDoor() override
         {
-            VQ::SliceComponent* door = m_door.Get()->GetComponent();
-            VQ::SliceComponent::SliceReference& missing = door->GetSlices().emplace_back();
-            missing.m_asset = SliceData(VQ::Data::AssetId(VQ::Uuid::CreateString("{0155E000-0000-4000-8000-000000000001}"), 0),
-                VQ::SliceAsset::RTTI_Type(), "slices/missing.slice");
-            missing.CreateEmptyInstance();
-            door->Instantiate();
-            ASSERT_EQ(door->GetInvalidSlices().size(), 1u);
+            SlicePushChildOrderTest::PrepareDoor();
+            ReferToAMissingSlice(m_door);
         }
     };
+
+    TEST_F(SlicePushChildOrderAndInvalidReferenceTest, AnEntityWhoseOnlyChangeIsItsChildOrderSaysItsReferencesWillBeRemoved)
+    {
+        // Pruning the invalid references rewrites the child order, which then goes with the push and is no row of its
+        // own: with nothing else changed the panel's row says what the push will do, and lists nothing.
+        const VQ::EntityId lamp(50);
+        m_root.AddEntity(new VQ::Entity(lamp, "lamp"));
+        m_ownership->Place(lamp, Address(), LiveId(m_instance, PanelId));
+        m_context->Place(lamp);
+        LiveSort()->SetChildEntityOrderArray({ lamp });
+        DialogProbe& dialog = Open({ LiveId(m_instance, PanelId) });
+        ASSERT_EQ(dialog.m_fieldTree->topLevelItemCount(), 1);
+        EXPECT_EQ(Top(0)->text(0), "panel (invalid references will be removed)");
+        EXPECT_EQ(Top(0)->childCount(), 0);
+    }
 
     TEST_F(SlicePushInvalidReferenceTest, AnInvalidReferenceIsWarnedAboutAndItsRemovalNeedsConfirming)
     {
