@@ -255,9 +255,15 @@ namespace EditorPickEntitySelectionTests
         void DisplayEntityViewport(const VqFramework::ViewportInfo&, VqFramework::DebugDisplayRequests& debugDisplay) override
         {
             debugDisplay.DrawWireBox(m_box.GetMin(), m_box.GetMax());
+            if (m_onDisplay)
+            {
+                std::exchange(m_onDisplay, nullptr)();
+            }
         }
 
         VQ::Aabb m_box;
+        //! Runs once, inside the next drawing of the box.
+        std::function<void()> m_onDisplay;
     };
 
     //! An entity-id property picking in a running viewport: the real interaction system component, a camera at the
@@ -387,5 +393,27 @@ namespace EditorPickEntitySelectionTests
         Frame();
         EXPECT_EQ(m_tools.m_log, (std::vector<std::string>{ "highlight 4", "unhighlight 4", "highlight 5", "unhighlight 5" }));
         EXPECT_TRUE(m_control.IsPicking()) << "moving picks nothing";
+    }
+
+    TEST_F(ViewportPickTest, APickEndedWhileAnEntityDrawsLeavesNoHighlightBehind)
+    {
+        // An entity's drawing runs its component's code, which may end the pick (a script that clears the field): the
+        // handler goes once the frame is over, and no highlight is left behind.
+        const VqTest::ScopedFreedMemoryPoison poison;
+        Mouse(MouseEvent::Move, ScreenPointOf(VQ::Vector3(-2.0f, 10.0f, 0.0f)));
+        Frame();
+        ASSERT_EQ(m_tools.m_log, std::vector<std::string>{ "highlight 4" });
+        Mouse(MouseEvent::Move, ScreenPointOf(VQ::Vector3(2.0f, 10.0f, 0.0f)));
+        m_boxes[0]->m_onDisplay = [this] { m_control.StopEntityPickMode(); };
+        Frame();
+        EXPECT_FALSE(m_control.IsPicking());
+        EXPECT_FALSE(PickModeActive());
+        for (const char* entity : { "4", "5" })
+        {
+            const auto count = [this](const std::string& entry) { return std::count(m_tools.m_log.begin(), m_tools.m_log.end(), entry); };
+            EXPECT_EQ(count(std::string("highlight ") + entity), count(std::string("unhighlight ") + entity)) << entity << " left lit";
+        }
+        Frame();
+        StartPicking();
     }
 } // namespace EditorPickEntitySelectionTests
