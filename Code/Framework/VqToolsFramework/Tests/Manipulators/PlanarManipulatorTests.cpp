@@ -398,4 +398,28 @@ namespace
                 << float(offset.GetX()) << " " << float(offset.GetY()) << " " << float(offset.GetZ());
         }
     }
+
+    TEST(MultiLinearManipulator, ADragReleasedFromInsideItsPressCallbackIsOver)
+    {
+        // The owner refuses the drag as soon as it hears of the press: the release it sends from there ends the drag
+        // it measured, and a move afterwards belongs to no drag.
+        const VqTest::ScopedFreedMemoryPoison poison;
+        VqTest::RecordingTrace trace;
+        ManipulatorTestViewport viewport;
+        auto multi = MultiLinearManipulator::MakeShared(VQ::Transform::CreateIdentity());
+        multi->AddAxes({ VQ::Vector3(1.0f, 0.0f, 0.0f), VQ::Vector3(0.0f, 0.0f, 1.0f) });
+        ViewportInteraction::MouseInteraction press;
+        press.m_mousePick.m_rayOrigin = VQ::Vector3(1.0f, -10.0f, 0.0f);
+        press.m_mousePick.m_rayDirection = VQ::Vector3(0.0f, 1.0f, 0.0f);
+        std::vector<size_t> released;
+        int moves = 0;
+        multi->InstallLeftMouseDownCallback([&](const MultiLinearManipulator::Action&) { multi->OnLeftMouseUp(press); });
+        multi->InstallLeftMouseUpCallback([&](const MultiLinearManipulator::Action& action) { released.push_back(action.m_actions.size()); });
+        multi->InstallMouseMoveCallback([&](const MultiLinearManipulator::Action&) { ++moves; });
+        multi->OnLeftMouseDown(press, 10.0f);
+        EXPECT_EQ(released, std::vector<size_t>{ 2 });
+        EXPECT_FALSE(multi->PerformingAction());
+        multi->OnMouseMove(press);
+        EXPECT_EQ(moves, 0);
+    }
 } // namespace
