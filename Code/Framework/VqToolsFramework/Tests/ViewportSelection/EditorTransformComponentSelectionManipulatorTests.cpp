@@ -462,6 +462,45 @@ namespace EditorTransformComponentSelectionManipulatorTests
         }
     }
 
+    TEST_F(RotationTest, ATurnWhoseSelectionIsEmptiedMidDragGoesOnSafelyToItsRelease)
+    {
+        // A listener of a turned entity empties the selection (the outliner was clicked): the mouse goes on moving
+        // and is released over the ring the drag began on.
+        const VqTest::ScopedFreedMemoryPoison poison;
+        for (const bool throughTheHost : { false, true })
+        {
+            SCOPED_TRACE(throughTheHost ? "through the host" : "deselected");
+            m_world[1].m_transform.SetWorldTM(VQ::Transform::CreateTranslation(VQ::Vector3(-2.0f, 0.0f, 0.0f)));
+            m_world[2].m_transform.SetWorldTM(VQ::Transform::CreateTranslation(VQ::Vector3(2.0f, 0.0f, 0.0f)));
+            EditorTransformComponentSelection& selection = Select(Ids({ 1, 2 }));
+            selection.SetTransformMode(Mode::Rotation);
+            m_world.DrawManipulators();
+            ActOnceOnMove listener;
+            listener.BusConnect(VQ::EntityId(1));
+            listener.BusConnect(VQ::EntityId(2));
+            ASSERT_TRUE(m_world.m_manager->ConsumeViewportMousePress(Looking(2.0f, 0.0f)));
+            m_world.m_manager->ConsumeViewportMouseMove(Looking(2.0f, 0.0f));
+            listener.m_then = [this, &selection, throughTheHost]
+            {
+                if (throughTheHost)
+                {
+                    m_world.m_host.SetSelectedEntities(EntityIdList());
+                }
+                else
+                {
+                    selection.DeselectEntities();
+                }
+            };
+            m_world.m_manager->ConsumeViewportMouseMove(Looking(1.4142f, 1.4142f));
+            EXPECT_FALSE(listener.m_then) << "the listener heard of the turn";
+            m_world.m_manager->ConsumeViewportMouseMove(Looking(0.0f, 2.0f));
+            m_world.m_manager->ConsumeViewportMouseRelease(Looking(0.0f, 2.0f));
+            EXPECT_FALSE(m_world.m_manager->IsInteracting());
+            EXPECT_EQ(m_world.m_host.GetCurrentUndoBatch(), nullptr) << "every batch the turn opened is closed";
+            EXPECT_TRUE(selection.GetSelectedEntityIds().empty());
+        }
+    }
+
     TEST_F(RotationTest, TwoEntitiesTurnAboutTheirCentreAndTheManipulatorStaysTurnedInTheLocalFrame)
     {
         EditorTransformComponentSelection& selection = Select(Ids({ 1, 2 }));
