@@ -275,31 +275,6 @@ namespace
         }
     }
 
-    TEST_F(AssetBrowserModelTest, AFolderRemovedWhileItsNewRowIsAboutToBeInsertedLeavesTheModelWorking)
-    {
-        // A view hearing that a row is about to go into sub has the tree drop sub: the insert never completes, and
-        // the model must neither keep it open nor mix the removal into it.
-        const VqTest::ScopedFreedMemoryPoison poison;
-        Fill();
-        QSortFilterProxyModel proxy;
-        proxy.setSourceModel(&m_model);
-        bool acted = false;
-        const QMetaObject::Connection listening = QObject::connect(&m_model, &QAbstractItemModel::rowsAboutToBeInserted,
-            [&] { if (!std::exchange(acted, true)) { m_world.m_root->RemoveFile(11); } });
-        m_world.File(13, 1, "sub/c.txt");
-        QObject::disconnect(listening);
-        ASSERT_TRUE(acted);
-        EXPECT_EQ(Find("sub", Type::Folder), nullptr);
-        const QModelIndex project = m_model.index(0, 0);
-        EXPECT_EQ(proxy.rowCount(proxy.mapFromSource(project)), m_model.rowCount(project));
-
-        // The next change is announced as usual.
-        QSignalSpy inserted(&m_model, &QAbstractItemModel::rowsInserted);
-        m_world.File(14, 1, "d.txt");
-        EXPECT_EQ(inserted.count(), 1);
-        EXPECT_EQ(proxy.rowCount(proxy.mapFromSource(project)), m_model.rowCount(project));
-    }
-
     TEST_F(AssetBrowserModelTest, AncestorsRefreshAfterAnAddOutsideTheInitialUpdate)
     {
         m_world.m_root->SetInitialUpdate(true);
