@@ -232,6 +232,43 @@ namespace
         EXPECT_TRUE(trace.Saw("Used the wrong descriptor to attempt a paste over operation"));
     }
 
+    TEST(VqToolsFrameworkModuleTest, TheEditorHalfIsReachedByTypeIdOnlyWhileItsDescriptorLives)
+    {
+        // The inspector asks the editor half by type id: it answers while a module holds the descriptor, also for
+        // a paste of a component over itself and for missing components, and nobody answers once the module went.
+        using VqToolsFramework::Components::EditorComponentDescriptorBus;
+        using VqToolsFramework::Components::EditorComponentDescriptor;
+        VqTest::RecordingTrace trace;
+        TransformComponent first, other;
+        const VQ::Transform placed = VQ::Transform::CreateTranslation(VQ::Vector3(1.0f, 2.0f, 3.0f));
+        first.SetWorldTM(placed);
+        for (int round = 0; round < 2; ++round)
+        {
+            SCOPED_TRACE(round);
+            auto module = std::make_unique<VqToolsFrameworkModule>();
+            bool canPaste = false;
+            EditorComponentDescriptorBus::EventResult(canPaste, TransformComponent::RTTI_Type(), &EditorComponentDescriptor::CanPasteOver);
+            EXPECT_TRUE(canPaste);
+            EditorComponentDescriptorBus::Event(TransformComponent::RTTI_Type(), &EditorComponentDescriptor::PasteOverComponent, &first, &first);
+            EXPECT_TRUE(first.GetWorldTM().IsClose(placed)) << "pasted over itself";
+            EditorComponentDescriptorBus::Event(TransformComponent::RTTI_Type(), &EditorComponentDescriptor::PasteOverComponent, &first, nullptr);
+            EXPECT_TRUE(trace.Asserts().empty()) << "no destination is no misuse";
+            EditorComponentDescriptorBus::Event(TransformComponent::RTTI_Type(), &EditorComponentDescriptor::PasteOverComponent, &first, &other);
+            EXPECT_TRUE(other.GetWorldTM().IsClose(placed));
+            other.SetWorldTM(VQ::Transform::CreateIdentity());
+            module.reset();
+
+            canPaste = false;
+            bool matched = false;
+            EditorComponentDescriptorBus::EventResult(canPaste, TransformComponent::RTTI_Type(), &EditorComponentDescriptor::CanPasteOver);
+            EditorComponentDescriptorBus::EventResult(matched, TransformComponent::RTTI_Type(), &EditorComponentDescriptor::DoComponentsMatch, &first, &other);
+            EXPECT_FALSE(canPaste) << "answered after the module went";
+            EXPECT_FALSE(matched) << "answered after the module went";
+            EXPECT_FALSE(EditorComponentDescriptorBus::HasHandlers(TransformComponent::RTTI_Type()));
+        }
+        EXPECT_TRUE(trace.Asserts().empty());
+    }
+
     TEST(VqToolsFrameworkModuleTest, ReusesADescriptorRegisteredBeforeAndLeavesItToItsCreator)
     {
         VQ::ComponentDescriptor* own = TransformComponent::CreateDescriptor();

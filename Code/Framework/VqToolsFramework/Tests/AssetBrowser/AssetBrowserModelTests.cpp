@@ -176,6 +176,105 @@ namespace
         EXPECT_EQ(proxy.rowCount(), m_model.rowCount());
     }
 
+    TEST_F(AssetBrowserModelTest, AnotherTreeChangedWhileTheShownTreesChangeIsAnnouncedLeavesItOpen)
+    {
+        // A listener of the shown tree's change builds or trims another tree (a picker's) meanwhile: the other tree's
+        // announcements arrive inside the shown one's, and only the shown tree's own end may close its change.
+        Fill();
+        auto other = std::make_shared<RootAssetBrowserEntry>();
+        other->Update("/other");
+        VqToolsFramework::AssetDatabase::ScanFolderDatabaseEntry art;
+        art.m_scanFolderID = 2;
+        art.m_scanFolder = "/other/Art";
+        other->AddScanFolder(art);
+        const auto otherFile = [&](VQ::s64 id, const char* name)
+        {
+            VqToolsFramework::AssetDatabase::FileDatabaseEntry record;
+            record.m_fileID = id;
+            record.m_scanFolderPK = 2;
+            record.m_fileName = name;
+            other->AddFile(record);
+        };
+        otherFile(30, "rock.png");
+
+        QSortFilterProxyModel proxy;
+        proxy.setSourceModel(&m_model);
+        const QModelIndex sub = IndexOf(Find("sub", Type::Folder));
+        const auto proxyRowsOfSub = [&] { return proxy.rowCount(proxy.mapFromSource(sub)); };
+        ASSERT_EQ(proxyRowsOfSub(), 1);
+
+        QSignalSpy inserted(&m_model, &QAbstractItemModel::rowsInserted);
+        bool acted = false;
+        QMetaObject::Connection listening = QObject::connect(&m_model, &QAbstractItemModel::rowsAboutToBeInserted,
+            [&] { if (!std::exchange(acted, true)) { otherFile(31, "moss.png"); } });
+        m_world.File(13, 1, "sub/c.txt");
+        QObject::disconnect(listening);
+        ASSERT_TRUE(acted);
+        EXPECT_EQ(m_model.rowCount(sub), 2);
+        EXPECT_EQ(proxyRowsOfSub(), m_model.rowCount(sub)) << "the shown add was closed by the other tree's";
+        ASSERT_EQ(inserted.count(), 1);
+        EXPECT_EQ(inserted[0][1].toInt(), 1);
+
+        QSignalSpy removed(&m_model, &QAbstractItemModel::rowsRemoved);
+        acted = false;
+        listening = QObject::connect(&m_model, &QAbstractItemModel::rowsAboutToBeRemoved,
+            [&] { if (!std::exchange(acted, true)) { other->RemoveFile(31); } });
+        m_world.m_root->RemoveFile(13);
+        QObject::disconnect(listening);
+        ASSERT_TRUE(acted);
+        EXPECT_EQ(m_model.rowCount(sub), 1);
+        EXPECT_EQ(proxyRowsOfSub(), m_model.rowCount(sub)) << "the shown removal was closed by the other tree's";
+        EXPECT_EQ(removed.count(), 1);
+    }
+
+    TEST_F(AssetBrowserModelTest, ANewRootShownWhileAChangeIsAnnouncedComesAfterThatChangesEnd)
+    {
+        // A listener of an insert or a removal shows another tree: the change it heard of ends in the tree the views
+        // were told of, and only then do they read the new tree, so that nothing of the old one reaches them after.
+        Fill();
+        auto other = std::make_shared<RootAssetBrowserEntry>();
+        other->Update("/other");
+        QSortFilterProxyModel proxy;
+        proxy.setSourceModel(&m_model);
+        enum class Heard { Insertion, Removal };
+        for (const Heard heard : { Heard::Insertion, Heard::Removal })
+        {
+            SCOPED_TRACE(heard == Heard::Insertion ? "insertion" : "removal");
+            const std::shared_ptr<RootAssetBrowserEntry> shown = VqTest::ShareRoot(m_world);
+            m_model.SetRootEntry(shown);
+            ASSERT_GT(proxy.rowCount(), 0);
+            bool acted = false;
+            const auto showOther = [&] { if (!std::exchange(acted, true)) { m_model.SetRootEntry(other); } };
+            const QMetaObject::Connection listening = heard == Heard::Insertion
+                ? QObject::connect(&m_model, &QAbstractItemModel::rowsAboutToBeInserted, showOther)
+                : QObject::connect(&m_model, &QAbstractItemModel::rowsAboutToBeRemoved, showOther);
+            std::vector<std::string> heardOrder;
+            const QMetaObject::Connection order[] = {
+                QObject::connect(&m_model, &QAbstractItemModel::rowsInserted, [&] { heardOrder.push_back("inserted"); }),
+                QObject::connect(&m_model, &QAbstractItemModel::rowsRemoved, [&] { heardOrder.push_back("removed"); }),
+                QObject::connect(&m_model, &QAbstractItemModel::modelReset, [&] { heardOrder.push_back("reset"); }),
+            };
+            if (heard == Heard::Insertion)
+            {
+                m_world.File(13, 1, "sub/c.txt");
+            }
+            else
+            {
+                m_world.m_root->RemoveFile(13);
+            }
+            QObject::disconnect(listening);
+            for (const QMetaObject::Connection& connection : order)
+            {
+                QObject::disconnect(connection);
+            }
+            ASSERT_TRUE(acted);
+            EXPECT_EQ(heardOrder, (std::vector<std::string>{ heard == Heard::Insertion ? "inserted" : "removed", "reset" }));
+            EXPECT_EQ(m_model.GetRootEntry(), other);
+            EXPECT_EQ(m_model.rowCount(), 0);
+            EXPECT_EQ(proxy.rowCount(), m_model.rowCount());
+        }
+    }
+
     TEST_F(AssetBrowserModelTest, AncestorsRefreshAfterAnAddOutsideTheInitialUpdate)
     {
         m_world.m_root->SetInitialUpdate(true);

@@ -219,6 +219,32 @@ namespace
         }
     }
 
+    TEST_F(AssetSelectionModelTest, NoNameAskedForNeverPicksATypeThatHasNoName)
+    {
+        // A type may be registered without a display name; asking for none must not land on it, wherever it stands.
+        const struct
+        {
+            const char* m_name;
+            const char* m_asked;
+            const char* m_meshName;
+        } rows[] = {
+            { "null asked, type named null", nullptr, nullptr },
+            { "null asked, type named empty", nullptr, "" },
+            { "empty asked, type named null", "", nullptr },
+            { "empty asked, type named empty", "", "" },
+        };
+        for (const auto& row : rows)
+        {
+            SCOPED_TRACE(row.m_name);
+            NamedAssetType mesh(MeshType, row.m_meshName);
+            NamedAssetType image(ImageType, "Image");
+            const AssetSelectionModel selection = AssetSelectionModel::AssetTypeSelection(row.m_asked, false, true);
+            EXPECT_FALSE(selection.GetSelectionFilter()->Match(MeshProduct()));
+            EXPECT_FALSE(selection.GetSelectionFilter()->Match(MeshSource()));
+            EXPECT_FALSE(selection.GetSelectionFilter()->Match(ImageProduct()));
+        }
+    }
+
     TEST_F(AssetSelectionModelTest, EverythingAndSourcePatternSelections)
     {
         const AssetSelectionModel everything = AssetSelectionModel::EverythingSelection(true);

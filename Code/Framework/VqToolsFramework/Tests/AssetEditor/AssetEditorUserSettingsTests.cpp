@@ -2,6 +2,7 @@
 
 #include <VqCore/IO/FileIO.h>
 #include <VqCore/Math/Uuid.h>
+#include <VqFramework/IO/LocalFileIO.h>
 
 #include <gtest/gtest.h>
 
@@ -77,15 +78,43 @@ namespace
     TEST(AssetEditorUserSettingsTest, ARelativePathIsListedUnderTheProjectRoot)
     {
         const VQ::Uuid type = VQ::Uuid::CreateName("note");
+        VQ::IO::FileIOBase* const previous = VQ::IO::FileIOBase::GetInstance();
+        VQ::IO::LocalFileIO fileIO;
+        fileIO.SetAlias("@projectroot@", "/work/Game");
+        VQ::IO::FileIOBase::SetInstance(nullptr);
+        VQ::IO::FileIOBase::SetInstance(&fileIO);
         AssetEditorWidgetUserSettings settings;
         settings.AddRecentPath(type, "Notes/a.note");
-        char root[1024] = {};
-        if (VQ::IO::FileIOBase* io = VQ::IO::FileIOBase::GetInstance())
-        {
-            io->ResolvePath("@projectroot@", root, sizeof(root));
-        }
+        VQ::IO::FileIOBase::SetInstance(nullptr);
+        VQ::IO::FileIOBase::SetInstance(previous);
         ASSERT_EQ(settings.m_recentFiles.size(), 1u);
-        EXPECT_EQ(Files(settings).front(), std::string(root) + "/Notes/a.note");
+        EXPECT_EQ(Files(settings).front(), "/work/Game/Notes/a.note");
         EXPECT_EQ(std::string(settings.GetRecentPathForAssetType(type).c_str()), "Notes");
+    }
+
+    TEST(AssetEditorUserSettingsTest, ARelativePathWithoutAProjectRootIsNotListedAsAFileUnderTheDiskRoot)
+    {
+        // Where the project root does not resolve there is no folder to put the relative path under: it is listed
+        // as given, never as a file of that name at the top of the disk or below the unresolved alias.
+        const VQ::Uuid type = VQ::Uuid::CreateName("note");
+        VQ::IO::FileIOBase* const previous = VQ::IO::FileIOBase::GetInstance();
+        VQ::IO::LocalFileIO fileIO;
+        const struct
+        {
+            const char* m_name;
+            VQ::IO::FileIOBase* m_io;
+        } rows[] = { { "no file IO", nullptr }, { "a file IO without the alias", &fileIO } };
+        for (const auto& row : rows)
+        {
+            SCOPED_TRACE(row.m_name);
+            VQ::IO::FileIOBase::SetInstance(nullptr);
+            VQ::IO::FileIOBase::SetInstance(row.m_io);
+            AssetEditorWidgetUserSettings settings;
+            settings.AddRecentPath(type, "Notes/a.note");
+            VQ::IO::FileIOBase::SetInstance(nullptr);
+            EXPECT_EQ(Files(settings), std::vector<std::string>{ "Notes/a.note" });
+            EXPECT_EQ(std::string(settings.GetRecentPathForAssetType(type).c_str()), "Notes");
+        }
+        VQ::IO::FileIOBase::SetInstance(previous);
     }
 } // namespace

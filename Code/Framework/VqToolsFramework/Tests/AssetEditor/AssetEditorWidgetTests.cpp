@@ -19,6 +19,7 @@
 #include <VqCore/Serialization/ObjectStream.h>
 
 #include "Common/DecimalCommaLocale.h"
+#include "Common/PoisonFreedMemory.h"
 #include "Common/RecordingTrace.h"
 #include "Common/ReflectionApplicationStub.h"
 #include "Common/TempFolder.h"
@@ -352,6 +353,26 @@ namespace
         AssetEditorWidget second(nullptr);
         ASSERT_FALSE(second.GetUserSettings().m_recentFiles.empty());
         EXPECT_EQ(std::string(second.GetUserSettings().m_recentFiles.front().c_str()), "/project/Notes/picked.note");
+    }
+
+    TEST_F(AssetEditorWidgetTest, APickedEntryTheTreeDropsWhileItsTabComesForwardIsNotReadAfterwards)
+    {
+        // The picked entry is the asset browser's, borrowed: whoever hears the tab come forward may have the tree
+        // drop it. What the window remembers of the pick is what the entry said before.
+        const VqTest::ScopedFreedMemoryPoison poison;
+        PickerHost host;
+        OpenReadyNote("picked");
+        m_window->CreateAsset(VQ::VqTypeInfo<NoteAsset>::Uuid(), VQ::Uuid());
+        ASSERT_EQ(Tabs().currentIndex(), 1);
+        const std::string longPath = "/project/Notes/a/folder/deep/enough/that/its/path/is/not/kept/inline/picked.note";
+        host.m_pick = std::make_unique<PickedProduct>(m_ready.GetId(), VQ::VqTypeInfo<NoteAsset>::Uuid(), "picked", longPath.c_str());
+        const QMetaObject::Connection dropping = QObject::connect(&Tabs(), &QTabWidget::currentChanged, [&host] { host.m_pick.reset(); });
+        m_window->OpenAssetWithDialog();
+        QObject::disconnect(dropping);
+        EXPECT_EQ(host.m_pick, nullptr) << "the tab came forward";
+        ASSERT_FALSE(m_window->GetUserSettings().m_recentFiles.empty());
+        EXPECT_EQ(std::string(m_window->GetUserSettings().m_recentFiles.front().c_str()), longPath);
+        EXPECT_EQ(m_window->GetRecentPathForAssetType(VQ::VqTypeInfo<NoteAsset>::Uuid()).toStdString(), longPath.substr(0, longPath.rfind('/')));
     }
 
     TEST_F(AssetEditorWidgetTest, ADirectSaveWritesTheFileAndCleansTheTab)

@@ -322,4 +322,104 @@ namespace
         EXPECT_TRUE(emptyActions[0].m_actions.empty());
         EXPECT_EQ(emptyActions[0].m_viewportId, 4);
     }
+
+    // Axes come from the owner's data (a shape's edited extents, a scale gone to zero): a usable axis beside a broken
+    // one still follows the mouse with numbers.
+    TEST(MultiLinearManipulator, AGoodAxisBesideAHostileOneKeepsFollowingTheMouse)
+    {
+        const float nan = std::numeric_limits<float>::quiet_NaN();
+        const float inf = std::numeric_limits<float>::infinity();
+        const struct Row
+        {
+            const char* m_name;
+            VQ::Vector3 m_axis;
+        } rows[] = {
+            { "zero", VQ::Vector3::CreateZero() },
+            { "not a number", VQ::Vector3(nan, 0.0f, 0.0f) },
+            { "infinite", VQ::Vector3(inf, 0.0f, 0.0f) },
+            { "huge", VQ::Vector3(1e30f, 0.0f, 0.0f) },
+            { "tiny", VQ::Vector3(1e-30f, 0.0f, 0.0f) },
+            { "along the ray", VQ::Vector3(0.0f, 1.0f, 0.0f) },
+        };
+        for (const Row& row : rows)
+        {
+            SCOPED_TRACE(row.m_name);
+            ManipulatorTestViewport viewport;
+            auto multi = MultiLinearManipulator::MakeShared(VQ::Transform::CreateIdentity());
+            multi->AddAxes({ row.m_axis, VQ::Vector3(0.0f, 0.0f, 1.0f) });
+            std::vector<MultiLinearManipulator::Action> moves;
+            multi->InstallMouseMoveCallback([&moves](const MultiLinearManipulator::Action& action) { moves.push_back(action); });
+            ViewportInteraction::MouseInteraction press;
+            press.m_mousePick.m_rayOrigin = VQ::Vector3(1.0f, -10.0f, 0.0f);
+            press.m_mousePick.m_rayDirection = VQ::Vector3(0.0f, 1.0f, 0.0f);
+            ViewportInteraction::MouseInteraction move = press;
+            move.m_mousePick.m_rayOrigin = VQ::Vector3(3.0f, -10.0f, 2.0f);
+            multi->OnLeftMouseDown(press, 10.0f);
+            multi->OnMouseMove(move);
+            multi->OnLeftMouseUp(move);
+            ASSERT_EQ(moves.size(), 1u);
+            ASSERT_EQ(moves[0].m_actions.size(), 2u);
+            // The broken axis's own numbers are the linear projection's; the axis beside it is this manipulator's care.
+            const LinearManipulator::Action& good = moves[0].m_actions[1];
+            for (const VQ::Vector3& v : { good.m_current.m_localPositionOffset, good.m_start.m_localHitPosition, good.m_start.m_localPosition })
+            {
+                EXPECT_TRUE(std::isfinite(float(v.GetX())) && std::isfinite(float(v.GetY())) && std::isfinite(float(v.GetZ())));
+            }
+            EXPECT_TRUE(Near(moves[0].m_actions[1].m_current.m_localPositionOffset, VQ::Vector3(0.0f, 0.0f, 2.0f)));
+        }
+    }
+
+    // Whatever the owner's axes are, a drag hands over numbers, never NaN or infinity.
+    TEST(PlanarManipulator, HostileAxesGiveFiniteOffsets)
+    {
+        const float nan = std::numeric_limits<float>::quiet_NaN();
+        const float inf = std::numeric_limits<float>::infinity();
+        const std::pair<const char*, VQ::Vector3> rows[] = {
+            { "zero", VQ::Vector3::CreateZero() },
+            { "not a number", VQ::Vector3(0.0f, nan, 0.0f) },
+            { "infinite", VQ::Vector3(0.0f, inf, 0.0f) },
+            { "huge", VQ::Vector3(0.0f, 1e30f, 0.0f) },
+            { "tiny", VQ::Vector3(0.0f, 1e-30f, 0.0f) },
+        };
+        for (const auto& [name, axis2] : rows)
+        {
+            SCOPED_TRACE(name);
+            ManipulatorTestViewport viewport;
+            auto manipulator = PlanarManipulator::MakeShared(VQ::Transform::CreateIdentity());
+            manipulator->SetAxes(VQ::Vector3(1.0f, 0.0f, 0.0f), axis2);
+            std::vector<PlanarManipulator::Action> actions;
+            manipulator->InstallMouseMoveCallback([&actions](const PlanarManipulator::Action& action) { actions.push_back(action); });
+            manipulator->OnLeftMouseDown(FromAbove(0.0f, 0.0f), 10.0f);
+            manipulator->OnMouseMove(FromAbove(1.2f, 2.6f));
+            manipulator->OnLeftMouseUp(FromAbove(1.2f, 2.6f));
+            ASSERT_EQ(actions.size(), 1u);
+            const VQ::Vector3 offset = actions[0].m_current.m_localOffset;
+            EXPECT_TRUE(std::isfinite(float(offset.GetX())) && std::isfinite(float(offset.GetY())) && std::isfinite(float(offset.GetZ())))
+                << float(offset.GetX()) << " " << float(offset.GetY()) << " " << float(offset.GetZ());
+        }
+    }
+
+    TEST(MultiLinearManipulator, ADragReleasedFromInsideItsPressCallbackIsOver)
+    {
+        // The owner refuses the drag as soon as it hears of the press: the release it sends from there ends the drag
+        // it measured, and a move afterwards belongs to no drag.
+        const VqTest::ScopedFreedMemoryPoison poison;
+        VqTest::RecordingTrace trace;
+        ManipulatorTestViewport viewport;
+        auto multi = MultiLinearManipulator::MakeShared(VQ::Transform::CreateIdentity());
+        multi->AddAxes({ VQ::Vector3(1.0f, 0.0f, 0.0f), VQ::Vector3(0.0f, 0.0f, 1.0f) });
+        ViewportInteraction::MouseInteraction press;
+        press.m_mousePick.m_rayOrigin = VQ::Vector3(1.0f, -10.0f, 0.0f);
+        press.m_mousePick.m_rayDirection = VQ::Vector3(0.0f, 1.0f, 0.0f);
+        std::vector<size_t> released;
+        int moves = 0;
+        multi->InstallLeftMouseDownCallback([&](const MultiLinearManipulator::Action&) { multi->OnLeftMouseUp(press); });
+        multi->InstallLeftMouseUpCallback([&](const MultiLinearManipulator::Action& action) { released.push_back(action.m_actions.size()); });
+        multi->InstallMouseMoveCallback([&](const MultiLinearManipulator::Action&) { ++moves; });
+        multi->OnLeftMouseDown(press, 10.0f);
+        EXPECT_EQ(released, std::vector<size_t>{ 2 });
+        EXPECT_FALSE(multi->PerformingAction());
+        multi->OnMouseMove(press);
+        EXPECT_EQ(moves, 0);
+    }
 } // namespace

@@ -182,6 +182,38 @@ namespace LuaSymbolsReporterTests
         context.GarbageCollect();
     }
 
+    TEST(LuaSymbolsReporter, AskingForAnEmptyGlobalListLeavesTheOtherListsEntriesInPlace)
+    {
+        // A completion list holds the functions' entries while it asks for the properties: those entries are kept,
+        // not freed and made again, so that what the holder reads is still there.
+        VqTest::RecordingTrace trace;
+        VQ::BehaviorContext behavior;
+        behavior.Method("TwiceTheValueGivenToThisRatherLongNamedFunction", &Twice); // no global property
+        VQ::ScriptContext context;
+        context.BindTo(&behavior);
+        FakeScriptSystem system(&context);
+        LuaSymbolsReporterSystemComponent reporter;
+        const auto& functions = reporter.GetListOfGlobalFunctions();
+        ASSERT_FALSE(functions.empty());
+        std::vector<const char*> heldTexts;
+        std::vector<std::string> heldNames;
+        for (const LuaMethodSymbol& function : functions)
+        {
+            heldTexts.push_back(function.m_name.c_str());
+            heldNames.emplace_back(function.m_name.c_str());
+        }
+
+        EXPECT_TRUE(reporter.GetListOfGlobalProperties().empty());
+        ASSERT_EQ(functions.size(), heldTexts.size());
+        for (size_t i = 0; i < heldTexts.size(); ++i)
+        {
+            EXPECT_EQ(functions[i].m_name.c_str(), heldTexts[i]) << heldNames[i] << ": the entry was made again";
+            EXPECT_EQ(std::string(heldTexts[i]), heldNames[i]);
+        }
+        EXPECT_TRUE(trace.Errors().empty());
+        context.GarbageCollect();
+    }
+
     TEST(LuaSymbolsReporter, AfterAReactivationTheListsComeFromTheScriptSystemsNewContext)
     {
         // The script system deletes its contexts when it deactivates and makes new ones when it activates again;

@@ -411,6 +411,59 @@ namespace
         }
     }
 
+    TEST_F(DefaultSelectionLifecycle, AModeThatLeavesOrEntersAgainWhileItIsBuiltLeavesTheHostBalanced)
+    {
+        // Building a component mode runs its own code: a mode that cannot start may ask to leave at once, or ask for
+        // its type again. Whatever it asks, the editor ends in one state and the host gets back what it lent.
+        const struct Row
+        {
+            const char* m_what;
+            std::function<void()> m_inside;
+        } rows[] = {
+            { "leaves while built",
+                [] { ComponentModeSystemRequestBus::Broadcast(&ComponentModeSystemRequests::EndComponentMode); } },
+            { "asks for its type again while built",
+                [] { ComponentModeSystemRequestBus::Broadcast(&ComponentModeSystemRequests::AddSelectedComponentModesOfType, ModeType); } },
+            { "changes to its type while built",
+                [] { ComponentModeSystemRequestBus::Broadcast(&ComponentModeSystemRequests::ChangeComponentMode, ModeType); } },
+        };
+        for (const Row& row : rows)
+        {
+            SCOPED_TRACE(row.m_what);
+            WorldServices services;
+            Tools tools;
+            ViewportEditorModeTracker tracker;
+            EditorHostActions host;
+            Delegate delegate(VQ::EntityComponentIdPair(VQ::EntityId(5), 2));
+            auto selection = std::make_unique<EditorDefaultSelection>(nullptr, &tracker);
+            Log().clear();
+            bool asked = false;
+            const VQ::EntityComponentIdPair pair(VQ::EntityId(5), 1);
+            const std::function<void()> inside = row.m_inside;
+            selection->BeginComponentMode({ EntityAndComponentModeBuilders(VQ::EntityId(5),
+                { ComponentModeBuilder(1, ModeType,
+                    [pair, &asked, inside]()
+                    {
+                        if (!std::exchange(asked, true))
+                        {
+                            inside();
+                        }
+                        return std::make_unique<LoggingMode>(pair, false);
+                    }) }) });
+            ASSERT_TRUE(asked);
+            const auto count = [](const char* entry) { return std::count(Log().begin(), Log().end(), entry); };
+            const long lent = selection->InComponentMode() ? 1 : 0;
+            EXPECT_EQ(count("suspend"), count("reenable") + lent) << "lent while in component mode, given back when out";
+            EXPECT_EQ(count("install"), count("remove") + lent);
+            selection->EndComponentMode();
+            EXPECT_FALSE(selection->InComponentMode());
+            EXPECT_EQ(count("suspend"), count("reenable"));
+            selection.reset();
+            EXPECT_EQ(count("suspend"), count("reenable"));
+            EXPECT_EQ(count("install"), count("remove"));
+        }
+    }
+
     TEST_F(DefaultSelectionTest, AnOverrideWidgetCarriesTheActionsAddedWhileItIsSet)
     {
         QWidget other;

@@ -180,6 +180,43 @@ namespace EditorPickEntitySelectionTests
         EXPECT_FALSE(m_tracker.GetViewportEditorModes(info)->IsModeActive(ViewportEditorMode::Pick));
     }
 
+    TEST_F(PickEntitySelectionTest, AHostThatEndsThePickWhileTheHighlightMovesLeavesNothingBehind)
+    {
+        // The highlight goes from one entity to the next through the host, which may end the pick as it hears of it
+        // (its user pressed Escape meanwhile): the frame that moved the highlight touches the ended pick no more.
+        const VqTest::ScopedFreedMemoryPoison poison;
+        const ViewportEditorModeTrackerInfo info{ ContextId };
+        for (const char* endsOn : { "unhighlight 1", "highlight 2" })
+        {
+            SCOPED_TRACE(endsOn);
+            m_selection = std::make_unique<EditorPickEntitySelection>(&m_cache, &m_tracker);
+            Hover(1);
+            Mouse(MouseEvent::Move);
+            Frame();
+            Hover(2);
+            Mouse(MouseEvent::Move);
+            m_tools.m_log.clear();
+            const std::string ending = endsOn;
+            m_tools.m_onHighlight = [this, ending](const std::string& entry)
+            {
+                if (entry == ending)
+                {
+                    m_selection.reset();
+                }
+            };
+            EditorPickEntitySelection* pick = m_selection.get();
+            RecordingDisplay display;
+            pick->DisplayViewportSelection(VqFramework::ViewportInfo{ ViewportId }, display);
+            m_tools.m_onHighlight = nullptr;
+            EXPECT_EQ(m_selection, nullptr);
+            const std::vector<std::string> expected = ending == "unhighlight 1"
+                ? std::vector<std::string>{ "unhighlight 1" }
+                : std::vector<std::string>{ "unhighlight 1", "highlight 2", "unhighlight 2" };
+            EXPECT_EQ(m_tools.m_log, expected) << "each entity is lit and put out once";
+            EXPECT_FALSE(m_tracker.GetViewportEditorModes(info)->IsModeActive(ViewportEditorMode::Pick));
+        }
+    }
+
     TEST_F(PickEntitySelectionTest, PickModeLastsWhileAnyOfTwoOverlappingPicksLives)
     {
         // A pick that replaces another while a handler call is under way is made before the old one goes.
@@ -218,9 +255,15 @@ namespace EditorPickEntitySelectionTests
         void DisplayEntityViewport(const VqFramework::ViewportInfo&, VqFramework::DebugDisplayRequests& debugDisplay) override
         {
             debugDisplay.DrawWireBox(m_box.GetMin(), m_box.GetMax());
+            if (m_onDisplay)
+            {
+                std::exchange(m_onDisplay, nullptr)();
+            }
         }
 
         VQ::Aabb m_box;
+        //! Runs once, inside the next drawing of the box.
+        std::function<void()> m_onDisplay;
     };
 
     //! An entity-id property picking in a running viewport: the real interaction system component, a camera at the
@@ -350,5 +393,27 @@ namespace EditorPickEntitySelectionTests
         Frame();
         EXPECT_EQ(m_tools.m_log, (std::vector<std::string>{ "highlight 4", "unhighlight 4", "highlight 5", "unhighlight 5" }));
         EXPECT_TRUE(m_control.IsPicking()) << "moving picks nothing";
+    }
+
+    TEST_F(ViewportPickTest, APickEndedWhileAnEntityDrawsLeavesNoHighlightBehind)
+    {
+        // An entity's drawing runs its component's code, which may end the pick (a script that clears the field): the
+        // handler goes once the frame is over, and no highlight is left behind.
+        const VqTest::ScopedFreedMemoryPoison poison;
+        Mouse(MouseEvent::Move, ScreenPointOf(VQ::Vector3(-2.0f, 10.0f, 0.0f)));
+        Frame();
+        ASSERT_EQ(m_tools.m_log, std::vector<std::string>{ "highlight 4" });
+        Mouse(MouseEvent::Move, ScreenPointOf(VQ::Vector3(2.0f, 10.0f, 0.0f)));
+        m_boxes[0]->m_onDisplay = [this] { m_control.StopEntityPickMode(); };
+        Frame();
+        EXPECT_FALSE(m_control.IsPicking());
+        EXPECT_FALSE(PickModeActive());
+        for (const char* entity : { "4", "5" })
+        {
+            const auto count = [this](const std::string& entry) { return std::count(m_tools.m_log.begin(), m_tools.m_log.end(), entry); };
+            EXPECT_EQ(count(std::string("highlight ") + entity), count(std::string("unhighlight ") + entity)) << entity << " left lit";
+        }
+        Frame();
+        StartPicking();
     }
 } // namespace EditorPickEntitySelectionTests

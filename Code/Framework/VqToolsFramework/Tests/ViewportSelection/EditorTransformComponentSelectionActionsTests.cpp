@@ -630,6 +630,49 @@ namespace
         m_editor.m_onDelete = nullptr;
     }
 
+    // The listener of a handler's first change triggers the same action again, as a bound key repeating would: the
+    // nested run and the outer one together change each entity once per run and leave no freed state behind.
+    TEST_F(TransformSelectionActionsTest, AnActionTriggeredAgainFromAListenerOfItsOwnChangeRunsSoundly)
+    {
+        const VqTest::ScopedFreedMemoryPoison poison;
+        const struct
+        {
+            const char* m_identifier;
+            std::vector<std::string> m_editorLog;
+            EntityIdList m_selectedAfter;
+        } rows[] = {
+            { "zeno.action.edit.hideSelection", {}, Ids({ 1, 2 }) },
+            { "zeno.action.edit.lockSelection", {}, Ids({ 1, 2 }) },
+            { "zeno.action.edit.selectAll", {}, Ids({ 1, 2, 3, 5 }) },
+            // Inverted twice: back where it began.
+            { "zeno.action.edit.invertSelection", {}, Ids({ 1, 2 }) },
+            // The nested run finds nothing left to delete: no entity is asked for twice.
+            { "zeno.action.edit.delete", { "delete 1 2", "delete" }, {} },
+        };
+        for (const auto& row : rows)
+        {
+            SCOPED_TRACE(row.m_identifier);
+            m_selection = std::make_unique<EditorTransformComponentSelection>(&m_world.m_cache);
+            for (VQ::u64 id = 1; id <= 5; ++id)
+            {
+                m_world[id].m_visible = true;
+                m_world[id].m_locked = false;
+            }
+            Select(Ids({ 1, 2 }));
+            m_editor.m_log.clear();
+            ActOnceOnChange listener(Ids({ 1, 2, 3, 5 }));
+            const char* identifier = row.m_identifier;
+            listener.m_then = [identifier] { Actions().TriggerAction(identifier); };
+            // Deleting takes the deleted entities out of the editor's selection, which the listener hears of.
+            m_editor.m_onDelete = [this] { m_world.m_host.SetSelectedEntities({}); };
+            Actions().TriggerAction(identifier);
+            m_editor.m_onDelete = nullptr;
+            EXPECT_EQ(m_editor.m_log, row.m_editorLog);
+            EXPECT_EQ(Sorted(m_world.m_host.m_selection), row.m_selectedAfter);
+            EXPECT_EQ(Sorted(Selection().GetSelectedEntityIds()), row.m_selectedAfter);
+        }
+    }
+
     // A click on another entity deselects everything first: a listener of that change may end the selection, and the
     // click then selects nothing in it.
     TEST_F(TransformSelectionActionsTest, ASelectionEndedWhileAClickDeselectsIsNotUsedAfterwards)

@@ -416,6 +416,91 @@ namespace EditorTransformComponentSelectionManipulatorTests
         }
     }
 
+    TEST_F(RotationTest, AListenerThatDestroysTheSelectionOnHearingOfATurnIsSafe)
+    {
+        // The level closes as a turn is heard of: the whole selection goes, from inside the turn's press, move or
+        // release; the rest of the drag touches it no more and leaves no batch open.
+        const VqTest::ScopedFreedMemoryPoison poison;
+        enum class During { Move, Release };
+        for (const During during : { During::Release, During::Move })
+        {
+            SCOPED_TRACE(during == During::Move ? "move" : "release");
+            m_changes.m_announced.clear();
+            m_changes.m_then = nullptr;
+            m_world[1].m_transform.SetWorldTM(VQ::Transform::CreateTranslation(VQ::Vector3(-2.0f, 0.0f, 0.0f)));
+            m_world[2].m_transform.SetWorldTM(VQ::Transform::CreateTranslation(VQ::Vector3(2.0f, 0.0f, 0.0f)));
+            Select(Ids({ 1, 2 })).SetTransformMode(Mode::Rotation);
+            m_world.DrawManipulators();
+            ASSERT_TRUE(m_world.m_manager->ConsumeViewportMousePress(Looking(2.0f, 0.0f)));
+            m_world.m_manager->ConsumeViewportMouseMove(Looking(2.0f, 0.0f));
+            bool destroyed = false;
+            const auto destroy = [this, &destroyed]
+            {
+                if (!std::exchange(destroyed, true))
+                {
+                    m_selection.reset();
+                }
+            };
+            ActOnceOnMove moved;
+            if (during == During::Move)
+            {
+                moved.BusConnect(VQ::EntityId(1));
+                moved.BusConnect(VQ::EntityId(2));
+                moved.m_then = destroy;
+            }
+            else
+            {
+                m_changes.m_then = destroy;
+            }
+            m_world.m_manager->ConsumeViewportMouseMove(Looking(0.0f, 2.0f));
+            m_world.m_manager->ConsumeViewportMouseRelease(Looking(0.0f, 2.0f));
+            m_changes.m_then = nullptr;
+            EXPECT_TRUE(destroyed);
+            EXPECT_EQ(m_selection, nullptr);
+            EXPECT_FALSE(m_world.m_manager->IsInteracting());
+            EXPECT_EQ(m_world.m_host.GetCurrentUndoBatch(), nullptr) << "every batch the turn opened is closed";
+        }
+    }
+
+    TEST_F(RotationTest, ATurnWhoseSelectionIsEmptiedMidDragGoesOnSafelyToItsRelease)
+    {
+        // A listener of a turned entity empties the selection (the outliner was clicked): the mouse goes on moving
+        // and is released over the ring the drag began on.
+        const VqTest::ScopedFreedMemoryPoison poison;
+        for (const bool throughTheHost : { false, true })
+        {
+            SCOPED_TRACE(throughTheHost ? "through the host" : "deselected");
+            m_world[1].m_transform.SetWorldTM(VQ::Transform::CreateTranslation(VQ::Vector3(-2.0f, 0.0f, 0.0f)));
+            m_world[2].m_transform.SetWorldTM(VQ::Transform::CreateTranslation(VQ::Vector3(2.0f, 0.0f, 0.0f)));
+            EditorTransformComponentSelection& selection = Select(Ids({ 1, 2 }));
+            selection.SetTransformMode(Mode::Rotation);
+            m_world.DrawManipulators();
+            ActOnceOnMove listener;
+            listener.BusConnect(VQ::EntityId(1));
+            listener.BusConnect(VQ::EntityId(2));
+            ASSERT_TRUE(m_world.m_manager->ConsumeViewportMousePress(Looking(2.0f, 0.0f)));
+            m_world.m_manager->ConsumeViewportMouseMove(Looking(2.0f, 0.0f));
+            listener.m_then = [this, &selection, throughTheHost]
+            {
+                if (throughTheHost)
+                {
+                    m_world.m_host.SetSelectedEntities(EntityIdList());
+                }
+                else
+                {
+                    selection.DeselectEntities();
+                }
+            };
+            m_world.m_manager->ConsumeViewportMouseMove(Looking(1.4142f, 1.4142f));
+            EXPECT_FALSE(listener.m_then) << "the listener heard of the turn";
+            m_world.m_manager->ConsumeViewportMouseMove(Looking(0.0f, 2.0f));
+            m_world.m_manager->ConsumeViewportMouseRelease(Looking(0.0f, 2.0f));
+            EXPECT_FALSE(m_world.m_manager->IsInteracting());
+            EXPECT_EQ(m_world.m_host.GetCurrentUndoBatch(), nullptr) << "every batch the turn opened is closed";
+            EXPECT_TRUE(selection.GetSelectedEntityIds().empty());
+        }
+    }
+
     TEST_F(RotationTest, TwoEntitiesTurnAboutTheirCentreAndTheManipulatorStaysTurnedInTheLocalFrame)
     {
         EditorTransformComponentSelection& selection = Select(Ids({ 1, 2 }));

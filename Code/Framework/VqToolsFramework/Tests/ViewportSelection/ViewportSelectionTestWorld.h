@@ -112,8 +112,15 @@ namespace ViewportSelectionTest
         }
         void SetEntityHighlightState(VQ::EntityId entityId, bool highlighted) override
         {
-            m_log.push_back((highlighted ? "highlight " : "unhighlight ") + std::to_string(VQ::u64(entityId)));
+            const std::string entry = (highlighted ? "highlight " : "unhighlight ") + std::to_string(VQ::u64(entityId));
+            m_log.push_back(entry);
+            if (m_onHighlight)
+            {
+                m_onHighlight(entry);
+            }
         }
+        //! Runs inside each highlight change, with its log entry.
+        std::function<void(const std::string&)> m_onHighlight;
     };
 
     //! A viewport that shows the listed entities, in the listed order.

@@ -289,6 +289,14 @@ namespace VqToolsFramework::AssetBrowser
 
     void AssetBrowserModel::SetRootEntry(std::shared_ptr<RootAssetBrowserEntry> rootEntry)
     {
+        if (m_addingEntry || m_removingEntry)
+        {
+            // Asked by a listener of an open change: the views get its end for the tree they were told of, and only
+            // then the new tree, instead of an end that would land in a tree they no longer show.
+            m_pendingRootEntry = std::move(rootEntry);
+            m_rootPending = true;
+            return;
+        }
         if (rootEntry == m_rootEntry)
         {
             return;
@@ -305,6 +313,16 @@ namespace VqToolsFramework::AssetBrowser
         {
             endResetModel();
         }
+    }
+
+    void AssetBrowserModel::ShowPendingRoot()
+    {
+        if (!m_rootPending || m_addingEntry || m_removingEntry)
+        {
+            return;
+        }
+        m_rootPending = false;
+        SetRootEntry(std::exchange(m_pendingRootEntry, nullptr));
     }
 
     bool AssetBrowserModel::IsInShownTree(const AssetBrowserEntry* entry) const
@@ -330,17 +348,25 @@ namespace VqToolsFramework::AssetBrowser
             return;
         }
         m_addingEntry = true;
+        m_addingParent = parent;
         const int row = parent->GetChildCount();
         beginInsertRows(parentIndex, row, row);
     }
 
     void AssetBrowserModel::EndAddEntry(AssetBrowserEntry* parent)
     {
-        if (m_isResetting || !m_addingEntry)
+        if (m_isResetting || !m_addingEntry || parent != m_addingParent)
         {
             return;
         }
         m_addingEntry = false;
+        m_addingParent = nullptr;
+        // The folders of the tree the add belongs to repaint first; a root asked for meanwhile comes after.
+        struct ShowPendingRootOnExit
+        {
+            AssetBrowserModel& m_model;
+            ~ShowPendingRootOnExit() { m_model.ShowPendingRoot(); }
+        } const showPendingRoot{ *this };
         // A listener of the new row or of a folder's repaint may remove the folder, or one above it: what is gone
         // is neither repainted nor walked through.
         if (!parent)
@@ -385,13 +411,15 @@ namespace VqToolsFramework::AssetBrowser
 
     void AssetBrowserModel::BeginRemoveEntry(AssetBrowserEntry* entry)
     {
-        if (m_isResetting || !entry || !entry->GetParent() || !IsInShownTree(entry))
+        if (m_isResetting)
         {
             return;
         }
         QModelIndex parentIndex;
-        if (!GetEntryIndex(entry->GetParent(), parentIndex))
+        if (!entry || !entry->GetParent() || !IsInShownTree(entry) || !GetEntryIndex(entry->GetParent(), parentIndex))
         {
+            // The end of this removal carries nothing to say which it is: counted, it is told from the open one's.
+            m_removalsLeftAloneInside += m_removingEntry ? 1 : 0;
             return;
         }
         m_removingEntry = true;
@@ -404,8 +432,14 @@ namespace VqToolsFramework::AssetBrowser
         {
             return;
         }
+        if (m_removalsLeftAloneInside > 0)
+        {
+            --m_removalsLeftAloneInside;
+            return;
+        }
         m_removingEntry = false;
         endRemoveRows();
+        ShowPendingRoot();
     }
 
     void AssetBrowserModel::BeginReset()

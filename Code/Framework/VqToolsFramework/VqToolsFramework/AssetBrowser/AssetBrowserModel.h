@@ -100,6 +100,8 @@ namespace VqToolsFramework::AssetBrowser
         void WatchForExpectedAssets(AssetBrowserEntry* entry);
         //! Whether the entry belongs to the tree under the root shown.
         bool IsInShownTree(const AssetBrowserEntry* entry) const;
+        //! Shows the root asked for while a change was open, once that change has ended.
+        void ShowPendingRoot();
 
         std::shared_ptr<RootAssetBrowserEntry> m_rootEntry;
         //! The column of every index the model hands out; it changes, with a reset, when the list view's switch does.
@@ -107,7 +109,14 @@ namespace VqToolsFramework::AssetBrowser
         AssetBrowserFilterModel* m_filterModel = nullptr;
         bool m_loaded = false;
         bool m_addingEntry = false;
+        //! The folder of the open add: only its own end closes it, not that of another tree changed meanwhile.
+        const AssetBrowserEntry* m_addingParent = nullptr;
         bool m_removingEntry = false;
+        //! Removals left alone (of another tree) that began inside the open one; each one's end is theirs.
+        int m_removalsLeftAloneInside = 0;
+        //! A root asked for while a change of the shown tree was open: the change ends first, then this is shown.
+        std::shared_ptr<RootAssetBrowserEntry> m_pendingRootEntry;
+        bool m_rootPending = false;
         bool m_isTickBusEnabled = false;
         VQStd::unordered_map<VQStd::string, VQ::Crc32> m_assetEntriesToCreatorBusIds;
         bool m_isResetting = false;

@@ -125,7 +125,8 @@ namespace VqToolsFramework::AssetBrowser
     {
         const QString wanted = QString::fromUtf8(assetTypeName ? assetTypeName : "");
         VQ::Data::AssetType found;
-        bool matched = false;
+        // No name asks for no type: a type registered without a display name would otherwise answer to it.
+        bool matched = wanted.isEmpty();
         VQ::AssetTypeInfoBus::EnumerateHandlers(
             [&](VQ::AssetTypeInfo* handler)
             {

@@ -26,9 +26,13 @@ namespace VqToolsFramework::AssetEditor
                 return path;
             }
             char projectRoot[1024] = {};
-            if (VQ::IO::FileIOBase* io = VQ::IO::FileIOBase::GetInstance())
+            VQ::IO::FileIOBase* io = VQ::IO::FileIOBase::GetInstance();
+            // Without a root the path stays as given: joined to nothing, or to the alias left unresolved, it would
+            // name another file.
+            if (!io || !io->ResolvePath("@projectroot@", projectRoot, sizeof(projectRoot)) || projectRoot[0] == '\0' ||
+                projectRoot[0] == '@')
             {
-                io->ResolvePath("@projectroot@", projectRoot, sizeof(projectRoot));
+                return path;
             }
             VQStd::string full(std::strlen(projectRoot) + 1 + path.size(), '\0');
             std::snprintf(full.data(), full.size() + 1, "%s/%s", projectRoot, path.c_str());

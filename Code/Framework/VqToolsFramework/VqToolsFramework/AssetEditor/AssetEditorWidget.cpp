@@ -219,8 +219,12 @@ namespace VqToolsFramework::AssetEditor
         {
             return;
         }
-        ShowOrLoad(product->GetAssetId(), product->GetAssetType(), QString::fromUtf8(product->GetName().c_str()));
-        AddRecentPath(product->GetAssetType(), VQStd::string(product->GetFullPath().Native()));
+        // The entry is the asset browser tree's: bringing a tab forward or loading runs outside code, which may have
+        // the tree drop it. What is remembered of the pick is read before.
+        const VQ::Data::AssetType assetType = product->GetAssetType();
+        const VQStd::string fullPath(product->GetFullPath().Native());
+        ShowOrLoad(product->GetAssetId(), assetType, QString::fromUtf8(product->GetName().c_str()));
+        AddRecentPath(assetType, fullPath);
     }
 
     void AssetEditorWidget::OpenAssetFromPath(const VQStd::string& fullPath)

@@ -5,6 +5,17 @@
 
 namespace VqToolsFramework
 {
+    namespace
+    {
+        //! The rotated unit direction of an axis or normal. One the owner's data made infinite or not a number spans
+        //! nothing, as a zero axis does: it moves nothing, instead of turning the whole offset into not a number.
+        VQ::Vector3 DirectionOf(const VQ::Quaternion& rotation, const VQ::Vector3& axis)
+        {
+            const VQ::Vector3 direction = rotation.TransformVector(axis).GetNormalizedSafe();
+            return direction.IsFinite() ? direction : VQ::Vector3::CreateZero();
+        }
+    } // namespace
+
     VQStd::shared_ptr<PlanarManipulator> PlanarManipulator::MakeShared(const VQ::Transform& worldFromLocal)
     {
         return VQStd::shared_ptr<PlanarManipulator>(new PlanarManipulator(worldFromLocal));
@@ -29,7 +40,7 @@ namespace VqToolsFramework
     {
         const ManipulatorInteraction local = BuildManipulatorInteraction(
             worldFromLocal, nonUniformScale, interaction.m_mousePick.m_rayOrigin, interaction.m_mousePick.m_rayDirection);
-        const VQ::Vector3 normal = localTransform.GetRotation().TransformVector(fixed.m_normal).GetNormalizedSafe();
+        const VQ::Vector3 normal = DirectionOf(localTransform.GetRotation(), fixed.m_normal);
 
         StartInternal start;
         start.m_localPosition = localTransform.GetTranslation();
@@ -46,15 +57,15 @@ namespace VqToolsFramework
         const ManipulatorInteraction local = BuildManipulatorInteraction(
             worldFromLocal, nonUniformScale, interaction.m_mousePick.m_rayOrigin, interaction.m_mousePick.m_rayDirection);
         const VQ::Quaternion& rotation = localTransform.GetRotation();
-        const VQ::Vector3 normal = rotation.TransformVector(fixed.m_normal).GetNormalizedSafe();
+        const VQ::Vector3 normal = DirectionOf(rotation, fixed.m_normal);
 
         VQ::Vector3 hit = startInternal.m_localHitPosition;
         Internal::CalculateRayPlaneIntersectingPoint(local.m_localOrigin, local.m_localDirection, startInternal.m_localHitPosition, normal, hit);
         hit = Internal::TryConstrainHitPositionToView(hit, startInternal.m_localHitPosition, worldFromLocal.GetInverse(),
             GetCameraState(interaction.m_interactionId.m_viewportId));
 
-        const VQ::Vector3 axis1 = rotation.TransformVector(fixed.m_axis1).GetNormalizedSafe();
-        const VQ::Vector3 axis2 = rotation.TransformVector(fixed.m_axis2).GetNormalizedSafe();
+        const VQ::Vector3 axis1 = DirectionOf(rotation, fixed.m_axis1);
+        const VQ::Vector3 axis2 = DirectionOf(rotation, fixed.m_axis2);
         const VQ::Vector3 moved = DivideOrZero(hit - startInternal.m_localHitPosition, nonUniformScale);
         VQ::Vector3 offset = axis1 * moved.Dot(axis1) + axis2 * moved.Dot(axis2);
 

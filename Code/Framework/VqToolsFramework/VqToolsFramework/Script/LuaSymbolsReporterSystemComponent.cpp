@@ -321,11 +321,22 @@ namespace VqToolsFramework::Script
             VQ_Error(LogName, false, "Invalid debugContext from scriptContext");
             return;
         }
-        // One list may stay empty (a context without global properties): a reload then starts both afresh, so that neither
-        // lists a global twice nor grows with every request.
-        m_cachedGlobalFunctionSymbols.clear();
-        m_cachedGlobalPropertySymbols.clear();
+        // One list may stay empty (a context without global properties): a reload fills only the empty one. The
+        // other, which callers may be holding entries of, is set aside whole and put back, so that it neither lists a
+        // global twice nor has its entries freed and made again.
+        VQStd::vector<LuaMethodSymbol> keptFunctions;
+        VQStd::vector<LuaPropertySymbol> keptProperties;
+        keptFunctions.swap(m_cachedGlobalFunctionSymbols);
+        keptProperties.swap(m_cachedGlobalPropertySymbols);
         debug->EnumRegisteredGlobals(&AddGlobalFunction, &AddGlobalProperty, this);
+        if (!keptFunctions.empty())
+        {
+            m_cachedGlobalFunctionSymbols.swap(keptFunctions);
+        }
+        if (!keptProperties.empty())
+        {
+            m_cachedGlobalPropertySymbols.swap(keptProperties);
+        }
     }
 
     bool LuaSymbolsReporterSystemComponent::AddClass(const char* name, const VQ::Uuid& typeId, void* userData)

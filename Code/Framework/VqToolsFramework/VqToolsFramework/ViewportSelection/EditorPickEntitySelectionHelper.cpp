@@ -8,6 +8,7 @@
 #include <VqToolsFramework/VqToolsFrameworkBudget.h>
 
 #include <VqCore/Debug/Profiler.h>
+#include <VqCore/Utils/DestroyedWhileCalling.h>
 
 #include <QGuiApplication>
 
@@ -41,6 +42,7 @@ namespace VqToolsFramework
 
     EditorPickEntitySelectionHelper::~EditorPickEntitySelectionHelper()
     {
+        VQ::DestroyedWhileCalling::MarkDestroyed(m_destroyedWhileCalling);
         if (m_highlightedEntityId.IsValid())
         {
             ToolsApplicationRequestBus::Broadcast(&ToolsApplicationRequests::SetEntityHighlightState, m_highlightedEntityId, false);
@@ -76,10 +78,16 @@ namespace VqToolsFramework
 
     void EditorPickEntitySelectionHelper::RemoveHighlight()
     {
-        ToolsApplicationRequestBus::Broadcast(&ToolsApplicationRequests::SetEntityHighlightState, m_highlightedEntityId, false);
+        // Forgotten before the host hears of it: a pick the host ends meanwhile does not put the entity out again.
+        const VQ::EntityId highlighted = m_highlightedEntityId;
         m_highlightedEntityId.SetInvalid();
+        ToolsApplicationRequestBus::Broadcast(&ToolsApplicationRequests::SetEntityHighlightState, highlighted, false);
     }
 
+    // GCC sees the watch's address left in the helper on the way out after the host ended the pick; the helper is
+    // gone then, and nothing reads it.
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Wdangling-pointer"
     void EditorPickEntitySelectionHelper::HighlightSelectedEntity()
     {
         VQ_PROFILE_SCOPE(VqToolsFramework, "EditorPickEntitySelectionHelper::HighlightSelectedEntity");
@@ -92,16 +100,24 @@ namespace VqToolsFramework
             }
             return;
         }
+        // The host may end the pick as it hears of a change: an ended pick lights nothing more, and the entity it
+        // lit is known before the host hears of it, so that the pick's end puts it out.
+        const VQ::DestroyedWhileCalling watch(m_destroyedWhileCalling);
         if (m_highlightedEntityId.IsValid() && m_highlightedEntityId != m_cachedEntityIdUnderCursor)
         {
             RemoveHighlight();
+            if (watch.Destroyed())
+            {
+                return;
+            }
         }
         if (m_cachedEntityIdUnderCursor.IsValid() && m_cachedEntityIdUnderCursor != m_highlightedEntityId)
         {
-            ToolsApplicationRequestBus::Broadcast(&ToolsApplicationRequests::SetEntityHighlightState, m_cachedEntityIdUnderCursor, true);
             m_highlightedEntityId = m_cachedEntityIdUnderCursor;
+            ToolsApplicationRequestBus::Broadcast(&ToolsApplicationRequests::SetEntityHighlightState, m_highlightedEntityId, true);
         }
     }
+#pragma GCC diagnostic pop
 
     void EditorPickEntitySelectionHelper::DisplayEditorHelpers(
         const VqFramework::ViewportInfo& viewportInfo, VqFramework::DebugDisplayRequests& debugDisplay)

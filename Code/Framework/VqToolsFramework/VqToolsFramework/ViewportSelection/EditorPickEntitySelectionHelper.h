@@ -51,5 +51,7 @@ namespace VqToolsFramework
         VQ::EntityId m_highlightedEntityId;
         VQ::EntityId m_cachedEntityIdUnderCursor;
         ViewportEditorModeTrackerInterface* m_viewportEditorModeTracker = nullptr;
+        //! Set while a highlight change is told to the host, which may end the pick as it hears of it.
+        bool* m_destroyedWhileCalling = nullptr;
     };
 } // namespace VqToolsFramework

@@ -142,8 +142,15 @@ namespace VqToolsFramework
         rotationManipulators->InstallLeftMouseUpCallback(
             [this, sharedRotationState](const AngularManipulator::Action&)
             {
+                // A listener of the turn may end the whole selection (the level closes): there is then no record
+                // left to finish.
+                const VQ::DestroyedWhileCalling watch(m_destroyedWhileCalling);
                 EditorTransformChangeNotificationBus::Broadcast(
                     &EditorTransformChangeNotifications::OnEntityTransformChanged, sharedRotationState->m_entityIds);
+                if (watch.Destroyed())
+                {
+                    return;
+                }
                 EndRecordManipulatorCommand();
             });
 

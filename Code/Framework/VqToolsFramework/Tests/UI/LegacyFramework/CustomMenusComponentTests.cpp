@@ -282,12 +282,12 @@ namespace
 namespace
 {
     //! A second listener of hotkey bindings, as a host's shortcut panel is: the first binding it hears of makes it
-    //! contribute entries of its own to the same menu, while the component is still filling that menu.
+    //! do what it was given (contribute entries of its own, say), while the component is still making that entry.
     class ContributingHotkeyListener : public VqToolsFramework::FrameworkMessagesBus::Handler
     {
     public:
-        explicit ContributingHotkeyListener(int entries)
-            : m_entries(entries)
+        explicit ContributingHotkeyListener(std::function<void()> contribute)
+            : m_contribute(std::move(contribute))
         {
             BusConnect();
         }
@@ -295,16 +295,9 @@ namespace
 
         void RegisterActionToHotkey(VQ::u32, QAction*) override
         {
-            if (m_contributed)
+            if (m_contribute)
             {
-                return;
-            }
-            m_contributed = true;
-            for (int i = 0; i < m_entries; ++i)
-            {
-                const VQ::u32 id = 0x4000 + static_cast<VQ::u32>(i);
-                CustomMenusMessagesBus::Broadcast(&CustomMenusMessages::AddMenuAction, VQ::Crc32(ToolsMenu), VQ::Crc32(id),
-                    QStringLiteral("Panel %1").arg(i), VQ::Crc32(), [](VQ::Crc32) {});
+                std::exchange(m_contribute, nullptr)();
             }
         }
         void RegisterHotkey(const VqToolsFramework::HotkeyDescription&) override {}
@@ -317,8 +310,7 @@ namespace
         void ApplicationCensusReply(bool) override {}
 
     private:
-        const int m_entries;
-        bool m_contributed = false;
+        std::function<void()> m_contribute;
     };
 
     // Registering a menu creates its recorded entries one by one, and binding each one's hotkey runs outside code
@@ -343,7 +335,16 @@ namespace
         }
         expected.sort();
 
-        ContributingHotkeyListener listener(Contributed);
+        ContributingHotkeyListener listener(
+            []
+            {
+                for (int i = 0; i < Contributed; ++i)
+                {
+                    const VQ::u32 id = 0x4000 + static_cast<VQ::u32>(i);
+                    CustomMenusMessagesBus::Broadcast(&CustomMenusMessages::AddMenuAction, VQ::Crc32(ToolsMenu), VQ::Crc32(id),
+                        QStringLiteral("Panel %1").arg(i), VQ::Crc32(), [](VQ::Crc32) {});
+                }
+            });
         QMenu tools;
         Register(ToolsMenu, &tools);
         QStringList texts = Texts(tools);
@@ -357,5 +358,22 @@ namespace
         texts = Texts(again);
         texts.sort();
         EXPECT_EQ(texts, expected);
+    }
+
+    // Binding the hotkey of an entry being added runs outside code, which may replace that same record: the later
+    // record is the one kept, as it is the one the menu shows, so that a new window's menu shows it too.
+    TEST_F(CustomMenusComponentTest, ARecordReplacedWhileItsEntryIsMadeIsTheOneKept)
+    {
+        const VqTest::ScopedFreedMemoryPoison poison;
+        m_menus.Activate();
+        QMenu tools;
+        Register(ToolsMenu, &tools);
+        ContributingHotkeyListener listener([this] { Add(ToolsMenu, ExportAction, "Newer"); });
+        Add(ToolsMenu, ExportAction, "Older", ExportHotkey);
+        EXPECT_EQ(Texts(tools), QStringList{ QStringLiteral("Newer") });
+
+        QMenu again;
+        Register(ToolsMenu, &again);
+        EXPECT_EQ(Texts(again), Texts(tools)) << "the record kept is not the one shown";
     }
 } // namespace

@@ -89,6 +89,8 @@ namespace
         using SlicePushWidget::m_warningTree;
         using SlicePushWidget::m_warningWidget;
         using SlicePushWidget::OnAssetReloaded;
+        using SlicePushWidget::ProcessInvalidReferences;
+        using SlicePushWidget::m_entityToInvalidReferenceSlice;
         bool Watches(const VQ::Data::AssetId& id) const { return VQ::Data::AssetBus::MultiHandler::BusIsConnectedId(id); }
     };
 
@@ -904,21 +906,49 @@ namespace
         }
     }
 
+    //! The door refers to a slice that no longer exists: its instantiation keeps the reference as invalid.
+    void ReferToAMissingSlice(const SliceData& door)
+    {
+        VQ::SliceComponent* component = door.Get()->GetComponent();
+        VQ::SliceComponent::SliceReference& missing = component->GetSlices().emplace_back();
+        missing.m_asset = SliceData(VQ::Data::AssetId(VQ::Uuid::CreateString("{0155E000-0000-4000-8000-000000000001}"), 0),
+            VQ::SliceAsset::RTTI_Type(), "slices/missing.slice");
+        missing.CreateEmptyInstance();
+        component->Instantiate();
+        ASSERT_EQ(component->GetInvalidSlices().size(), 1u);
+    }
+
     class SlicePushInvalidReferenceTest : public SlicePushDialogTest
     {
     protected:
-        //! The door refers to a slice that no longer exists: its instantiation keeps the reference as invalid.
+        void PrepareDoor() override { ReferToAMissingSlice(m_door); }
+    };
+
+    //! The door's panel keeps a child order, and the door refers to a missing slice.
+    class SlicePushChildOrderAndInvalidReferenceTest : public SlicePushChildOrderTest
+    {
+    protected:
         void PrepareDoor() override
         {
-            VQ::SliceComponent* door = m_door.Get()->GetComponent();
-            VQ::SliceComponent::SliceReference& missing = door->GetSlices().emplace_back();
-            missing.m_asset = SliceData(VQ::Data::AssetId(VQ::Uuid::CreateString("{0155E000-0000-4000-8000-000000000001}"), 0),
-                VQ::SliceAsset::RTTI_Type(), "slices/missing.slice");
-            missing.CreateEmptyInstance();
-            door->Instantiate();
-            ASSERT_EQ(door->GetInvalidSlices().size(), 1u);
+            SlicePushChildOrderTest::PrepareDoor();
+            ReferToAMissingSlice(m_door);
         }
     };
+
+    TEST_F(SlicePushChildOrderAndInvalidReferenceTest, AnEntityWhoseOnlyChangeIsItsChildOrderSaysItsReferencesWillBeRemoved)
+    {
+        // Pruning the invalid references rewrites the child order, which then goes with the push and is no row of its
+        // own: with nothing else changed the panel's row says what the push will do, and lists nothing.
+        const VQ::EntityId lamp(50);
+        m_root.AddEntity(new VQ::Entity(lamp, "lamp"));
+        m_ownership->Place(lamp, Address(), LiveId(m_instance, PanelId));
+        m_context->Place(lamp);
+        LiveSort()->SetChildEntityOrderArray({ lamp });
+        DialogProbe& dialog = Open({ LiveId(m_instance, PanelId) });
+        ASSERT_EQ(dialog.m_fieldTree->topLevelItemCount(), 1);
+        EXPECT_EQ(Top(0)->text(0), "panel (invalid references will be removed)");
+        EXPECT_EQ(Top(0)->childCount(), 0);
+    }
 
     TEST_F(SlicePushInvalidReferenceTest, AnInvalidReferenceIsWarnedAboutAndItsRemovalNeedsConfirming)
     {
@@ -965,6 +995,29 @@ namespace
             EXPECT_EQ(finished.count(), confirm ? 1 : 0);
             EXPECT_EQ(Contents(m_target) == "old", !confirm);
         }
+    }
+
+    TEST_F(SlicePushInvalidReferenceTest, TheSliceNotedForAnEntityIsTheOneHoldingItsInvalidReferences)
+    {
+        // The door's frame as an instance inside a plain slice further up the ancestry: the push prunes the invalid
+        // references of the slice noted for the entity, so that must be the door's, not the last ancestor's.
+        DialogProbe& dialog = OpenOnDoor();
+        const SliceData plain = MakeSlice("{0155E000-0000-4000-8000-000000000002}", "plain");
+        const Address plainInstance = m_root.AddSlice(plain);
+        ASSERT_TRUE(plainInstance.IsValid());
+        ASSERT_TRUE(plain.Get()->GetComponent()->GetInvalidSlices().empty());
+        VQ::SliceComponent* door = m_door.Get()->GetComponent();
+
+        VQ::Entity* frame = Live(m_instance, FrameId);
+        FieldTreeItem* row = FieldTreeItem::CreateEntityItem(frame, dialog.m_fieldTree);
+        row->m_ancestors = { VQ::SliceComponent::Ancestor(door->FindEntity(FrameId), m_instance),
+            VQ::SliceComponent::Ancestor(plain.Get()->GetComponent()->FindEntity(FrameId), plainInstance) };
+        dialog.m_entityToInvalidReferenceSlice.clear();
+        EXPECT_TRUE(dialog.ProcessInvalidReferences(row));
+        ASSERT_EQ(dialog.m_entityToInvalidReferenceSlice.count(frame->GetId()), 1u);
+        EXPECT_EQ(dialog.m_entityToInvalidReferenceSlice[frame->GetId()], door) << "noted the slice without invalid references";
+        delete row;
+        m_root.RemoveSlice(plainInstance.GetReference());
     }
 
     TEST_F(SlicePushDialogTest, ACloneOfAnAssetHoldsACopyOfItsSlice)

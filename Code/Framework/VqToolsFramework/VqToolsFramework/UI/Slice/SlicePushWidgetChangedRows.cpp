@@ -265,14 +265,18 @@ namespace VqToolsFramework
             {
                 continue;
             }
+            bool foundHere = false;
             for (const VQ::SliceComponent::SliceReference& invalid : component->GetInvalidSlices())
             {
                 AddWarning(item, QString::fromUtf8(asset.GetHint().c_str()),
                     tr("The %1 entity references an invalid slice: %2.")
                         .arg(EntityName(item->m_entity), QString::fromUtf8(invalid.GetSliceAsset().GetHint().c_str())));
-                found = true;
+                foundHere = true;
             }
-            if (found && item->m_entity)
+            found = found || foundHere;
+            // The push prunes the invalid references of the slice noted here and asks first only when that slice
+            // lists some: an ancestor further up without any must not take the place of the one that has them.
+            if (foundHere && item->m_entity)
             {
                 m_entityToInvalidReferenceSlice[item->m_entity->GetId()] = component;
             }

@@ -123,7 +123,10 @@ namespace LegacyFramework
     void CustomMenusComponent::AddMenuAction(VQ::Crc32 menuId, VQ::Crc32 actionId, QString text, VQ::Crc32 hotkeyId,
                                              CustomMenuCallback callback)
     {
-        MenuAction record{ std::move(text), std::move(callback), hotkeyId };
+        const MenuAction record{ std::move(text), std::move(callback), hotkeyId };
+        // Stored before its entry is made: binding the entry's hotkey runs outside code, which may replace this
+        // record in turn, and the later one must be what is kept as well as what the menu shows.
+        m_menuActions[menuId][actionId] = record;
         const auto menu = m_menus.find(menuId);
         if (menu != m_menus.end() && menu->second)
         {
@@ -132,6 +135,5 @@ namespace LegacyFramework
             RemoveActions(menu->second, actionId);
             CreateAction(menu->second, actionId, record);
         }
-        m_menuActions[menuId][actionId] = std::move(record);
     }
 } // namespace LegacyFramework
