@@ -8,6 +8,7 @@
 
 #include <QMimeData>
 #include <QSignalSpy>
+#include <QPointer>
 #include <QTest>
 
 #include <gtest/gtest.h>
@@ -316,5 +317,30 @@ namespace
         ASSERT_EQ(options.count(), 1);
         EXPECT_EQ(options[0][0].value<DisplayOption>(), DisplayOption::AutoExpand);
         EXPECT_FALSE(options[0][1].toBool());
+    }
+    TEST(OutlinerDisplayOptionsMenu, AListenerMayDestroyTheMenuFromTheChoiceItHears)
+    {
+        // The outliner answers a sort mode or an option by re-sorting or re-scrolling, which may close the panel that
+        // owns the menu; each entry is chosen once with a listener that deletes the menu.
+        VqTest::EditorApplication();
+        using namespace VqToolsFramework::EntityOutliner;
+        for (const char* entry : { "Sort: A to Z", "Sort: Manually", "Scroll to Selected", "Expand Selected" })
+        {
+            SCOPED_TRACE(entry);
+            QPointer<DisplayOptionsMenu> menu = new DisplayOptionsMenu(nullptr);
+            int heard = 0;
+            const auto destroy = [&heard, &menu] { ++heard; delete menu.data(); };
+            QObject::connect(menu, &DisplayOptionsMenu::OnSortModeChanged, destroy);
+            QObject::connect(menu, &DisplayOptionsMenu::OnOptionToggled, destroy);
+            QAction* chosen = nullptr;
+            for (QAction* action : menu->actions())
+            {
+                chosen = action->text() == entry ? action : chosen;
+            }
+            ASSERT_NE(chosen, nullptr);
+            chosen->trigger();
+            EXPECT_EQ(heard, 1);
+            EXPECT_TRUE(menu.isNull());
+        }
     }
 } // namespace
