@@ -12,6 +12,7 @@
 #include <VqCore/Asset/AssetTypeInfoBus.h>
 
 #include <QLineEdit>
+#include <QPointer>
 #include <QSignalSpy>
 #include <QTest>
 
@@ -323,6 +324,40 @@ namespace
             EXPECT_EQ(widget.GetEngineFilter()->GetSubFilters().size(), 1);
             EXPECT_EQ(widget.GetUnusableProductsFilter()->GetSubFilters().size(), 1);
             EXPECT_EQ(widget.GetFolderFilter()->GetSubFilters().size(), 1);
+        }
+    }
+
+    TEST_F(SearchWidgetTest, AViewThatClosesTheSearchWhenTheFilterChangesMayDoSoMidSearch)
+    {
+        // The views keep their share of the root filter; one that answers an update by closing the window holding
+        // the search bar deletes the widget while it is still building the words, the types or its set-up.
+        GroupedType texture("Texture");
+        GroupedType mesh("Mesh");
+        struct Case
+        {
+            const char* m_what;
+            std::function<void(SearchWidget&)> m_act;
+        };
+        const Case cases[] = {
+            { "words", [](SearchWidget& widget) { widget.SetFilterString("apple pie red"); } },
+            { "types", [](SearchWidget& widget) { widget.SetFilterState(QString(), "Texture", true); } },
+            { "set-up", [](SearchWidget& widget) { widget.Setup(true, true); } },
+        };
+        for (const Case& c : cases)
+        {
+            SCOPED_TRACE(c.m_what);
+            QPointer<SearchWidget> widget = new SearchWidget();
+            widget->Setup(true, true);
+            widget->show();
+            const QSharedPointer<CompositeFilter> root = widget->GetFilter();
+            int heard = 0;
+            QObject::connect(root.data(), &AssetBrowserEntryFilter::updatedSignal, [&] {
+                ++heard;
+                delete widget.data();
+            });
+            c.m_act(*widget);
+            EXPECT_TRUE(widget.isNull());
+            EXPECT_EQ(heard, 1) << "nothing more is announced once the widget is gone";
         }
     }
 

@@ -12,6 +12,7 @@
 #include <VqCore/Utils/EnginePaths.h>
 
 #include <QLineEdit>
+#include <QPointer>
 #include <QToolButton>
 
 #include <algorithm>
@@ -78,8 +79,10 @@ namespace VqToolsFramework::AssetBrowser
     {
         // Nearly every step below is announced through the root filter, and a listener may set the widget up again
         // meanwhile: that set-up has built the whole root when this one resumes, and this one must add nothing to it.
+        // A listener may also close the window holding this widget, which then goes without touching it again.
         const unsigned setup = ++m_setups;
-        const auto replaced = [this, setup] { return setup != m_setups; };
+        const QPointer<SearchWidget> alive(this);
+        const auto replaced = [this, setup, &alive] { return !alive || setup != m_setups; };
         ClearTextFilter();
         ClearTypeFilter();
         if (replaced())
@@ -292,10 +295,11 @@ namespace VqToolsFramework::AssetBrowser
         // Every change of the composite is announced, and a listener may ask for another search meanwhile: that one
         // has built its words when this call resumes, and the words of this one must not be added to them.
         const unsigned search = ++m_textSearches;
+        const QPointer<SearchWidget> alive(this);
         m_stringFilter->RemoveAllFilters();
         for (const QString& word : text.split(QLatin1Char(' '), Qt::SkipEmptyParts))
         {
-            if (search != m_textSearches)
+            if (!alive || search != m_textSearches)
             {
                 return;
             }
@@ -313,8 +317,9 @@ namespace VqToolsFramework::AssetBrowser
         }
         // As with the words: a change of types asked for while this one is announced replaces it whole.
         const unsigned search = ++m_typeSearches;
+        const QPointer<SearchWidget> alive(this);
         m_typesFilter->RemoveAllFilters();
-        if (search != m_typeSearches)
+        if (!alive || search != m_typeSearches)
         {
             return;
         }
@@ -325,7 +330,7 @@ namespace VqToolsFramework::AssetBrowser
         }
         for (const VqQtComponents::SearchTypeFilter& entry : activeTypeFilters)
         {
-            if (search != m_typeSearches)
+            if (!alive || search != m_typeSearches)
             {
                 return;
             }
