@@ -611,8 +611,17 @@ namespace
             std::function<void()> m_inside;
             QStringList m_afterRebuild;
             QStringList m_afterNextTick;
+            QEvent::Type m_heard = QEvent::ActionAdded;
         };
         QMainWindow window;
+        const auto resetAndRegisterAnew = [&] {
+            m_manager->Reset();
+            Register("file", "File");
+            Register("edit", "Edit");
+            Register("view", "View");
+            EXPECT_TRUE(m_manager->RegisterMenuBar("bar", &window).IsSuccess());
+            EXPECT_TRUE(m_manager->AddMenuToMenuBar("bar", "view", 0).IsSuccess());
+        };
         const Case cases[] = {
             { "a menu added to the same bar",
                 [&] { EXPECT_TRUE(m_manager->AddMenuToMenuBar("bar", "view", 0).IsSuccess()); },
@@ -627,6 +636,7 @@ namespace
                     EXPECT_TRUE(m_manager->AddMenuToMenuBar("bar", "view", 0).IsSuccess());
                 },
                 { "File" }, { "View" } },
+            { "the manager reset while the bar is emptied", resetAndRegisterAnew, {}, { "View" }, QEvent::ActionRemoved },
         };
         for (const Case& c : cases)
         {
@@ -639,8 +649,13 @@ namespace
             ASSERT_TRUE(m_manager->RegisterMenuBar("bar", &window).IsSuccess());
             ASSERT_TRUE(m_manager->AddMenuToMenuBar("bar", "file", 0).IsSuccess());
             ASSERT_TRUE(m_manager->AddMenuToMenuBar("bar", "edit", 0).IsSuccess());
+            if (c.m_heard == QEvent::ActionRemoved)
+            {
+                Tick(); // the bar shows its menus, which the next rebuild takes out first
+                ASSERT_TRUE(m_manager->QueueRefreshForMenuBar("bar").IsSuccess());
+            }
             bool changed = false;
-            VqTest::OnEvent filter(QEvent::ActionAdded, [&]
+            VqTest::OnEvent filter(c.m_heard, [&]
             {
                 if (!changed)
                 {
