@@ -260,6 +260,23 @@ namespace
         }
     }
 
+    TEST_F(OutlinerTreeViewTest, AClickThatActivatesTheWindowSelectsItsRow)
+    {
+        // A press on a window in the background is delivered before the window system activates it: the view
+        // hears its focus come back between the press and the release, and the click is still a click.
+        for (const Qt::FocusReason reason : { Qt::ActiveWindowFocusReason, Qt::MouseFocusReason })
+        {
+            SCOPED_TRACE(int(reason));
+            m_view->selectionModel()->clear();
+            QTest::mousePress(Viewport(), Qt::LeftButton, Qt::NoModifier, At(3));
+            QFocusEvent in(QEvent::FocusIn, reason);
+            QApplication::sendEvent(m_view.get(), &in);
+            QTest::mouseRelease(Viewport(), Qt::LeftButton, Qt::NoModifier, At(3));
+            EXPECT_EQ(Selected(), std::vector<VQ::u64>{ 3 });
+            EXPECT_TRUE(m_model->m_drags.empty());
+        }
+    }
+
     TEST_F(OutlinerTreeViewTest, ARectangleCutShortLeavesTheNextPressOnARowToDragIt)
     {
         // A rectangle's press is dropped when the view loses the focus, the mouse leaves or the host clears it; the
