@@ -4,9 +4,11 @@
 
 #include <VqQtComponents/Components/Widgets/AssetFolderTableView.h>
 #include <VqQtComponents/Components/Widgets/AssetFolderThumbnailView.h>
+#include <VqQtComponents/Components/Widgets/BreadCrumbs.h>
 
 #include <QAction>
 #include <QComboBox>
+#include <QPointer>
 #include <QSignalSpy>
 #include <QStackedWidget>
 #include <QStandardItemModel>
@@ -120,5 +122,31 @@ namespace
         }
         m_widget.setModel(nullptr);
         EXPECT_FALSE(m_widget.grab().isNull());
+    }
+    TEST_F(FolderWidgetTest, ThePathWithOtherSeparatorsIsNotPushedAgainAndAListenerMayCloseTheWidget)
+    {
+        // A path of the host's spelled with Windows separators names the same folder: it is not a new step.
+        m_widget.setCurrentPath("assets/textures");
+        QSignalSpy changed(&m_widget, &AssetBrowserFolderWidget::pathChanged);
+        for (const char* same : { "assets\\textures", "assets/textures" })
+        {
+            m_widget.setCurrentPath(same);
+            EXPECT_EQ(changed.count(), 0) << same;
+            EXPECT_EQ(m_widget.currentPath(), "assets/textures") << same;
+        }
+        m_widget.setCurrentPath("assets/models");
+        ASSERT_EQ(changed.count(), 1);
+        auto* breadcrumbs = m_widget.findChild<VqQtComponents::BreadCrumbs*>();
+        ASSERT_NE(breadcrumbs, nullptr);
+        ASSERT_TRUE(breadcrumbs->back());
+        EXPECT_EQ(m_widget.currentPath(), "assets/textures") << "one step back, not onto a respelling";
+
+        // A host that closes the browser when the folder changes deletes the widget from inside the report.
+        QPointer<AssetBrowserFolderWidget> widget = new AssetBrowserFolderWidget(nullptr);
+        widget->show();
+        widget->setCurrentPath("a");
+        QObject::connect(widget, &AssetBrowserFolderWidget::pathChanged, [&widget] { delete widget.data(); });
+        widget->setCurrentPath("a/b");
+        EXPECT_TRUE(widget.isNull());
     }
 } // namespace

@@ -12,6 +12,7 @@
 #include <VqCore/Asset/AssetTypeInfoBus.h>
 
 #include <QLineEdit>
+#include <QPointer>
 #include <QSignalSpy>
 #include <QTest>
 
@@ -266,6 +267,97 @@ namespace
             widget.Setup(true, true);
             EXPECT_EQ(widget.GetUnusableProductsFilter()->Match(productOf(firstType)), c.firstShown) << c.excluded;
             EXPECT_EQ(widget.GetUnusableProductsFilter()->Match(productOf(secondType)), c.secondShown) << c.excluded;
+        }
+    }
+
+    TEST_F(SearchWidgetTest, ASetUpAskedForWhileTheLastOneIsAnnouncedReplacesItWhole)
+    {
+        // The views hear the root filter from its first change on; one that sets the widget up again from there
+        // must leave the root as that set-up alone builds it, not with the rules of both.
+        struct Flags
+        {
+            bool m_text;
+            bool m_types;
+        };
+        struct Case
+        {
+            Flags m_first;
+            Flags m_second;
+        };
+        const Case cases[] = {
+            { { true, true }, { true, true } },
+            { { true, true }, { false, false } },
+            { { false, false }, { true, true } },
+            { { false, true }, { true, false } },
+        };
+        const auto shape = [](SearchWidget& widget) {
+            int strings = 0;
+            int types = 0;
+            for (const auto& filter : widget.GetFilter()->GetSubFilters())
+            {
+                strings += filter.data() == widget.GetStringFilter().data() ? 1 : 0;
+                types += filter.data() == widget.GetTypesFilter().data() ? 1 : 0;
+            }
+            return std::vector<int>{ int(widget.GetFilter()->GetSubFilters().size()), strings, types,
+                widget.filterLineEdit()->isHidden() ? 0 : 1, widget.filterTypePushButton()->isHidden() ? 0 : 1 };
+        };
+        for (const Case& c : cases)
+        {
+            SCOPED_TRACE(testing::Message() << c.m_first.m_text << c.m_first.m_types << " then " << c.m_second.m_text << c.m_second.m_types);
+            SearchWidget alone;
+            alone.Setup(c.m_second.m_text, c.m_second.m_types);
+            alone.show();
+
+            SearchWidget widget;
+            widget.show();
+            bool asked = false;
+            QObject::connect(widget.GetFilter().data(), &AssetBrowserEntryFilter::updatedSignal, &widget, [&] {
+                if (!asked)
+                {
+                    asked = true;
+                    widget.Setup(c.m_second.m_text, c.m_second.m_types);
+                }
+            });
+            widget.Setup(c.m_first.m_text, c.m_first.m_types);
+            ASSERT_TRUE(asked);
+            EXPECT_EQ(shape(widget), shape(alone)) << "sub-filters, string composites, types composites, text shown, types shown";
+            EXPECT_EQ(widget.GetEngineFilter()->GetSubFilters().size(), 1);
+            EXPECT_EQ(widget.GetUnusableProductsFilter()->GetSubFilters().size(), 1);
+            EXPECT_EQ(widget.GetFolderFilter()->GetSubFilters().size(), 1);
+        }
+    }
+
+    TEST_F(SearchWidgetTest, AViewThatClosesTheSearchWhenTheFilterChangesMayDoSoMidSearch)
+    {
+        // The views keep their share of the root filter; one that answers an update by closing the window holding
+        // the search bar deletes the widget while it is still building the words, the types or its set-up.
+        GroupedType texture("Texture");
+        GroupedType mesh("Mesh");
+        struct Case
+        {
+            const char* m_what;
+            std::function<void(SearchWidget&)> m_act;
+        };
+        const Case cases[] = {
+            { "words", [](SearchWidget& widget) { widget.SetFilterString("apple pie red"); } },
+            { "types", [](SearchWidget& widget) { widget.SetFilterState(QString(), "Texture", true); } },
+            { "set-up", [](SearchWidget& widget) { widget.Setup(true, true); } },
+        };
+        for (const Case& c : cases)
+        {
+            SCOPED_TRACE(c.m_what);
+            QPointer<SearchWidget> widget = new SearchWidget();
+            widget->Setup(true, true);
+            widget->show();
+            const QSharedPointer<CompositeFilter> root = widget->GetFilter();
+            int heard = 0;
+            QObject::connect(root.data(), &AssetBrowserEntryFilter::updatedSignal, [&] {
+                ++heard;
+                delete widget.data();
+            });
+            c.m_act(*widget);
+            EXPECT_TRUE(widget.isNull());
+            EXPECT_EQ(heard, 1) << "nothing more is announced once the widget is gone";
         }
     }
 

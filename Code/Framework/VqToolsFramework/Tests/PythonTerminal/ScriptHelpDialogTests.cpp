@@ -14,7 +14,9 @@
 #include <QApplication>
 #include <QClipboard>
 #include <QLineEdit>
+#include <QHeaderView>
 #include <QMainWindow>
+#include <QTableView>
 #include <QTest>
 
 #include <gtest/gtest.h>
@@ -155,6 +157,36 @@ namespace
         Q_EMIT table->doubleClicked(table->model()->index(loadRow, 2));
         EXPECT_EQ(QApplication::clipboard()->text(), "level.load()");
         EXPECT_EQ(dialog->windowTitle(), "Script Help (Copied \"level.load()\" to clipboard)");
+    }
+
+    TEST_F(ScriptHelpDialogTest, ADoubleClickOnASortedFilteredRowCopiesTheCallShownThere)
+    {
+        // Sorting and filtering move the rows the user sees away from the order they were loaded in: what is copied
+        // is the call of the row under the pointer, and a second double-click on another row replaces it.
+        QMainWindow window;
+        CScriptHelpDialog* dialog = CScriptHelpDialog::GetInstance();
+        ASSERT_NE(dialog, nullptr);
+        ASSERT_TRUE(VqTest::ShowExposed(*dialog));
+        auto* table = dialog->findChild<QTableView*>("tableView");
+        ASSERT_NE(table, nullptr);
+        QTest::mouseClick(table->horizontalHeader()->viewport(), Qt::LeftButton, Qt::NoModifier,
+            QPoint(table->horizontalHeader()->sectionViewportPosition(0) + 10, 5));
+        QTest::keyClicks(Box(*table, "moduleFilter"), "lev");
+        ASSERT_EQ(table->model()->rowCount(), 2);
+        const auto doubleClickRow = [table](int row)
+        {
+            const QRect cell = table->visualRect(table->model()->index(row, 2));
+            QTest::mouseClick(table->viewport(), Qt::LeftButton, Qt::NoModifier, cell.center());
+            QTest::mouseDClick(table->viewport(), Qt::LeftButton, Qt::NoModifier, cell.center());
+        };
+        for (int row : { 1, 0 })
+        {
+            const QString expected = table->model()->index(row, 1).data().toString() + "." + table->model()->index(row, 0).data().toString() + "()";
+            doubleClickRow(row);
+            EXPECT_EQ(QApplication::clipboard()->text(), expected) << row;
+            EXPECT_EQ(dialog->windowTitle(), QString("Script Help (Copied \"%1\" to clipboard)").arg(expected)) << row;
+        }
+        EXPECT_NE(table->model()->index(0, 0).data().toString(), table->model()->index(1, 0).data().toString());
     }
 
     TEST_F(ScriptHelpDialogTest, NoMainWindowNoDialogAndAGoneMainWindowTakesItsDialogAlong)

@@ -471,6 +471,53 @@ namespace
         EXPECT_TRUE(Register("zeno.action.x").IsSuccess()) << "the registry works on after the reset";
     }
 
+    TEST_F(ActionManagerTest, AResetAskedForOrARegistrationMadeWhileAResetDestroysTheActionsIsSound)
+    {
+        // A host's filter hearing an action go may empty the registry again, or register its own defaults anew: the
+        // reset under way destroys only what it took, and what is registered meanwhile stays registered and works.
+        for (const bool resetAgain : { true, false })
+        {
+            SCOPED_TRACE(resetAgain ? "reset again" : "registered anew");
+            ASSERT_TRUE(Register("zeno.action.x").IsSuccess());
+            ASSERT_TRUE(Register("zeno.action.y").IsSuccess());
+            QMenu menu;
+            menu.addAction(m_manager.GetAction("zeno.action.x"));
+            menu.addAction(m_manager.GetAction("zeno.action.y"));
+            int heard = 0;
+            VqTest::OnEvent filter(QEvent::ActionRemoved, [&]
+            {
+                if (++heard != 1)
+                {
+                    return;
+                }
+                if (resetAgain)
+                {
+                    m_manager.Reset();
+                    return;
+                }
+                EXPECT_TRUE(m_manager.RegisterActionContext("zeno.context.a", { "A" }).IsSuccess());
+                EXPECT_TRUE(Register("zeno.action.fresh").IsSuccess());
+            });
+            menu.installEventFilter(&filter);
+            m_manager.Reset();
+            menu.removeEventFilter(&filter);
+            EXPECT_EQ(heard, 2);
+            EXPECT_TRUE(menu.actions().isEmpty());
+            EXPECT_FALSE(m_manager.IsActionRegistered("zeno.action.x"));
+            EXPECT_FALSE(m_manager.IsActionRegistered("zeno.action.y"));
+            EXPECT_EQ(m_manager.IsActionRegistered("zeno.action.fresh"), !resetAgain);
+            if (!resetAgain)
+            {
+                const int before = m_triggered;
+                EXPECT_TRUE(m_manager.TriggerAction("zeno.action.fresh").IsSuccess());
+                EXPECT_EQ(m_triggered, before + 1);
+                ASSERT_NE(m_manager.GetAction("zeno.action.fresh"), nullptr);
+            }
+            m_manager.Reset();
+            ASSERT_TRUE(m_manager.RegisterActionContext("zeno.context.a", { "A" }).IsSuccess());
+        }
+    }
+
     TEST_F(ActionManagerTest, ACheckStateCallbackThatChangesTheRegistryWhileItsActionIsMadeIsTakenIntoAccount)
     {
         // The callback first runs while its action is being made, before the registry has stored it.

@@ -593,6 +593,86 @@ namespace
         EXPECT_EQ(Shown("other"), std::vector<std::string>{ "c" });
     }
 
+    // A window's filter told of the menus a rebuild puts in its bar may add a menu to that very bar, or empty the
+    // manager (which destroys the bar) and register anew: the rebuild neither walks a changed list nor a gone bar.
+    TEST_F(MenuManagerTest, ABarChangedOrDestroyedWhileItIsRebuiltIsLeftSound)
+    {
+        const auto titlesOf = [](QMainWindow& window) {
+            QStringList titles;
+            for (QAction* entry : window.menuBar()->actions())
+            {
+                titles << entry->text();
+            }
+            return titles;
+        };
+        struct Case
+        {
+            const char* m_what;
+            std::function<void()> m_inside;
+            QStringList m_afterRebuild;
+            QStringList m_afterNextTick;
+            QEvent::Type m_heard = QEvent::ActionAdded;
+        };
+        QMainWindow window;
+        const auto resetAndRegisterAnew = [&] {
+            m_manager->Reset();
+            Register("file", "File");
+            Register("edit", "Edit");
+            Register("view", "View");
+            EXPECT_TRUE(m_manager->RegisterMenuBar("bar", &window).IsSuccess());
+            EXPECT_TRUE(m_manager->AddMenuToMenuBar("bar", "view", 0).IsSuccess());
+        };
+        const Case cases[] = {
+            { "a menu added to the same bar",
+                [&] { EXPECT_TRUE(m_manager->AddMenuToMenuBar("bar", "view", 0).IsSuccess()); },
+                { "File", "Edit" }, { "File", "Edit", "View" } },
+            { "the manager reset",
+                [&] {
+                    m_manager->Reset();
+                    Register("file", "File");
+                    Register("edit", "Edit");
+                    Register("view", "View");
+                    EXPECT_TRUE(m_manager->RegisterMenuBar("bar", &window).IsSuccess());
+                    EXPECT_TRUE(m_manager->AddMenuToMenuBar("bar", "view", 0).IsSuccess());
+                },
+                { "File" }, { "View" } },
+            { "the manager reset while the bar is emptied", resetAndRegisterAnew, {}, { "View" }, QEvent::ActionRemoved },
+        };
+        for (const Case& c : cases)
+        {
+            SCOPED_TRACE(c.m_what);
+            m_manager->Reset();
+            window.menuBar()->clear();
+            Register("file", "File");
+            Register("edit", "Edit");
+            Register("view", "View");
+            ASSERT_TRUE(m_manager->RegisterMenuBar("bar", &window).IsSuccess());
+            ASSERT_TRUE(m_manager->AddMenuToMenuBar("bar", "file", 0).IsSuccess());
+            ASSERT_TRUE(m_manager->AddMenuToMenuBar("bar", "edit", 0).IsSuccess());
+            if (c.m_heard == QEvent::ActionRemoved)
+            {
+                Tick(); // the bar shows its menus, which the next rebuild takes out first
+                ASSERT_TRUE(m_manager->QueueRefreshForMenuBar("bar").IsSuccess());
+            }
+            bool changed = false;
+            VqTest::OnEvent filter(c.m_heard, [&]
+            {
+                if (!changed)
+                {
+                    changed = true;
+                    c.m_inside();
+                }
+            });
+            window.menuBar()->installEventFilter(&filter);
+            Tick();
+            window.menuBar()->removeEventFilter(&filter);
+            ASSERT_TRUE(changed);
+            EXPECT_EQ(titlesOf(window), c.m_afterRebuild);
+            Tick();
+            EXPECT_EQ(titlesOf(window), c.m_afterNextTick);
+        }
+    }
+
     TEST_F(MenuManagerTest, AMenuBarWhoseWindowWentIsNoLongerBuilt)
     {
         Register("file", "File");

@@ -478,6 +478,33 @@ namespace
 
     // Parent links come from stored data and may loop; a loop out of the root's reach must not trap the walks up
     // and down the hierarchy that a selection, a focus change or an added child starts.
+    TEST_F(OutlinerModelTest, AnIndexOfAnEntityNoOneKnowsOrOutsideTheRowsAnswersTheDefaults)
+    {
+        // A view may keep an index past its entity's deletion, and a caller may ask for a row the parent lacks.
+        const QModelIndex gone = Row(99);
+        ASSERT_TRUE(gone.isValid());
+        const QMap<int, QVariant> roles = m_model->itemData(gone);
+        EXPECT_EQ(roles.value(Qt::DisplayRole).toString(), "");
+        EXPECT_EQ(roles.value(Model::EntityIdRole).toULongLong(), 99u);
+        EXPECT_EQ(roles.value(Model::PassesFilterRole).toBool(), true);
+        EXPECT_EQ(roles.value(Model::SelectedRole).toBool(), false);
+        EXPECT_EQ(roles.value(Model::ChildSelectedRole).toBool(), false);
+        EXPECT_EQ(roles.value(Model::PartiallyVisibleRole).toBool(), false);
+        EXPECT_EQ(roles.value(Model::ChildCountRole).toInt(), 0);
+        EXPECT_EQ(m_model->rowCount(gone), 0);
+        EXPECT_EQ(Data(99, 4, Qt::DisplayRole).toULongLong(), 0u);
+        EXPECT_FALSE(roles.contains(Qt::UserRole));
+
+        for (int row : { -1, 2, 1000000 })
+        {
+            SCOPED_TRACE(row);
+            const QModelIndex outside = m_model->index(row, 0);
+            EXPECT_FALSE(m_model->data(outside, Qt::DisplayRole).isValid());
+            EXPECT_TRUE(m_model->itemData(outside).isEmpty());
+        }
+        EXPECT_EQ(m_trace.Asserts(), std::vector<std::string>(3, "No child found for parent"));
+    }
+
     TEST_F(OutlinerModelTest, WalksAlongAParentLoopEnd)
     {
         using Notifications = VqToolsFramework::EditorEntityInfoNotifications;

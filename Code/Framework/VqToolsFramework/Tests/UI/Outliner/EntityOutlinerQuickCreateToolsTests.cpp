@@ -5,6 +5,7 @@
 
 #include <QImage>
 #include <QMenu>
+#include <QPointer>
 #include <QSignalSpy>
 #include <QTest>
 
@@ -131,5 +132,59 @@ namespace
         QEvent leave(QEvent::Leave);
         QApplication::sendEvent(&m_tools, &leave);
         EXPECT_EQ(Centre(m_tools), rest);
+    }
+    TEST_F(QuickCreateTest, AListenerMayChooseAgainOrDestroyTheButtonFromItsSignal)
+    {
+        // The outliner answers a choice by creating the entity, which may rebuild or close the panel holding the
+        // button: each signal's listener here deletes the button, through the menu the user chose from.
+        struct Case
+        {
+            const char* m_submenu;
+            const char* m_entry;
+        };
+        const Case cases[] = { { "", "Entity" }, { "Geometry", "Sphere" }, { "Lighting", "Global Sky" }, { "", "PostProcessing" } };
+        for (const Case& c : cases)
+        {
+            SCOPED_TRACE(c.m_entry);
+            QPointer<EntityOutlinerQuickCreateTools> tools = new EntityOutlinerQuickCreateTools(nullptr);
+            int heard = 0;
+            const auto destroy = [&] { ++heard; delete tools.data(); };
+            QObject::connect(tools, &EntityOutlinerQuickCreateTools::createEmptyEntity, destroy);
+            QObject::connect(tools, &EntityOutlinerQuickCreateTools::createGeometryObject, destroy);
+            QObject::connect(tools, &EntityOutlinerQuickCreateTools::createLightingObject, destroy);
+            QObject::connect(tools, &EntityOutlinerQuickCreateTools::createPostProcessingObject, destroy);
+            QMenu* target = tools->menu();
+            for (QAction* action : tools->menu()->actions())
+            {
+                if (QString(c.m_submenu) == action->text() && action->menu())
+                {
+                    target = action->menu();
+                }
+            }
+            QAction* chosen = nullptr;
+            for (QAction* action : target->actions())
+            {
+                chosen = action->text() == c.m_entry ? action : chosen;
+            }
+            ASSERT_NE(chosen, nullptr);
+            chosen->trigger();
+            EXPECT_EQ(heard, 1);
+            EXPECT_TRUE(tools.isNull());
+        }
+
+        // Choosing again from inside a listener reaches the listeners once more, and the first choice is not repeated.
+        m_tools.show();
+        bool again = false;
+        QObject::connect(&m_tools, &EntityOutlinerQuickCreateTools::createGeometryObject, &m_tools, [&] {
+            if (!again)
+            {
+                again = true;
+                m_tools.menu()->actions().first()->trigger();
+            }
+        });
+        Choose("Geometry", "Cube");
+        EXPECT_EQ(m_geometry.count(), 1);
+        EXPECT_EQ(m_empty.count(), 1);
+        EXPECT_EQ(m_lighting.count() + m_postProcessing.count(), 0);
     }
 } // namespace

@@ -8,6 +8,7 @@
 
 #include <QMimeData>
 #include <QSignalSpy>
+#include <QPointer>
 #include <QTest>
 
 #include <gtest/gtest.h>
@@ -259,6 +260,23 @@ namespace
         }
     }
 
+    TEST_F(OutlinerTreeViewTest, AClickThatActivatesTheWindowSelectsItsRow)
+    {
+        // A press on a window in the background is delivered before the window system activates it: the view
+        // hears its focus come back between the press and the release, and the click is still a click.
+        for (const Qt::FocusReason reason : { Qt::ActiveWindowFocusReason, Qt::MouseFocusReason })
+        {
+            SCOPED_TRACE(int(reason));
+            m_view->selectionModel()->clear();
+            QTest::mousePress(Viewport(), Qt::LeftButton, Qt::NoModifier, At(3));
+            QFocusEvent in(QEvent::FocusIn, reason);
+            QApplication::sendEvent(m_view.get(), &in);
+            QTest::mouseRelease(Viewport(), Qt::LeftButton, Qt::NoModifier, At(3));
+            EXPECT_EQ(Selected(), std::vector<VQ::u64>{ 3 });
+            EXPECT_TRUE(m_model->m_drags.empty());
+        }
+    }
+
     TEST_F(OutlinerTreeViewTest, ARectangleCutShortLeavesTheNextPressOnARowToDragIt)
     {
         // A rectangle's press is dropped when the view loses the focus, the mouse leaves or the host clears it; the
@@ -316,5 +334,30 @@ namespace
         ASSERT_EQ(options.count(), 1);
         EXPECT_EQ(options[0][0].value<DisplayOption>(), DisplayOption::AutoExpand);
         EXPECT_FALSE(options[0][1].toBool());
+    }
+    TEST(OutlinerDisplayOptionsMenu, AListenerMayDestroyTheMenuFromTheChoiceItHears)
+    {
+        // The outliner answers a sort mode or an option by re-sorting or re-scrolling, which may close the panel that
+        // owns the menu; each entry is chosen once with a listener that deletes the menu.
+        VqTest::EditorApplication();
+        using namespace VqToolsFramework::EntityOutliner;
+        for (const char* entry : { "Sort: A to Z", "Sort: Manually", "Scroll to Selected", "Expand Selected" })
+        {
+            SCOPED_TRACE(entry);
+            QPointer<DisplayOptionsMenu> menu = new DisplayOptionsMenu(nullptr);
+            int heard = 0;
+            const auto destroy = [&heard, &menu] { ++heard; delete menu.data(); };
+            QObject::connect(menu, &DisplayOptionsMenu::OnSortModeChanged, destroy);
+            QObject::connect(menu, &DisplayOptionsMenu::OnOptionToggled, destroy);
+            QAction* chosen = nullptr;
+            for (QAction* action : menu->actions())
+            {
+                chosen = action->text() == entry ? action : chosen;
+            }
+            ASSERT_NE(chosen, nullptr);
+            chosen->trigger();
+            EXPECT_EQ(heard, 1);
+            EXPECT_TRUE(menu.isNull());
+        }
     }
 } // namespace

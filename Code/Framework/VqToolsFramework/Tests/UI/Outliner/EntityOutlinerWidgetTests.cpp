@@ -296,6 +296,32 @@ namespace
         EXPECT_TRUE(WaitUntil([this] { return Tree().updatesEnabled(); }));
     }
 
+    TEST_F(OutlinerWidgetTest, APropagationEndWithoutItsBeginOrWithThePanelGoneMeanwhileIsSound)
+    {
+        using Notes = VqToolsFramework::Prefab::PrefabPublicNotifications;
+        const auto propagation = [](void (Notes::*event)()) { VqToolsFramework::Prefab::PrefabPublicNotificationBus::Broadcast(event); };
+        // An end heard without its begin (the panel was made in the middle of a propagation) reopens the top level.
+        Tree().collapseAll();
+        propagation(&Notes::OnPrefabInstancePropagationEnd);
+        propagation(&Notes::OnPrefabInstancePropagationEnd);
+        EXPECT_TRUE(WaitUntil([this] { return Tree().isExpanded(TopRow(0)) && Tree().isExpanded(TopRow(1)); }));
+        EXPECT_TRUE(Tree().updatesEnabled());
+
+        // The panel closed between the end and its step: the step goes with it.
+        propagation(&Notes::OnPrefabInstancePropagationBegin);
+        propagation(&Notes::OnPrefabInstancePropagationEnd);
+        m_widget.reset();
+        Wait(20);
+        propagation(&Notes::OnPrefabInstancePropagationBegin);
+        propagation(&Notes::OnPrefabInstancePropagationEnd);
+        Wait(5);
+        m_widget = std::make_unique<EntityOutlinerWidget>();
+        m_widget->show();
+        Turn();
+        EXPECT_TRUE(Tree().updatesEnabled()) << "a new panel starts unfrozen";
+        EXPECT_EQ(Shown(), (QStringList{ "Lights", "Props" }));
+    }
+
     TEST_F(OutlinerWidgetTest, ThePanelMayCloseWhileItsDisplayOptionsOrQuickCreateMenuIsOpen)
     {
         for (const char* button : { "m_display_options", "quick create" })

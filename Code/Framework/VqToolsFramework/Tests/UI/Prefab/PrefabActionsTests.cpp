@@ -731,5 +731,21 @@ namespace PrefabActionsTests
         EXPECT_TRUE(actions->IsActionRegistered("zeno.action.prefabs.edit"));
         EXPECT_TRUE(actions->IsWidgetActionRegistered("zeno.widgetAction.prefab.focusPath"));
     }
+    TEST_F(PrefabActionsTest, AnIntegrationMadeAgainWorksThroughTheActionsItFindsRegistered)
+    {
+        // The actions outlive the integration that registered them; one made after it, hearing the hooks again,
+        // finds them registered and must be the one they reach.
+        Register();
+        VqPrefabUiTest::PrefabPickerStandIn picker;
+        VqPrefabUiTest::PickedSource tree("/p/Project/Trees/Tree.prefab");
+        picker.m_pick = &tree;
+        m_manager.reset();
+        m_manager = std::make_unique<PrefabIntegrationManager>();
+        Register();
+        Select({});
+        EXPECT_TRUE(Enabled("zeno.action.prefabs.instantiate"));
+        Actions()->TriggerAction("zeno.action.prefabs.instantiate");
+        EXPECT_EQ(picker.m_requests, 1);
+    }
 } // namespace PrefabActionsTests
 

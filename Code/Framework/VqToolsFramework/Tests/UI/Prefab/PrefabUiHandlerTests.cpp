@@ -239,7 +239,8 @@ namespace
             VQ::u64 notLast;
         };
         // Container > (A, B > GrandChild), all expanded.
-        const Case cases[] = { { 0, GrandChild, ChildA }, { ChildB, ChildA, 0 }, { ChildA, GrandChild, ChildB } };
+        // Hiding the grandchild leaves B expanded with no row shown under it: B is then the last row.
+        const Case cases[] = { { 0, GrandChild, ChildA }, { ChildB, ChildA, 0 }, { ChildA, GrandChild, ChildB }, { GrandChild, ChildB, ChildA } };
         for (const Case& c : cases)
         {
             SCOPED_TRACE(c.hidden);

@@ -144,6 +144,32 @@ namespace
         EXPECT_EQ(m_control->GetErrorButton(), nullptr) << "clearing the field clears the report";
     }
 
+    TEST_F(AssetProblemTest, AnAssetWhoseJobsAreStillRunningShowsNoReportOfAnother)
+    {
+        // A job in progress leaves the report of the asset's own earlier failure standing; the report of the asset
+        // chosen before is no report on this one, and its log is not offered for it.
+        const AssetId barrel(VQ::Uuid::CreateString("{13131313-2424-3535-4646-575757575757}"), 1);
+        JobsStub jobs;
+        struct Case
+        {
+            const char* m_what;
+            AssetId m_next;
+            bool m_reportStays;
+        };
+        for (const Case& c : { Case{ "the same asset", Crate, true }, Case{ "another asset", barrel, false } })
+        {
+            SCOPED_TRACE(c.m_what);
+            m_control->SetSelectedAssetID(AssetId());
+            jobs.m_jobs = { Job(JobStatus::Failed, 7) };
+            m_control->SetSelectedAssetID(Crate);
+            ASSERT_NE(m_control->GetErrorButton(), nullptr);
+            jobs.m_jobs = { Job(JobStatus::InProgress, 8) };
+            m_control->SetSelectedAssetID(c.m_next);
+            m_control->UpdateAssetDisplay();
+            EXPECT_EQ(m_control->GetErrorButton() != nullptr, c.m_reportStays);
+        }
+    }
+
     TEST_F(AssetProblemTest, TheControlMayGoWhileItsMessageIsShown)
     {
         // A rebuild of the property editor may destroy the row while the user reads the message.

@@ -924,6 +924,45 @@ namespace
         (void)main;
     }
 
+    TEST_F(EntityPropertyEditorTest, AHostThatDestroysThePinnedPanelsItClosesLeavesTheOthersListening)
+    {
+        // The host deletes an inspector's window when asked to close it, in the middle of the reset's
+        // announcement; the other pinned panels still hear it and close, and the main panel goes on working.
+        MakeEntity(1, { new LampComponent() });
+        EntityPropertyEditor& main = MakePanel();
+        struct Case
+        {
+            const char* m_what;
+            bool m_destroyAllAtFirst;
+        };
+        for (const Case& c : { Case{ "each destroyed as it closes", false }, Case{ "all destroyed at the first close", true } })
+        {
+            SCOPED_TRACE(c.m_what);
+            for (int pinned = 0; pinned < 3; ++pinned)
+            {
+                MakePanel().SetOverrideEntityIds({ VQ::EntityId(1) });
+            }
+            m_host.m_closed.clear();
+            m_host.m_whileClosing = [this, &c, &main](QWidget* inspector)
+            {
+                m_panels.erase(std::remove_if(m_panels.begin(), m_panels.end(),
+                                   [&](const std::unique_ptr<EntityPropertyEditor>& panel)
+                                   { return panel.get() != &main && (c.m_destroyAllAtFirst || panel.get() == inspector); }),
+                    m_panels.end());
+            };
+            EditorEntityContextNotificationBus::Broadcast(&EditorEntityContextNotification::OnPrepareForContextReset);
+            EXPECT_EQ(m_host.m_closed.size(), c.m_destroyAllAtFirst ? 1u : 3u);
+            ASSERT_EQ(m_panels.size(), 1u);
+            EXPECT_EQ(m_panels.front().get(), &main);
+            m_host.m_whileClosing = nullptr;
+            EditorEntityContextNotificationBus::Broadcast(&EditorEntityContextNotification::OnPrepareForContextReset);
+            EXPECT_EQ(m_host.m_closed.size(), c.m_destroyAllAtFirst ? 1u : 3u) << "the main panel never closes";
+        }
+        Select({ VQ::EntityId(1) }, { VQ::EntityId(1) }, {});
+        QCoreApplication::processEvents();
+        EXPECT_FALSE(VisibleEditors(main).empty());
+    }
+
     TEST_F(EntityPropertyEditorTest, AnEditAnnouncedElsewhereRefreshesOnlyTheEditorHoldingTheComponent)
     {
         auto* lamp = new LampComponent();
@@ -1767,16 +1806,18 @@ namespace
         }
     }
 
+    //! The component mode the editor is in: the lamp's.
+    struct LampMode : ComponentModeCollectionInterface
+    {
+        LampMode() { VQ::Interface<ComponentModeCollectionInterface>::Register(this); }
+        ~LampMode() override { VQ::Interface<ComponentModeCollectionInterface>::Unregister(this); }
+        VQStd::vector<VQ::Uuid> GetComponentTypes() const override { return { LampComponent::RTTI_Type() }; }
+        void EnumerateActiveComponents(const VQStd::function<void(const VQ::EntityComponentIdPair&, const VQ::Uuid&)>&) const override {}
+    };
+
     TEST_F(EntityPropertyEditorActionsTest, OnlyComponentModeTakesTheActionsAndSelectsTheEditorsOfItsType)
     {
-        //! The component mode the editor is in: the lamp's.
-        struct LampMode : ComponentModeCollectionInterface
-        {
-            LampMode() { VQ::Interface<ComponentModeCollectionInterface>::Register(this); }
-            ~LampMode() override { VQ::Interface<ComponentModeCollectionInterface>::Unregister(this); }
-            VQStd::vector<VQ::Uuid> GetComponentTypes() const override { return { LampComponent::RTTI_Type() }; }
-            void EnumerateActiveComponents(const VQStd::function<void(const VQ::EntityComponentIdPair&, const VQ::Uuid&)>&) const override {}
-        } lampMode;
+        LampMode lampMode;
         auto* battery = new BatteryComponent();
         MakeEntity(1, { new LampComponent(), battery, new LampComponent() });
         m_state.Watch(VQ::EntityId(1));
@@ -1833,6 +1874,42 @@ namespace
         EXPECT_EQ(panel.actions().size(), actionCount);
         EXPECT_TRUE(selectedTypes().empty());
         EXPECT_TRUE(batteryEditorEnabled());
+    }
+
+    // A selected entity whose read-only status changes is shown anew at once, also while component mode is on (the
+    // focus moves then too): the editors built anew are in the mode as the ones they replace were.
+    TEST_F(EntityPropertyEditorActionsTest, APanelRebuiltInComponentModeKeepsTheModesDimmingAndSelection)
+    {
+        LampMode lampMode;
+        MakeEntity(1, { new LampComponent(), new BatteryComponent(), new LampComponent() });
+        m_state.Watch(VQ::EntityId(1));
+        EntityPropertyEditor& panel = MakePanel();
+        Select({ VQ::EntityId(1) }, { VQ::EntityId(1) }, {});
+        QCoreApplication::processEvents();
+        const auto modeState = [&panel]()
+        {
+            std::vector<std::string> state;
+            for (ComponentEditor* editor : VisibleEditors(panel))
+            {
+                state.push_back(editor->GetHeader()->titleLabel()->text().toStdString() + (editor->isEnabled() ? " enabled" : " dimmed") +
+                                (editor->IsSelected() ? " selected" : ""));
+            }
+            return state;
+        };
+        ViewportEditorModes modes;
+        ViewportEditorModeNotificationsBus::Broadcast(&ViewportEditorModeNotifications::OnEditorModeActivated, modes, ViewportEditorMode::Component);
+        const std::vector<std::string> inMode = modeState();
+        ASSERT_EQ(inMode, (std::vector<std::string>{ "Battery dimmed", "Lamp enabled selected", "Lamp enabled selected" }));
+
+        ReadOnlyEntityPublicNotificationBus::Event(
+            GetEntityContextId(), &ReadOnlyEntityPublicNotifications::OnReadOnlyEntityStatusChanged, VQ::EntityId(1), false);
+        QCoreApplication::processEvents();
+        EXPECT_EQ(modeState(), inMode) << "rebuilt while the mode is on";
+        EXPECT_FALSE(panel.GetForm()->m_entityNameEditor->isEnabled());
+
+        ViewportEditorModeNotificationsBus::Broadcast(&ViewportEditorModeNotifications::OnEditorModeDeactivated, modes, ViewportEditorMode::Component);
+        EXPECT_EQ(modeState(), (std::vector<std::string>{ "Battery enabled", "Lamp enabled", "Lamp enabled" }));
+        EXPECT_TRUE(panel.GetForm()->m_entityNameEditor->isEnabled());
     }
 
     // The focus check a focus change schedules must not lift the lock of a component mode that is still on, nor

@@ -182,7 +182,15 @@ namespace VqTest
         }
         bool IsLevelDocumentOpen() override { return m_levelOpen; }
         void OpenPinnedInspector(const VQStd::unordered_set<VQ::EntityId>& entities) override { m_pinned.push_back(entities); }
-        void CloseInspectorWindow(QWidget* inspector) override { m_closed.push_back(inspector); }
+        //! Records the request, then runs m_whileClosing with the inspector, as a host destroying its window would.
+        void CloseInspectorWindow(QWidget* inspector) override
+        {
+            m_closed.push_back(inspector);
+            if (m_whileClosing)
+            {
+                m_whileClosing(inspector);
+            }
+        }
         //! Records what the picker was asked to preselect, runs m_whilePicking as the picker's event loop would, and picks
         //! m_pick, if any.
         void OpenAssetPicker(VqToolsFramework::AssetBrowser::AssetSelectionModel& selection) override
@@ -204,6 +212,7 @@ namespace VqTest
         std::map<VQ::Uuid, VQStd::string> m_typeIcons;
         std::vector<VQStd::unordered_set<VQ::EntityId>> m_pinned;
         std::vector<QWidget*> m_closed;
+        std::function<void(QWidget*)> m_whileClosing;
         std::vector<VQStd::vector<VQ::Data::AssetId>> m_pickerPreselections;
         const VqToolsFramework::AssetBrowser::AssetBrowserEntry* m_pick = nullptr;
         std::function<void()> m_whilePicking;

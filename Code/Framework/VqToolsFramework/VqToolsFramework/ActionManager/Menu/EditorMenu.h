@@ -6,6 +6,8 @@
 // it calls these, so nothing here reports errors. Copies share the Qt menu;
 // the menu manager owns it.
 
+#include <VqToolsFramework/ActionManager/Menu/RebuildWatchSlot.h>
+
 #include <VqCore/RTTI/RTTI.h>
 #include <VqCore/std/containers.h>
 #include <VqCore/std/string/string.h>
@@ -93,16 +95,6 @@ namespace VqToolsFramework
         void RemoveIndexedItem(SortKeyMap& index, const VQStd::string& identifier);
         void AddActionToQtMenu(const VQStd::string& actionIdentifier);
 
-        //! Where a rebuild learns that outside code it ran destroyed this menu. A copy starts with none of its own:
-        //! the rebuild running on the source is not the copy's.
-        struct RefreshWatchSlot
-        {
-            RefreshWatchSlot() = default;
-            RefreshWatchSlot(const RefreshWatchSlot&) {}
-            RefreshWatchSlot& operator=(const RefreshWatchSlot&) { return *this; }
-            bool* m_slot = nullptr;
-        };
-
         bool m_isEmpty = true;
         QMenu* m_menu = nullptr;
         VQStd::string m_menuIdentifier;
@@ -110,7 +102,7 @@ namespace VqToolsFramework
         SortKeyMap m_actionToSortKeyMap;
         SortKeyMap m_widgetToSortKeyMap;
         SortKeyMap m_subMenuToSortKeyMap;
-        RefreshWatchSlot m_refreshWatch;
+        RebuildWatchSlot m_refreshWatch;
 
         static inline QWidget* s_defaultParentWidget = nullptr;
     };

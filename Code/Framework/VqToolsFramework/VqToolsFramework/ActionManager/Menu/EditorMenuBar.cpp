@@ -3,6 +3,7 @@
 #include <VqToolsFramework/ActionManager/Menu/MenuManagerInternalInterface.h>
 
 #include <VqCore/Debug/Report.h>
+#include <VqCore/Utils/DestroyedWhileCalling.h>
 #include <VqCore/Interface/Interface.h>
 #include <VqCore/Serialization/SerializeContext.h>
 
@@ -16,6 +17,11 @@ namespace VqToolsFramework
     EditorMenuBar::EditorMenuBar(QMainWindow* mainWindow)
         : m_mainWindow(mainWindow)
     {
+    }
+
+    EditorMenuBar::~EditorMenuBar()
+    {
+        VQ::DestroyedWhileCalling::MarkDestroyed(m_refreshWatch.m_slot);
     }
 
     void EditorMenuBar::Initialize()
@@ -55,8 +61,16 @@ namespace VqToolsFramework
         {
             return;
         }
+        // Each menu taken out of the bar or put in it tells the window's filters, outside code that may add menus to
+        // this bar (they are shown by the rebuild they queue) or empty the menu manager, which destroys this bar: the
+        // walk goes over the menus there were when it began and ends once the bar is gone.
+        const VQ::DestroyedWhileCalling watch(m_refreshWatch.m_slot);
         QMenuBar* menuBar = m_mainWindow->menuBar();
         menuBar->clear();
+        if (watch.Destroyed())
+        {
+            return;
+        }
         // The manager found when the bars were set up may be gone since (another manager was made while it still
         // held the registry's place): the menus come from the one published now.
         MenuManagerInternalInterface* menuManager = VQ::Interface<MenuManagerInternalInterface>::Get();
@@ -64,13 +78,18 @@ namespace VqToolsFramework
         {
             return;
         }
-        for (const auto& [sortKey, identifiers] : m_menus)
+        const auto menus = m_menus;
+        for (const auto& [sortKey, identifiers] : menus)
         {
             for (const VQStd::string& identifier : identifiers)
             {
                 if (QMenu* menu = menuManager->GetMenu(identifier))
                 {
                     menuBar->addMenu(menu);
+                    if (watch.Destroyed())
+                    {
+                        return;
+                    }
                 }
             }
         }

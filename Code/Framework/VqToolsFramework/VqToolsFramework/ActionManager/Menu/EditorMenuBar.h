@@ -2,6 +2,8 @@
 // The menu bar of one main window, rebuilt from menu identifiers by sort key;
 // unlike sub-menus, empty menus are shown in the bar.
 
+#include <VqToolsFramework/ActionManager/Menu/RebuildWatchSlot.h>
+
 #include <VqCore/RTTI/RTTI.h>
 #include <VqCore/std/containers.h>
 #include <VqCore/std/string/string.h>
@@ -22,7 +24,7 @@ namespace VqToolsFramework
         VQ_RTTI(EditorMenuBar, "{6242037D-9BC5-41A1-91BE-441B33875DC6}");
 
         explicit EditorMenuBar(QMainWindow* mainWindow = nullptr);
-        virtual ~EditorMenuBar() = default;
+        virtual ~EditorMenuBar();
 
         static void Initialize();
         static void Reflect(VQ::ReflectContext* context);
@@ -38,5 +40,6 @@ namespace VqToolsFramework
         QPointer<QMainWindow> m_mainWindow;
         VQStd::map<int, VQStd::vector<VQStd::string>> m_menus;
         VQStd::unordered_map<VQStd::string, int> m_menuToSortKeyMap;
+        RebuildWatchSlot m_refreshWatch;
     };
 } // namespace VqToolsFramework

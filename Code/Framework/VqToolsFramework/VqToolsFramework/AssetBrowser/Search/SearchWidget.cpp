@@ -12,6 +12,7 @@
 #include <VqCore/Utils/EnginePaths.h>
 
 #include <QLineEdit>
+#include <QPointer>
 #include <QToolButton>
 
 #include <algorithm>
@@ -76,9 +77,23 @@ namespace VqToolsFramework::AssetBrowser
 
     void SearchWidget::Setup(bool stringFilter, bool assetTypeFilter, bool useFavorites)
     {
+        // Nearly every step below is announced through the root filter, and a listener may set the widget up again
+        // meanwhile: that set-up has built the whole root when this one resumes, and this one must add nothing to it.
+        // A listener may also close the window holding this widget, which then goes without touching it again.
+        const unsigned setup = ++m_setups;
+        const QPointer<SearchWidget> alive(this);
+        const auto replaced = [this, setup, &alive] { return !alive || setup != m_setups; };
         ClearTextFilter();
         ClearTypeFilter();
+        if (replaced())
+        {
+            return;
+        }
         m_filter->RemoveAllFilters();
+        if (replaced())
+        {
+            return;
+        }
 
         SetTextFilterVisible(stringFilter);
         SetTypeFilterVisible(assetTypeFilter);
@@ -87,6 +102,10 @@ namespace VqToolsFramework::AssetBrowser
         if (stringFilter)
         {
             m_filter->AddFilter(m_stringFilter);
+            if (replaced())
+            {
+                return;
+            }
         }
 
         auto hidden = QSharedPointer<AssetGroupFilter>::create();
@@ -94,19 +113,40 @@ namespace VqToolsFramework::AssetBrowser
         auto notHidden = QSharedPointer<InverseFilter>::create();
         notHidden->SetFilter(hidden);
         m_filter->AddFilter(notHidden);
+        if (replaced())
+        {
+            return;
+        }
         m_filter->AddFilter(QSharedPointer<CleanerProductsFilter>::create());
+        if (replaced())
+        {
+            return;
+        }
 
         if (assetTypeFilter)
         {
             m_filter->AddFilter(m_typesFilter);
+            if (replaced())
+            {
+                return;
+            }
             BuildTypeEntries();
+            if (replaced())
+            {
+                return;
+            }
         }
 
         // The toggled composites get this call's rules only: rules of an earlier set-up would keep applying the
         // engine path and excluded types of that moment beside the current ones.
-        m_engineFilter->RemoveAllFilters();
-        m_unusableProductsFilter->RemoveAllFilters();
-        m_folderFilter->RemoveAllFilters();
+        for (const auto* composite : { &m_engineFilter, &m_unusableProductsFilter, &m_folderFilter })
+        {
+            (*composite)->RemoveAllFilters();
+            if (replaced())
+            {
+                return;
+            }
+        }
 
         // Hides the engine's own assets while the project-assets toggle is on.
         const VQ::IO::Path engineRoot(VQ::Utils::GetEnginePath().c_str(), '/');
@@ -118,6 +158,10 @@ namespace VqToolsFramework::AssetBrowser
             const VQ::IO::Path& path = pathOwner->GetFullPath();
             return !path.StartsWithPathParts(engineAssets) && !path.StartsWithPathParts(engineRegistry);
         })));
+        if (replaced())
+        {
+            return;
+        }
 
         const VQStd::vector<VQ::Uuid> excluded = BuildAssetTypeList();
         m_unusableProductsFilter->AddFilter(FilterConstType(new CustomFilter([excluded](const AssetBrowserEntry* entry) {
@@ -128,6 +172,10 @@ namespace VqToolsFramework::AssetBrowser
             const auto& type = static_cast<const ProductAssetBrowserEntry*>(entry)->GetAssetType();
             return std::find(excluded.begin(), excluded.end(), type) == excluded.end();
         })));
+        if (replaced())
+        {
+            return;
+        }
 
         auto folders = QSharedPointer<EntryTypeFilter>::create();
         folders->SetName(QStringLiteral("Folder"));
@@ -247,10 +295,11 @@ namespace VqToolsFramework::AssetBrowser
         // Every change of the composite is announced, and a listener may ask for another search meanwhile: that one
         // has built its words when this call resumes, and the words of this one must not be added to them.
         const unsigned search = ++m_textSearches;
+        const QPointer<SearchWidget> alive(this);
         m_stringFilter->RemoveAllFilters();
         for (const QString& word : text.split(QLatin1Char(' '), Qt::SkipEmptyParts))
         {
-            if (search != m_textSearches)
+            if (!alive || search != m_textSearches)
             {
                 return;
             }
@@ -268,8 +317,9 @@ namespace VqToolsFramework::AssetBrowser
         }
         // As with the words: a change of types asked for while this one is announced replaces it whole.
         const unsigned search = ++m_typeSearches;
+        const QPointer<SearchWidget> alive(this);
         m_typesFilter->RemoveAllFilters();
-        if (search != m_typeSearches)
+        if (!alive || search != m_typeSearches)
         {
             return;
         }
@@ -280,7 +330,7 @@ namespace VqToolsFramework::AssetBrowser
         }
         for (const VqQtComponents::SearchTypeFilter& entry : activeTypeFilters)
         {
-            if (search != m_typeSearches)
+            if (!alive || search != m_typeSearches)
             {
                 return;
             }

@@ -56,5 +56,6 @@ namespace VqToolsFramework::AssetBrowser
         //! Counts the searches begun, so that one resumed after a newer one began knows to stop.
         unsigned m_textSearches = 0;
         unsigned m_typeSearches = 0;
+        unsigned m_setups = 0;
     };
 } // namespace VqToolsFramework::AssetBrowser

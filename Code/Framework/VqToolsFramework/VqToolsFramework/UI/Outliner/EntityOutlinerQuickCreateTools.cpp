@@ -3,7 +3,10 @@
 #include <VqToolsFramework/UI/Outliner/OutlinerResources.h>
 
 #include <QMenu>
+#include <QAction>
 #include <QPainter>
+
+#include <utility>
 
 namespace VqToolsFramework
 {
@@ -51,8 +54,20 @@ namespace VqToolsFramework
         setCheckable(true);
 
         connect(m_mainMenu->actions().first(), &QAction::triggered, this, &EntityOutlinerQuickCreateTools::onEntityActionTriggered);
-        connect(m_geometryMenu, &QMenu::triggered, this, &EntityOutlinerQuickCreateTools::onGeometryActionTriggered);
-        connect(m_lightingMenu, &QMenu::triggered, this, &EntityOutlinerQuickCreateTools::onLightingActionTriggered);
+        // A listener may destroy this button, and with it the menus, when it hears of the choice. A menu announces
+        // its entry's choice from the middle of its own handling of it, which goes on reading the destroyed menu;
+        // each entry's own signal is heard instead, after every menu holding it has handled the choice.
+        for (const auto& [menu, slot] : { std::pair{ m_geometryMenu, &EntityOutlinerQuickCreateTools::onGeometryActionTriggered },
+                 std::pair{ m_lightingMenu, &EntityOutlinerQuickCreateTools::onLightingActionTriggered } })
+        {
+            for (QAction* action : menu->actions())
+            {
+                if (!action->isSeparator())
+                {
+                    connect(action, &QAction::triggered, this, [this, slot = slot, action]() { (this->*slot)(action); });
+                }
+            }
+        }
         connect(m_mainMenu->actions().last(), &QAction::triggered, this, &EntityOutlinerQuickCreateTools::onPostProcessingActionTriggered);
     }
 

@@ -63,7 +63,13 @@ namespace VqToolsFramework
 
     void EntityOutlinerTreeView::mousePressEvent(QMouseEvent* event)
     {
-        // Held back until a move or the release tells whether this is a click, an entity drag or a rectangle.
+        // Held back until a move or the release tells whether this is a click, an entity drag or a rectangle. A
+        // press begins anew: a rectangle of an earlier press never goes on with this one.
+        if (m_isDragSelectActive)
+        {
+            m_isDragSelectActive = false;
+            update();
+        }
         m_queuedMouseEvent = std::make_unique<QMouseEvent>(*event);
     }
 
@@ -133,7 +139,9 @@ namespace VqToolsFramework
 
     void EntityOutlinerTreeView::focusInEvent(QFocusEvent* event)
     {
-        ClearQueuedMouseEvent();
+        // The focus comes back after a press when that very press activates the window (the window system activates
+        // it once the press is delivered): the press is kept, or the click would be lost. A press that went stale
+        // when the focus went away was dropped then.
         QTreeView::focusInEvent(event);
     }
 

@@ -63,6 +63,33 @@ namespace VqToolsFramework::Prefab
             std::function<void()> m_trigger;
         };
 
+        //! What an action reaches: the condition and trigger of the integration that heard the hooks last.
+        struct LiveAction
+        {
+            QPointer<QObject> m_alive;
+            std::function<bool()> m_enabled;
+            std::function<void()> m_trigger;
+        };
+
+        //! The action manager keeps an action after the integration that registered it is gone, and refuses it to a
+        //! later one: every integration's actions are reached through this table, which the later one fills anew.
+        VQStd::unordered_map<VQStd::string, LiveAction>& LiveActions()
+        {
+            static VQStd::unordered_map<VQStd::string, LiveAction> actions;
+            return actions;
+        }
+
+        //! The entry of a live integration, copied: what it runs may hear the hooks again and refill the table.
+        std::optional<LiveAction> FindLiveAction(const VQStd::string& identifier)
+        {
+            const auto found = LiveActions().find(identifier);
+            if (found == LiveActions().end() || !found->second.m_alive)
+            {
+                return std::nullopt;
+            }
+            return found->second;
+        }
+
         //! A trigger that runs the operation only while the condition still holds.
         std::function<void()> WhenEnabled(std::function<bool()> condition, std::function<void()> operation)
         {
@@ -318,19 +345,30 @@ namespace VqToolsFramework::Prefab
             {
                 properties.m_iconPath = action.m_iconPath;
             }
-            // The action manager keeps the actions after this manager is gone, and their conditions and triggers
-            // work on it: from then on they are disabled and do nothing.
-            const QPointer<QObject> alive(&m_deferredWork);
-            actionManager->RegisterAction(MainWindowContext, action.m_identifier, properties,
-                [alive, trigger = std::move(action.m_trigger)]()
-                {
-                    if (alive)
+            // The action manager keeps the actions after this manager is gone: until another hears the hooks they
+            // are disabled and do nothing, and then they work on that one.
+            const VQStd::string identifier = action.m_identifier;
+            LiveActions()[identifier] = LiveAction{ &m_deferredWork, std::move(action.m_enabled), std::move(action.m_trigger) };
+            const bool registered = actionManager
+                                        ->RegisterAction(MainWindowContext, identifier, properties,
+                                            [identifier]()
+                                            {
+                                                if (const std::optional<LiveAction> live = FindLiveAction(identifier))
+                                                {
+                                                    live->m_trigger();
+                                                }
+                                            })
+                                        .IsSuccess();
+            // An action registered before already asks the table; a second condition would only repeat the first.
+            if (registered)
+            {
+                actionManager->InstallEnabledStateCallback(identifier,
+                    [identifier]()
                     {
-                        trigger();
-                    }
-                });
-            actionManager->InstallEnabledStateCallback(
-                action.m_identifier, [alive, enabled = std::move(action.m_enabled)]() { return alive && enabled(); });
+                        const std::optional<LiveAction> live = FindLiveAction(identifier);
+                        return live && live->m_enabled();
+                    });
+            }
             for (const char* updater : action.m_updaters)
             {
                 actionManager->AddActionToUpdater(updater, action.m_identifier);

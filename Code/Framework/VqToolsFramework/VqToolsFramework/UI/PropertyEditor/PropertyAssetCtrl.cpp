@@ -645,6 +645,13 @@ namespace VqToolsFramework
     void PropertyAssetCtrl::UpdateProblemReport(const VQ::Data::AssetId& id)
     {
         using AssetSystem::JobStatus;
+        // Jobs still running, or an asset known without an asset processor, leave the report standing: that is the
+        // report of this asset's own earlier problem, never of the asset chosen before.
+        if (m_errorButton && m_reportedAssetId != id)
+        {
+            ClearErrorButton();
+        }
+        m_reportedAssetId = id;
         VQ::Outcome<AssetSystem::JobInfoContainer, void> jobs = VQ::Outcome<AssetSystem::JobInfoContainer, void>::Failure();
         AssetSystem::AssetSystemJobRequestBus::BroadcastResult(jobs, &AssetSystem::AssetSystemJobRequest::GetAssetJobsInfoByAssetID, id, false, false);
         if (!jobs.IsSuccess())

@@ -209,6 +209,8 @@ namespace VqToolsFramework
         QString m_title;
         ThumbnailPropertyCtrl* m_thumbnail = nullptr;
         QPushButton* m_errorButton = nullptr;
+        //! The asset whose problem the error button reports.
+        VQ::Data::AssetId m_reportedAssetId;
         QToolButton* m_editButton = nullptr;
         //! The edit button while its click runs: the click may wait in a message box or an editor of its own.
         QPointer<QAbstractButton> m_buttonInClick;
