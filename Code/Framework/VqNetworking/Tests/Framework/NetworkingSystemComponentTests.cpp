@@ -2,6 +2,7 @@
 
 #include <VqNetworking/ConnectionLayer/IConnectionListener.h>
 #include <VqNetworking/Framework/NetworkingSystemComponent.h>
+#include <VqNetworking/PacketLayer/CorePackets.h>
 #include <VqNetworking/TcpTransport/TcpListenThread.h>
 #include <VqNetworking/TcpTransport/TcpNetworkInterface.h>
 #include <VqNetworking/UdpTransport/SimpleUdpNetworkInterface.h>
@@ -523,5 +524,60 @@ namespace
         EXPECT_LE(serverListener.m_made, 1);
         EXPECT_EQ(VQ::Interface<INetworking>::Get(), nullptr);
         EXPECT_EQ(m_trace.Asserts(), std::vector<std::string>{});
+    }
+} // namespace
+
+namespace
+{
+    using namespace VqNetworking;
+
+    //! Keeps the connections it is told of, and counts those reported gone.
+    class SideCountingListener final : public IConnectionListener
+    {
+    public:
+        VQ::u32 ApproveConnection(const IpAddress&, const IPacketHeader&, ISerializer&) override { return 1; }
+        void OnConnect(IConnection* connection) override { m_connections.push_back(connection); }
+        PacketDispatchResult OnPacketReceived(IConnection*, const IPacketHeader&, ISerializer&) override { return PacketDispatchResult::Handled; }
+        void OnPacketLost(IConnection*, PacketId) override {}
+        void OnDisconnect(IConnection*, DisconnectReason, DisconnectSide) override { ++m_disconnects; }
+        void OnRawDatagramReceived(IConnection*, const VQ::u8*, VQ::u32) override {}
+
+        bool Connected() const { return m_connections.size() == 1 && m_connections[0]->GetConnectionState() == ConnectionState::Connected; }
+
+        std::vector<IConnection*> m_connections;
+        int m_disconnects = 0;
+    };
+
+    // Every established connection the component's interfaces hold when it goes is reported gone to its own
+    // side, the client's as well as the server's, whichever interface the registry destroys first.
+    TEST_F(NetworkingSystemComponentTest, BothSidesOfAnEstablishedConnectionHearItGoWithTheComponent)
+    {
+        for (const bool clientFirst : { false, true })
+        {
+            SideCountingListener serverListener;
+            SideCountingListener clientListener;
+            auto component = std::make_unique<NetworkingSystemComponent>();
+            INetworkInterface* server =
+                component->CreateNetworkInterface(Named(clientFirst ? "b" : "a"), ProtocolType::Udp, TrustZone::ExternalClientToServer, serverListener);
+            INetworkInterface* client =
+                component->CreateNetworkInterface(Named(clientFirst ? "a" : "b"), ProtocolType::Udp, TrustZone::ExternalClientToServer, clientListener);
+            ASSERT_TRUE(server->Listen(0));
+            const VQ::u16 port = VqNetworkingTest::BoundPort(static_cast<UdpNetworkInterface*>(server)->GetSocket().GetSocketFd());
+            ASSERT_NE(client->Connect(VqNetworkingTest::Loopback(port), 0), InvalidConnectionId);
+            ASSERT_TRUE(VqNetworkingTest::WaitFor(
+                [&]
+                {
+                    component->UpdateInterfaces();
+                    // A connector counts itself connected once the server is heard.
+                    if (serverListener.Connected())
+                    {
+                        serverListener.m_connections[0]->SendUnreliablePacket(CorePackets::HeartbeatPacket());
+                    }
+                    return serverListener.Connected() && clientListener.Connected();
+                }));
+            component.reset();
+            EXPECT_EQ(serverListener.m_disconnects, 1);
+            EXPECT_EQ(clientListener.m_disconnects, 1);
+        }
     }
 } // namespace
