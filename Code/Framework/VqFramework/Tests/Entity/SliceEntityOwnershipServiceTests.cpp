@@ -1180,3 +1180,32 @@ namespace
         EXPECT_EQ(m_service->CurrentlyInstantiatingSlice(), VQ::Data::AssetId());
     }
 } // namespace
+
+namespace
+{
+    // The game's say over a new instance may take entities of it out first (one it will not have in this level),
+    // and the instance, left empty, goes with them: whatever the game answers then, the instance it was asked
+    // about is not there to be announced, nor to be taken out a second time.
+    TEST_F(SliceEntityOwnershipServiceTest, AnInstanceEmptiedByTheValidateCallbackIsNeitherAnnouncedNorRemovedAgain)
+    {
+        for (const bool accept : { true, false })
+        {
+            SCOPED_TRACE(accept ? "accepted" : "rejected");
+            m_log.m_lines.clear();
+            m_service->SetValidateEntitiesCallback(
+                [this, accept](const EntityList& entities)
+                {
+                    m_log.m_lines.push_back("validate");
+                    EXPECT_TRUE(m_service->DestroyEntity(m_service->GetRootSlice()->FindEntity(entities.front()->GetId())));
+                    return accept;
+                });
+            Request();
+            VQ::TickBus::ExecuteQueuedEvents();
+            EXPECT_EQ(m_log.m_lines, (std::vector<std::string>{ "validate", "removed 1", accept ? "1 failed" : "2 failed",
+                                         accept ? "1 canceled" : "2 not canceled" }));
+            EXPECT_TRUE(m_log.m_addresses.empty());
+            EXPECT_TRUE(m_service->GetRootSlice()->GetSlices().empty());
+            EXPECT_EQ(m_service->CurrentlyInstantiatingSlice(), VQ::Data::AssetId());
+        }
+    }
+} // namespace

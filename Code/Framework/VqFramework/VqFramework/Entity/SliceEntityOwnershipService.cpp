@@ -753,6 +753,10 @@ namespace VqFramework
                     return;
                 }
                 canceled = rootReplaced();
+                // The game may also have taken the instance's entities out before it answered, and the instance,
+                // left empty, with them: there is nothing left to announce, nor to take out again.
+                const bool emptied = !canceled && !InstantiatedEntities(*rootSlice, address);
+                canceled = canceled || (accepted && emptied);
                 if (accepted && !canceled)
                 {
                     SliceInstantiationResultBus::Event(ticket, &SliceInstantiationResults::OnSlicePreInstantiate, assetId, address);
@@ -787,7 +791,7 @@ namespace VqFramework
                         instantiated = true;
                     }
                 }
-                else if (!canceled)
+                else if (!canceled && !emptied)
                 {
                     rootSlice->RemoveSliceInstance(address);
                 }
