@@ -29,7 +29,13 @@ namespace InputDeviceMotionTests
         using Implementation::ProcessOrientationData;
         using Implementation::ProcessRotationRateData;
         bool IsConnected() const override { return true; }
-        void TickInputDevice() override {}
+        void TickInputDevice() override
+        {
+            if (m_onTick)
+            {
+                m_onTick();
+            }
+        }
         void ApplyEnabledInputChannels(const InputDeviceMotion::InputChannelIdSet& enabled) override
         {
             std::set<std::string> names;
@@ -50,6 +56,8 @@ namespace InputDeviceMotionTests
         std::vector<std::set<std::string>> m_applied;
         //! Called for each channel while the set is walked, as a sensor switched on may report at once.
         std::function<void(const InputChannelId&)> m_onEach;
+        //! Called from the platform's tick, as a reading it reports there is heard at once.
+        std::function<void()> m_onTick;
     };
 
     struct ScriptedFactory : InputDeviceMotion::ImplementationFactory
@@ -340,6 +348,53 @@ namespace InputDeviceMotionTests
                 }
             };
             c.m_start(*this);
+            Platform().m_onEach = nullptr;
+            ASSERT_TRUE(ran);
+            ASSERT_FALSE(Platform().m_applied.empty());
+            EXPECT_EQ(Platform().m_applied.back(), c.m_last) << Platform().m_applied.size() << " sets applied";
+        }
+    }
+} // namespace InputDeviceMotionTests
+
+namespace InputDeviceMotionTests
+{
+    // Readings are mostly reported from the platform's tick, and whoever hears one may switch channels on there; the
+    // walk that starts may in turn be answered by a suspension (or another change). The tick must then not end
+    // with the platform holding the set that walk started from.
+    TEST_F(Motion, WhatChangesInsideAWalkStartedFromTheTickHasTheLastWord)
+    {
+        using Set = std::set<std::string>;
+        struct Case
+        {
+            const char* m_name;
+            std::function<void(Motion&)> m_inside; //!< run once, from inside the walk the tick started
+            Set m_last;
+        };
+        const Case cases[] = {
+            { "suspended", [](Motion&) { VqFramework::ApplicationLifecycleEventBus::Broadcast(&Events::OnApplicationSuspended, Events::Event::None); },
+                Set{} },
+            { "the new channel disabled again",
+                [](Motion& m) { m.m_motion.SetInputChannelEnabled(InputDeviceMotion::Orientation::Current, false); },
+                Set{ "motion_rotation_rate_raw" } },
+        };
+        for (const Case& c : cases)
+        {
+            SCOPED_TRACE(c.m_name);
+            VqFramework::ApplicationLifecycleEventBus::Broadcast(&Events::OnApplicationResumed, Events::Event::Suspend);
+            Enable(InputDeviceMotion::Orientation::Current, false);
+            Enable(InputDeviceMotion::RotationRate::Raw, true);
+            Platform().m_applied.clear();
+            bool ran = false;
+            Platform().m_onTick = [this] { Enable(InputDeviceMotion::Orientation::Current, true); };
+            Platform().m_onEach = [&](const InputChannelId&)
+            {
+                if (!std::exchange(ran, true))
+                {
+                    c.m_inside(*this);
+                }
+            };
+            m_motion.TickInputDevice();
+            Platform().m_onTick = nullptr;
             Platform().m_onEach = nullptr;
             ASSERT_TRUE(ran);
             ASSERT_FALSE(Platform().m_applied.empty());

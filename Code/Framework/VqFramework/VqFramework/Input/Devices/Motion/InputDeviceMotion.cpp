@@ -1,7 +1,10 @@
 #include <VqFramework/Input/Devices/Motion/InputDeviceMotion.h>
 
 #include <VqFramework/Input/Utils/DeviceChannels.h>
+#include <VqFramework/Input/Utils/ImplementationTick.h>
 #include <VqFramework/Input/Utils/ReflectDeviceConstants.h>
+
+#include <utility>
 
 namespace VqFramework
 {
@@ -93,7 +96,23 @@ namespace VqFramework
         if (m_tickingImplementation)
         {
             // Inside its tick or an outer walk: whoever started that swaps in a replacement once it is over.
+            // Watched on its own: the innermost call under way may be another device's by now.
+            Internal::ImplementationTick walk;
+            walk.m_ticking = &m_tickingImplementation;
+            walk.m_outer = std::exchange(Internal::t_innermostImplementationTick, &walk);
             m_implementation->ApplyEnabledInputChannels(channels);
+            Internal::t_innermostImplementationTick = walk.m_outer;
+            // A tick has no set of its own to hand over again afterwards: a change made while this walk ran must
+            // have the last word here, as it has after an outer walk.
+            if (walk.m_deviceGone)
+            {
+                return;
+            }
+            const InputChannelIdSet wanted = m_suspended ? InputChannelIdSet() : m_enabledInputChannelIds;
+            if (wanted != channels)
+            {
+                ApplyToImplementation(wanted);
+            }
             return;
         }
         // Whoever hears a sensor reporting as it is switched on may replace the platform half, or destroy the device:
