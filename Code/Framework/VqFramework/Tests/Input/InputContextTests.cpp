@@ -813,3 +813,49 @@ namespace
         ExpectAMappingDroppedInsideItsOwnEventNotToBeWrittenAfter<InputMappingOr>("or");
     }
 } // namespace
+
+namespace
+{
+    using VqFramework::InputChannelId;
+    using VqFramework::InputContext;
+    using VqFramework::InputDeviceId;
+    using VqFramework::InputMappingAnd;
+    using VqFramework::InputMappingOr;
+    using State = VqFramework::InputChannel::State;
+    using VqInputTest::Recorder;
+    using VqInputTest::TestDevice;
+
+    // Mappings may name each other, or themselves, as sources (a game's configuration is free text): the event a
+    // mapping sends comes back to its own context, and the chain must end, each output following once.
+    TEST(InputMappings, MappingsThatAreEachOthersSourcesFollowOnceAndEnd)
+    {
+        TestDevice keyboard(InputDeviceId("keyboard"));
+        auto& key = keyboard.Add<VqFramework::InputChannelDigital>("keyboard_key_edit_space");
+        InputContext context("test_context", Listening(10, false));
+        auto first = AddMapping<InputMappingOr>(context, "first_out", { "keyboard_key_edit_space", "second_out", "first_out" });
+        auto second = AddMapping<InputMappingAnd>(context, "second_out", { "first_out" });
+        Recorder recorder(-100);
+
+        key.ProcessRawInputEvent(true);
+        EXPECT_EQ(first->GetState(), State::Began);
+        EXPECT_EQ(second->GetState(), State::Began);
+        EXPECT_FLOAT_EQ(second->GetValue(), 1.0f);
+        key.ProcessRawInputEvent(false);
+        EXPECT_EQ(first->GetState(), State::Ended);
+        EXPECT_EQ(second->GetState(), State::Ended);
+        context.TickInputDevice();
+        EXPECT_EQ(first->GetState(), State::Idle);
+        EXPECT_EQ(second->GetState(), State::Idle);
+
+        std::vector<std::string> heard;
+        for (const VqInputTest::RecordedEvent& event : recorder.m_events)
+        {
+            if (event.m_channel != "keyboard_key_edit_space")
+            {
+                heard.push_back(event.m_channel + (event.m_state == State::Began ? " began" : event.m_state == State::Ended ? " ended" : " other"));
+            }
+        }
+        // The second follows from inside the first's event, so a listener below both hears it first.
+        EXPECT_EQ(heard, (std::vector<std::string>{ "second_out began", "first_out began", "second_out ended", "first_out ended" }));
+    }
+} // namespace
