@@ -10,6 +10,8 @@
 #include <algorithm>
 #include <cctype>
 #include <filesystem>
+#include <latch>
+#include <thread>
 #include <string>
 #include <vector>
 
@@ -171,5 +173,41 @@ namespace
         EXPECT_TRUE(std::filesystem::is_symlink(folder.Path() / "dangling")) << "the link is left as it was";
         const std::string tooLong = folder.Path().string() + "/" + std::string(1100, 'x') + "/Chair.dat";
         EXPECT_FALSE(FileUtilities::EnsureTargetFolderExists(tooLong.c_str()));
+    }
+} // namespace
+
+namespace
+{
+    using VQ::SceneAPI::Utilities::FileUtilities;
+
+    // Exporters on several threads may make sure of the same new folder at once: each finds it there in the end,
+    // whichever of them made which level of it.
+    TEST(FileUtilities, ThreadsMakingSureOfTheSameNewFolderAllSucceed)
+    {
+        VqTest::TempFolder folder("file-utilities-threads-");
+        constexpr int Threads = 8;
+        for (int round = 0; round < 10; ++round)
+        {
+            const std::filesystem::path deep = folder.Path() / ("r" + std::to_string(round)) / "a" / "b" / "c" / "d";
+            const std::string file = (deep / "Chair.dat").string();
+            std::latch start(Threads);
+            std::vector<char> made(Threads, 0);
+            std::vector<std::thread> threads;
+            for (int i = 0; i < Threads; ++i)
+            {
+                threads.emplace_back(
+                    [&, i]
+                    {
+                        start.arrive_and_wait();
+                        made[i] = FileUtilities::EnsureTargetFolderExists(file.c_str()) ? 1 : 0;
+                    });
+            }
+            for (std::thread& thread : threads)
+            {
+                thread.join();
+            }
+            EXPECT_EQ(std::count(made.begin(), made.end(), 1), Threads) << "round " << round;
+            EXPECT_TRUE(std::filesystem::is_directory(deep));
+        }
     }
 } // namespace
