@@ -223,3 +223,36 @@ TEST_F(TransformBusScriptTest, AScriptHandlerThatDisconnectsItselfAndAnotherInsi
     ASSERT_NE(none, nullptr);
     EXPECT_EQ(none->m_worldTransform, VQ::Transform::CreateIdentity());
 }
+
+// A script may let go of its handler from inside the handler's own notification, and have it collected there (a
+// script object that cleans up as it hears its entity move); another handler connected there hears what follows.
+TEST_F(TransformBusScriptTest, AScriptHandlerCollectedInsideItsOwnNotificationIsNotUsedAfterwards)
+{
+    ASSERT_TRUE(m_script.Execute(R"(
+        log = ''
+        later = nil
+        first = TransformNotificationBus.Connect({
+            OnTransformChanged = function(self, l, w)
+                log = log .. 'first;'
+                first:Disconnect()
+                first = nil
+                collectgarbage()
+                later = TransformNotificationBus.Connect({
+                    OnTransformChanged = function(self, l, w) log = log .. 'later;' end,
+                    OnParentChanged = function(self, old, new) log = log .. 'parent;' end,
+                }, MakeId(31))
+                collectgarbage()
+            end,
+        }, MakeId(31))
+    )")) << m_errors.First();
+    const VQ::EntityId id(31);
+    VQ::TransformNotificationBus::Event(id, &VQ::TransformNotification::OnTransformChanged, Moved, Moved);
+    m_script.GarbageCollect();
+    VQ::TransformNotificationBus::Event(id, &VQ::TransformNotification::OnTransformChanged, Moved, Moved);
+    VQ::TransformNotificationBus::Event(id, &VQ::TransformNotification::OnParentChanged, VQ::EntityId(1), VQ::EntityId(2));
+    const std::string log = Text("log");
+    EXPECT_TRUE(log == "first;later;parent;" || log == "first;later;later;parent;") << log;
+    ASSERT_TRUE(m_script.Execute("later:Disconnect() later = nil")) << m_errors.First();
+    m_script.GarbageCollect();
+    EXPECT_FALSE(VQ::TransformNotificationBus::HasHandlers(id));
+}
