@@ -244,3 +244,58 @@ namespace
         EXPECT_EQ(heard.size(), 1u);
     }
 } // namespace
+
+namespace
+{
+    // This program has no terrain, and a viewport may be asked for before any is made: every script query then finds
+    // no handler, and none may read a result that nobody gave (the matrices are answered by reference).
+    TEST(TerrainScriptQueries, QueriesWithoutAHandlerGiveTheScriptNothing)
+    {
+        VqTest::RecordingTrace trace;
+        VQ::BehaviorContext behavior;
+        VQ::MathReflect(&behavior);
+        VqFramework::SurfaceData::SurfaceTagWeight::Reflect(&behavior);
+        VqFramework::SurfaceData::SurfacePoint::Reflect(&behavior);
+        VqFramework::Terrain::TerrainDataRequests::Reflect(&behavior);
+        VqFramework::ViewportRequests::Reflect(&behavior);
+        std::string errors;
+        VQ::ScriptContext script;
+        script.BindTo(&behavior);
+        script.SetErrorHook([&errors](VQ::ScriptContext*, VQ::ScriptContext::ErrorType, const char* message) { errors += message; });
+        const char* const lines[] = {
+            R"(resolution = TerrainDataRequestBus.Broadcast.GetTerrainHeightQueryResolution())",
+            R"(TerrainDataRequestBus.Broadcast.SetTerrainHeightQueryResolution(2.0))",
+            R"(bounds = TerrainDataRequestBus.Broadcast.GetTerrainHeightBounds())",
+            R"(hole = TerrainDataRequestBus.Broadcast.GetIsHole(Vector3(1, 2, 3), 0))",
+            R"(point = TerrainDataRequestBus.Broadcast.GetSurfacePoint(Vector3(1, 2, 3), 0))",
+            R"(height = TerrainDataRequestBus.Broadcast.GetHeight(Vector3(1, 2, 3), 0))",
+            R"(weights = TerrainDataRequestBus.Broadcast.GetSurfaceWeights(Vector3(1, 2, 3), 0))",
+            R"(hit = TerrainDataRequestBus.Broadcast.GetClosestIntersection(Vector3(0, 0, 1), Vector3(0, 0, -1)))",
+            R"(view = ViewportRequestBus.Event.GetCameraViewMatrix(7))",
+            R"(projection = ViewportRequestBus.Event.GetCameraProjectionMatrix(7))",
+            R"(camera = ViewportRequestBus.Event.GetCameraTransform(7))",
+            R"(ViewportRequestBus.Event.SetCameraTransform(7, Transform.CreateIdentity()))",
+            R"(done = 1)",
+        };
+        for (const char* line : lines)
+        {
+            EXPECT_TRUE(script.Execute(line)) << line << ": " << errors;
+        }
+        // Nobody answers: the script is given nothing (nil) for each result, never a reference to nothing.
+        ASSERT_TRUE(script.Execute(R"(
+            unanswered = resolution == nil and bounds == nil and hole == nil and point == nil and height == nil and weights == nil
+                and hit == nil and view == nil and projection == nil and camera == nil
+        )")) << errors;
+        bool unanswered = false;
+        VQ::ScriptDataContext dc;
+        ASSERT_TRUE(script.FindGlobal("unanswered", dc) && dc.ReadValue(0, unanswered));
+        dc.Reset();
+        EXPECT_TRUE(unanswered);
+        int done = 0;
+        ASSERT_TRUE(script.FindGlobal("done", dc) && dc.ReadValue(0, done));
+        dc.Reset();
+        EXPECT_EQ(done, 1);
+        EXPECT_TRUE(trace.Asserts().empty());
+        script.GarbageCollect();
+    }
+} // namespace
