@@ -1209,3 +1209,123 @@ namespace
         }
     }
 } // namespace
+
+namespace
+{
+    // Told that a level was loaded, the context may empty it again at once (a level that fails its own checks is
+    // reset, or ended), and it may do so when it hears of the loaded entities too: the entities it emptied are gone,
+    // and must be neither announced nor touched by the rest of the load.
+    TEST_F(SliceEntityOwnershipServiceTest, ALevelEmptiedByWhoeverHearsItLoadedIsNotTakenFurther)
+    {
+        VQ::IO::ByteContainerStream::Container level;
+        {
+            VQ::Entity root("level");
+            auto* component = new VQ::SliceComponent();
+            root.AddComponent(component);
+            component->AddEntity(new VQ::Entity(EntityId(803), "saved"));
+            VQ::IO::ByteContainerStream out(&level);
+            ASSERT_TRUE(VQ::Utils::SaveObjectToStream(out, VQ::DataStream::StreamXml, &root, VQ::Entity::RTTI_Type(), &m_context));
+        }
+        struct Case
+        {
+            const char* m_name;
+            bool m_onAdded; //!< emptied by the added callback rather than by the reload listener
+            bool m_destroy; //!< ended (Destroy) rather than reset
+        };
+        const Case cases[] = {
+            { "reset when told of the reload", false, false },
+            { "ended when told of the reload", false, true },
+            { "reset when told of the added entities", true, false },
+            { "ended when told of the added entities", true, true },
+        };
+        for (const Case& c : cases)
+        {
+            SCOPED_TRACE(c.m_name);
+            StartScribbledService();
+            bool emptied = false;
+            const auto empty = [this, &c, &emptied]
+            {
+                if (!std::exchange(emptied, true))
+                {
+                    c.m_destroy ? m_service->Destroy() : m_service->Reset();
+                }
+            };
+            m_service->SetEntitiesAddedCallback(
+                [this, &c, &empty](const EntityList& entities)
+                {
+                    for (const VQ::Entity* entity : entities)
+                    {
+                        m_log.m_lines.push_back("added " + std::to_string(static_cast<VQ::u64>(entity->GetId())));
+                    }
+                    if (c.m_onAdded)
+                    {
+                        empty();
+                    }
+                });
+            m_service->InstantiateAllPrefabs();
+            m_log.m_service = m_service.get();
+            m_log.m_onEvent = [&c, &empty](const std::string& heard)
+            {
+                if (heard == "reloaded" && !c.m_onAdded)
+                {
+                    empty();
+                }
+            };
+            m_log.m_lines.clear();
+            auto copy = level;
+            VQ::IO::ByteContainerStream in(&copy);
+            m_service->LoadFromStream(in, false);
+            m_log.m_onEvent = nullptr;
+            ASSERT_TRUE(emptied);
+            const auto told = std::count(m_log.m_lines.begin(), m_log.m_lines.end(), std::string("added 803"));
+            EXPECT_EQ(told, c.m_onAdded ? 1 : 0) << "an entity emptied before it was announced is not announced";
+            if (!c.m_destroy)
+            {
+                ASSERT_NE(m_service->GetRootSlice(), nullptr);
+                EXPECT_EQ(m_service->GetRootSlice()->FindEntity(EntityId(803)), nullptr);
+                EntityList all;
+                EXPECT_TRUE(m_service->GetAllEntities(all));
+                EXPECT_TRUE(all.empty());
+            }
+            EXPECT_FALSE(VqFramework::SliceEntityRequestBus::HasHandlers(EntityId(803))) << "the emptied entity's id stays connected";
+            m_service->Destroy();
+            m_service.reset();
+        }
+    }
+} // namespace
+
+namespace
+{
+    // The context told of the entities a reloaded root brings may reset or end that root at once: the reload must not
+    // go on with the root slice that went with it.
+    TEST_F(SliceEntityOwnershipServiceTest, AReloadedRootEmptiedByWhoeverHearsItsEntitiesIsNotTakenFurther)
+    {
+        for (const bool destroy : { false, true })
+        {
+            SCOPED_TRACE(destroy ? "ended" : "reset");
+            StartScribbledService();
+            bool emptied = false;
+            m_service->SetEntitiesAddedCallback(
+                [this, destroy, &emptied](const EntityList& entities)
+                {
+                    m_log.m_lines.push_back("added " + std::to_string(entities.size()));
+                    if (!std::exchange(emptied, true))
+                    {
+                        destroy ? m_service->Destroy() : m_service->Reset();
+                    }
+                });
+            m_service->InstantiateAllPrefabs();
+            m_log.m_lines.clear();
+            const VQ::Data::Asset<VQ::Data::AssetData> reloaded = ReloadedRoot(m_service->GetRootAsset().GetId(), m_context);
+            VQ::Data::AssetBus::Event(reloaded.GetId(), &VQ::Data::AssetEvents::OnAssetReloaded, reloaded);
+            ASSERT_TRUE(emptied);
+            EXPECT_EQ(m_service->IsInitialized(), !destroy);
+            if (!destroy)
+            {
+                EXPECT_EQ(m_service->GetRootSlice()->FindEntity(EntityId(810)), nullptr);
+            }
+            m_service->Destroy();
+            m_service.reset();
+        }
+    }
+} // namespace

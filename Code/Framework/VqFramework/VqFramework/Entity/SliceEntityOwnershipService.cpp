@@ -427,8 +427,9 @@ namespace VqFramework
             }
             return loaded;
         }
-        // A root that was not taken over is not anyone's: it goes here.
-        if (rootEntity && (!m_rootAsset.Get() || m_rootAsset.Get()->GetEntity() != rootEntity))
+        // A root that was not taken over is not anyone's: it goes here. One taken over is the root asset's, also
+        // when a listener of the load has since reset or ended the root, which deleted it.
+        if (!loaded && rootEntity && (!m_rootAsset.Get() || m_rootAsset.Get()->GetEntity() != rootEntity))
         {
             delete rootEntity;
         }
@@ -524,6 +525,10 @@ namespace VqFramework
             return false;
         }
         m_rootAsset.Get()->SetData(rootEntity, newRoot, true);
+        // Whoever hears of the load may reset or end the root it was loaded into: the loaded root and its entities
+        // are then deleted, and the load goes no further with them.
+        const VQ::u64 generation = m_rootGeneration;
+        const auto rootKept = [this, &alive, generation] { return *alive && m_rootGeneration == generation; };
         newRoot->SetOwnerAsset(m_rootAsset.Get());
         newRoot->SetSerializeContext(m_serializeContext);
         newRoot->ListenForAssetChanges();
@@ -555,12 +560,12 @@ namespace VqFramework
         info->MarkAsPersistent(true);
 
         EntityOwnershipServiceNotificationBus::Event(m_entityContextId, &EntityOwnershipServiceNotifications::OnEntitiesReloadedFromStream, entities);
-        if (!*alive)
+        if (!rootKept())
         {
             return true;
         }
         HandleEntitiesAdded(entities);
-        if (!*alive)
+        if (!rootKept())
         {
             return true;
         }
@@ -881,7 +886,13 @@ namespace VqFramework
         OnRootSliceCreated(rootSlice);
         EntityList entities;
         rootSlice->GetEntities(entities);
+        // The context told of the entities may reset or end this root, and the reloaded root slice goes with it.
+        const VQ::u64 generation = m_rootGeneration;
         HandleEntitiesAdded(entities);
+        if (!*alive || m_rootGeneration != generation)
+        {
+            return;
+        }
         rootSlice->ListenForDependentAssetChanges();
     }
 
