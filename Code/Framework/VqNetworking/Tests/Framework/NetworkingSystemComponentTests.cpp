@@ -581,3 +581,63 @@ namespace
         }
     }
 } // namespace
+
+namespace
+{
+    using namespace VqNetworking;
+
+    //! Told of a connection, runs a whole tick of its own from inside the tick that told it, and removes its interface there.
+    class NestedTickListener final : public IConnectionListener
+    {
+    public:
+        VQ::u32 ApproveConnection(const IpAddress&, const IPacketHeader&, ISerializer&) override { return 1; }
+        void OnConnect(IConnection*) override
+        {
+            if (++m_connects == 1)
+            {
+                m_component->UpdateInterfaces();
+                m_removed = m_component->RemoveNetworkInterface(VQ::Name("server"));
+                m_foundAfter = m_component->FindNetworkInterface(VQ::Name("server")) != nullptr;
+                m_component->UpdateInterfaces();
+                m_disconnectsInsideTheTick = m_disconnects;
+            }
+        }
+        PacketDispatchResult OnPacketReceived(IConnection*, const IPacketHeader&, ISerializer&) override { return PacketDispatchResult::Handled; }
+        void OnPacketLost(IConnection*, PacketId) override {}
+        void OnDisconnect(IConnection*, DisconnectReason, DisconnectSide) override { ++m_disconnects; }
+        void OnRawDatagramReceived(IConnection*, const VQ::u8*, VQ::u32) override {}
+
+        NetworkingSystemComponent* m_component = nullptr;
+        int m_connects = 0;
+        int m_disconnects = 0;
+        int m_disconnectsInsideTheTick = -1;
+        bool m_removed = false;
+        bool m_foundAfter = true;
+    };
+
+    // A listener may run ticks of its own from inside the one that tells it something, and remove its interface
+    // between them: the interface is out of the registry at once, and destroyed only when the outermost tick is over.
+    TEST_F(NetworkingSystemComponentTest, AnInterfaceRemovedBetweenNestedTicksGoesWhenTheOutermostEnds)
+    {
+        for (const ProtocolType protocol : { ProtocolType::Udp, ProtocolType::Tcp })
+        {
+            SCOPED_TRACE(protocol == ProtocolType::Udp ? "udp" : "tcp");
+            NestedTickListener serverListener;
+            NetworkingSystemComponent component;
+            serverListener.m_component = &component;
+            ASSERT_TRUE(ConnectClientToNewServer(component, serverListener, protocol));
+            ASSERT_TRUE(VqNetworkingTest::WaitFor(
+                [&]
+                {
+                    component.UpdateInterfaces();
+                    return serverListener.m_removed;
+                }));
+            EXPECT_FALSE(serverListener.m_foundAfter);
+            EXPECT_EQ(serverListener.m_disconnectsInsideTheTick, 0) << "not destroyed while a tick still runs it";
+            EXPECT_EQ(serverListener.m_disconnects, 1) << "destroyed once the outermost tick ended, its connection with it";
+            component.UpdateInterfaces();
+            EXPECT_EQ(serverListener.m_disconnects, 1);
+            EXPECT_EQ(m_trace.Asserts(), std::vector<std::string>{});
+        }
+    }
+} // namespace
