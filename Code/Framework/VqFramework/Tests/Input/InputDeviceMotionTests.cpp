@@ -402,3 +402,36 @@ namespace InputDeviceMotionTests
         }
     }
 } // namespace InputDeviceMotionTests
+
+namespace InputDeviceMotionTests
+{
+    // The walk a reading in the tick starts may end with the device destroyed by whoever heard a sensor report: the
+    // walk and the tick both stop there, and neither hands the platform a set afterwards.
+    TEST(MotionDestroyedByAListener, InsideAWalkTheTickStartedStopsTheWalkAndTheTick)
+    {
+        const VqTest::ScopedFreedMemoryPoison poison;
+        ScriptedFactory factory;
+        auto* motion = new InputDeviceMotion(InputDeviceMotion::Id, &factory);
+        auto* platform = static_cast<ScriptedSensors*>(motion->GetImplementation());
+        motion->SetInputChannelEnabled(InputDeviceMotion::RotationRate::Raw, true);
+        bool goneSeen = false;
+        int walks = 0;
+        platform->m_onTick = [&motion]
+        {
+            InputDeviceMotion* device = motion;
+            device->SetInputChannelEnabled(InputDeviceMotion::Orientation::Current, true);
+        };
+        platform->m_onEach = [&](const InputChannelId&)
+        {
+            bool& seen = goneSeen;
+            int& counted = walks;
+            ++counted;
+            delete std::exchange(motion, nullptr);
+            seen = VqFramework::Internal::DeviceGoneDuringTick();
+        };
+        motion->TickInputDevice();
+        EXPECT_EQ(walks, 1);
+        EXPECT_TRUE(goneSeen);
+        EXPECT_EQ(motion, nullptr);
+    }
+} // namespace InputDeviceMotionTests
