@@ -5,6 +5,7 @@
 #include <VqFramework/Input/Utils/ImplementationTick.h>
 
 #include <Tests/Common/PoisonFreedMemory.h>
+#include <Tests/Common/RecordingTrace.h>
 
 #include <gtest/gtest.h>
 
@@ -433,5 +434,30 @@ namespace InputDeviceMotionTests
         EXPECT_EQ(walks, 1);
         EXPECT_TRUE(goneSeen);
         EXPECT_EQ(motion, nullptr);
+    }
+} // namespace InputDeviceMotionTests
+
+namespace InputDeviceMotionTests
+{
+    // Scripts can make a motion device of their own, built with the same id as the input system's, and the sensor
+    // requests have one handler per id: the device there first keeps hearing them, also once the script's has gone.
+    TEST(MotionDevicesOfOneId, TheDeviceThereFirstKeepsTheSensorRequestsOfItsId)
+    {
+        VqTest::RecordingTrace trace;
+        ScriptedFactory factory;
+        InputDeviceMotion system(InputDeviceMotion::Id, &factory);
+        const auto enable = [](const InputChannelId& id, bool on)
+        {
+            VqFramework::InputMotionSensorRequestBus::Event(InputDeviceMotion::Id, &VqFramework::InputMotionSensorRequests::SetInputChannelEnabled, id, on);
+        };
+        {
+            InputDeviceMotion script(InputDeviceMotion::Id, &factory);
+            enable(InputDeviceMotion::Acceleration::Raw, true);
+            EXPECT_TRUE(system.GetInputChannelEnabled(InputDeviceMotion::Acceleration::Raw)) << "the device there first keeps the id";
+            EXPECT_FALSE(script.GetInputChannelEnabled(InputDeviceMotion::Acceleration::Raw));
+        }
+        enable(InputDeviceMotion::Orientation::Current, true);
+        EXPECT_TRUE(system.GetInputChannelEnabled(InputDeviceMotion::Orientation::Current)) << "the system's device is still reached";
+        EXPECT_EQ(trace.Asserts(), std::vector<std::string>{}) << "a second device of the id is no misuse of the bus";
     }
 } // namespace InputDeviceMotionTests

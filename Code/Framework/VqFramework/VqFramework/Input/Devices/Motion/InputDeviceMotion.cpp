@@ -39,7 +39,12 @@ namespace VqFramework
         {
             m_implementation = implementationFactory->Create(*this);
         }
-        InputMotionSensorRequestBus::Handler::BusConnect(GetInputDeviceId());
+        // One handler answers the sensor requests of an id, and a script may build a device of an id that the input
+        // system's device answers already: connecting would take the id from it for good, so the one there keeps it.
+        if (!InputMotionSensorRequestBus::HasHandlers(GetInputDeviceId()))
+        {
+            InputMotionSensorRequestBus::Handler::BusConnect(GetInputDeviceId());
+        }
     }
 
     InputDeviceMotion::~InputDeviceMotion()
