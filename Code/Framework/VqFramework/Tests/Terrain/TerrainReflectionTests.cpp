@@ -299,3 +299,63 @@ namespace
         script.GarbageCollect();
     }
 } // namespace
+
+namespace
+{
+    using VqFramework::SurfaceData::SurfacePoint;
+    using VqFramework::SurfaceData::SurfaceTagWeight;
+    using VqFramework::Terrain::FloatRange;
+
+    //! The application's reflection pass for these records and buses, in its order.
+    void ReflectTerrainRecords(VQ::ReflectContext* context)
+    {
+        VqFramework::ViewportRequests::Reflect(context);
+        SurfaceTagWeight::Reflect(context);
+        SurfacePoint::Reflect(context);
+        VqFramework::Terrain::TerrainDataRequests::Reflect(context);
+    }
+
+    // An application reflects its types again after taking them out (a module unloaded and loaded again): the records
+    // and buses go without a trace and come back whole, with nothing reported twice.
+    TEST(TerrainReflection, RecordsAndBusesAreTakenOutAndReflectedAgain)
+    {
+        VqTest::RecordingTrace trace;
+        VQ::SerializeContext serialize;
+        VQ::BehaviorContext behavior;
+        VQ::MathReflect(&behavior);
+        const VQ::Uuid records[] = { SurfaceTagWeight::TYPEINFO_Uuid(), SurfacePoint::TYPEINFO_Uuid(), FloatRange::TYPEINFO_Uuid() };
+        const char* const buses[] = { "TerrainDataRequestBus", "TerrainDataNotificationBus", "ViewportRequestBus" };
+        for (int pass = 0; pass < 2; ++pass)
+        {
+            SCOPED_TRACE(pass);
+            ReflectTerrainRecords(&serialize);
+            ReflectTerrainRecords(&behavior);
+            for (const VQ::Uuid& record : records)
+            {
+                EXPECT_NE(serialize.FindClassData(record), nullptr);
+            }
+            for (const char* bus : buses)
+            {
+                EXPECT_NE(behavior.FindEBusByReflectedName(bus), nullptr) << bus;
+            }
+            EXPECT_NE(behavior.FindClassByReflectedName("SurfaceTagWeight"), nullptr);
+            serialize.EnableRemoveReflection();
+            ReflectTerrainRecords(&serialize);
+            serialize.DisableRemoveReflection();
+            behavior.EnableRemoveReflection();
+            ReflectTerrainRecords(&behavior);
+            behavior.DisableRemoveReflection();
+            for (const VQ::Uuid& record : records)
+            {
+                EXPECT_EQ(serialize.FindClassData(record), nullptr);
+            }
+            for (const char* bus : buses)
+            {
+                EXPECT_EQ(behavior.FindEBusByReflectedName(bus), nullptr) << bus;
+            }
+            EXPECT_EQ(behavior.FindClassByReflectedName("SurfaceTagWeight"), nullptr);
+        }
+        EXPECT_EQ(trace.Asserts(), std::vector<std::string>{});
+        EXPECT_EQ(trace.Errors(), std::vector<std::string>{});
+    }
+} // namespace
