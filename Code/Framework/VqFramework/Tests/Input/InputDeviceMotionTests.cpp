@@ -10,6 +10,7 @@
 #include <gtest/gtest.h>
 
 #include <functional>
+#include <memory>
 #include <utility>
 #include <set>
 #include <string>
@@ -440,7 +441,8 @@ namespace InputDeviceMotionTests
 namespace InputDeviceMotionTests
 {
     // Scripts can make a motion device of their own, built with the same id as the input system's, and the sensor
-    // requests have one handler per id: the device there first keeps hearing them, also once the script's has gone.
+    // requests have one handler per id: the device there first keeps hearing them, also once the script's has gone,
+    // and one that waited hears them once the first has gone.
     TEST(MotionDevicesOfOneId, TheDeviceThereFirstKeepsTheSensorRequestsOfItsId)
     {
         VqTest::RecordingTrace trace;
@@ -458,6 +460,16 @@ namespace InputDeviceMotionTests
         }
         enable(InputDeviceMotion::Orientation::Current, true);
         EXPECT_TRUE(system.GetInputChannelEnabled(InputDeviceMotion::Orientation::Current)) << "the system's device is still reached";
+        {
+            // The other way round: the device that waited takes the id over when the one holding it goes.
+            auto first = std::make_unique<InputDeviceMotion>(InputDeviceId("motion", 3), &factory);
+            InputDeviceMotion waiting(InputDeviceId("motion", 3), &factory);
+            first.reset();
+            VqFramework::InputMotionSensorRequestBus::Event(InputDeviceId("motion", 3), &VqFramework::InputMotionSensorRequests::SetInputChannelEnabled,
+                InputDeviceMotion::Acceleration::User, true);
+            EXPECT_TRUE(waiting.GetInputChannelEnabled(InputDeviceMotion::Acceleration::User));
+        }
+        EXPECT_FALSE(VqFramework::InputMotionSensorRequestBus::HasHandlers(InputDeviceId("motion", 3)));
         EXPECT_EQ(trace.Asserts(), std::vector<std::string>{}) << "a second device of the id is no misuse of the bus";
     }
 } // namespace InputDeviceMotionTests

@@ -1,5 +1,6 @@
 #include <VqFramework/Input/Devices/Motion/InputDeviceMotion.h>
 
+#include <VqFramework/Input/Utils/AddressClaimants.h>
 #include <VqFramework/Input/Utils/DeviceChannels.h>
 #include <VqFramework/Input/Utils/ImplementationTick.h>
 #include <VqFramework/Input/Utils/ReflectDeviceConstants.h>
@@ -10,6 +11,8 @@ namespace VqFramework
 {
     namespace
     {
+        using SensorClaimants = Internal::AddressClaimants<InputDeviceMotion, InputDeviceId>;
+
         template<class Channel, class Reading>
         void ProcessReading(const InputDeviceMotion::InputChannelIdSet& enabled, const VQStd::unordered_map<InputChannelId, Channel*>& group,
             const InputChannelId& channelId, const Reading& reading)
@@ -41,7 +44,7 @@ namespace VqFramework
         }
         // One handler answers the sensor requests of an id, and a script may build a device of an id that the input
         // system's device answers already: connecting would take the id from it for good, so the one there keeps it.
-        if (!InputMotionSensorRequestBus::HasHandlers(GetInputDeviceId()))
+        if (SensorClaimants::Claim(*this, GetInputDeviceId()))
         {
             InputMotionSensorRequestBus::Handler::BusConnect(GetInputDeviceId());
         }
@@ -51,7 +54,12 @@ namespace VqFramework
     {
         // Destroyed by a listener of its own tick: that tick stops where it is.
         Internal::MarkDeviceGone(m_tickingImplementation);
+        const bool answered = InputMotionSensorRequestBus::Handler::BusIsConnected();
         InputMotionSensorRequestBus::Handler::BusDisconnect(GetInputDeviceId());
+        if (InputDeviceMotion* next = SensorClaimants::Leave(*this, GetInputDeviceId(), answered))
+        {
+            next->InputMotionSensorRequestBus::Handler::BusConnect(GetInputDeviceId());
+        }
         m_implementation.reset();
         // Unlisted first: a held channel sends its Ended event as it is destroyed, and a listener may walk
         // the device's channels then.
