@@ -859,3 +859,44 @@ namespace
         EXPECT_EQ(heard, (std::vector<std::string>{ "second_out began", "first_out began", "second_out ended", "first_out ended" }));
     }
 } // namespace
+
+namespace
+{
+    using VqFramework::InputChannelId;
+    using VqFramework::InputContext;
+    using VqFramework::InputDeviceId;
+    using VqFramework::InputMappingAnd;
+    using VqFramework::InputMappingOr;
+    using State = VqFramework::InputChannel::State;
+    using VqInputTest::TestDevice;
+
+    // A device may go while its keys are held (a gamepad unplugged) at a moment its mappings do not hear it: the
+    // channels the mapping held are gone then, and the output must not stay held for want of a release to hear.
+    TEST(InputMappings, AHeldMappingEndsOnTheTickAfterItsSourceDeviceWentUnheard)
+    {
+        for (const bool isAnd : { false, true })
+        {
+            SCOPED_TRACE(isAnd ? "and" : "or");
+            auto gamepad = std::make_unique<TestDevice>(InputDeviceId("gamepad"));
+            auto& a = gamepad->Add<VqFramework::InputChannelDigital>("gamepad_button_a");
+            auto& b = gamepad->Add<VqFramework::InputChannelDigital>("gamepad_button_b");
+            InputContext context("test_context", Listening(0, false));
+            const std::initializer_list<const char*> sources{ "gamepad_button_a", "gamepad_button_b" };
+            const VQStd::shared_ptr<VqFramework::InputMapping> mapping = isAnd
+                ? VQStd::shared_ptr<VqFramework::InputMapping>(AddMapping<InputMappingAnd>(context, "jump", sources))
+                : VQStd::shared_ptr<VqFramework::InputMapping>(AddMapping<InputMappingOr>(context, "jump", sources));
+            a.ProcessRawInputEvent(true);
+            b.ProcessRawInputEvent(true);
+            context.TickInputDevice();
+            ASSERT_TRUE(mapping->IsActive());
+            context.Deactivate();
+            gamepad.reset();
+            context.Activate();
+            context.TickInputDevice();
+            EXPECT_FALSE(mapping->IsActive()) << "held by a device that is gone";
+            context.TickInputDevice();
+            EXPECT_EQ(mapping->GetState(), State::Idle);
+            EXPECT_EQ(mapping->GetValue(), 0.0f);
+        }
+    }
+} // namespace
