@@ -256,3 +256,28 @@ TEST_F(TransformBusScriptTest, AScriptHandlerCollectedInsideItsOwnNotificationIs
     m_script.GarbageCollect();
     EXPECT_FALSE(VQ::TransformNotificationBus::HasHandlers(id));
 }
+
+// A script's handler may be pointed at another entity (a camera script that follows a new target): it then hears
+// that entity alone, and connecting it again where it is changes nothing.
+TEST_F(TransformBusScriptTest, AScriptHandlerConnectedAtAnotherEntityHearsThatOneAlone)
+{
+    ASSERT_TRUE(m_script.Execute(R"(
+        log = ''
+        follower = TransformNotificationBus.Connect({
+            OnTransformChanged = function(self, l, w) log = log .. 'moved;' end,
+        }, MakeId(51))
+        follower:Connect(MakeId(51))
+        follower:Connect(MakeId(52))
+    )")) << m_errors.First();
+    VQ::TransformNotificationBus::Event(VQ::EntityId(51), &VQ::TransformNotification::OnTransformChanged, Moved, Moved);
+    EXPECT_EQ(Text("log"), "") << "the entity it left is not heard";
+    VQ::TransformNotificationBus::Event(VQ::EntityId(52), &VQ::TransformNotification::OnTransformChanged, Moved, Moved);
+    EXPECT_EQ(Text("log"), "moved;");
+    for (const std::string& reported : m_trace.Asserts())
+    {
+        EXPECT_EQ(reported.find("Connecting to a different id"), std::string::npos) << "a script pointing its handler elsewhere is no misuse";
+    }
+    ASSERT_TRUE(m_script.Execute("follower:Disconnect() follower = nil")) << m_errors.First();
+    m_script.GarbageCollect();
+    EXPECT_FALSE(VQ::TransformNotificationBus::HasHandlers(VQ::EntityId(52)));
+}
