@@ -5,10 +5,12 @@
 
 #include <Common/RecordingTrace.h>
 
+#include <VqCore/IO/ByteContainerStream.h>
 #include <VqCore/Math/MathReflection.h>
 #include <VqCore/RTTI/BehaviorContext.h>
 #include <VqCore/Script/ScriptContext.h>
 #include <VqCore/Script/ScriptDataContext.h>
+#include <VqCore/Serialization/ObjectStreamUtils.h>
 #include <VqCore/Serialization/SerializeContext.h>
 
 #include <gtest/gtest.h>
@@ -357,5 +359,67 @@ namespace
         }
         EXPECT_EQ(trace.Asserts(), std::vector<std::string>{});
         EXPECT_EQ(trace.Errors(), std::vector<std::string>{});
+    }
+} // namespace
+
+namespace
+{
+    using VqFramework::SurfaceData::SurfacePoint;
+    using VqFramework::SurfaceData::SurfaceTagWeight;
+
+    // A stored surface point is outside data: one that lists more tags than a point holds (16, inline) must not be
+    // read past its room, and the point read keeps what fits; a full point round-trips whole.
+    TEST(SurfaceRecords, AStoredPointWithMoreTagsThanItHoldsIsReadWithinItsRoom)
+    {
+        VqTest::RecordingTrace trace;
+        VQ::SerializeContext serialize;
+        VQ::MathReflect(&serialize);
+        SurfaceTagWeight::Reflect(&serialize);
+        SurfacePoint::Reflect(&serialize);
+        SurfacePoint full;
+        full.m_position = VQ::Vector3(1, 2, 3);
+        for (VQ::u32 i = 0; i < 16; ++i)
+        {
+            full.m_surfaceTags.push_back({ VQ::Crc32(100 + i), static_cast<float>(i) });
+        }
+        VQStd::vector<VQ::u8> bytes;
+        {
+            VQ::IO::ByteContainerStream out(&bytes);
+            ASSERT_TRUE(VQ::Utils::SaveObjectToStream(out, VQ::DataStream::StreamXml, &full, SurfacePoint::TYPEINFO_Uuid(), &serialize));
+        }
+        std::string xml(bytes.begin(), bytes.end());
+        {
+            SurfacePoint loaded;
+            VQStd::vector<VQ::u8> copy(xml.begin(), xml.end());
+            VQ::IO::ByteContainerStream in(&copy);
+            ASSERT_TRUE(VQ::Utils::LoadObjectFromStreamInPlace(in, &serialize, SurfacePoint::TYPEINFO_Uuid(), &loaded));
+            ASSERT_EQ(loaded.m_surfaceTags.size(), 16u);
+            EXPECT_EQ(loaded.m_surfaceTags[15].m_weight, 15.0f);
+        }
+        // Four more tag elements, copies of the last one.
+        const std::size_t lastTag = xml.rfind("<Class name=\"SurfaceTagWeight\"");
+        ASSERT_NE(lastTag, std::string::npos) << xml;
+        // A tag's element closes its surface type first, then itself.
+        const std::size_t tagEnd = xml.find("</Class>", xml.find("</Class>", lastTag) + 1);
+        ASSERT_NE(tagEnd, std::string::npos);
+        const std::size_t lineStart = xml.rfind('\n', lastTag) + 1;
+        const std::string tag = xml.substr(lineStart, tagEnd + 8 - lineStart) + "\n";
+        const std::size_t insertAt = tagEnd + 9;
+        for (int i = 0; i < 4; ++i)
+        {
+            xml.insert(insertAt, tag);
+        }
+        std::size_t listed = 0;
+        for (std::size_t at = xml.find("name=\"SurfaceTagWeight\""); at != std::string::npos; at = xml.find("name=\"SurfaceTagWeight\"", at + 1))
+        {
+            ++listed;
+        }
+        ASSERT_EQ(listed, 20u) << xml;
+        SurfacePoint loaded;
+        VQStd::vector<VQ::u8> copy(xml.begin(), xml.end());
+        VQ::IO::ByteContainerStream in(&copy);
+        VQ::Utils::LoadObjectFromStreamInPlace(in, &serialize, SurfacePoint::TYPEINFO_Uuid(), &loaded);
+        EXPECT_LE(loaded.m_surfaceTags.size(), 16u) << xml;
+        EXPECT_EQ(loaded.m_position, VQ::Vector3(1, 2, 3));
     }
 } // namespace
