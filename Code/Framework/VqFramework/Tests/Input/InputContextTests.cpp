@@ -897,6 +897,14 @@ namespace
             context.TickInputDevice();
             EXPECT_EQ(mapping->GetState(), State::Idle);
             EXPECT_EQ(mapping->GetValue(), 0.0f);
+            // Nor does the gone device keep another of its kind out: the second gamepad's buttons make the output.
+            TestDevice second(InputDeviceId("gamepad", 1));
+            auto& secondA = second.Add<VqFramework::InputChannelDigital>("gamepad_button_a");
+            auto& secondB = second.Add<VqFramework::InputChannelDigital>("gamepad_button_b");
+            secondA.ProcessRawInputEvent(true);
+            secondB.ProcessRawInputEvent(true);
+            EXPECT_TRUE(mapping->IsActive()) << "a second gamepad's buttons are refused";
+            EXPECT_EQ(mapping->GetValue(), 1.0f);
         }
     }
 } // namespace
