@@ -1329,3 +1329,42 @@ namespace
         }
     }
 } // namespace
+
+namespace
+{
+    // Whoever hears of a removal during a reset may add an entity in its place (a spawner that keeps its spot
+    // filled): the newcomer was announced as added, so it must not be deleted with the old root unannounced; it
+    // goes on in the new root, still the context's and still connected.
+    TEST_F(SliceEntityOwnershipServiceTest, AnEntityAddedWhileAResetRemovesTheOthersGoesOnInTheNewRoot)
+    {
+        m_service->AddEntity(new VQ::Entity(EntityId(901)));
+        bool replaced = false;
+        m_service->SetEntitiesRemovedCallback(
+            [this, &replaced](const VqFramework::EntityIdList& ids)
+            {
+                m_log.m_lines.push_back("removed " + std::to_string(static_cast<VQ::u64>(ids.front())));
+                if (!std::exchange(replaced, true))
+                {
+                    m_service->AddEntity(new VQ::Entity(EntityId(902)));
+                }
+            });
+        m_log.m_lines.clear();
+        m_service->Reset();
+        ASSERT_TRUE(replaced);
+        EXPECT_EQ(m_log.m_lines, (std::vector<std::string>{ "prepare reset", "removed 901", "added 1", "reset" }));
+        EntityList all;
+        EXPECT_TRUE(m_service->GetAllEntities(all));
+        ASSERT_EQ(all.size(), 1u);
+        EXPECT_EQ(all.front()->GetId(), EntityId(902));
+        EXPECT_EQ(m_service->GetRootSlice()->FindEntity(EntityId(901)), nullptr);
+        EXPECT_TRUE(VqFramework::SliceEntityRequestBus::HasHandlers(EntityId(902)));
+        EXPECT_FALSE(VqFramework::SliceEntityRequestBus::HasHandlers(EntityId(901)));
+        // It is the new root's like any other: the next reset removes it.
+        m_service->Reset();
+        EXPECT_EQ(m_log.m_lines.back(), "reset");
+        EXPECT_EQ(std::count(m_log.m_lines.begin(), m_log.m_lines.end(), std::string("removed 902")), 1);
+        all.clear();
+        EXPECT_TRUE(m_service->GetAllEntities(all));
+        EXPECT_TRUE(all.empty());
+    }
+} // namespace

@@ -257,7 +257,32 @@ namespace VqFramework
                 }
             }
         }
+        // Whoever heard of a removal may have added an entity in its place (a spawner that keeps its spot filled).
+        // It was announced as added and is not among those destroyed: deleted with the old root it would be gone
+        // unannounced while the context holds it, so it goes on in the new root.
+        EntityList joined;
+        if (VQ::SliceComponent* current = GetRootSlice())
+        {
+            for (VQ::Entity* entity : current->GetNewEntities())
+            {
+                if (entity && std::find(entityIds.begin(), entityIds.end(), entity->GetId()) == entityIds.end())
+                {
+                    joined.push_back(entity);
+                }
+            }
+            for (VQ::Entity* entity : joined)
+            {
+                current->RemoveEntity(entity->GetId(), false, false);
+            }
+        }
         CreateRootSlice();
+        if (VQ::SliceComponent* fresh = GetRootSlice())
+        {
+            for (VQ::Entity* entity : joined)
+            {
+                fresh->AddEntity(entity);
+            }
+        }
         EntityOwnershipServiceNotificationBus::Event(m_entityContextId, &EntityOwnershipServiceNotifications::OnEntityOwnershipServiceReset);
     }
 
