@@ -641,3 +641,67 @@ namespace
         }
     }
 } // namespace
+
+namespace
+{
+    using namespace VqNetworking;
+
+    //! Told of a connection, removes its own interface and then shuts networking down, from inside the tick; told
+    //! that the connection went, makes its interface again and listens anew, as a server that keeps itself reachable.
+    class RemoveThenShutDownListener final : public IConnectionListener
+    {
+    public:
+        VQ::u32 ApproveConnection(const IpAddress&, const IPacketHeader&, ISerializer&) override { return 1; }
+        void OnConnect(IConnection*) override
+        {
+            if (++m_connects == 1)
+            {
+                m_removed = (*m_owner)->RemoveNetworkInterface(VQ::Name("server"));
+                m_component = m_owner->get();
+                m_owner->reset();
+            }
+        }
+        PacketDispatchResult OnPacketReceived(IConnection*, const IPacketHeader&, ISerializer&) override { return PacketDispatchResult::Handled; }
+        void OnPacketLost(IConnection*, PacketId) override {}
+        void OnDisconnect(IConnection*, DisconnectReason, DisconnectSide) override
+        {
+            if (++m_disconnects == 1 && m_component)
+            {
+                if (INetworkInterface* again =
+                        m_component->CreateNetworkInterface(VQ::Name("server"), ProtocolType::Udp, TrustZone::ExternalClientToServer, *this))
+                {
+                    m_made = true;
+                    again->Listen(0);
+                }
+            }
+        }
+        void OnRawDatagramReceived(IConnection*, const VQ::u8*, VQ::u32) override {}
+
+        std::unique_ptr<NetworkingSystemComponent>* m_owner = nullptr;
+        NetworkingSystemComponent* m_component = nullptr; //!< the one being destroyed, while it is
+        int m_connects = 0;
+        int m_disconnects = 0;
+        bool m_removed = false;
+        bool m_made = false;
+    };
+
+    // An interface removed during a tick waits for the tick's end to be destroyed; when a listener destroys the
+    // component in that tick, the waiting interface goes with it, and what its listener does then (make the interface
+    // again) must not outlive the worker threads the component shares with its interfaces.
+    TEST_F(NetworkingSystemComponentTest, AnInterfaceMadeAgainWhenARemovedOneGoesWithTheComponentIsNotLeftBehind)
+    {
+        RemoveThenShutDownListener serverListener;
+        auto component = std::make_unique<NetworkingSystemComponent>();
+        serverListener.m_owner = &component;
+        ASSERT_TRUE(ConnectClientToNewServer(*component, serverListener));
+        ASSERT_TRUE(VqNetworkingTest::WaitFor(
+            [&]
+            {
+                component->UpdateInterfaces();
+                return !component;
+            }));
+        EXPECT_TRUE(serverListener.m_removed);
+        EXPECT_EQ(serverListener.m_disconnects, 1) << "the removed interface went with the component, its connection with it";
+        EXPECT_EQ(VQ::Interface<INetworking>::Get(), nullptr);
+    }
+} // namespace
