@@ -19,6 +19,7 @@
 #include <VqCore/Name/NameDictionary.h>
 #include <VqCore/Time/TimeSystem.h>
 
+#include <algorithm>
 #include <functional>
 #include <memory>
 #include <string>
@@ -685,6 +686,59 @@ namespace
         bool m_made = false;
     };
 
+    //! Compressors that note whether the networking component was still there when they went: an interface's
+    //! compressor goes with the interface, so it tells whether the interface outlived the component's threads.
+    class WitnessCompressor final : public ICompressor
+    {
+    public:
+        explicit WitnessCompressor(std::vector<bool>& wentInTime)
+            : m_wentInTime(wentInTime)
+        {
+        }
+        ~WitnessCompressor() override { m_wentInTime.push_back(VQ::Interface<INetworking>::Get() != nullptr); }
+        VQ::u32 CompressedSizeBound(VQ::u32 size) const override { return size; }
+        //! Passes the bytes through unchanged.
+        CompressorError Compress(const VQ::u8* source, VQ::u32 size, VQ::u8* destination, VQ::u32 capacity, VQ::u32& outCompressedSize) override
+        {
+            if (size > capacity)
+            {
+                return 1;
+            }
+            std::copy(source, source + size, destination);
+            outCompressedSize = size;
+            return CompressorSuccess;
+        }
+        CompressorError Decompress(const VQ::u8* source, VQ::u32 size, VQ::u8* destination, VQ::u32 capacity, VQ::u32& outConsumedBytes,
+            VQ::u32& outUncompressedSize) override
+        {
+            if (size > capacity)
+            {
+                return 1;
+            }
+            std::copy(source, source + size, destination);
+            outConsumedBytes = size;
+            outUncompressedSize = size;
+            return CompressorSuccess;
+        }
+
+    private:
+        std::vector<bool>& m_wentInTime;
+    };
+
+    class WitnessCompressorFactory final : public ICompressorFactory
+    {
+    public:
+        explicit WitnessCompressorFactory(std::vector<bool>& wentInTime)
+            : m_wentInTime(wentInTime)
+        {
+        }
+        std::unique_ptr<ICompressor> Create() override { return std::make_unique<WitnessCompressor>(m_wentInTime); }
+        VQStd::string_view GetFactoryName() const override { return "MultiplayerCompressor"; }
+
+    private:
+        std::vector<bool>& m_wentInTime;
+    };
+
     // An interface removed during a tick waits for the tick's end to be destroyed; when a listener destroys the
     // component in that tick, the waiting interface goes with it, and what its listener does then (make the interface
     // again) must not outlive the worker threads the component shares with its interfaces.
@@ -692,6 +746,8 @@ namespace
     {
         RemoveThenShutDownListener serverListener;
         auto component = std::make_unique<NetworkingSystemComponent>();
+        std::vector<bool> wentInTime;
+        component->RegisterCompressorFactory(new WitnessCompressorFactory(wentInTime));
         serverListener.m_owner = &component;
         ASSERT_TRUE(ConnectClientToNewServer(*component, serverListener));
         ASSERT_TRUE(VqNetworkingTest::WaitFor(
@@ -702,6 +758,8 @@ namespace
             }));
         EXPECT_TRUE(serverListener.m_removed);
         EXPECT_EQ(serverListener.m_disconnects, 1) << "the removed interface went with the component, its connection with it";
+        EXPECT_TRUE(serverListener.m_made);
+        EXPECT_EQ(wentInTime, std::vector<bool>(3, true)) << "every interface, the one made again too, goes before the threads";
         EXPECT_EQ(VQ::Interface<INetworking>::Get(), nullptr);
     }
 } // namespace
