@@ -10,7 +10,13 @@
 #include <VqCore/RTTI/BehaviorEBus.h>
 #include <VqCore/Script/ScriptContext.h>
 
+#include "Component/TransformStandIn.h"
+
 #include <gtest/gtest.h>
+
+#include <atomic>
+#include <latch>
+#include <thread>
 
 #include <string>
 
@@ -280,4 +286,38 @@ TEST_F(TransformBusScriptTest, AScriptHandlerConnectedAtAnotherEntityHearsThatOn
     ASSERT_TRUE(m_script.Execute("follower:Disconnect() follower = nil")) << m_errors.First();
     m_script.GarbageCollect();
     EXPECT_FALSE(VQ::TransformNotificationBus::HasHandlers(VQ::EntityId(52)));
+}
+
+// The transform request bus takes its lock for connection and look-up: a transform coming and going on one thread
+// while another asks it gives the asker either the answer or its own initial value, never a freed handler.
+TEST(TransformBus, ATransformComingAndGoingWhileAnotherThreadAsksGivesTheAnswerOrTheInitialValue)
+{
+    const VQ::EntityId entity(61);
+    constexpr int Rounds = 2000;
+    std::latch start(2);
+    std::atomic<int> wrong{ 0 };
+    std::thread comings(
+        [&]
+        {
+            start.arrive_and_wait();
+            for (int i = 0; i < Rounds; ++i)
+            {
+                const VqTest::TransformStandIn transform(entity);
+            }
+        });
+    std::thread askings(
+        [&]
+        {
+            start.arrive_and_wait();
+            for (int i = 0; i < Rounds; ++i)
+            {
+                float x = 7.0f; // the stand-in answers 0
+                VQ::TransformBus::EventResult(x, entity, &VQ::TransformInterface::GetWorldX);
+                wrong += x != 7.0f && x != 0.0f ? 1 : 0;
+            }
+        });
+    comings.join();
+    askings.join();
+    EXPECT_EQ(wrong.load(), 0);
+    EXPECT_FALSE(VQ::TransformBus::HasHandlers(entity));
 }
