@@ -211,3 +211,56 @@ namespace
         }
     }
 } // namespace
+
+namespace
+{
+    using VQ::SceneAPI::Utilities::FileUtilities;
+
+    //! Lower-cases like the application's handler, and holds each call a moment so that calls of threads overlap.
+    class SlowLowerCasingApplication : public VqFramework::ApplicationRequests::Bus::Handler
+    {
+    public:
+        SlowLowerCasingApplication() { BusConnect(); }
+        ~SlowLowerCasingApplication() override { BusDisconnect(); }
+        void NormalizePath(VQStd::string& path) override
+        {
+            std::replace(path.begin(), path.end(), '\\', '/');
+            std::transform(path.begin(), path.end(), path.begin(), [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
+            std::this_thread::yield();
+        }
+        void NormalizePathKeepCase(VQStd::string&) override {}
+        void CalculateBranchTokenForEngineRoot(VQStd::string&) const override {}
+    };
+
+    // The path functions keep no state and may run on any thread: importers on several threads make their paths
+    // relative at once, through the one application handler, and each gets its own answer with nothing reported.
+    TEST(FileUtilities, ThreadsMakingPathsRelativeAtOnceEachGetTheirOwn)
+    {
+        VqTest::RecordingTrace trace;
+        SlowLowerCasingApplication application;
+        constexpr int Threads = 4;
+        std::latch start(Threads);
+        std::vector<int> wrong(Threads, 0);
+        std::vector<std::thread> threads;
+        for (int t = 0; t < Threads; ++t)
+        {
+            threads.emplace_back(
+                [&, t]
+                {
+                    start.arrive_and_wait();
+                    const std::string name = "Chair" + std::to_string(t);
+                    for (int i = 0; i < 500; ++i)
+                    {
+                        const VQStd::string relative = FileUtilities::GetRelativePath(("C:\\Work\\Game\\" + name + ".FBX").c_str(), "c:/work/game");
+                        wrong[t] += std::string(relative.c_str()) == "chair" + std::to_string(t) + ".fbx" ? 0 : 1;
+                    }
+                });
+        }
+        for (std::thread& thread : threads)
+        {
+            thread.join();
+        }
+        EXPECT_EQ(wrong, std::vector<int>(Threads, 0));
+        EXPECT_EQ(trace.Asserts(), std::vector<std::string>{});
+    }
+} // namespace
