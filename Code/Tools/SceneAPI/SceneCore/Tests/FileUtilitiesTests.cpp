@@ -10,7 +10,9 @@
 #include <algorithm>
 #include <cctype>
 #include <filesystem>
+#include <future>
 #include <latch>
+#include <memory>
 #include <thread>
 #include <string>
 #include <vector>
@@ -262,5 +264,43 @@ namespace
         }
         EXPECT_EQ(wrong, std::vector<int>(Threads, 0));
         EXPECT_EQ(trace.Asserts(), std::vector<std::string>{});
+    }
+} // namespace
+
+namespace
+{
+    using VQ::SceneAPI::Utilities::FileUtilities;
+
+    //! An application whose normalisation asks for a relative path in turn (its own root's), once.
+    class AskingAgainApplication : public VqFramework::ApplicationRequests::Bus::Handler
+    {
+    public:
+        AskingAgainApplication() { BusConnect(); }
+        ~AskingAgainApplication() override { BusDisconnect(); }
+        void NormalizePath(VQStd::string& path) override
+        {
+            if (!std::exchange(m_asked, true))
+            {
+                m_inner = FileUtilities::GetRelativePath("/root/inner", "/root").c_str();
+            }
+            std::replace(path.begin(), path.end(), '\\', '/');
+        }
+        void NormalizePathKeepCase(VQStd::string&) override {}
+        void CalculateBranchTokenForEngineRoot(VQStd::string&) const override {}
+        bool m_asked = false;
+        std::string m_inner;
+    };
+
+    // The application may ask for a relative path from inside its own normalisation: that call is answered too.
+    TEST(FileUtilities, AnApplicationAskingForARelativePathWhileNormalisingIsAnswered)
+    {
+        AskingAgainApplication application;
+        // On a thread of its own, left behind if it hangs, so that a hang fails this test instead of stopping the run.
+        auto answer = std::make_shared<std::promise<std::string>>();
+        std::future<std::string> outer = answer->get_future();
+        std::thread([answer] { answer->set_value(FileUtilities::GetRelativePath("/root\\a\\b", "/root").c_str()); }).detach();
+        ASSERT_EQ(outer.wait_for(std::chrono::seconds(10)), std::future_status::ready) << "the call inside the normalisation hangs";
+        EXPECT_EQ(outer.get(), "a/b");
+        EXPECT_EQ(application.m_inner, "inner");
     }
 } // namespace

@@ -101,7 +101,7 @@ namespace VQ::SceneAPI::Utilities
         {
             // The application's request bus has no lock of its own, and importers on several threads make their
             // paths relative at once: their requests go to the application one at a time.
-            static std::mutex s_normalizing;
+            static std::recursive_mutex s_normalizing; // a handler may ask for a relative path in turn
             const std::scoped_lock lock(s_normalizing);
             VqFramework::ApplicationRequests::Bus::Broadcast(&VqFramework::ApplicationRequests::NormalizePath, relative);
         }
