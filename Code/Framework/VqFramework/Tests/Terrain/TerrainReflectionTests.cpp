@@ -15,7 +15,10 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <iterator>
+#include <latch>
+#include <thread>
 #include <limits>
 #include <string>
 #include <utility>
@@ -421,5 +424,50 @@ namespace
         VQ::Utils::LoadObjectFromStreamInPlace(in, &serialize, SurfacePoint::TYPEINFO_Uuid(), &loaded);
         EXPECT_LE(loaded.m_surfaceTags.size(), 16u) << xml;
         EXPECT_EQ(loaded.m_position, VQ::Vector3(1, 2, 3));
+    }
+} // namespace
+
+namespace
+{
+    // Terrain queries come from several threads at once (the request bus shares its dispatch): they are answered
+    // side by side, also while the terrain goes away, with each asker getting the terrain's answer or nothing.
+    TEST(TerrainScriptQueries, QueriesFromSeveralThreadsAreAnsweredWhileTheTerrainGoes)
+    {
+        VqTest::RecordingTrace trace;
+        auto terrain = std::make_unique<FlatTerrain>();
+        constexpr int Askers = 4;
+        constexpr int Rounds = 2000;
+        std::latch start(Askers + 1);
+        std::atomic<int> wrong{ 0 };
+        std::atomic<int> answered{ 0 };
+        std::vector<std::thread> askers;
+        for (int t = 0; t < Askers; ++t)
+        {
+            askers.emplace_back(
+                [&]
+                {
+                    start.arrive_and_wait();
+                    for (int i = 0; i < Rounds; ++i)
+                    {
+                        float height = -1.0f;
+                        bool exists = false;
+                        VqFramework::Terrain::TerrainDataRequestBus::BroadcastResult(height, &TerrainDataRequests::GetHeight, VQ::Vector3::CreateZero(),
+                            TerrainDataRequests::Sampler::Exact, &exists);
+                        const bool heard = height == 3.0f && exists;
+                        const bool unheard = height == -1.0f && !exists;
+                        wrong += heard || unheard ? 0 : 1;
+                        answered += heard ? 1 : 0;
+                    }
+                });
+        }
+        start.arrive_and_wait();
+        std::this_thread::yield();
+        terrain.reset();
+        for (std::thread& asker : askers)
+        {
+            asker.join();
+        }
+        EXPECT_EQ(wrong.load(), 0);
+        EXPECT_EQ(trace.Asserts(), std::vector<std::string>{});
     }
 } // namespace
