@@ -7,6 +7,9 @@
 #include <Tests/Common/PoisonFreedMemory.h>
 #include <Tests/Common/RecordingTrace.h>
 
+#include <VqCore/RTTI/BehaviorContext.h>
+#include <VqCore/Script/ScriptContext.h>
+
 #include <gtest/gtest.h>
 
 #include <functional>
@@ -471,5 +474,42 @@ namespace InputDeviceMotionTests
         }
         EXPECT_FALSE(VqFramework::InputMotionSensorRequestBus::HasHandlers(InputDeviceId("motion", 3)));
         EXPECT_EQ(trace.Asserts(), std::vector<std::string>{}) << "a second device of the id is no misuse of the bus";
+    }
+} // namespace InputDeviceMotionTests
+
+namespace InputDeviceMotionTests
+{
+    // Scripts see the device's name and one constant per channel, and a script may make a motion device of its own
+    // beside the input system's: the system's keeps the sensor requests, before and after the script's is collected.
+    TEST(MotionScripts, SeeTheConstantsAndMayMakeADeviceBesideTheSystemsOwn)
+    {
+        VqTest::RecordingTrace trace;
+        ScriptedFactory factory;
+        InputDeviceMotion system(InputDeviceMotion::Id, &factory);
+        VQ::BehaviorContext behavior;
+        InputDeviceMotion::Reflect(&behavior);
+        const auto found = behavior.m_classesByName.find("InputDeviceMotion");
+        ASSERT_NE(found, behavior.m_classesByName.end());
+        EXPECT_EQ(found->second->m_properties.size(), 10u);
+        EXPECT_TRUE(found->second->m_properties.contains("motion_orientation_current"));
+        VQ::ScriptContext script;
+        script.BindTo(&behavior);
+        std::string errors;
+        script.SetErrorHook([&errors](VQ::ScriptContext*, VQ::ScriptContext::ErrorType, const char* message) { errors += message; });
+        ASSERT_TRUE(script.Execute("own = InputDeviceMotion()")) << errors;
+        const auto enable = [](const InputChannelId& id)
+        {
+            VqFramework::InputMotionSensorRequestBus::Event(InputDeviceMotion::Id, &VqFramework::InputMotionSensorRequests::SetInputChannelEnabled, id, true);
+        };
+        enable(InputDeviceMotion::Acceleration::Raw);
+        EXPECT_TRUE(system.GetInputChannelEnabled(InputDeviceMotion::Acceleration::Raw));
+        ASSERT_TRUE(script.Execute("own = nil")) << errors;
+        script.GarbageCollect();
+        enable(InputDeviceMotion::Orientation::Current);
+        EXPECT_TRUE(system.GetInputChannelEnabled(InputDeviceMotion::Orientation::Current));
+        for (const std::string& reported : trace.Asserts())
+        {
+            EXPECT_EQ(reported.find("Bus already connected to"), std::string::npos) << reported;
+        }
     }
 } // namespace InputDeviceMotionTests
