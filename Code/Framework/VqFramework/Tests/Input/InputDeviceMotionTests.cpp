@@ -9,6 +9,7 @@
 
 #include <VqCore/RTTI/BehaviorContext.h>
 #include <VqCore/Script/ScriptContext.h>
+#include <VqCore/Script/ScriptDataContext.h>
 
 #include <gtest/gtest.h>
 
@@ -503,8 +504,16 @@ namespace InputDeviceMotionTests
         };
         enable(InputDeviceMotion::Acceleration::Raw);
         EXPECT_TRUE(system.GetInputChannelEnabled(InputDeviceMotion::Acceleration::Raw));
+        // The class's storage is native-owned (scripts also hold the system's devices, which they must not delete):
+        // collecting only forgets the script's own device, and it is deleted here, as its native owner would.
+        InputDeviceMotion* own = nullptr;
+        VQ::ScriptDataContext dc;
+        ASSERT_TRUE(script.FindGlobal("own", dc) && dc.ReadValue(0, own) && own);
+        dc.Reset();
         ASSERT_TRUE(script.Execute("own = nil")) << errors;
         script.GarbageCollect();
+        EXPECT_NE(VqFramework::InputMotionSensorRequestBus::FindFirstHandler(InputDeviceMotion::Id), nullptr);
+        delete own;
         enable(InputDeviceMotion::Orientation::Current);
         EXPECT_TRUE(system.GetInputChannelEnabled(InputDeviceMotion::Orientation::Current));
         for (const std::string& reported : trace.Asserts())
