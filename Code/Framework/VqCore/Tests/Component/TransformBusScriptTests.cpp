@@ -10,7 +10,13 @@
 #include <VqCore/RTTI/BehaviorEBus.h>
 #include <VqCore/Script/ScriptContext.h>
 
+#include "Component/TransformStandIn.h"
+
 #include <gtest/gtest.h>
+
+#include <atomic>
+#include <latch>
+#include <thread>
 
 #include <string>
 
@@ -222,4 +228,96 @@ TEST_F(TransformBusScriptTest, AScriptHandlerThatDisconnectsItselfAndAnotherInsi
     VQ::TransformConfig* none = Config("none");
     ASSERT_NE(none, nullptr);
     EXPECT_EQ(none->m_worldTransform, VQ::Transform::CreateIdentity());
+}
+
+// A script may let go of its handler from inside the handler's own notification, and have it collected there (a
+// script object that cleans up as it hears its entity move); another handler connected there hears what follows.
+TEST_F(TransformBusScriptTest, AScriptHandlerCollectedInsideItsOwnNotificationIsNotUsedAfterwards)
+{
+    ASSERT_TRUE(m_script.Execute(R"(
+        log = ''
+        later = nil
+        first = TransformNotificationBus.Connect({
+            OnTransformChanged = function(self, l, w)
+                log = log .. 'first;'
+                first:Disconnect()
+                first = nil
+                collectgarbage()
+                later = TransformNotificationBus.Connect({
+                    OnTransformChanged = function(self, l, w) log = log .. 'later;' end,
+                    OnParentChanged = function(self, old, new) log = log .. 'parent;' end,
+                }, MakeId(31))
+                collectgarbage()
+            end,
+        }, MakeId(31))
+    )")) << m_errors.First();
+    const VQ::EntityId id(31);
+    VQ::TransformNotificationBus::Event(id, &VQ::TransformNotification::OnTransformChanged, Moved, Moved);
+    m_script.GarbageCollect();
+    VQ::TransformNotificationBus::Event(id, &VQ::TransformNotification::OnTransformChanged, Moved, Moved);
+    VQ::TransformNotificationBus::Event(id, &VQ::TransformNotification::OnParentChanged, VQ::EntityId(1), VQ::EntityId(2));
+    const std::string log = Text("log");
+    EXPECT_TRUE(log == "first;later;parent;" || log == "first;later;later;parent;") << log;
+    ASSERT_TRUE(m_script.Execute("later:Disconnect() later = nil")) << m_errors.First();
+    m_script.GarbageCollect();
+    EXPECT_FALSE(VQ::TransformNotificationBus::HasHandlers(id));
+}
+
+// A script's handler may be pointed at another entity (a camera script that follows a new target): it then hears
+// that entity alone, and connecting it again where it is changes nothing.
+TEST_F(TransformBusScriptTest, AScriptHandlerConnectedAtAnotherEntityHearsThatOneAlone)
+{
+    ASSERT_TRUE(m_script.Execute(R"(
+        log = ''
+        follower = TransformNotificationBus.Connect({
+            OnTransformChanged = function(self, l, w) log = log .. 'moved;' end,
+        }, MakeId(51))
+        follower:Connect(MakeId(51))
+        follower:Connect(MakeId(52))
+    )")) << m_errors.First();
+    VQ::TransformNotificationBus::Event(VQ::EntityId(51), &VQ::TransformNotification::OnTransformChanged, Moved, Moved);
+    EXPECT_EQ(Text("log"), "") << "the entity it left is not heard";
+    VQ::TransformNotificationBus::Event(VQ::EntityId(52), &VQ::TransformNotification::OnTransformChanged, Moved, Moved);
+    EXPECT_EQ(Text("log"), "moved;");
+    for (const std::string& reported : m_trace.Asserts())
+    {
+        EXPECT_EQ(reported.find("Connecting to a different id"), std::string::npos) << "a script pointing its handler elsewhere is no misuse";
+    }
+    ASSERT_TRUE(m_script.Execute("follower:Disconnect() follower = nil")) << m_errors.First();
+    m_script.GarbageCollect();
+    EXPECT_FALSE(VQ::TransformNotificationBus::HasHandlers(VQ::EntityId(52)));
+}
+
+// The transform request bus takes its lock for connection and look-up: a transform coming and going on one thread
+// while another asks it gives the asker either the answer or its own initial value, never a freed handler.
+TEST(TransformBus, ATransformComingAndGoingWhileAnotherThreadAsksGivesTheAnswerOrTheInitialValue)
+{
+    const VQ::EntityId entity(61);
+    constexpr int Rounds = 2000;
+    std::latch start(2);
+    std::atomic<int> wrong{ 0 };
+    std::thread comings(
+        [&]
+        {
+            start.arrive_and_wait();
+            for (int i = 0; i < Rounds; ++i)
+            {
+                const VqTest::TransformStandIn transform(entity);
+            }
+        });
+    std::thread askings(
+        [&]
+        {
+            start.arrive_and_wait();
+            for (int i = 0; i < Rounds; ++i)
+            {
+                float x = 7.0f; // the stand-in answers 0
+                VQ::TransformBus::EventResult(x, entity, &VQ::TransformInterface::GetWorldX);
+                wrong += x != 7.0f && x != 0.0f ? 1 : 0;
+            }
+        });
+    comings.join();
+    askings.join();
+    EXPECT_EQ(wrong.load(), 0);
+    EXPECT_FALSE(VQ::TransformBus::HasHandlers(entity));
 }

@@ -30,6 +30,11 @@ namespace VQ
     {
         if (const EntityId* entityId = AddressAs<EntityId>(id))
         {
+            // A script points its handler at another entity by connecting it there: it leaves the one it heard.
+            if (BusIsConnected() && !BusIsConnectedId(*entityId))
+            {
+                BusDisconnect();
+            }
             BusConnect(*entityId);
             return true;
         }

@@ -34,7 +34,8 @@ namespace VQ
 
         //! Exact, case-sensitive names; -1 for any other.
         int GetFunctionIndex(const char* functionName) const override;
-        //! Connects at the argument's entity id; a missing or other argument is refused silently.
+        //! Connects at the argument's entity id, leaving the one it was connected at; a missing or other argument is
+        //! refused silently.
         bool Connect(BehaviorArgument* id = nullptr) override;
         //! Without an argument from any id; with one only from that very id.
         void Disconnect(BehaviorArgument* id = nullptr) override;

@@ -1180,3 +1180,191 @@ namespace
         EXPECT_EQ(m_service->CurrentlyInstantiatingSlice(), VQ::Data::AssetId());
     }
 } // namespace
+
+namespace
+{
+    // The game's say over a new instance may take entities of it out first (one it will not have in this level),
+    // and the instance, left empty, goes with them: whatever the game answers then, the instance it was asked
+    // about is not there to be announced, nor to be taken out a second time.
+    TEST_F(SliceEntityOwnershipServiceTest, AnInstanceEmptiedByTheValidateCallbackIsNeitherAnnouncedNorRemovedAgain)
+    {
+        for (const bool accept : { true, false })
+        {
+            SCOPED_TRACE(accept ? "accepted" : "rejected");
+            m_log.m_lines.clear();
+            m_service->SetValidateEntitiesCallback(
+                [this, accept](const EntityList& entities)
+                {
+                    m_log.m_lines.push_back("validate");
+                    EXPECT_TRUE(m_service->DestroyEntity(m_service->GetRootSlice()->FindEntity(entities.front()->GetId())));
+                    return accept;
+                });
+            Request();
+            VQ::TickBus::ExecuteQueuedEvents();
+            EXPECT_EQ(m_log.m_lines, (std::vector<std::string>{ "validate", "removed 1", accept ? "1 failed" : "2 failed",
+                                         accept ? "1 canceled" : "2 not canceled" }));
+            EXPECT_TRUE(m_log.m_addresses.empty());
+            EXPECT_TRUE(m_service->GetRootSlice()->GetSlices().empty());
+            EXPECT_EQ(m_service->CurrentlyInstantiatingSlice(), VQ::Data::AssetId());
+        }
+    }
+} // namespace
+
+namespace
+{
+    // Told that a level was loaded, the context may empty it again at once (a level that fails its own checks is
+    // reset, or ended), and it may do so when it hears of the loaded entities too: the entities it emptied are gone,
+    // and must be neither announced nor touched by the rest of the load.
+    TEST_F(SliceEntityOwnershipServiceTest, ALevelEmptiedByWhoeverHearsItLoadedIsNotTakenFurther)
+    {
+        VQ::IO::ByteContainerStream::Container level;
+        {
+            VQ::Entity root("level");
+            auto* component = new VQ::SliceComponent();
+            root.AddComponent(component);
+            component->AddEntity(new VQ::Entity(EntityId(803), "saved"));
+            VQ::IO::ByteContainerStream out(&level);
+            ASSERT_TRUE(VQ::Utils::SaveObjectToStream(out, VQ::DataStream::StreamXml, &root, VQ::Entity::RTTI_Type(), &m_context));
+        }
+        struct Case
+        {
+            const char* m_name;
+            bool m_onAdded; //!< emptied by the added callback rather than by the reload listener
+            bool m_destroy; //!< ended (Destroy) rather than reset
+        };
+        const Case cases[] = {
+            { "reset when told of the reload", false, false },
+            { "ended when told of the reload", false, true },
+            { "reset when told of the added entities", true, false },
+            { "ended when told of the added entities", true, true },
+        };
+        for (const Case& c : cases)
+        {
+            SCOPED_TRACE(c.m_name);
+            StartScribbledService();
+            bool emptied = false;
+            const auto empty = [this, &c, &emptied]
+            {
+                if (!std::exchange(emptied, true))
+                {
+                    c.m_destroy ? m_service->Destroy() : m_service->Reset();
+                }
+            };
+            m_service->SetEntitiesAddedCallback(
+                [this, &c, &empty](const EntityList& entities)
+                {
+                    for (const VQ::Entity* entity : entities)
+                    {
+                        m_log.m_lines.push_back("added " + std::to_string(static_cast<VQ::u64>(entity->GetId())));
+                    }
+                    if (c.m_onAdded)
+                    {
+                        empty();
+                    }
+                });
+            m_service->InstantiateAllPrefabs();
+            m_log.m_service = m_service.get();
+            m_log.m_onEvent = [&c, &empty](const std::string& heard)
+            {
+                if (heard == "reloaded" && !c.m_onAdded)
+                {
+                    empty();
+                }
+            };
+            m_log.m_lines.clear();
+            auto copy = level;
+            VQ::IO::ByteContainerStream in(&copy);
+            m_service->LoadFromStream(in, false);
+            m_log.m_onEvent = nullptr;
+            ASSERT_TRUE(emptied);
+            const auto told = std::count(m_log.m_lines.begin(), m_log.m_lines.end(), std::string("added 803"));
+            EXPECT_EQ(told, c.m_onAdded ? 1 : 0) << "an entity emptied before it was announced is not announced";
+            if (!c.m_destroy)
+            {
+                ASSERT_NE(m_service->GetRootSlice(), nullptr);
+                EXPECT_EQ(m_service->GetRootSlice()->FindEntity(EntityId(803)), nullptr);
+                EntityList all;
+                EXPECT_TRUE(m_service->GetAllEntities(all));
+                EXPECT_TRUE(all.empty());
+            }
+            EXPECT_FALSE(VqFramework::SliceEntityRequestBus::HasHandlers(EntityId(803))) << "the emptied entity's id stays connected";
+            m_service->Destroy();
+            m_service.reset();
+        }
+    }
+} // namespace
+
+namespace
+{
+    // The context told of the entities a reloaded root brings may reset or end that root at once: the reload must not
+    // go on with the root slice that went with it.
+    TEST_F(SliceEntityOwnershipServiceTest, AReloadedRootEmptiedByWhoeverHearsItsEntitiesIsNotTakenFurther)
+    {
+        for (const bool destroy : { false, true })
+        {
+            SCOPED_TRACE(destroy ? "ended" : "reset");
+            StartScribbledService();
+            bool emptied = false;
+            m_service->SetEntitiesAddedCallback(
+                [this, destroy, &emptied](const EntityList& entities)
+                {
+                    m_log.m_lines.push_back("added " + std::to_string(entities.size()));
+                    if (!std::exchange(emptied, true))
+                    {
+                        destroy ? m_service->Destroy() : m_service->Reset();
+                    }
+                });
+            m_service->InstantiateAllPrefabs();
+            m_log.m_lines.clear();
+            const VQ::Data::Asset<VQ::Data::AssetData> reloaded = ReloadedRoot(m_service->GetRootAsset().GetId(), m_context);
+            VQ::Data::AssetBus::Event(reloaded.GetId(), &VQ::Data::AssetEvents::OnAssetReloaded, reloaded);
+            ASSERT_TRUE(emptied);
+            EXPECT_EQ(m_service->IsInitialized(), !destroy);
+            if (!destroy)
+            {
+                EXPECT_EQ(m_service->GetRootSlice()->FindEntity(EntityId(810)), nullptr);
+            }
+            m_service->Destroy();
+            m_service.reset();
+        }
+    }
+} // namespace
+
+namespace
+{
+    // Whoever hears of a removal during a reset may add an entity in its place (a spawner that keeps its spot
+    // filled): the newcomer was announced as added, so it must not be deleted with the old root unannounced; it
+    // goes on in the new root, still the context's and still connected.
+    TEST_F(SliceEntityOwnershipServiceTest, AnEntityAddedWhileAResetRemovesTheOthersGoesOnInTheNewRoot)
+    {
+        m_service->AddEntity(new VQ::Entity(EntityId(901)));
+        bool replaced = false;
+        m_service->SetEntitiesRemovedCallback(
+            [this, &replaced](const VqFramework::EntityIdList& ids)
+            {
+                m_log.m_lines.push_back("removed " + std::to_string(static_cast<VQ::u64>(ids.front())));
+                if (!std::exchange(replaced, true))
+                {
+                    m_service->AddEntity(new VQ::Entity(EntityId(902)));
+                }
+            });
+        m_log.m_lines.clear();
+        m_service->Reset();
+        ASSERT_TRUE(replaced);
+        EXPECT_EQ(m_log.m_lines, (std::vector<std::string>{ "prepare reset", "removed 901", "added 1", "reset" }));
+        EntityList all;
+        EXPECT_TRUE(m_service->GetAllEntities(all));
+        ASSERT_EQ(all.size(), 1u);
+        EXPECT_EQ(all.front()->GetId(), EntityId(902));
+        EXPECT_EQ(m_service->GetRootSlice()->FindEntity(EntityId(901)), nullptr);
+        EXPECT_TRUE(VqFramework::SliceEntityRequestBus::HasHandlers(EntityId(902)));
+        EXPECT_FALSE(VqFramework::SliceEntityRequestBus::HasHandlers(EntityId(901)));
+        // It is the new root's like any other: the next reset removes it.
+        m_service->Reset();
+        EXPECT_EQ(m_log.m_lines.back(), "reset");
+        EXPECT_EQ(std::count(m_log.m_lines.begin(), m_log.m_lines.end(), std::string("removed 902")), 1);
+        all.clear();
+        EXPECT_TRUE(m_service->GetAllEntities(all));
+        EXPECT_TRUE(all.empty());
+    }
+} // namespace

@@ -813,3 +813,98 @@ namespace
         ExpectAMappingDroppedInsideItsOwnEventNotToBeWrittenAfter<InputMappingOr>("or");
     }
 } // namespace
+
+namespace
+{
+    using VqFramework::InputChannelId;
+    using VqFramework::InputContext;
+    using VqFramework::InputDeviceId;
+    using VqFramework::InputMappingAnd;
+    using VqFramework::InputMappingOr;
+    using State = VqFramework::InputChannel::State;
+    using VqInputTest::Recorder;
+    using VqInputTest::TestDevice;
+
+    // Mappings may name each other, or themselves, as sources (a game's configuration is free text): the event a
+    // mapping sends comes back to its own context, and the chain must end, each output following once.
+    TEST(InputMappings, MappingsThatAreEachOthersSourcesFollowOnceAndEnd)
+    {
+        TestDevice keyboard(InputDeviceId("keyboard"));
+        auto& key = keyboard.Add<VqFramework::InputChannelDigital>("keyboard_key_edit_space");
+        InputContext context("test_context", Listening(10, false));
+        auto first = AddMapping<InputMappingOr>(context, "first_out", { "keyboard_key_edit_space", "second_out", "first_out" });
+        auto second = AddMapping<InputMappingAnd>(context, "second_out", { "first_out" });
+        Recorder recorder(-100);
+
+        key.ProcessRawInputEvent(true);
+        EXPECT_EQ(first->GetState(), State::Began);
+        EXPECT_EQ(second->GetState(), State::Began);
+        EXPECT_FLOAT_EQ(second->GetValue(), 1.0f);
+        key.ProcessRawInputEvent(false);
+        EXPECT_EQ(first->GetState(), State::Ended);
+        EXPECT_EQ(second->GetState(), State::Ended);
+        context.TickInputDevice();
+        EXPECT_EQ(first->GetState(), State::Idle);
+        EXPECT_EQ(second->GetState(), State::Idle);
+
+        std::vector<std::string> heard;
+        for (const VqInputTest::RecordedEvent& event : recorder.m_events)
+        {
+            if (event.m_channel != "keyboard_key_edit_space")
+            {
+                heard.push_back(event.m_channel + (event.m_state == State::Began ? " began" : event.m_state == State::Ended ? " ended" : " other"));
+            }
+        }
+        // The second follows from inside the first's event, so a listener below both hears it first.
+        EXPECT_EQ(heard, (std::vector<std::string>{ "second_out began", "first_out began", "second_out ended", "first_out ended" }));
+    }
+} // namespace
+
+namespace
+{
+    using VqFramework::InputChannelId;
+    using VqFramework::InputContext;
+    using VqFramework::InputDeviceId;
+    using VqFramework::InputMappingAnd;
+    using VqFramework::InputMappingOr;
+    using State = VqFramework::InputChannel::State;
+    using VqInputTest::TestDevice;
+
+    // A device may go while its keys are held (a gamepad unplugged) at a moment its mappings do not hear it: the
+    // channels the mapping held are gone then, and the output must not stay held for want of a release to hear.
+    TEST(InputMappings, AHeldMappingEndsOnTheTickAfterItsSourceDeviceWentUnheard)
+    {
+        for (const bool isAnd : { false, true })
+        {
+            SCOPED_TRACE(isAnd ? "and" : "or");
+            auto gamepad = std::make_unique<TestDevice>(InputDeviceId("gamepad"));
+            auto& a = gamepad->Add<VqFramework::InputChannelDigital>("gamepad_button_a");
+            auto& b = gamepad->Add<VqFramework::InputChannelDigital>("gamepad_button_b");
+            InputContext context("test_context", Listening(0, false));
+            const std::initializer_list<const char*> sources{ "gamepad_button_a", "gamepad_button_b" };
+            const VQStd::shared_ptr<VqFramework::InputMapping> mapping = isAnd
+                ? VQStd::shared_ptr<VqFramework::InputMapping>(AddMapping<InputMappingAnd>(context, "jump", sources))
+                : VQStd::shared_ptr<VqFramework::InputMapping>(AddMapping<InputMappingOr>(context, "jump", sources));
+            a.ProcessRawInputEvent(true);
+            b.ProcessRawInputEvent(true);
+            context.TickInputDevice();
+            ASSERT_TRUE(mapping->IsActive());
+            context.Deactivate();
+            gamepad.reset();
+            context.Activate();
+            context.TickInputDevice();
+            EXPECT_FALSE(mapping->IsActive()) << "held by a device that is gone";
+            context.TickInputDevice();
+            EXPECT_EQ(mapping->GetState(), State::Idle);
+            EXPECT_EQ(mapping->GetValue(), 0.0f);
+            // Nor does the gone device keep another of its kind out: the second gamepad's buttons make the output.
+            TestDevice second(InputDeviceId("gamepad", 1));
+            auto& secondA = second.Add<VqFramework::InputChannelDigital>("gamepad_button_a");
+            auto& secondB = second.Add<VqFramework::InputChannelDigital>("gamepad_button_b");
+            secondA.ProcessRawInputEvent(true);
+            secondB.ProcessRawInputEvent(true);
+            EXPECT_TRUE(mapping->IsActive()) << "a second gamepad's buttons are refused";
+            EXPECT_EQ(mapping->GetValue(), 1.0f);
+        }
+    }
+} // namespace

@@ -5,10 +5,16 @@
 #include <VqFramework/Input/Utils/ImplementationTick.h>
 
 #include <Tests/Common/PoisonFreedMemory.h>
+#include <Tests/Common/RecordingTrace.h>
+
+#include <VqCore/RTTI/BehaviorContext.h>
+#include <VqCore/Script/ScriptContext.h>
+#include <VqCore/Script/ScriptDataContext.h>
 
 #include <gtest/gtest.h>
 
 #include <functional>
+#include <memory>
 #include <utility>
 #include <set>
 #include <string>
@@ -29,7 +35,13 @@ namespace InputDeviceMotionTests
         using Implementation::ProcessOrientationData;
         using Implementation::ProcessRotationRateData;
         bool IsConnected() const override { return true; }
-        void TickInputDevice() override {}
+        void TickInputDevice() override
+        {
+            if (m_onTick)
+            {
+                m_onTick();
+            }
+        }
         void ApplyEnabledInputChannels(const InputDeviceMotion::InputChannelIdSet& enabled) override
         {
             std::set<std::string> names;
@@ -50,6 +62,8 @@ namespace InputDeviceMotionTests
         std::vector<std::set<std::string>> m_applied;
         //! Called for each channel while the set is walked, as a sensor switched on may report at once.
         std::function<void(const InputChannelId&)> m_onEach;
+        //! Called from the platform's tick, as a reading it reports there is heard at once.
+        std::function<void()> m_onTick;
     };
 
     struct ScriptedFactory : InputDeviceMotion::ImplementationFactory
@@ -344,6 +358,167 @@ namespace InputDeviceMotionTests
             ASSERT_TRUE(ran);
             ASSERT_FALSE(Platform().m_applied.empty());
             EXPECT_EQ(Platform().m_applied.back(), c.m_last) << Platform().m_applied.size() << " sets applied";
+        }
+    }
+} // namespace InputDeviceMotionTests
+
+namespace InputDeviceMotionTests
+{
+    // Readings are mostly reported from the platform's tick, and whoever hears one may switch channels on there; the
+    // walk that starts may in turn be answered by a suspension (or another change). The tick must then not end
+    // with the platform holding the set that walk started from.
+    TEST_F(Motion, WhatChangesInsideAWalkStartedFromTheTickHasTheLastWord)
+    {
+        using Set = std::set<std::string>;
+        struct Case
+        {
+            const char* m_name;
+            std::function<void(Motion&)> m_inside; //!< run once, from inside the walk the tick started
+            Set m_last;
+        };
+        const Case cases[] = {
+            { "suspended", [](Motion&) { VqFramework::ApplicationLifecycleEventBus::Broadcast(&Events::OnApplicationSuspended, Events::Event::None); },
+                Set{} },
+            { "the new channel disabled again",
+                [](Motion& m) { m.m_motion.SetInputChannelEnabled(InputDeviceMotion::Orientation::Current, false); },
+                Set{ "motion_rotation_rate_raw" } },
+        };
+        for (const Case& c : cases)
+        {
+            SCOPED_TRACE(c.m_name);
+            VqFramework::ApplicationLifecycleEventBus::Broadcast(&Events::OnApplicationResumed, Events::Event::Suspend);
+            Enable(InputDeviceMotion::Orientation::Current, false);
+            Enable(InputDeviceMotion::RotationRate::Raw, true);
+            Platform().m_applied.clear();
+            bool ran = false;
+            Platform().m_onTick = [this] { Enable(InputDeviceMotion::Orientation::Current, true); };
+            Platform().m_onEach = [&](const InputChannelId&)
+            {
+                if (!std::exchange(ran, true))
+                {
+                    c.m_inside(*this);
+                }
+            };
+            m_motion.TickInputDevice();
+            Platform().m_onTick = nullptr;
+            Platform().m_onEach = nullptr;
+            ASSERT_TRUE(ran);
+            ASSERT_FALSE(Platform().m_applied.empty());
+            EXPECT_EQ(Platform().m_applied.back(), c.m_last) << Platform().m_applied.size() << " sets applied";
+        }
+    }
+} // namespace InputDeviceMotionTests
+
+namespace InputDeviceMotionTests
+{
+    // The walk a reading in the tick starts may end with the device destroyed by whoever heard a sensor report: the
+    // walk and the tick both stop there, and neither hands the platform a set afterwards.
+    TEST(MotionDestroyedByAListener, InsideAWalkTheTickStartedStopsTheWalkAndTheTick)
+    {
+        const VqTest::ScopedFreedMemoryPoison poison;
+        ScriptedFactory factory;
+        auto* motion = new InputDeviceMotion(InputDeviceMotion::Id, &factory);
+        auto* platform = static_cast<ScriptedSensors*>(motion->GetImplementation());
+        motion->SetInputChannelEnabled(InputDeviceMotion::RotationRate::Raw, true);
+        bool goneSeen = false;
+        int walks = 0;
+        platform->m_onTick = [&motion]
+        {
+            InputDeviceMotion* device = motion;
+            device->SetInputChannelEnabled(InputDeviceMotion::Orientation::Current, true);
+        };
+        platform->m_onEach = [&](const InputChannelId&)
+        {
+            bool& seen = goneSeen;
+            int& counted = walks;
+            ++counted;
+            delete std::exchange(motion, nullptr);
+            seen = VqFramework::Internal::DeviceGoneDuringTick();
+        };
+        motion->TickInputDevice();
+        EXPECT_EQ(walks, 1);
+        EXPECT_TRUE(goneSeen);
+        EXPECT_EQ(motion, nullptr);
+    }
+} // namespace InputDeviceMotionTests
+
+namespace InputDeviceMotionTests
+{
+    // Scripts can make a motion device of their own, built with the same id as the input system's, and the sensor
+    // requests have one handler per id: the device there first keeps hearing them, also once the script's has gone,
+    // and one that waited hears them once the first has gone.
+    TEST(MotionDevicesOfOneId, TheDeviceThereFirstKeepsTheSensorRequestsOfItsId)
+    {
+        VqTest::RecordingTrace trace;
+        ScriptedFactory factory;
+        InputDeviceMotion system(InputDeviceMotion::Id, &factory);
+        const auto enable = [](const InputChannelId& id, bool on)
+        {
+            VqFramework::InputMotionSensorRequestBus::Event(InputDeviceMotion::Id, &VqFramework::InputMotionSensorRequests::SetInputChannelEnabled, id, on);
+        };
+        {
+            InputDeviceMotion script(InputDeviceMotion::Id, &factory);
+            enable(InputDeviceMotion::Acceleration::Raw, true);
+            EXPECT_TRUE(system.GetInputChannelEnabled(InputDeviceMotion::Acceleration::Raw)) << "the device there first keeps the id";
+            EXPECT_FALSE(script.GetInputChannelEnabled(InputDeviceMotion::Acceleration::Raw));
+        }
+        enable(InputDeviceMotion::Orientation::Current, true);
+        EXPECT_TRUE(system.GetInputChannelEnabled(InputDeviceMotion::Orientation::Current)) << "the system's device is still reached";
+        {
+            // The other way round: the device that waited takes the id over when the one holding it goes.
+            auto first = std::make_unique<InputDeviceMotion>(InputDeviceId("motion", 3), &factory);
+            InputDeviceMotion waiting(InputDeviceId("motion", 3), &factory);
+            first.reset();
+            VqFramework::InputMotionSensorRequestBus::Event(InputDeviceId("motion", 3), &VqFramework::InputMotionSensorRequests::SetInputChannelEnabled,
+                InputDeviceMotion::Acceleration::User, true);
+            EXPECT_TRUE(waiting.GetInputChannelEnabled(InputDeviceMotion::Acceleration::User));
+        }
+        EXPECT_FALSE(VqFramework::InputMotionSensorRequestBus::HasHandlers(InputDeviceId("motion", 3)));
+        EXPECT_EQ(trace.Asserts(), std::vector<std::string>{}) << "a second device of the id is no misuse of the bus";
+    }
+} // namespace InputDeviceMotionTests
+
+namespace InputDeviceMotionTests
+{
+    // Scripts see the device's name and one constant per channel, and a script may make a motion device of its own
+    // beside the input system's: the system's keeps the sensor requests, before and after the script's is collected.
+    TEST(MotionScripts, SeeTheConstantsAndMayMakeADeviceBesideTheSystemsOwn)
+    {
+        VqTest::RecordingTrace trace;
+        ScriptedFactory factory;
+        InputDeviceMotion system(InputDeviceMotion::Id, &factory);
+        VQ::BehaviorContext behavior;
+        InputDeviceMotion::Reflect(&behavior);
+        const auto found = behavior.m_classesByName.find("InputDeviceMotion");
+        ASSERT_NE(found, behavior.m_classesByName.end());
+        EXPECT_EQ(found->second->m_properties.size(), 10u);
+        EXPECT_TRUE(found->second->m_properties.contains("motion_orientation_current"));
+        VQ::ScriptContext script;
+        script.BindTo(&behavior);
+        std::string errors;
+        script.SetErrorHook([&errors](VQ::ScriptContext*, VQ::ScriptContext::ErrorType, const char* message) { errors += message; });
+        ASSERT_TRUE(script.Execute("own = InputDeviceMotion()")) << errors;
+        const auto enable = [](const InputChannelId& id)
+        {
+            VqFramework::InputMotionSensorRequestBus::Event(InputDeviceMotion::Id, &VqFramework::InputMotionSensorRequests::SetInputChannelEnabled, id, true);
+        };
+        enable(InputDeviceMotion::Acceleration::Raw);
+        EXPECT_TRUE(system.GetInputChannelEnabled(InputDeviceMotion::Acceleration::Raw));
+        // The class's storage is native-owned (scripts also hold the system's devices, which they must not delete):
+        // collecting only forgets the script's own device, and it is deleted here, as its native owner would.
+        InputDeviceMotion* own = nullptr;
+        VQ::ScriptDataContext dc;
+        ASSERT_TRUE(script.FindGlobal("own", dc) && dc.ReadValue(0, own) && own);
+        dc.Reset();
+        ASSERT_TRUE(script.Execute("own = nil")) << errors;
+        script.GarbageCollect();
+        EXPECT_NE(VqFramework::InputMotionSensorRequestBus::FindFirstHandler(InputDeviceMotion::Id), nullptr);
+        delete own;
+        enable(InputDeviceMotion::Orientation::Current);
+        EXPECT_TRUE(system.GetInputChannelEnabled(InputDeviceMotion::Orientation::Current));
+        for (const std::string& reported : trace.Asserts())
+        {
+            EXPECT_EQ(reported.find("Bus already connected to"), std::string::npos) << reported;
         }
     }
 } // namespace InputDeviceMotionTests

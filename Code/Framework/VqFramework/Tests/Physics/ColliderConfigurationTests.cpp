@@ -320,3 +320,42 @@ namespace ColliderConfigurationTests
         }
     }
 } // namespace ColliderConfigurationTests
+
+namespace ColliderConfigurationTests
+{
+    // A record marked with an old version may already hold every field of today's (a tool that wrote the new
+    // shape under the old number): each upgrade rule that applies still has the last word over what it holds.
+    TEST_F(ColliderConfigurationTest, AnOldNumberOverAWholeNewRecordIsUpgradedAsItsNumberSays)
+    {
+        ColliderConfiguration written;
+        written.m_collisionGroupId.m_id = VQ::Uuid::CreateName("stored group");
+        written.m_isExclusive = false;
+        written.m_isTrigger = true;
+        written.m_isInSceneQueries = true;
+        written.m_tag = "wheel";
+        const std::string current = VqPhysicsTest::SaveXml(m_context, written);
+        const std::string marker = R"(name="ColliderConfiguration" version="7")";
+        ASSERT_NE(current.find(marker), std::string::npos) << current;
+        struct Case
+        {
+            int m_version;
+            bool m_groupKept;
+            bool m_exclusive;
+            bool m_inSceneQueries;
+        };
+        const Case cases[] = { { 1, false, true, false }, { 2, true, true, false }, { 3, true, false, false }, { 4, true, false, true } };
+        for (const Case& c : cases)
+        {
+            std::string xml = current;
+            xml.replace(xml.find(marker), marker.size(), R"(name="ColliderConfiguration" version=")" + std::to_string(c.m_version) + "\"");
+            ColliderConfiguration loaded;
+            ASSERT_TRUE(VqPhysicsTest::LoadXml(m_context, xml, loaded)) << xml;
+            EXPECT_EQ(loaded.m_collisionGroupId.m_id == written.m_collisionGroupId.m_id, c.m_groupKept) << c.m_version;
+            EXPECT_EQ(loaded.m_isExclusive, c.m_exclusive) << c.m_version;
+            EXPECT_EQ(loaded.m_isInSceneQueries, c.m_inSceneQueries) << c.m_version;
+            EXPECT_TRUE(loaded.m_isTrigger);
+            EXPECT_EQ(loaded.m_tag, "wheel");
+        }
+        EXPECT_TRUE(m_trace.Asserts().empty());
+    }
+} // namespace ColliderConfigurationTests

@@ -272,3 +272,54 @@ namespace
         EXPECT_FALSE(layers.TryGetLayer("Nowhere", found)) << "no entry was written outside the table";
     }
 } // namespace
+
+namespace
+{
+    using VqPhysics::CollisionGroup;
+    using VqPhysics::CollisionGroups;
+    using VqPhysics::CollisionLayer;
+    using VqPhysics::CollisionLayers;
+
+    //! Resolves names through its own table, an alias by resolving its target again; it may leave the bus as it answers.
+    class AliasingBackEnd : public Physics::CollisionRequestBus::Handler
+    {
+    public:
+        AliasingBackEnd() { BusConnect(); }
+        ~AliasingBackEnd() override { BusDisconnect(); }
+        CollisionLayer ResolveCollisionLayer(const VQStd::string& name) override
+        {
+            if (name == "Alias")
+            {
+                return CollisionLayer(VQStd::string("Water"));
+            }
+            if (name == "Leaving")
+            {
+                BusDisconnect();
+                return m_layers.GetLayer("Water");
+            }
+            return m_layers.GetLayer(name);
+        }
+        CollisionGroup ResolveCollisionGroup(const VQStd::string&) override { return CollisionGroup::None; }
+        CollisionGroup ResolveCollisionGroupById(const CollisionGroups::Id&) override { return CollisionGroup::None; }
+        bool ShouldCollide(const Physics::ColliderConfiguration&, const Physics::ColliderConfiguration&) override { return false; }
+
+        CollisionLayers m_layers;
+    };
+
+    // A back end answers from its own table, and may look a name up again, or leave the bus, from inside its answer.
+    TEST(CollisionLayer, ABackEndThatResolvesAgainOrLeavesFromInsideItsAnswerIsHeardOnce)
+    {
+        VqTest::RecordingTrace trace;
+        AliasingBackEnd backEnd;
+        backEnd.m_layers.SetName(VQ::u64(63), "Water");
+        backEnd.m_layers.SetName(VQ::u64(5), "Ground");
+        EXPECT_EQ(CollisionLayer(VQStd::string("Ground")).GetIndex(), 5);
+        EXPECT_EQ(CollisionLayer(VQStd::string("Alias")).GetIndex(), 63);
+        EXPECT_EQ(CollisionLayer(VQStd::string("Alias")).GetMask(), VQ::u64(1) << 63);
+        EXPECT_EQ(CollisionLayer(VQStd::string("Nowhere")).GetIndex(), 0) << "an unknown name is the default layer";
+        EXPECT_EQ(trace.Warnings().size(), 1u) << "the back end's table warned of the unknown name";
+        EXPECT_EQ(CollisionLayer(VQStd::string("Leaving")).GetIndex(), 63);
+        EXPECT_EQ(CollisionLayer(VQStd::string("Ground")).GetIndex(), 0) << "no back end answers any more";
+        EXPECT_TRUE(trace.Asserts().empty());
+    }
+} // namespace

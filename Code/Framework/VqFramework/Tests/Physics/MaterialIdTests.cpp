@@ -101,3 +101,23 @@ namespace
         EXPECT_EQ(MaterialId(guid, 0xFFFFFFFFu).GetHash(), MaterialId(guid, 0).GetHash() ^ 0xFFFFFFFFu);
     }
 } // namespace
+
+namespace
+{
+    using Physics::MaterialId;
+
+    // The material table keys by the hash, so its exact value is part of the contract: the first eight Uuid bytes
+    // read little-endian, whatever the sub id does to the low half; and a name of many blocks hashes as one text.
+    TEST(MaterialId, TheHashReadsTheFirstEightBytesLittleEndianAndLongNamesHashWhole)
+    {
+        const VQ::Uuid guid = VQ::Uuid::CreateString("{00010203-0405-0607-0809-0A0B0C0D0E0F}");
+        EXPECT_EQ(MaterialId(guid).GetHash(), static_cast<std::size_t>(0x0706050403020100ull));
+        EXPECT_EQ(MaterialId(guid, 0x80000001u).GetHash(), static_cast<std::size_t>(0x0706050483020101ull));
+        // SHA-1 of a million 'a' bytes is 34aa973c d4c4daa4 f61eeb2b dbad2731 6534016f.
+        const std::string million(1000000, 'a');
+        const MaterialId name = MaterialId::CreateName(million.c_str());
+        EXPECT_EQ(name, MaterialId::CreateData(million.data(), million.size()));
+        const VQ::u8 expected[16] = { 0x34, 0xaa, 0x97, 0x3c, 0xd4, 0xc4, 0x5a, 0xa4, 0xb6, 0x1e, 0xeb, 0x2b, 0xdb, 0xad, 0x27, 0x31 };
+        EXPECT_EQ(std::memcmp(name.GetUuid().m_data, expected, 16), 0) << name.ToString().c_str();
+    }
+} // namespace

@@ -371,3 +371,65 @@ namespace
         EXPECT_EQ(deleted, 1u);
     }
 } // namespace
+
+namespace
+{
+    using namespace Physics;
+
+    // New bytes may be taken from the configuration's own (a back end trimming a header it wrote), and the back end
+    // may write the configuration again from inside the release that new bytes cause: the later write is what stays.
+    TEST(CookedMeshShapeConfiguration, BytesFromItsOwnAndWritesFromInsideTheReleaseLeaveTheLastWrite)
+    {
+        using Bytes = VQStd::vector<std::uint8_t>;
+        const std::uint8_t later[] = { 9, 8 };
+        CookedMeshShapeConfiguration laterSource;
+        laterSource.SetCookedMeshData(later, sizeof(later), CookedMeshShapeConfiguration::MeshType{ 7 });
+        struct Case
+        {
+            const char* m_name;
+            std::function<void(CookedMeshShapeConfiguration&)> m_inside; //!< run from inside the release, or null
+            std::function<void(CookedMeshShapeConfiguration&)> m_change;
+            Bytes m_bytes;
+            int m_type;
+        };
+        const Case cases[] = {
+            { "its own tail", nullptr,
+                [](CookedMeshShapeConfiguration& shape)
+                { shape.SetCookedMeshData(shape.GetCookedMeshData().data() + 1, 3, CookedMeshShapeConfiguration::MeshType{ 2 }); },
+                Bytes{ 2, 3, 4 }, 2 },
+            { "its own head", nullptr,
+                [](CookedMeshShapeConfiguration& shape) { shape.SetCookedMeshData(shape.GetCookedMeshData().data(), 2, shape.GetMeshType()); },
+                Bytes{ 1, 2 }, 0 },
+            { "new bytes written over from the release",
+                [&later](CookedMeshShapeConfiguration& shape) { shape.SetCookedMeshData(later, sizeof(later), CookedMeshShapeConfiguration::MeshType{ 7 }); },
+                [](CookedMeshShapeConfiguration& shape)
+                {
+                    const std::uint8_t bytes[] = { 5 };
+                    shape.SetCookedMeshData(bytes, sizeof(bytes), CookedMeshShapeConfiguration::MeshType{ 3 });
+                },
+                Bytes{ 9, 8 }, 7 },
+            { "an assignment assigned over from the release",
+                [&laterSource](CookedMeshShapeConfiguration& shape) { shape = laterSource; },
+                [](CookedMeshShapeConfiguration& shape) { shape = CookedMeshShapeConfiguration(); }, Bytes{ 9, 8 }, 7 },
+        };
+        for (const Case& c : cases)
+        {
+            SCOPED_TRACE(c.m_name);
+            int held = 0;
+            ReleasingBackEnd backEnd;
+            CookedMeshShapeConfiguration shape;
+            const std::uint8_t first[] = { 1, 2, 3, 4 };
+            shape.SetCookedMeshData(first, sizeof(first), CookedMeshShapeConfiguration::MeshType{ 0 });
+            shape.SetCachedNativeMesh(&held);
+            if (c.m_inside)
+            {
+                backEnd.m_inside = [&c, &shape] { c.m_inside(shape); };
+            }
+            c.m_change(shape);
+            EXPECT_EQ(shape.GetCookedMeshData(), c.m_bytes);
+            EXPECT_EQ(static_cast<int>(shape.GetMeshType()), c.m_type);
+            EXPECT_EQ(shape.GetCachedNativeMesh(), nullptr);
+            EXPECT_EQ(backEnd.m_meshes, std::vector<void*>{ &held });
+        }
+    }
+} // namespace

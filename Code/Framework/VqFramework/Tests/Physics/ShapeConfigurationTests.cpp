@@ -248,3 +248,61 @@ namespace
         EXPECT_EQ(sphere.GetShapeType(), ShapeType::Sphere);
     }
 } // namespace
+
+namespace
+{
+    using namespace Physics;
+
+    // Collider records hold their shape as a shared pointer to the base: stored and read back through it, each shape
+    // comes back as its own class with its own values, and an empty pointer stays empty.
+    TEST(ShapeConfiguration, ShapesStoredThroughAPointerToTheBaseComeBackAsTheirOwnClass)
+    {
+        VqTest::RecordingTrace trace;
+        VQ::SerializeContext context;
+        ReflectShapes(&context);
+        VQ::SerializeGenericTypeInfo<VQStd::shared_ptr<ShapeConfiguration>>::GetGenericInfo()->Reflect(&context);
+        using Pointer = VQStd::shared_ptr<ShapeConfiguration>;
+        NativeShapeConfiguration native;
+        native.m_nativeShapeScale = VQ::Vector3(3, 3, 3);
+        native.m_scale = VQ::Vector3(1, 2, 1);
+        const Pointer shapes[] = { SphereShapeConfiguration(2.5f).Clone(), BoxShapeConfiguration(VQ::Vector3(1, 2, 3)).Clone(),
+            CapsuleShapeConfiguration(4.0f, 0.5f, VQ::Vector3(2, 2, 2)).Clone(), native.Clone(), Pointer() };
+        for (const Pointer& shape : shapes)
+        {
+            SCOPED_TRACE(shape ? shape->RTTI_GetTypeName() : "empty");
+            const std::string xml = VqPhysicsTest::SaveXml(context, shape);
+            ASSERT_FALSE(xml.empty());
+            Pointer loaded = SphereShapeConfiguration(9.0f).Clone();
+            ASSERT_TRUE(VqPhysicsTest::LoadXml(context, xml, loaded)) << xml;
+            if (!shape)
+            {
+                EXPECT_EQ(loaded, nullptr) << xml;
+                continue;
+            }
+            ASSERT_NE(loaded, nullptr) << xml;
+            EXPECT_EQ(loaded->RTTI_GetType(), shape->RTTI_GetType()) << xml;
+            EXPECT_EQ(loaded->GetShapeType(), shape->GetShapeType());
+            EXPECT_EQ(loaded->m_scale, shape->m_scale);
+            if (auto* sphere = VQ::RttiCast<SphereShapeConfiguration>(loaded.get()))
+            {
+                EXPECT_EQ(sphere->m_radius, 2.5f);
+            }
+            if (auto* box = VQ::RttiCast<BoxShapeConfiguration>(loaded.get()))
+            {
+                EXPECT_EQ(box->m_dimensions, VQ::Vector3(1, 2, 3));
+            }
+            if (auto* capsule = VQ::RttiCast<CapsuleShapeConfiguration>(loaded.get()))
+            {
+                EXPECT_EQ(capsule->m_height, 4.0f);
+                EXPECT_EQ(capsule->m_radius, 0.5f);
+            }
+            if (auto* loadedNative = VQ::RttiCast<NativeShapeConfiguration>(loaded.get()))
+            {
+                EXPECT_EQ(loadedNative->m_nativeShapeScale, VQ::Vector3(3, 3, 3));
+                EXPECT_EQ(loadedNative->m_nativeShapePtr, nullptr);
+            }
+        }
+        EXPECT_TRUE(trace.Asserts().empty());
+        EXPECT_TRUE(trace.Errors().empty());
+    }
+} // namespace

@@ -5,15 +5,20 @@
 
 #include <Common/RecordingTrace.h>
 
+#include <VqCore/IO/ByteContainerStream.h>
 #include <VqCore/Math/MathReflection.h>
 #include <VqCore/RTTI/BehaviorContext.h>
 #include <VqCore/Script/ScriptContext.h>
 #include <VqCore/Script/ScriptDataContext.h>
+#include <VqCore/Serialization/ObjectStreamUtils.h>
 #include <VqCore/Serialization/SerializeContext.h>
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <iterator>
+#include <latch>
+#include <thread>
 #include <limits>
 #include <string>
 #include <utility>
@@ -242,5 +247,227 @@ namespace
         EXPECT_FALSE(TerrainDataNotificationBus::HasHandlers());
         TerrainDataNotificationBus::Broadcast(&TerrainDataNotifications::OnTerrainDataCreateBegin);
         EXPECT_EQ(heard.size(), 1u);
+    }
+} // namespace
+
+namespace
+{
+    // This program has no terrain, and a viewport may be asked for before any is made: every script query then finds
+    // no handler, and none may read a result that nobody gave (the matrices are answered by reference).
+    TEST(TerrainScriptQueries, QueriesWithoutAHandlerGiveTheScriptNothing)
+    {
+        VqTest::RecordingTrace trace;
+        VQ::BehaviorContext behavior;
+        VQ::MathReflect(&behavior);
+        VqFramework::SurfaceData::SurfaceTagWeight::Reflect(&behavior);
+        VqFramework::SurfaceData::SurfacePoint::Reflect(&behavior);
+        VqFramework::Terrain::TerrainDataRequests::Reflect(&behavior);
+        VqFramework::ViewportRequests::Reflect(&behavior);
+        std::string errors;
+        VQ::ScriptContext script;
+        script.BindTo(&behavior);
+        script.SetErrorHook([&errors](VQ::ScriptContext*, VQ::ScriptContext::ErrorType, const char* message) { errors += message; });
+        const char* const lines[] = {
+            R"(resolution = TerrainDataRequestBus.Broadcast.GetTerrainHeightQueryResolution())",
+            R"(TerrainDataRequestBus.Broadcast.SetTerrainHeightQueryResolution(2.0))",
+            R"(bounds = TerrainDataRequestBus.Broadcast.GetTerrainHeightBounds())",
+            R"(hole = TerrainDataRequestBus.Broadcast.GetIsHole(Vector3(1, 2, 3), 0))",
+            R"(point = TerrainDataRequestBus.Broadcast.GetSurfacePoint(Vector3(1, 2, 3), 0))",
+            R"(height = TerrainDataRequestBus.Broadcast.GetHeight(Vector3(1, 2, 3), 0))",
+            R"(weights = TerrainDataRequestBus.Broadcast.GetSurfaceWeights(Vector3(1, 2, 3), 0))",
+            R"(hit = TerrainDataRequestBus.Broadcast.GetClosestIntersection(Vector3(0, 0, 1), Vector3(0, 0, -1)))",
+            R"(view = ViewportRequestBus.Event.GetCameraViewMatrix(7))",
+            R"(projection = ViewportRequestBus.Event.GetCameraProjectionMatrix(7))",
+            R"(camera = ViewportRequestBus.Event.GetCameraTransform(7))",
+            R"(ViewportRequestBus.Event.SetCameraTransform(7, Transform.CreateIdentity()))",
+            R"(done = 1)",
+        };
+        for (const char* line : lines)
+        {
+            EXPECT_TRUE(script.Execute(line)) << line << ": " << errors;
+        }
+        // Nobody answers: the script is given nothing (nil) for each result, never a reference to nothing.
+        ASSERT_TRUE(script.Execute(R"(
+            unanswered = resolution == nil and bounds == nil and hole == nil and point == nil and height == nil and weights == nil
+                and hit == nil and view == nil and projection == nil and camera == nil
+        )")) << errors;
+        bool unanswered = false;
+        VQ::ScriptDataContext dc;
+        ASSERT_TRUE(script.FindGlobal("unanswered", dc) && dc.ReadValue(0, unanswered));
+        dc.Reset();
+        EXPECT_TRUE(unanswered);
+        int done = 0;
+        ASSERT_TRUE(script.FindGlobal("done", dc) && dc.ReadValue(0, done));
+        dc.Reset();
+        EXPECT_EQ(done, 1);
+        EXPECT_TRUE(trace.Asserts().empty());
+        script.GarbageCollect();
+    }
+} // namespace
+
+namespace
+{
+    using VqFramework::SurfaceData::SurfacePoint;
+    using VqFramework::SurfaceData::SurfaceTagWeight;
+    using VqFramework::Terrain::FloatRange;
+
+    //! The application's reflection pass for these records and buses, in its order.
+    void ReflectTerrainRecords(VQ::ReflectContext* context)
+    {
+        VqFramework::ViewportRequests::Reflect(context);
+        SurfaceTagWeight::Reflect(context);
+        SurfacePoint::Reflect(context);
+        VqFramework::Terrain::TerrainDataRequests::Reflect(context);
+    }
+
+    // An application reflects its types again after taking them out (a module unloaded and loaded again): the records
+    // and buses go without a trace and come back whole, with nothing reported twice.
+    TEST(TerrainReflection, RecordsAndBusesAreTakenOutAndReflectedAgain)
+    {
+        VqTest::RecordingTrace trace;
+        VQ::SerializeContext serialize;
+        VQ::BehaviorContext behavior;
+        VQ::MathReflect(&behavior);
+        const VQ::Uuid records[] = { SurfaceTagWeight::TYPEINFO_Uuid(), SurfacePoint::TYPEINFO_Uuid(), FloatRange::TYPEINFO_Uuid() };
+        const char* const buses[] = { "TerrainDataRequestBus", "TerrainDataNotificationBus", "ViewportRequestBus" };
+        for (int pass = 0; pass < 2; ++pass)
+        {
+            SCOPED_TRACE(pass);
+            ReflectTerrainRecords(&serialize);
+            ReflectTerrainRecords(&behavior);
+            for (const VQ::Uuid& record : records)
+            {
+                EXPECT_NE(serialize.FindClassData(record), nullptr);
+            }
+            for (const char* bus : buses)
+            {
+                EXPECT_NE(behavior.FindEBusByReflectedName(bus), nullptr) << bus;
+            }
+            EXPECT_NE(behavior.FindClassByReflectedName("SurfaceTagWeight"), nullptr);
+            serialize.EnableRemoveReflection();
+            ReflectTerrainRecords(&serialize);
+            serialize.DisableRemoveReflection();
+            behavior.EnableRemoveReflection();
+            ReflectTerrainRecords(&behavior);
+            behavior.DisableRemoveReflection();
+            for (const VQ::Uuid& record : records)
+            {
+                EXPECT_EQ(serialize.FindClassData(record), nullptr);
+            }
+            for (const char* bus : buses)
+            {
+                EXPECT_EQ(behavior.FindEBusByReflectedName(bus), nullptr) << bus;
+            }
+            EXPECT_EQ(behavior.FindClassByReflectedName("SurfaceTagWeight"), nullptr);
+        }
+        EXPECT_EQ(trace.Asserts(), std::vector<std::string>{});
+        EXPECT_EQ(trace.Errors(), std::vector<std::string>{});
+    }
+} // namespace
+
+namespace
+{
+    using VqFramework::SurfaceData::SurfacePoint;
+    using VqFramework::SurfaceData::SurfaceTagWeight;
+
+    // A stored surface point is outside data: one that lists more tags than a point holds (16, inline) must not be
+    // read past its room, and the point read keeps what fits; a full point round-trips whole.
+    TEST(SurfaceRecords, AStoredPointWithMoreTagsThanItHoldsIsReadWithinItsRoom)
+    {
+        VqTest::RecordingTrace trace;
+        VQ::SerializeContext serialize;
+        VQ::MathReflect(&serialize);
+        SurfaceTagWeight::Reflect(&serialize);
+        SurfacePoint::Reflect(&serialize);
+        SurfacePoint full;
+        full.m_position = VQ::Vector3(1, 2, 3);
+        for (VQ::u32 i = 0; i < 16; ++i)
+        {
+            full.m_surfaceTags.push_back({ VQ::Crc32(100 + i), static_cast<float>(i) });
+        }
+        VQStd::vector<VQ::u8> bytes;
+        {
+            VQ::IO::ByteContainerStream out(&bytes);
+            ASSERT_TRUE(VQ::Utils::SaveObjectToStream(out, VQ::DataStream::StreamXml, &full, SurfacePoint::TYPEINFO_Uuid(), &serialize));
+        }
+        std::string xml(bytes.begin(), bytes.end());
+        {
+            SurfacePoint loaded;
+            VQStd::vector<VQ::u8> copy(xml.begin(), xml.end());
+            VQ::IO::ByteContainerStream in(&copy);
+            ASSERT_TRUE(VQ::Utils::LoadObjectFromStreamInPlace(in, &serialize, SurfacePoint::TYPEINFO_Uuid(), &loaded));
+            ASSERT_EQ(loaded.m_surfaceTags.size(), 16u);
+            EXPECT_EQ(loaded.m_surfaceTags[15].m_weight, 15.0f);
+        }
+        // Four more tag elements, copies of the last one.
+        const std::size_t lastTag = xml.rfind("<Class name=\"SurfaceTagWeight\"");
+        ASSERT_NE(lastTag, std::string::npos) << xml;
+        // A tag's element closes its surface type first, then itself.
+        const std::size_t tagEnd = xml.find("</Class>", xml.find("</Class>", lastTag) + 1);
+        ASSERT_NE(tagEnd, std::string::npos);
+        const std::size_t lineStart = xml.rfind('\n', lastTag) + 1;
+        const std::string tag = xml.substr(lineStart, tagEnd + 8 - lineStart) + "\n";
+        const std::size_t insertAt = tagEnd + 9;
+        for (int i = 0; i < 4; ++i)
+        {
+            xml.insert(insertAt, tag);
+        }
+        std::size_t listed = 0;
+        for (std::size_t at = xml.find("name=\"SurfaceTagWeight\""); at != std::string::npos; at = xml.find("name=\"SurfaceTagWeight\"", at + 1))
+        {
+            ++listed;
+        }
+        ASSERT_EQ(listed, 20u) << xml;
+        SurfacePoint loaded;
+        VQStd::vector<VQ::u8> copy(xml.begin(), xml.end());
+        VQ::IO::ByteContainerStream in(&copy);
+        VQ::Utils::LoadObjectFromStreamInPlace(in, &serialize, SurfacePoint::TYPEINFO_Uuid(), &loaded);
+        EXPECT_LE(loaded.m_surfaceTags.size(), 16u) << xml;
+        EXPECT_EQ(loaded.m_position, VQ::Vector3(1, 2, 3));
+    }
+} // namespace
+
+namespace
+{
+    // Terrain queries come from several threads at once (the request bus shares its dispatch): they are answered
+    // side by side, also while the terrain goes away, with each asker getting the terrain's answer or nothing.
+    TEST(TerrainScriptQueries, QueriesFromSeveralThreadsAreAnsweredWhileTheTerrainGoes)
+    {
+        VqTest::RecordingTrace trace;
+        auto terrain = std::make_unique<FlatTerrain>();
+        constexpr int Askers = 4;
+        constexpr int Rounds = 2000;
+        std::latch start(Askers + 1);
+        std::atomic<int> wrong{ 0 };
+        std::atomic<int> answered{ 0 };
+        std::vector<std::thread> askers;
+        for (int t = 0; t < Askers; ++t)
+        {
+            askers.emplace_back(
+                [&]
+                {
+                    start.arrive_and_wait();
+                    for (int i = 0; i < Rounds; ++i)
+                    {
+                        float height = -1.0f;
+                        bool exists = false;
+                        VqFramework::Terrain::TerrainDataRequestBus::BroadcastResult(height, &TerrainDataRequests::GetHeight, VQ::Vector3::CreateZero(),
+                            TerrainDataRequests::Sampler::Exact, &exists);
+                        const bool heard = height == 3.0f && exists;
+                        const bool unheard = height == -1.0f && !exists;
+                        wrong += heard || unheard ? 0 : 1;
+                        answered += heard ? 1 : 0;
+                    }
+                });
+        }
+        start.arrive_and_wait();
+        std::this_thread::yield();
+        terrain.reset();
+        for (std::thread& asker : askers)
+        {
+            asker.join();
+        }
+        EXPECT_EQ(wrong.load(), 0);
+        EXPECT_EQ(trace.Asserts(), std::vector<std::string>{});
     }
 } // namespace

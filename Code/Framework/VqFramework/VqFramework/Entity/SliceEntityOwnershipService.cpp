@@ -257,7 +257,32 @@ namespace VqFramework
                 }
             }
         }
+        // Whoever heard of a removal may have added an entity in its place (a spawner that keeps its spot filled).
+        // It was announced as added and is not among those destroyed: deleted with the old root it would be gone
+        // unannounced while the context holds it, so it goes on in the new root.
+        EntityList joined;
+        if (VQ::SliceComponent* current = GetRootSlice())
+        {
+            for (VQ::Entity* entity : current->GetNewEntities())
+            {
+                if (entity && std::find(entityIds.begin(), entityIds.end(), entity->GetId()) == entityIds.end())
+                {
+                    joined.push_back(entity);
+                }
+            }
+            for (VQ::Entity* entity : joined)
+            {
+                current->RemoveEntity(entity->GetId(), false, false);
+            }
+        }
         CreateRootSlice();
+        if (VQ::SliceComponent* fresh = GetRootSlice())
+        {
+            for (VQ::Entity* entity : joined)
+            {
+                fresh->AddEntity(entity);
+            }
+        }
         EntityOwnershipServiceNotificationBus::Event(m_entityContextId, &EntityOwnershipServiceNotifications::OnEntityOwnershipServiceReset);
     }
 
@@ -427,8 +452,9 @@ namespace VqFramework
             }
             return loaded;
         }
-        // A root that was not taken over is not anyone's: it goes here.
-        if (rootEntity && (!m_rootAsset.Get() || m_rootAsset.Get()->GetEntity() != rootEntity))
+        // A root that was not taken over is not anyone's: it goes here. One taken over is the root asset's, also
+        // when a listener of the load has since reset or ended the root, which deleted it.
+        if (!loaded && rootEntity && (!m_rootAsset.Get() || m_rootAsset.Get()->GetEntity() != rootEntity))
         {
             delete rootEntity;
         }
@@ -524,6 +550,10 @@ namespace VqFramework
             return false;
         }
         m_rootAsset.Get()->SetData(rootEntity, newRoot, true);
+        // Whoever hears of the load may reset or end the root it was loaded into: the loaded root and its entities
+        // are then deleted, and the load goes no further with them.
+        const VQ::u64 generation = m_rootGeneration;
+        const auto rootKept = [this, &alive, generation] { return *alive && m_rootGeneration == generation; };
         newRoot->SetOwnerAsset(m_rootAsset.Get());
         newRoot->SetSerializeContext(m_serializeContext);
         newRoot->ListenForAssetChanges();
@@ -555,12 +585,12 @@ namespace VqFramework
         info->MarkAsPersistent(true);
 
         EntityOwnershipServiceNotificationBus::Event(m_entityContextId, &EntityOwnershipServiceNotifications::OnEntitiesReloadedFromStream, entities);
-        if (!*alive)
+        if (!rootKept())
         {
             return true;
         }
         HandleEntitiesAdded(entities);
-        if (!*alive)
+        if (!rootKept())
         {
             return true;
         }
@@ -753,6 +783,10 @@ namespace VqFramework
                     return;
                 }
                 canceled = rootReplaced();
+                // The game may also have taken the instance's entities out before it answered, and the instance,
+                // left empty, with them: there is nothing left to announce, nor to take out again.
+                const bool emptied = !canceled && !InstantiatedEntities(*rootSlice, address);
+                canceled = canceled || (accepted && emptied);
                 if (accepted && !canceled)
                 {
                     SliceInstantiationResultBus::Event(ticket, &SliceInstantiationResults::OnSlicePreInstantiate, assetId, address);
@@ -787,7 +821,7 @@ namespace VqFramework
                         instantiated = true;
                     }
                 }
-                else if (!canceled)
+                else if (!canceled && !emptied)
                 {
                     rootSlice->RemoveSliceInstance(address);
                 }
@@ -877,7 +911,13 @@ namespace VqFramework
         OnRootSliceCreated(rootSlice);
         EntityList entities;
         rootSlice->GetEntities(entities);
+        // The context told of the entities may reset or end this root, and the reloaded root slice goes with it.
+        const VQ::u64 generation = m_rootGeneration;
         HandleEntitiesAdded(entities);
+        if (!*alive || m_rootGeneration != generation)
+        {
+            return;
+        }
         rootSlice->ListenForDependentAssetChanges();
     }
 

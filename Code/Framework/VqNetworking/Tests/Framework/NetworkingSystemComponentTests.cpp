@@ -2,6 +2,7 @@
 
 #include <VqNetworking/ConnectionLayer/IConnectionListener.h>
 #include <VqNetworking/Framework/NetworkingSystemComponent.h>
+#include <VqNetworking/PacketLayer/CorePackets.h>
 #include <VqNetworking/TcpTransport/TcpListenThread.h>
 #include <VqNetworking/TcpTransport/TcpNetworkInterface.h>
 #include <VqNetworking/UdpTransport/SimpleUdpNetworkInterface.h>
@@ -18,6 +19,7 @@
 #include <VqCore/Name/NameDictionary.h>
 #include <VqCore/Time/TimeSystem.h>
 
+#include <algorithm>
 #include <functional>
 #include <memory>
 #include <string>
@@ -523,5 +525,241 @@ namespace
         EXPECT_LE(serverListener.m_made, 1);
         EXPECT_EQ(VQ::Interface<INetworking>::Get(), nullptr);
         EXPECT_EQ(m_trace.Asserts(), std::vector<std::string>{});
+    }
+} // namespace
+
+namespace
+{
+    using namespace VqNetworking;
+
+    //! Keeps the connections it is told of, and counts those reported gone.
+    class SideCountingListener final : public IConnectionListener
+    {
+    public:
+        VQ::u32 ApproveConnection(const IpAddress&, const IPacketHeader&, ISerializer&) override { return 1; }
+        void OnConnect(IConnection* connection) override { m_connections.push_back(connection); }
+        PacketDispatchResult OnPacketReceived(IConnection*, const IPacketHeader&, ISerializer&) override { return PacketDispatchResult::Handled; }
+        void OnPacketLost(IConnection*, PacketId) override {}
+        void OnDisconnect(IConnection*, DisconnectReason, DisconnectSide) override { ++m_disconnects; }
+        void OnRawDatagramReceived(IConnection*, const VQ::u8*, VQ::u32) override {}
+
+        bool Connected() const { return m_connections.size() == 1 && m_connections[0]->GetConnectionState() == ConnectionState::Connected; }
+
+        std::vector<IConnection*> m_connections;
+        int m_disconnects = 0;
+    };
+
+    // Every established connection the component's interfaces hold when it goes is reported gone to its own
+    // side, the client's as well as the server's, whichever interface the registry destroys first.
+    TEST_F(NetworkingSystemComponentTest, BothSidesOfAnEstablishedConnectionHearItGoWithTheComponent)
+    {
+        for (const bool clientFirst : { false, true })
+        {
+            SideCountingListener serverListener;
+            SideCountingListener clientListener;
+            auto component = std::make_unique<NetworkingSystemComponent>();
+            INetworkInterface* server =
+                component->CreateNetworkInterface(Named(clientFirst ? "b" : "a"), ProtocolType::Udp, TrustZone::ExternalClientToServer, serverListener);
+            INetworkInterface* client =
+                component->CreateNetworkInterface(Named(clientFirst ? "a" : "b"), ProtocolType::Udp, TrustZone::ExternalClientToServer, clientListener);
+            ASSERT_TRUE(server->Listen(0));
+            const VQ::u16 port = VqNetworkingTest::BoundPort(static_cast<UdpNetworkInterface*>(server)->GetSocket().GetSocketFd());
+            ASSERT_NE(client->Connect(VqNetworkingTest::Loopback(port), 0), InvalidConnectionId);
+            ASSERT_TRUE(VqNetworkingTest::WaitFor(
+                [&]
+                {
+                    component->UpdateInterfaces();
+                    // A connector counts itself connected once the server is heard.
+                    if (serverListener.Connected())
+                    {
+                        serverListener.m_connections[0]->SendUnreliablePacket(CorePackets::HeartbeatPacket());
+                    }
+                    return serverListener.Connected() && clientListener.Connected();
+                }));
+            component.reset();
+            EXPECT_EQ(serverListener.m_disconnects, 1);
+            EXPECT_EQ(clientListener.m_disconnects, 1);
+        }
+    }
+} // namespace
+
+namespace
+{
+    using namespace VqNetworking;
+
+    //! Told of a connection, runs a whole tick of its own from inside the tick that told it, and removes its interface there.
+    class NestedTickListener final : public IConnectionListener
+    {
+    public:
+        VQ::u32 ApproveConnection(const IpAddress&, const IPacketHeader&, ISerializer&) override { return 1; }
+        void OnConnect(IConnection*) override
+        {
+            if (++m_connects == 1)
+            {
+                m_component->UpdateInterfaces();
+                m_removed = m_component->RemoveNetworkInterface(VQ::Name("server"));
+                m_foundAfter = m_component->FindNetworkInterface(VQ::Name("server")) != nullptr;
+                m_component->UpdateInterfaces();
+                m_disconnectsInsideTheTick = m_disconnects;
+            }
+        }
+        PacketDispatchResult OnPacketReceived(IConnection*, const IPacketHeader&, ISerializer&) override { return PacketDispatchResult::Handled; }
+        void OnPacketLost(IConnection*, PacketId) override {}
+        void OnDisconnect(IConnection*, DisconnectReason, DisconnectSide) override { ++m_disconnects; }
+        void OnRawDatagramReceived(IConnection*, const VQ::u8*, VQ::u32) override {}
+
+        NetworkingSystemComponent* m_component = nullptr;
+        int m_connects = 0;
+        int m_disconnects = 0;
+        int m_disconnectsInsideTheTick = -1;
+        bool m_removed = false;
+        bool m_foundAfter = true;
+    };
+
+    // A listener may run ticks of its own from inside the one that tells it something, and remove its interface
+    // between them: the interface is out of the registry at once, and destroyed only when the outermost tick is over.
+    TEST_F(NetworkingSystemComponentTest, AnInterfaceRemovedBetweenNestedTicksGoesWhenTheOutermostEnds)
+    {
+        for (const ProtocolType protocol : { ProtocolType::Udp, ProtocolType::Tcp })
+        {
+            SCOPED_TRACE(protocol == ProtocolType::Udp ? "udp" : "tcp");
+            NestedTickListener serverListener;
+            NetworkingSystemComponent component;
+            serverListener.m_component = &component;
+            ASSERT_TRUE(ConnectClientToNewServer(component, serverListener, protocol));
+            ASSERT_TRUE(VqNetworkingTest::WaitFor(
+                [&]
+                {
+                    component.UpdateInterfaces();
+                    return serverListener.m_removed;
+                }));
+            EXPECT_FALSE(serverListener.m_foundAfter);
+            EXPECT_EQ(serverListener.m_disconnectsInsideTheTick, 0) << "not destroyed while a tick still runs it";
+            EXPECT_EQ(serverListener.m_disconnects, 1) << "destroyed once the outermost tick ended, its connection with it";
+            component.UpdateInterfaces();
+            EXPECT_EQ(serverListener.m_disconnects, 1);
+            EXPECT_EQ(m_trace.Asserts(), std::vector<std::string>{});
+        }
+    }
+} // namespace
+
+namespace
+{
+    using namespace VqNetworking;
+
+    //! Told of a connection, removes its own interface and then shuts networking down, from inside the tick; told
+    //! that the connection went, makes its interface again and listens anew, as a server that keeps itself reachable.
+    class RemoveThenShutDownListener final : public IConnectionListener
+    {
+    public:
+        VQ::u32 ApproveConnection(const IpAddress&, const IPacketHeader&, ISerializer&) override { return 1; }
+        void OnConnect(IConnection*) override
+        {
+            if (++m_connects == 1)
+            {
+                m_removed = (*m_owner)->RemoveNetworkInterface(VQ::Name("server"));
+                m_component = m_owner->get();
+                m_owner->reset();
+            }
+        }
+        PacketDispatchResult OnPacketReceived(IConnection*, const IPacketHeader&, ISerializer&) override { return PacketDispatchResult::Handled; }
+        void OnPacketLost(IConnection*, PacketId) override {}
+        void OnDisconnect(IConnection*, DisconnectReason, DisconnectSide) override
+        {
+            if (++m_disconnects == 1 && m_component)
+            {
+                if (INetworkInterface* again =
+                        m_component->CreateNetworkInterface(VQ::Name("server"), ProtocolType::Udp, TrustZone::ExternalClientToServer, *this))
+                {
+                    m_made = true;
+                    again->Listen(0);
+                }
+            }
+        }
+        void OnRawDatagramReceived(IConnection*, const VQ::u8*, VQ::u32) override {}
+
+        std::unique_ptr<NetworkingSystemComponent>* m_owner = nullptr;
+        NetworkingSystemComponent* m_component = nullptr; //!< the one being destroyed, while it is
+        int m_connects = 0;
+        int m_disconnects = 0;
+        bool m_removed = false;
+        bool m_made = false;
+    };
+
+    //! Compressors that note whether the networking component was still there when they went: an interface's
+    //! compressor goes with the interface, so it tells whether the interface outlived the component's threads.
+    class WitnessCompressor final : public ICompressor
+    {
+    public:
+        explicit WitnessCompressor(std::vector<bool>& wentInTime)
+            : m_wentInTime(wentInTime)
+        {
+        }
+        ~WitnessCompressor() override { m_wentInTime.push_back(VQ::Interface<INetworking>::Get() != nullptr); }
+        VQ::u32 CompressedSizeBound(VQ::u32 size) const override { return size; }
+        //! Passes the bytes through unchanged.
+        CompressorError Compress(const VQ::u8* source, VQ::u32 size, VQ::u8* destination, VQ::u32 capacity, VQ::u32& outCompressedSize) override
+        {
+            if (size > capacity)
+            {
+                return 1;
+            }
+            std::copy(source, source + size, destination);
+            outCompressedSize = size;
+            return CompressorSuccess;
+        }
+        CompressorError Decompress(const VQ::u8* source, VQ::u32 size, VQ::u8* destination, VQ::u32 capacity, VQ::u32& outConsumedBytes,
+            VQ::u32& outUncompressedSize) override
+        {
+            if (size > capacity)
+            {
+                return 1;
+            }
+            std::copy(source, source + size, destination);
+            outConsumedBytes = size;
+            outUncompressedSize = size;
+            return CompressorSuccess;
+        }
+
+    private:
+        std::vector<bool>& m_wentInTime;
+    };
+
+    class WitnessCompressorFactory final : public ICompressorFactory
+    {
+    public:
+        explicit WitnessCompressorFactory(std::vector<bool>& wentInTime)
+            : m_wentInTime(wentInTime)
+        {
+        }
+        std::unique_ptr<ICompressor> Create() override { return std::make_unique<WitnessCompressor>(m_wentInTime); }
+        VQStd::string_view GetFactoryName() const override { return "MultiplayerCompressor"; }
+
+    private:
+        std::vector<bool>& m_wentInTime;
+    };
+
+    // An interface removed during a tick waits for the tick's end to be destroyed; when a listener destroys the
+    // component in that tick, the waiting interface goes with it, and what its listener does then (make the interface
+    // again) must not outlive the worker threads the component shares with its interfaces.
+    TEST_F(NetworkingSystemComponentTest, AnInterfaceMadeAgainWhenARemovedOneGoesWithTheComponentIsNotLeftBehind)
+    {
+        RemoveThenShutDownListener serverListener;
+        auto component = std::make_unique<NetworkingSystemComponent>();
+        std::vector<bool> wentInTime;
+        component->RegisterCompressorFactory(new WitnessCompressorFactory(wentInTime));
+        serverListener.m_owner = &component;
+        ASSERT_TRUE(ConnectClientToNewServer(*component, serverListener));
+        ASSERT_TRUE(VqNetworkingTest::WaitFor(
+            [&]
+            {
+                component->UpdateInterfaces();
+                return !component;
+            }));
+        EXPECT_TRUE(serverListener.m_removed);
+        EXPECT_EQ(serverListener.m_disconnects, 1) << "the removed interface went with the component, its connection with it";
+        EXPECT_TRUE(serverListener.m_made);
+        EXPECT_EQ(wentInTime, std::vector<bool>(3, true)) << "every interface, the one made again too, goes before the threads";
+        EXPECT_EQ(VQ::Interface<INetworking>::Get(), nullptr);
     }
 } // namespace

@@ -73,14 +73,18 @@ namespace VqNetworking
     {
         VQ::DestroyedWhileCalling::MarkDestroyed(m_destroyedWhileUpdating);
         // An interface reports its dropped connections to its listener, which may ask the registry (or change it)
-        // while the others are being destroyed: the registry is empty before any of them goes.
-        while (!m_networkInterfaces.empty())
+        // while the others are being destroyed: the registry is empty before any of them goes. Those removed during
+        // a tick that destroys the component go here too, and whatever their listeners make meanwhile goes with them,
+        // before the worker threads that every interface uses.
+        while (!m_networkInterfaces.empty() || !m_removedDuringUpdate.empty())
         {
             NetworkInterfaces interfaces = std::move(m_networkInterfaces);
             m_networkInterfaces.clear();
+            std::vector<std::unique_ptr<INetworkInterface>> removed = std::move(m_removedDuringUpdate);
+            m_removedDuringUpdate.clear();
             interfaces.clear();
+            removed.clear();
         }
-        m_removedDuringUpdate.clear();
         m_compressorFactories.clear();
         m_readerThread.reset();
         m_heartbeatThread.reset();

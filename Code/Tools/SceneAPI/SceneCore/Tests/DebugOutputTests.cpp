@@ -147,3 +147,31 @@ namespace
             (std::vector<std::string>{ longName + " - Count", longName + " - Hash", "100% %s %n", "Infinite", "Lowest" }));
     }
 } // namespace
+
+namespace
+{
+    using namespace VQ::SceneAPI::Utilities;
+
+    // Two exports are compared by their list hashes, so the hash must be the one the format fixes once the seed has
+    // its top bits set: shifts that drop the bits they push out (not arithmetic ones) and sums that wrap.
+    TEST(DebugOutput, ListHashesWrapAndShiftLogicallyOnceTheSeedIsLarge)
+    {
+        EXPECT_EQ(CombineHash(0x8000000000000000ull, 0), 0xA00000009E3779B9ull);
+        EXPECT_EQ(CombineHash(0xFFFFFFFFFFFFFFFFull, 0xFFFFFFFFFFFFFFFFull),
+            0xFFFFFFFFFFFFFFFFull ^ (0xFFFFFFFFFFFFFFFFull + 0x9E3779B9ull + 0xFFFFFFFFFFFFFFC0ull + 0x3FFFFFFFFFFFFFFFull));
+        // The list of the format, folded by hand: every step from the last seed.
+        const VQStd::vector<VQ::u32> values{ 0xFFFFFFFFu, 0x80000000u, 7u, 0u, 0xFFFFFFFFu, 1u, 0xDEADBEEFu, 2u };
+        VQ::u64 seed = 0;
+        for (const VQ::u32 value : values)
+        {
+            seed ^= static_cast<VQ::u64>(value) + 0x9E3779B9ull + (seed << 6) + (seed >> 2);
+        }
+        EXPECT_EQ(DebugHash(values), seed);
+        DebugOutput output;
+        output.Write("Ids", values);
+        EXPECT_EQ(output.GetOutput(), "\tIds: Count 8. Hash: " + std::to_string(seed) + "\n");
+        const auto& entries = output.GetDebugNode().m_data;
+        ASSERT_EQ(entries.size(), 2u);
+        EXPECT_EQ(VQStd::any_cast<VQ::u64>(entries[1].second), seed);
+    }
+} // namespace

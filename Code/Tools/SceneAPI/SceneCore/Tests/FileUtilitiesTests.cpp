@@ -10,6 +10,10 @@
 #include <algorithm>
 #include <cctype>
 #include <filesystem>
+#include <future>
+#include <latch>
+#include <memory>
+#include <thread>
 #include <string>
 #include <vector>
 
@@ -171,5 +175,132 @@ namespace
         EXPECT_TRUE(std::filesystem::is_symlink(folder.Path() / "dangling")) << "the link is left as it was";
         const std::string tooLong = folder.Path().string() + "/" + std::string(1100, 'x') + "/Chair.dat";
         EXPECT_FALSE(FileUtilities::EnsureTargetFolderExists(tooLong.c_str()));
+    }
+} // namespace
+
+namespace
+{
+    using VQ::SceneAPI::Utilities::FileUtilities;
+
+    // Exporters on several threads may make sure of the same new folder at once: each finds it there in the end,
+    // whichever of them made which level of it.
+    TEST(FileUtilities, ThreadsMakingSureOfTheSameNewFolderAllSucceed)
+    {
+        VqTest::TempFolder folder("file-utilities-threads-");
+        constexpr int Threads = 8;
+        for (int round = 0; round < 10; ++round)
+        {
+            const std::filesystem::path deep = folder.Path() / ("r" + std::to_string(round)) / "a" / "b" / "c" / "d";
+            const std::string file = (deep / "Chair.dat").string();
+            std::latch start(Threads);
+            std::vector<char> made(Threads, 0);
+            std::vector<std::thread> threads;
+            for (int i = 0; i < Threads; ++i)
+            {
+                threads.emplace_back(
+                    [&, i]
+                    {
+                        start.arrive_and_wait();
+                        made[i] = FileUtilities::EnsureTargetFolderExists(file.c_str()) ? 1 : 0;
+                    });
+            }
+            for (std::thread& thread : threads)
+            {
+                thread.join();
+            }
+            EXPECT_EQ(std::count(made.begin(), made.end(), 1), Threads) << "round " << round;
+            EXPECT_TRUE(std::filesystem::is_directory(deep));
+        }
+    }
+} // namespace
+
+namespace
+{
+    using VQ::SceneAPI::Utilities::FileUtilities;
+
+    //! Lower-cases like the application's handler, and holds each call a moment so that calls of threads overlap.
+    class SlowLowerCasingApplication : public VqFramework::ApplicationRequests::Bus::Handler
+    {
+    public:
+        SlowLowerCasingApplication() { BusConnect(); }
+        ~SlowLowerCasingApplication() override { BusDisconnect(); }
+        void NormalizePath(VQStd::string& path) override
+        {
+            std::replace(path.begin(), path.end(), '\\', '/');
+            std::transform(path.begin(), path.end(), path.begin(), [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
+            std::this_thread::yield();
+        }
+        void NormalizePathKeepCase(VQStd::string&) override {}
+        void CalculateBranchTokenForEngineRoot(VQStd::string&) const override {}
+    };
+
+    // The path functions keep no state and may run on any thread: importers on several threads make their paths
+    // relative at once, through the one application handler, and each gets its own answer with nothing reported.
+    TEST(FileUtilities, ThreadsMakingPathsRelativeAtOnceEachGetTheirOwn)
+    {
+        VqTest::RecordingTrace trace;
+        SlowLowerCasingApplication application;
+        constexpr int Threads = 4;
+        std::latch start(Threads);
+        std::vector<int> wrong(Threads, 0);
+        std::vector<std::thread> threads;
+        for (int t = 0; t < Threads; ++t)
+        {
+            threads.emplace_back(
+                [&, t]
+                {
+                    start.arrive_and_wait();
+                    const std::string name = "Chair" + std::to_string(t);
+                    for (int i = 0; i < 500; ++i)
+                    {
+                        const VQStd::string relative = FileUtilities::GetRelativePath(("C:\\Work\\Game\\" + name + ".FBX").c_str(), "c:/work/game");
+                        wrong[t] += std::string(relative.c_str()) == "chair" + std::to_string(t) + ".fbx" ? 0 : 1;
+                    }
+                });
+        }
+        for (std::thread& thread : threads)
+        {
+            thread.join();
+        }
+        EXPECT_EQ(wrong, std::vector<int>(Threads, 0));
+        EXPECT_EQ(trace.Asserts(), std::vector<std::string>{});
+    }
+} // namespace
+
+namespace
+{
+    using VQ::SceneAPI::Utilities::FileUtilities;
+
+    //! An application whose normalisation asks for a relative path in turn (its own root's), once.
+    class AskingAgainApplication : public VqFramework::ApplicationRequests::Bus::Handler
+    {
+    public:
+        AskingAgainApplication() { BusConnect(); }
+        ~AskingAgainApplication() override { BusDisconnect(); }
+        void NormalizePath(VQStd::string& path) override
+        {
+            if (!std::exchange(m_asked, true))
+            {
+                m_inner = FileUtilities::GetRelativePath("/root/inner", "/root").c_str();
+            }
+            std::replace(path.begin(), path.end(), '\\', '/');
+        }
+        void NormalizePathKeepCase(VQStd::string&) override {}
+        void CalculateBranchTokenForEngineRoot(VQStd::string&) const override {}
+        bool m_asked = false;
+        std::string m_inner;
+    };
+
+    // The application may ask for a relative path from inside its own normalisation: that call is answered too.
+    TEST(FileUtilities, AnApplicationAskingForARelativePathWhileNormalisingIsAnswered)
+    {
+        AskingAgainApplication application;
+        // On a thread of its own, left behind if it hangs, so that a hang fails this test instead of stopping the run.
+        auto answer = std::make_shared<std::promise<std::string>>();
+        std::future<std::string> outer = answer->get_future();
+        std::thread([answer] { answer->set_value(FileUtilities::GetRelativePath("/root\\a\\b", "/root").c_str()); }).detach();
+        ASSERT_EQ(outer.wait_for(std::chrono::seconds(10)), std::future_status::ready) << "the call inside the normalisation hangs";
+        EXPECT_EQ(outer.get(), "a/b");
+        EXPECT_EQ(application.m_inner, "inner");
     }
 } // namespace

@@ -5,11 +5,10 @@
 // makes nothing, leaves the current implementation in place.
 
 #include <VqFramework/Input/Devices/InputDeviceId.h>
+#include <VqFramework/Input/Utils/AddressClaimants.h>
 
 #include <VqCore/EBus/EBus.h>
 
-#include <algorithm>
-#include <vector>
 
 namespace VqFramework
 {
@@ -39,12 +38,8 @@ namespace VqFramework
             : m_inputDevice(inputDevice)
             , m_inputDeviceId(inputDevice.GetInputDeviceId())
         {
-            // Devices of one type may share an id (scripts build theirs at the id of the system's own), and the
-            // address holds one handler: the first keeps it, later ones wait for it.
-            std::vector<InputDeviceImplementationRequestHandler*>& claimants = Claimants();
-            const bool addressFree = FindClaimant(m_inputDeviceId) == claimants.end();
-            claimants.push_back(this);
-            if (addressFree)
+            // Devices of one type may share an id, and the address holds one handler: the first keeps it.
+            if (Claimants::Claim(*this, m_inputDeviceId))
             {
                 this->BusConnect(m_inputDeviceId);
             }
@@ -53,16 +48,9 @@ namespace VqFramework
         {
             const bool held = this->BusIsConnected();
             this->BusDisconnect();
-            std::vector<InputDeviceImplementationRequestHandler*>& claimants = Claimants();
-            claimants.erase(std::remove(claimants.begin(), claimants.end(), this), claimants.end());
-            if (held)
+            if (InputDeviceImplementationRequestHandler* next = Claimants::Leave(*this, m_inputDeviceId, held))
             {
-                // The device that has waited longest at the id answers there now.
-                const auto next = FindClaimant(m_inputDeviceId);
-                if (next != claimants.end())
-                {
-                    (*next)->BusConnect(m_inputDeviceId);
-                }
+                next->BusConnect(m_inputDeviceId);
             }
         }
 
@@ -79,18 +67,7 @@ namespace VqFramework
         }
 
     private:
-        static std::vector<InputDeviceImplementationRequestHandler*>& Claimants()
-        {
-            // Never destroyed: devices of static objects may leave after the end of main.
-            static auto* const claimants = new std::vector<InputDeviceImplementationRequestHandler*>();
-            return *claimants;
-        }
-        static typename std::vector<InputDeviceImplementationRequestHandler*>::iterator FindClaimant(const InputDeviceId& id)
-        {
-            std::vector<InputDeviceImplementationRequestHandler*>& claimants = Claimants();
-            return std::find_if(claimants.begin(), claimants.end(),
-                [&id](const InputDeviceImplementationRequestHandler* handler) { return handler->m_inputDeviceId == id; });
-        }
+        using Claimants = Internal::AddressClaimants<InputDeviceImplementationRequestHandler, InputDeviceId>;
 
         InputDeviceType& m_inputDevice;
         InputDeviceId m_inputDeviceId;

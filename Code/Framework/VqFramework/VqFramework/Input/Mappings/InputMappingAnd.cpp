@@ -50,11 +50,12 @@ namespace VqFramework
     {
         // A source may have been released while this mapping did not hear it (its context inactive, the release
         // taken by a listener above): its record would stand in for a key that is up, and shut other devices out.
+        // Its device may also have gone meanwhile (a gamepad unplugged), and no key of it is held any more.
         bool forgot = false;
         for (auto entry = m_activeSourceDevicesById.begin(); entry != m_activeSourceDevicesById.end();)
         {
             const InputChannel* source = InputChannelRequests::FindInputChannel(entry->first, entry->second.GetIndex());
-            const bool released = source && !source->IsActive();
+            const bool released = !source || !source->IsActive();
             forgot = forgot || released;
             entry = released ? m_activeSourceDevicesById.erase(entry) : std::next(entry);
         }

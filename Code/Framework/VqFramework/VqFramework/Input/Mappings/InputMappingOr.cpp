@@ -23,9 +23,10 @@ namespace VqFramework
         {
             const InputChannel* source =
                 InputChannelRequests::FindInputChannel(m_latestSourceSnapshot.m_channelId, m_latestSourceSnapshot.m_deviceId.GetIndex());
-            if (source && !source->IsActive())
+            // A source whose device has gone meanwhile (a gamepad unplugged) is held no more either.
+            if (!source || !source->IsActive())
             {
-                m_latestSourceSnapshot = source->IsStateIdle() ? BlankSnapshot() : Snapshot(*source);
+                m_latestSourceSnapshot = !source || source->IsStateIdle() ? BlankSnapshot() : Snapshot(*source);
                 // Its listener may let this mapping go. Ended, it falls to Idle at the next tick as after any end.
                 UpdateState(false);
                 return;

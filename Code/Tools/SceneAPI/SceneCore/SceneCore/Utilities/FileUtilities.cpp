@@ -8,6 +8,7 @@
 #include <VqFramework/Application/ApplicationAPI.h>
 
 #include <algorithm>
+#include <mutex>
 #include <string_view>
 
 namespace VQ::SceneAPI::Utilities
@@ -97,7 +98,13 @@ namespace VQ::SceneAPI::Utilities
     VQStd::string FileUtilities::GetRelativePath(const VQStd::string& fullPath, const VQStd::string& rootPath)
     {
         VQStd::string relative = fullPath;
-        VqFramework::ApplicationRequests::Bus::Broadcast(&VqFramework::ApplicationRequests::NormalizePath, relative);
+        {
+            // The application's request bus has no lock of its own, and importers on several threads make their
+            // paths relative at once: their requests go to the application one at a time.
+            static std::recursive_mutex s_normalizing; // a handler may ask for a relative path in turn
+            const std::scoped_lock lock(s_normalizing);
+            VqFramework::ApplicationRequests::Bus::Broadcast(&VqFramework::ApplicationRequests::NormalizePath, relative);
+        }
         // The root must end at a folder boundary: "c:/wo" is no root of "c:/work/chair.fbx".
         if (!rootPath.empty() && relative.size() >= rootPath.size() && relative.compare(0, rootPath.size(), rootPath) == 0 &&
             (rootPath.back() == '/' || relative.size() == rootPath.size() || relative[rootPath.size()] == '/'))

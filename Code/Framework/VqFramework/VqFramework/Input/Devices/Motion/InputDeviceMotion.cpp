@@ -1,12 +1,18 @@
 #include <VqFramework/Input/Devices/Motion/InputDeviceMotion.h>
 
+#include <VqFramework/Input/Utils/AddressClaimants.h>
 #include <VqFramework/Input/Utils/DeviceChannels.h>
+#include <VqFramework/Input/Utils/ImplementationTick.h>
 #include <VqFramework/Input/Utils/ReflectDeviceConstants.h>
+
+#include <utility>
 
 namespace VqFramework
 {
     namespace
     {
+        using SensorClaimants = Internal::AddressClaimants<InputDeviceMotion, InputDeviceId>;
+
         template<class Channel, class Reading>
         void ProcessReading(const InputDeviceMotion::InputChannelIdSet& enabled, const VQStd::unordered_map<InputChannelId, Channel*>& group,
             const InputChannelId& channelId, const Reading& reading)
@@ -36,14 +42,24 @@ namespace VqFramework
         {
             m_implementation = implementationFactory->Create(*this);
         }
-        InputMotionSensorRequestBus::Handler::BusConnect(GetInputDeviceId());
+        // One handler answers the sensor requests of an id, and a script may build a device of an id that the input
+        // system's device answers already: connecting would take the id from it for good, so the one there keeps it.
+        if (SensorClaimants::Claim(*this, GetInputDeviceId()))
+        {
+            InputMotionSensorRequestBus::Handler::BusConnect(GetInputDeviceId());
+        }
     }
 
     InputDeviceMotion::~InputDeviceMotion()
     {
         // Destroyed by a listener of its own tick: that tick stops where it is.
         Internal::MarkDeviceGone(m_tickingImplementation);
+        const bool answered = InputMotionSensorRequestBus::Handler::BusIsConnected();
         InputMotionSensorRequestBus::Handler::BusDisconnect(GetInputDeviceId());
+        if (InputDeviceMotion* next = SensorClaimants::Leave(*this, GetInputDeviceId(), answered))
+        {
+            next->InputMotionSensorRequestBus::Handler::BusConnect(GetInputDeviceId());
+        }
         m_implementation.reset();
         // Unlisted first: a held channel sends its Ended event as it is destroyed, and a listener may walk
         // the device's channels then.
@@ -93,7 +109,23 @@ namespace VqFramework
         if (m_tickingImplementation)
         {
             // Inside its tick or an outer walk: whoever started that swaps in a replacement once it is over.
+            // Watched on its own: the innermost call under way may be another device's by now.
+            Internal::ImplementationTick walk;
+            walk.m_ticking = &m_tickingImplementation;
+            walk.m_outer = std::exchange(Internal::t_innermostImplementationTick, &walk);
             m_implementation->ApplyEnabledInputChannels(channels);
+            Internal::t_innermostImplementationTick = walk.m_outer;
+            // A tick has no set of its own to hand over again afterwards: a change made while this walk ran must
+            // have the last word here, as it has after an outer walk.
+            if (walk.m_deviceGone)
+            {
+                return;
+            }
+            const InputChannelIdSet wanted = m_suspended ? InputChannelIdSet() : m_enabledInputChannelIds;
+            if (wanted != channels)
+            {
+                ApplyToImplementation(wanted);
+            }
             return;
         }
         // Whoever hears a sensor reporting as it is switched on may replace the platform half, or destroy the device:
