@@ -6,6 +6,7 @@
 #include <QLabel>
 #include <QMovie>
 #include <QPainter>
+#include <QPointer>
 #include <QSvgRenderer>
 #include <QSvgWidget>
 
@@ -56,7 +57,13 @@ namespace VqQtComponents
         if (m_useNewWidget)
         {
             // The renderer keeps its connection across loads; a new one per load would repeat the signal.
+            // A load asks for its first repaint at once, and whoever hears it may delete this label.
+            const QPointer<StyledBusyLabel> alive(this);
             m_svgWidget->load(path);
+            if (!alive)
+            {
+                return;
+            }
         }
         else
         {
@@ -132,7 +139,12 @@ namespace VqQtComponents
             return;
         }
         m_useNewWidget = useNewWidget;
+        const QPointer<StyledBusyLabel> alive(this);
         SetBusyIcon(defaultIcon());
+        if (!alive)
+        {
+            return; // deleted by a listener of the new animation's first repaint
+        }
         m_oldMovieLabel->setVisible(!useNewWidget);
         m_svgWidget->setVisible(useNewWidget);
         if (useNewWidget)
