@@ -7,6 +7,7 @@
 #include <QMovie>
 #include <QPainter>
 #include <QPointer>
+#include <QSignalBlocker>
 #include <QSvgRenderer>
 #include <QSvgWidget>
 
@@ -57,9 +58,15 @@ namespace VqQtComponents
         if (m_useNewWidget)
         {
             // The renderer keeps its connection across loads; a new one per load would repeat the signal.
-            // A load asks for its first repaint at once, and whoever hears it may delete this label.
+            // A load asks for its first repaint from inside itself, and whoever hears it may delete this label, and
+            // the renderer with it, while the load still runs: that first repaint is asked for once the load is done.
+            {
+                const QSignalBlocker quiet(m_svgWidget->renderer());
+                m_svgWidget->load(path);
+            }
+            m_svgWidget->update();
             const QPointer<StyledBusyLabel> alive(this);
-            m_svgWidget->load(path);
+            movieUpdated();
             if (!alive)
             {
                 return;
