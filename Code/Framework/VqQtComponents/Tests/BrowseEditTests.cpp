@@ -234,3 +234,30 @@ namespace
         }
     }
 } // namespace
+
+namespace
+{
+    TEST_F(BrowseEditTest, AListenerThatCorrectsTheTextFromTheAcceptabilitySignalIsHeardLast)
+    {
+        // A listener puts refused text right at once: what the others last hear is the text the field holds.
+        QIntValidator validator(0, 100);
+        edit.setText(QStringLiteral("50"));
+        edit.setValidator(&validator);
+        QStringList heard;
+        QObject::connect(&edit, &BrowseEdit::hasAcceptableInputChanged, &edit,
+            [&](bool acceptable)
+            {
+                heard << QStringLiteral("acceptable %1").arg(acceptable);
+                if (!acceptable)
+                {
+                    edit.setText(QStringLiteral("0"));
+                }
+            });
+        QObject::connect(&edit, &BrowseEdit::textChanged, &edit, [&heard](const QString& text) { heard << text; });
+        edit.setText(QString());
+        EXPECT_EQ(edit.text(), QStringLiteral("0"));
+        EXPECT_TRUE(edit.hasAcceptableInput());
+        ASSERT_FALSE(heard.isEmpty());
+        EXPECT_EQ(heard.last(), QStringLiteral("0")) << heard.join(QStringLiteral(" | ")).toStdString();
+    }
+} // namespace

@@ -144,6 +144,39 @@ namespace
         }
     }
 
+
+    TEST_F(BusyLabelTest, AListenerOfTheRepaintMayDeleteTheLabelWhileItLoadsItsAnimation)
+    {
+        // Loading a vector animation asks for its first repaint at once: whoever hears it may close the panel, and
+        // the label with it, inside the call that loads.
+        const VqTest::ScopedFreedMemoryPoison poison;
+        struct Case
+        {
+            const char* m_name;
+            std::function<void(StyledBusyLabel*)> m_call;
+        };
+        const Case cases[] = {
+            { "SetBusyIcon in vector mode", [](StyledBusyLabel* label) { label->SetBusyIcon(":/stylesheet/img/loading.svg"); } },
+            { "loadDefaultIcon in vector mode", [](StyledBusyLabel* label) { label->loadDefaultIcon(); } },
+            { "switching to vector mode", [](StyledBusyLabel* label) { label->SetUseNewWidget(false), label->SetUseNewWidget(true); } },
+        };
+        for (const Case& test : cases)
+        {
+            SCOPED_TRACE(test.m_name);
+            QPointer<StyledBusyLabel> label = new StyledBusyLabel(nullptr);
+            label->SetUseNewWidget(true);
+            label->SetIsBusy(true);
+            int heard = 0;
+            QObject::connect(label.data(), &StyledBusyLabel::repaintNeeded, label.data(), [&] {
+                ++heard;
+                delete label.data();
+            });
+            test.m_call(label.data());
+            EXPECT_TRUE(label.isNull());
+            EXPECT_EQ(heard, 1);
+            delete label.data();
+        }
+    }
     TEST_F(BusyLabelTest, TheEditorStyleSwitchesTheAnimationAndBack)
     {
         Style style(QStyleFactory::create(QStringLiteral("Fusion")));

@@ -452,3 +452,46 @@ namespace
         }
     }
 } // namespace
+
+namespace
+{
+    TEST_F(FancyDockingTest, ALaterDropOfTheSameDockBeforeADockingStepRunsIsTheOneThatHolds)
+    {
+        // Two releases can be delivered in one pass of the event loop (or the title bar's undock can run in
+        // between): the dock ends where the last drop put it, not where the earlier queued step docks it.
+        struct Case
+        {
+            const char* m_name;
+            bool m_undock;        //!< the later drop is the title bar's undock, else a floating drop
+        };
+        for (const Case& test : { Case{ "a floating drop", false }, Case{ "an undock", true } })
+        {
+            SCOPED_TRACE(test.m_name);
+            StyledDockWidget* dropped = makeDock("dropped", mainWindow);
+            StyledDockWidget* target = makeDock("target", mainWindow);
+            flush();
+            docking->dropDockWidget(dropped, target, Qt::AllDockWidgetAreas);
+            if (test.m_undock)
+            {
+                docking->undockDockWidget(dropped);
+            }
+            else
+            {
+                docking->dropDockWidget(dropped, nullptr, Qt::NoDockWidgetArea);
+            }
+            ASSERT_TRUE(dropped->isSingleFloatingChild()) << "the later drop floated it at once";
+            flush();
+            EXPECT_TRUE(dropped->isSingleFloatingChild()) << "still floating after the earlier step's turn";
+            EXPECT_NE(dropped->window(), mainWindow);
+            EXPECT_EQ(qobject_cast<DockTabWidget*>(target->widget()), nullptr) << "no tab group was made";
+            const QPointer<QWidget> floating = dropped->window();
+            delete target;
+            delete dropped;
+            if (floating && floating != mainWindow)
+            {
+                delete floating;
+            }
+            flush();
+        }
+    }
+} // namespace

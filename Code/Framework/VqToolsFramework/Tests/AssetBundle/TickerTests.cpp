@@ -188,6 +188,45 @@ namespace
         ticker.Cancel();
     }
 
+    // A receiver deletes the ticker from its tick and the ticker's parent goes while that tick has not returned yet:
+    // the parent must not destroy the thread, which is still running, with its other children.
+    TEST_F(TickerTest, AParentGoingWhileATickThatDeletedTheTickerRunsWaitsForTheThread)
+    {
+        auto* owner = new QObject;
+        std::atomic<bool> parentGoing = false;
+        // Connected before the ticker exists, so it hears the parent's end before anything the ticker connected.
+        QObject::connect(owner, &QObject::destroyed, [&] { parentGoing = true; });
+        auto* ticker = new VqToolsFramework::Ticker(owner, 1.0f);
+        const QPointer<QThread> thread = owner->findChild<QThread*>();
+        std::atomic<bool> deleted = false;
+        std::atomic<bool> sawParentGoing = false;
+        QObject::connect(ticker, &VqToolsFramework::Ticker::Tick, ticker,
+            [&]
+            {
+                if (deleted)
+                {
+                    return;
+                }
+                delete ticker;
+                deleted = true;
+                const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(5);
+                while (!parentGoing && std::chrono::steady_clock::now() < end)
+                {
+                    std::this_thread::yield();
+                }
+                sawParentGoing = parentGoing.load();
+                // The tick goes on for a moment after the parent began to go, as any receiver's work may: the
+                // parent's end does not wait on this tick to finish it, only for the thread to have stopped.
+                std::this_thread::sleep_for(std::chrono::milliseconds(30));
+            },
+            Qt::DirectConnection);
+        ticker->Start();
+        ASSERT_TRUE(VqFrameworkTest::WaitFor([&] { return deleted.load(); }, std::chrono::seconds(5)));
+        delete owner; // aborts the process if it destroys a thread that still runs
+        EXPECT_TRUE(sawParentGoing);
+        EXPECT_TRUE(thread.isNull());
+    }
+
     TEST_F(TickerTest, StartingAgainOrAfterCancelDoesNothing)
     {
         struct Case

@@ -12,6 +12,7 @@
 #include <chrono>
 #include <cstring>
 #include <future>
+#include <limits>
 #include <memory>
 #include <new>
 #include <string>
@@ -397,5 +398,36 @@ namespace
         EXPECT_EQ(m_trace.Warnings().back(),
             "PlatformAddressedAssetCatalog: Failed to retrieve valid project cache root from Settings Registry at key "
             "/ZENO/Runtime/FilePaths/CacheProjectRootFolder");
+    }
+} // namespace
+
+namespace
+{
+    TEST_F(PlatformAddressedCatalogs, PlatformIdsOutOfRangeAndHostilePlatformNamesReachNoCatalog)
+    {
+        using Message = VqFramework::AssetSystem::AssetNotificationMessage;
+        WriteCatalog("pc", {});
+        const auto product = [](const std::string& platform, const char* path)
+        {
+            Message message(path, Message::NotificationType::AssetChanged, VQ::Uuid::CreateName("Model"), platform.c_str());
+            message.m_assetId = VqTest::ProductId(path);
+            return message;
+        };
+        for (const int id : { 11, 99, -2, std::numeric_limits<int>::min(), std::numeric_limits<int>::max() })
+        {
+            SCOPED_TRACE(id);
+            PlatformAddressedAssetCatalogManager manager(static_cast<PlatformId>(id));
+            manager.AssetChanged({ product("invalid", "a.bin"), product(std::string(100000, 'p'), "b.bin"), product("PC", "c.bin"),
+                                     product("pc\npc", "d.bin") },
+                false);
+            manager.AssetRemoved({ product("invalid", "a.bin") });
+            EXPECT_FALSE(Bus::HasHandlers(static_cast<PlatformId>(id))) << "no catalog file, no address";
+        }
+        PlatformAddressedAssetCatalogManager pc(PlatformId::PC);
+        pc.AssetChanged({ product("invalid", "a.bin"), product("PC", "c.bin"), product("pc ", "e.bin") }, false);
+        for (const char* stray : { "a.bin", "c.bin", "e.bin" })
+        {
+            EXPECT_EQ(PathOnPlatform(PlatformId::PC, stray), "") << stray;
+        }
     }
 } // namespace

@@ -668,3 +668,24 @@ namespace
             "\nQuery: DELETE FROM MissingProductDependencies WHERE ProductPK = :productId;\nParams: :productId = `1000`");
     }
 } // namespace
+
+namespace
+{
+    TEST_F(AssetDatabaseQueries, LoggedParametersAreWrittenAsTheyCameWhateverTheyHold)
+    {
+        // Names come from files on disk and from users: the log shows them, it never reads them as a format.
+        m_connection.SetQueryLogging(true);
+        const std::string hostile[] = { "%s%s%s%n.png", "a`b\nc.png", std::string(1000, '%'), std::string("nul\0in", 6) };
+        for (const std::string& name : hostile)
+        {
+            m_trace.Clear();
+            std::vector<SourceDatabaseEntry> sources;
+            EXPECT_TRUE(m_connection.QuerySourceBySourceNameScanFolderID(VQStd::string(name.data(), name.size()).c_str(), -1, Collect(sources)));
+            EXPECT_TRUE(sources.empty());
+            const std::string visible(name.c_str());
+            ASSERT_EQ(m_trace.Printfs().size(), 1u);
+            EXPECT_EQ(m_trace.Printfs()[0], "SQLiteQuery: SELECT * FROM Sources WHERE SourceName = :sourcename AND ScanFolderPK = :scanfolderid; = "
+                                            "Params :sourcename = `" + visible + "`, :scanfolderid = `-1`\n");
+        }
+    }
+} // namespace

@@ -201,6 +201,19 @@ namespace VqTest
         EXPECT_EQ(m_system.GetTemplateIdFromFilePath(VQ::IO::PathView("Levels/New.prefab")), templateId);
     }
 
+    TEST_F(PrefabEditorEntityOwnershipServiceTest, ANewLevelMadeAgainUnderTheSameNameIsFoundByItsPath)
+    {
+        // "New level" twice with the same file name: the second level replaces the first, and its path must lead to it.
+        m_service->CreateNewLevelPrefab("Levels/New.prefab", "Templates/Unknown.prefab");
+        const auto first = m_service->GetRootPrefabTemplateId();
+        m_service->CreateNewLevelPrefab("Levels/New.prefab", "Templates/Unknown.prefab");
+        const auto second = m_service->GetRootPrefabTemplateId();
+        EXPECT_TRUE(m_service->IsRootPrefabAssigned());
+        ASSERT_NE(second, InvalidTemplateId);
+        EXPECT_EQ(m_system.GetTemplateIdFromFilePath(VQ::IO::PathView("Levels/New.prefab")), second) << "first " << first << ", second " << second;
+        EXPECT_TRUE(m_trace.Errors().empty()) << ::testing::PrintToString(m_trace.Errors());
+    }
+
     TEST_F(PrefabEditorEntityOwnershipServiceTest, ANewLevelWhoseTemplateCannotBeLoadedFailsAndKeepsTheLevel)
     {
         // The asset system knows the template, but its file is gone: nothing of it can make the new level.

@@ -1,6 +1,7 @@
 #include <VqToolsFramework/Prefab/PrefabDomMetadata.h>
 
 #include "PrefabSerializationFixture.h"
+#include <Common/PoisonFreedMemory.h>
 
 #include <VqToolsFramework/Prefab/Instance/InstanceEntityIdMapper.h>
 #include <VqToolsFramework/Prefab/PrefabDomUtils.h>
@@ -216,6 +217,53 @@ namespace
             EXPECT_EQ(asset.GetId(), c.m_expected) << c.m_hint;
             EXPECT_EQ(asset.GetHint(), c.m_hint);
             EXPECT_EQ(asset.GetAutoLoadBehavior(), VQ::Data::AssetLoadBehavior::QueueLoad);
+        }
+    }
+} // namespace
+
+namespace
+{
+    using PrefabDomLoadAttackTest = VqTest::PrefabSerializationFixture;
+
+    TEST_F(PrefabDomLoadAttackTest, LoadingTwiceOrFromHostileDocumentsLeavesOneWholeInstance)
+    {
+        using namespace VqToolsFramework::Prefab;
+        const VqTest::ScopedFreedMemoryPoison poison;
+        const char* const good = R"({"Source":"Prefabs/Car.prefab","ContainerEntity":{"Id":"ContainerEntity","Name":"Car"},
+            "Entities":{"Entity_A":{"Id":"Entity_A","Name":"A"},"Entity_B":{"Id":"Entity_B","Name":"B"}},
+            "Instances":{"Instance_W":{"Source":"Prefabs/Wheel.prefab","ContainerEntity":{"Id":"ContainerEntity","Name":"W"},
+                "Entities":{"Entity_R":{"Id":"Entity_R","Name":"R"}}}}})";
+        {
+            // Loaded again into the same instance: what the second load leaves is what one load leaves.
+            const PrefabDom dom = VqTest::ParsePrefabDom(good);
+            Instance loaded;
+            ASSERT_TRUE(PrefabDomUtils::LoadInstanceFromPrefabDom(loaded, dom));
+            ASSERT_TRUE(PrefabDomUtils::LoadInstanceFromPrefabDom(loaded, dom));
+            EXPECT_EQ(loaded.GetEntityAliasCount(), 2u);
+            ASSERT_EQ(loaded.GetNestedInstancesMap().size(), 1u);
+            EXPECT_EQ(loaded.GetNestedInstancesMap().begin()->second->GetEntityAliasCount(), 1u);
+        }
+        const char* const hostile[] = {
+            R"([])",
+            R"({"Entities":[1,2],"Instances":"x"})",
+            R"({"Entities":{"Entity_A":7},"Instances":{"Instance_W":[]}})",
+            R"({"Source":5,"ContainerEntity":"none","Entities":{"Entity_A":{"Id":"Entity_B","Name":"A"},"Entity_B":{"Id":"Entity_A"}}})",
+            R"({"Entities":{"Same":{"Id":"Same"}},"Instances":{"Same":{"Source":"Prefabs/Wheel.prefab","Entities":{"Same":{"Id":"Same"}}}}})",
+            R"({"Instances":{"I":{"Source":"Prefabs/Wheel.prefab","Instances":{"I":{"Source":"Prefabs/Wheel.prefab","Instances":{}}}}}})",
+        };
+        for (const char* text : hostile)
+        {
+            SCOPED_TRACE(text);
+            m_trace.Clear();
+            const PrefabDom dom = VqTest::ParsePrefabDom(text);
+            Instance loaded;
+            PrefabDomUtils::LoadInstanceFromPrefabDom(loaded, dom);
+            // Whatever came of it is a whole instance: walked, stored again and destroyed without harm.
+            std::size_t walked = 0;
+            loaded.GetNestedInstances([&walked](std::unique_ptr<Instance>& nested) { walked += nested ? 1 : 0; });
+            EXPECT_EQ(walked, loaded.GetNestedInstancesMap().size());
+            PrefabDom stored;
+            PrefabDomUtils::StoreInstanceInPrefabDom(loaded, stored);
         }
     }
 } // namespace

@@ -173,3 +173,29 @@ namespace
         EXPECT_NE(std::string(result.GetError().c_str()).find(std::to_string(linkId + 100)), std::string::npos);
     }
 } // namespace
+
+namespace
+{
+    TEST(PrefabFileForm, ReadingIgnoresEveryCopyOfARepeatedTopLevelSourceOrLinkId)
+    {
+        // JSON text may repeat a key: every copy of what the reader ignores is ignored, or a later copy would be
+        // found in the template form once the first is gone (and saved back into the file).
+        struct Case
+        {
+            const char* text;
+            const char* expected;
+        };
+        const Case cases[] = {
+            { R"({"LinkId":1,"LinkId":2,"Entities":{}})", R"({"Entities":{},"Source":"Prefabs/car.prefab"})" },
+            { R"({"Source":"a.prefab","Source":"b.prefab","Entities":{}})", R"({"Source":"Prefabs/car.prefab","Entities":{}})" },
+            { R"({"LinkId":1,"Source":"a.prefab","LinkId":2,"Source":"b.prefab","Entities":{},"LinkId":3})",
+                R"({"Source":"Prefabs/car.prefab","Entities":{}})" },
+        };
+        for (const Case& c : cases)
+        {
+            PrefabFileReadOutcome read = ReadPrefabFileText(c.text, "Prefabs/car.prefab");
+            ASSERT_TRUE(read) << c.text;
+            EXPECT_EQ(WriteJson(read.GetValue()), c.expected) << c.text;
+        }
+    }
+} // namespace

@@ -1,5 +1,6 @@
 #include <VqToolsFramework/ToolsComponents/GenericComponentWrapper.h>
 
+#include <Common/PoisonFreedMemory.h>
 #include <Common/RecordingTrace.h>
 #include <Common/ReflectionApplicationStub.h>
 #include <Tests/Support/Deadline.h>
@@ -320,5 +321,36 @@ namespace
         VQ::JsonSerialization::Load(&loaded, GenericComponentWrapper::RTTI_Type(), document, loadSettings);
         ASSERT_NE(VQ::RttiCast<Runtime>(loaded.GetTemplate()), nullptr);
         EXPECT_EQ(Wrapped(loaded)->m_value, 31);
+    }
+} // namespace
+
+namespace
+{
+    TEST_F(GenericComponentWrapperTest, AWrapperAssignedFromTheWrapperItHoldsTakesItsTemplate)
+    {
+        // Unwrapping one level of a wrapper around a wrapper: the source is the very template the assignment
+        // replaces, so it must be read before it goes.
+        const VqTest::ScopedFreedMemoryPoison poison;
+        for (const bool move : { false, true })
+        {
+            SCOPED_TRACE(move ? "move" : "copy");
+            auto* runtime = new Runtime();
+            runtime->m_value = 5;
+            auto* inner = new GenericComponentWrapper(runtime);
+            GenericComponentWrapper outer(inner);
+            if (move)
+            {
+                outer = std::move(*inner);
+            }
+            else
+            {
+                outer = *inner;
+            }
+            ASSERT_NE(outer.GetTemplate(), nullptr);
+            ASSERT_EQ(outer.GetTemplate()->RTTI_GetType(), Runtime::RTTI_Type());
+            EXPECT_EQ(Wrapped(outer)->m_value, 5);
+            EXPECT_EQ(move, Wrapped(outer) == runtime) << "a move takes the inner template itself, a copy clones it";
+        }
+        EXPECT_TRUE(m_trace.Errors().empty());
     }
 } // namespace

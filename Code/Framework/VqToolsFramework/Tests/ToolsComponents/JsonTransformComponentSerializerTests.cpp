@@ -13,6 +13,8 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
+
 #include <string>
 #include <vector>
 
@@ -197,5 +199,46 @@ namespace
         EXPECT_EQ(m_trace.Asserts(),
             (std::vector<std::string>{ "Unable to deserialize TransformComponent from json because the provided type is " + foreign.ToString<std::string>() + ".",
                 "Unable to Serialize TransformComponent because the provided type is " + foreign.ToString<std::string>() + "." }));
+    }
+} // namespace
+
+namespace
+{
+    TEST_F(JsonTransformTest, NumbersAtTheirLimitsAndASecondLoadLeaveAFiniteComponent)
+    {
+        struct Case
+        {
+            const char* m_json;
+            VQ::u64 m_id;     //!< the id the component ends with
+            float m_uniform;  //!< the uniform scale it ends with
+        };
+        const Case cases[] = {
+            { R"({"Id": 18446744073709551615})", 18446744073709551615ull, 1.0f },
+            { R"({"Id": 18446744073709551616})", 0, 1.0f },
+            { R"({"Id": 1.5})", 0, 1.0f },
+            { R"({"Transform Data": {"UniformScale": 1e39}})", 0, 1.0f },
+            { R"({"Transform Data": {"UniformScale": -1e-46, "Translate": [1e39, 0, 0]}})", 0, -0.0f },
+        };
+        for (const Case& c : cases)
+        {
+            SCOPED_TRACE(c.m_json);
+            TransformWithSetters loaded;
+            loaded.SetId(0);
+            m_messages.clear();
+            Load(loaded, c.m_json);
+            EXPECT_FALSE(m_messages.empty());
+            EXPECT_EQ(loaded.GetId(), c.m_id);
+            const VqToolsFramework::Components::EditorTransform& data = loaded.GetLocalEditorTransform();
+            EXPECT_EQ(data.m_uniformScale, c.m_uniform);
+            EXPECT_TRUE(std::isfinite(data.m_translate.GetX())) << data.m_translate.GetX();
+        }
+
+        // A second load over a loaded component changes what it names and keeps the rest.
+        TransformWithSetters twice;
+        Load(twice, R"({"Id": 5, "IsStatic": true, "Transform Data": {"Translate": [1, 2, 3]}})");
+        Load(twice, R"({"Transform Data": {"Rotate": [0, 90, 0]}})");
+        EXPECT_EQ(twice.GetId(), 5u);
+        EXPECT_TRUE(twice.IsStaticTransform());
+        EXPECT_TRUE(twice.GetLocalEditorTransform().m_rotate.IsClose(VQ::Vector3(0.0f, 90.0f, 0.0f)));
     }
 } // namespace

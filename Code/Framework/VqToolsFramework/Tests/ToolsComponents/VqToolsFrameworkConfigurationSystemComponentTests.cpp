@@ -13,6 +13,7 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <optional>
 #include <string>
 #include <vector>
@@ -196,5 +197,54 @@ namespace
         m_scenes.RemoveScene(Scene::EditorMainSceneName);
         main.reset();
         m_scenes.RemoveScene(Scene::MainSceneName);
+    }
+} // namespace
+
+namespace
+{
+    TEST_F(ToolsConfigurationSystemComponentTest, AHandlerOfTheEditorScenesCreationMayCallBackOrTakeTheSceneAway)
+    {
+        // The scene system tells of the new editor scene from inside the activation that makes it.
+        struct Case
+        {
+            const char* m_name;
+            std::function<void(VqToolsFrameworkConfigurationSystemComponent&, VqFramework::SceneSystemComponent&)> m_onCreated;
+            bool m_sceneAfterActivate;
+        };
+        const Case cases[] = {
+            { "activates again", [](auto& component, auto&) { component.Activate(); }, true },
+            { "deactivates", [](auto& component, auto&) { component.Deactivate(); }, true },
+            { "removes the scene", [](auto&, auto& scenes) { scenes.RemoveScene(Scene::EditorMainSceneName); }, false },
+        };
+        for (const Case& c : cases)
+        {
+            SCOPED_TRACE(c.m_name);
+            EditorContextStandIn editor(true);
+            VQStd::shared_ptr<Scene> main = *m_scenes.CreateScene(Scene::MainSceneName);
+            VqToolsFrameworkConfigurationSystemComponent component;
+            bool once = false;
+            VqFramework::ISceneSystem::SceneEventHandler handler(
+                [&](VqFramework::ISceneSystem::EventType type, const VQStd::shared_ptr<Scene>& scene)
+                {
+                    if (type == VqFramework::ISceneSystem::EventType::SceneCreated && scene->GetName() == Scene::EditorMainSceneName && !once)
+                    {
+                        once = true;
+                        c.m_onCreated(component, m_scenes);
+                    }
+                });
+            m_scenes.ConnectToEvents(handler);
+            m_trace.Clear();
+            component.Activate();
+            handler.Disconnect();
+            EXPECT_TRUE(once);
+            EXPECT_EQ(m_scenes.GetScene(Scene::EditorMainSceneName) != nullptr, c.m_sceneAfterActivate);
+            const auto activateAsserts = m_trace.Asserts();
+            component.Deactivate();
+            EXPECT_EQ(m_scenes.GetScene(Scene::EditorMainSceneName), nullptr) << "the deactivation leaves no editor scene behind";
+            EXPECT_TRUE(activateAsserts.empty()) << ::testing::PrintToString(activateAsserts);
+            m_scenes.RemoveScene(Scene::EditorMainSceneName);
+            main.reset();
+            m_scenes.RemoveScene(Scene::MainSceneName);
+        }
     }
 } // namespace

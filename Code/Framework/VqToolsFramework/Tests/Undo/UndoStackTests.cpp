@@ -678,6 +678,55 @@ namespace
         }
     }
 
+
+    TEST_F(UndoStackTest, AStackDestroyedByAPointOfTheTreeItWalksLetsTheWalkEndAndThenDestroysTheTree)
+    {
+        // The host may close the document, and its stack with it, from inside a point's own work. The tree being
+        // walked outlives the stack until its walk ends: every point of it runs once, then it is destroyed.
+        struct Case
+        {
+            const char* m_name;
+            bool m_undo;
+            const char* m_caller;
+            std::vector<std::string> m_log;
+        };
+        const Case cases[] = {
+            { "undo, from a child", true, "B", { "undo C", "undo B", "~older", "undo A", "undo R", "~R", "~A", "~B", "~C" } },
+            { "undo, from the root", true, "R", { "undo C", "undo B", "undo A", "undo R", "~older", "~R", "~A", "~B", "~C" } },
+            { "redo, from the root", false, "R", { "redo R", "~older", "redo A", "redo B", "redo C", "~R", "~A", "~B", "~C" } },
+            { "redo, from a child", false, "B", { "redo R", "redo A", "redo B", "~older", "redo C", "~R", "~A", "~B", "~C" } },
+        };
+        for (const Case& test : cases)
+        {
+            SCOPED_TRACE(test.m_name);
+            m_log.clear();
+            const VqTest::ScopedFreedMemoryPoison poison;
+            auto* stack = new UndoStack(&m_notify);
+            stack->Post(Point("older"));
+            std::map<std::string, CallingBackPoint*> points;
+            points["R"] = new CallingBackPoint("R", m_log);
+            for (const char* name : { "A", "B", "C" })
+            {
+                points[name] = new CallingBackPoint(name, m_log);
+                points[name]->SetParent(points["R"]);
+            }
+            stack->Post(points["R"]);
+            if (!test.m_undo)
+            {
+                stack->Undo();
+                m_log.clear();
+            }
+            std::function<void()>& call = test.m_undo ? points[test.m_caller]->m_onUndo : points[test.m_caller]->m_onRedo;
+            call = [&stack] {
+                delete stack;
+                stack = nullptr;
+            };
+            URSequencePoint* answer = test.m_undo ? stack->Undo() : stack->Redo();
+            EXPECT_EQ(answer, nullptr) << "no root of the destroyed stack is handed back";
+            EXPECT_EQ(stack, nullptr);
+            EXPECT_EQ(m_log, test.m_log);
+        }
+    }
     TEST_F(UndoStackTest, AttachmentsThatWouldOwnAPointTwiceOrMakeItItsOwnAncestorAreRefused)
     {
         // On the heap, so that a wrong attachment fails the checks instead of freeing a point twice at scope end.

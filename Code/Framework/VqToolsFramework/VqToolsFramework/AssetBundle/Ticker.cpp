@@ -44,7 +44,14 @@ namespace VqToolsFramework
         {
             // Deleted by a receiver of its own tick: no later call will wait for the thread, which goes once its loop
             // has ended, by the thread it belongs to.
-            QObject::connect(m_thread.data(), &QThread::finished, m_thread.data(), &QObject::deleteLater);
+            QThread* const thread = m_thread.data();
+            QObject::connect(thread, &QThread::finished, thread, &QObject::deleteLater);
+            // Until then the parent still owns it, and no ticker is left to stop it when the parent goes: the
+            // parent's end waits for the loop to have ended, as deleting a running thread aborts the process.
+            if (QObject* const owner = thread->parent())
+            {
+                QObject::connect(owner, &QObject::destroyed, thread, [thread]() { thread->wait(); }, Qt::DirectConnection);
+            }
         }
     }
 

@@ -226,6 +226,20 @@ namespace VqToolsFramework::Prefab
         if (pathEntry != m_templateFilePathToIdMap.end() && pathEntry->second == templateId)
         {
             m_templateFilePathToIdMap.erase(pathEntry);
+            // A second template on the path (a level made anew under its old name) would be found by it no more:
+            // the path passes to it, the one of lowest id when there are several.
+            TemplateId heir = InvalidTemplateId;
+            for (const auto& [otherId, other] : m_templateIdMap)
+            {
+                if (otherId != templateId && other.GetFilePath() == filePath && (heir == InvalidTemplateId || otherId < heir))
+                {
+                    heir = otherId;
+                }
+            }
+            if (heir != InvalidTemplateId)
+            {
+                m_templateFilePathToIdMap.emplace(filePath, heir);
+            }
         }
         else if (pathEntry == m_templateFilePathToIdMap.end())
         {

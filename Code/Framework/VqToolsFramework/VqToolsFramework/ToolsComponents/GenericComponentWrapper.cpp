@@ -101,11 +101,16 @@ namespace VqToolsFramework::Components
             return *this;
         }
         AssertNotActivated();
+        // The source may be the wrapper this one holds (one level of a wrapper around a wrapper taken off): it is
+        // read whole before the template it is goes.
+        VQ::Component* const copied = CloneTemplate(other.m_template);
+        VQStd::string displayName = other.m_displayName;
+        VQStd::string displayDescription = other.m_displayDescription;
         delete m_template;
-        m_template = CloneTemplate(other.m_template);
+        m_template = copied;
         FindHooks();
-        m_displayName = other.m_displayName;
-        m_displayDescription = other.m_displayDescription;
+        m_displayName = std::move(displayName);
+        m_displayDescription = std::move(displayDescription);
         return *this;
     }
 
@@ -128,13 +133,17 @@ namespace VqToolsFramework::Components
             return *this;
         }
         AssertNotActivated();
-        delete m_template;
-        m_template = other.m_template;
+        // Taken from the source before the old template goes, for the reason the copy gives.
+        VQ::Component* const taken = other.m_template;
+        VQStd::string displayName = std::move(other.m_displayName);
+        VQStd::string displayDescription = std::move(other.m_displayDescription);
         other.m_template = nullptr;
         other.m_hooks = nullptr;
+        delete m_template;
+        m_template = taken;
         FindHooks();
-        m_displayName = std::move(other.m_displayName);
-        m_displayDescription = std::move(other.m_displayDescription);
+        m_displayName = std::move(displayName);
+        m_displayDescription = std::move(displayDescription);
         return *this;
     }
 

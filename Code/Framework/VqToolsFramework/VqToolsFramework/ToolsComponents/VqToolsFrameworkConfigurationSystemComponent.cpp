@@ -80,8 +80,9 @@ namespace VqToolsFramework
 
     void VqToolsFrameworkConfigurationSystemComponent::Activate()
     {
-        // Already active with its scene: trying again would fail on that very scene and forget it was this one's.
-        if (m_createdEditorScene)
+        // Already active with its scene, or making it (called back from the scene's creation): trying again would
+        // fail on that very scene and forget it was this one's.
+        if (m_createdEditorScene || m_creatingEditorScene)
         {
             return;
         }
@@ -104,8 +105,10 @@ namespace VqToolsFramework
             VQ_Assert(false, "No main scene to parent the editor scene under.");
             return;
         }
+        m_creatingEditorScene = true;
         VqFramework::ISceneSystem::SceneOutcome created =
             sceneSystem->CreateSceneWithParent(VqFramework::Scene::EditorMainSceneName, mainScene);
+        m_creatingEditorScene = false;
         if (!created)
         {
             VQ_Assert(false, "Failed to create editor scene because: %s", created.error().c_str());

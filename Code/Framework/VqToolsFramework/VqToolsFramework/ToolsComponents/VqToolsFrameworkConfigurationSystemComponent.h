@@ -39,6 +39,8 @@ namespace VqToolsFramework
     private:
         //! Whether the active component made the editor scene; only such a scene is taken away again.
         bool m_createdEditorScene = false;
+        //! While the editor scene is being made: the scene system tells of it from inside, and may be answered with an Activate.
+        bool m_creatingEditorScene = false;
         //! The scene it made: the name alone may by then be another's scene.
         VQStd::weak_ptr<VqFramework::Scene> m_editorScene;
     };

@@ -193,8 +193,34 @@ namespace VqToolsFramework::UndoSystem
         }
         for (URSequencePoint* root : m_sequencePointsBuffer)
         {
-            delete root;
+            // The root being undone or redone is still walked: the walk destroys it once it has ended.
+            if (root != m_walkedRoot)
+            {
+                delete root;
+            }
         }
+    }
+
+    bool UndoStack::WalkAndSurvive(URSequencePoint* root, bool undo)
+    {
+        // The host may close the document, and this stack with it, from a point's own work.
+        bool destroyed = false;
+        bool* const outer = m_destroyedFlag;
+        m_destroyedFlag = &destroyed;
+        m_walkedRoot = root;
+        undo ? root->RunUndo() : root->RunRedo();
+        if (destroyed)
+        {
+            if (outer)
+            {
+                *outer = true;
+            }
+            delete root;
+            return false;
+        }
+        m_walkedRoot = nullptr;
+        m_destroyedFlag = outer;
+        return true;
     }
 
     void UndoStack::Notify()
@@ -286,7 +312,10 @@ namespace VqToolsFramework::UndoSystem
             m_reentryGuard = false;
             return nullptr;
         }
-        m_sequencePointsBuffer[m_currentTop]->RunUndo();
+        if (!WalkAndSurvive(m_sequencePointsBuffer[m_currentTop], true))
+        {
+            return nullptr;
+        }
         --m_currentTop;
         if (!NotifyAndSurvive())
         {
@@ -309,7 +338,10 @@ namespace VqToolsFramework::UndoSystem
             return nullptr;
         }
         ++m_currentTop;
-        m_sequencePointsBuffer[m_currentTop]->RunRedo();
+        if (!WalkAndSurvive(m_sequencePointsBuffer[m_currentTop], false))
+        {
+            return nullptr;
+        }
         if (!NotifyAndSurvive())
         {
             return nullptr;

@@ -146,6 +146,9 @@ namespace VqToolsFramework::UndoSystem
         bool NotifyAndSurvive();
         //! Slice, telling whether the stack outlived the notification of the discard.
         bool DiscardUndone();
+        //! Undoes or redoes the root; false when a point destroyed this stack meanwhile (the root is then destroyed
+        //! once its walk has ended, and the stack must not be touched).
+        bool WalkAndSurvive(URSequencePoint* root, bool undo);
         //! Reports a call made while an undo or redo runs; whether it must be refused.
         bool RefuseWhileBusy() const;
 
@@ -156,5 +159,7 @@ namespace VqToolsFramework::UndoSystem
         bool m_reentryGuard = false;
         //! Set by the destructor while a notification that may destroy the stack runs.
         bool* m_destroyedFlag = nullptr;
+        //! The root an undo or redo walks, which the destructor leaves to that walk.
+        URSequencePoint* m_walkedRoot = nullptr;
     };
 } // namespace VqToolsFramework::UndoSystem

@@ -238,6 +238,8 @@ namespace VqQtComponents
         QMap<QString, QPair<QByteArray, QRect>> m_floatingWindowStates;
         QMap<QString, QString> m_tabContainerByDockWidget;
         QMap<QString, WidgetGrab> m_widgetGrabs;
+        //! Counts the drops made; a queued docking step whose drop is no longer the last one made is dropped.
+        quint64 m_dropCount = 0;
         FancyDockingGhostWidget* m_ghostWidget;
         QMap<QScreen*, FancyDockingDropZoneWidget*> m_dropZoneWidgets;
         QList<FancyDockingDropZoneWidget*> m_activeDropZoneWidgets;

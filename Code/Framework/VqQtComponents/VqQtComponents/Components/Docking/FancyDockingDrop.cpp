@@ -28,6 +28,7 @@ namespace VqQtComponents
 
     void FancyDocking::dropDockWidget(QDockWidget* dockWidget, QWidget* onto, Qt::DockWidgetArea area)
     {
+        const quint64 drop = ++m_dropCount;
         // Docked beside or into itself, a dock widget would leave the layout (and a tab group would hold
         // itself): such a drop leaves everything as it was.
         QDockWidget* moving = m_dragState.tabWidget && m_dragState.draggedDockWidget ? m_dragState.draggedDockWidget.data() : dockWidget;
@@ -63,13 +64,15 @@ namespace VqQtComponents
             {
                 m_widgetGrabs[dockWidget->objectName()] = m_dragState.grab;
             }
-            // After the release has been delivered in full; a target gone by then skips the step.
+            // After the release has been delivered in full; a target gone by then skips the step. So does a later
+            // drop (a second release in the same pass, an undock from the title bar): the dock stays where that one
+            // put it, and that one has cleared the drag state already.
             QPointer<FancyDocking> self(this);
             QPointer<QDockWidget> dock(dockWidget);
             QPointer<QWidget> target(onto);
             const bool hadTarget = onto != nullptr;
-            QTimer::singleShot(0, [self, dock, target, hadTarget, area] {
-                if (!self)
+            QTimer::singleShot(0, [self, dock, target, hadTarget, area, drop] {
+                if (!self || self->m_dropCount != drop)
                 {
                     return;
                 }

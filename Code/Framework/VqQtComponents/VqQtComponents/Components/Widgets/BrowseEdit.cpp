@@ -44,6 +44,8 @@ namespace VqQtComponents
         QPushButton* attachedButton = nullptr;
         QString errorToolTip;
         bool hasAcceptableInput = true;
+        //! Counts the field's text changes, so that one told from inside another's signal is not followed by the older.
+        quint64 textChanges = 0;
         //! The field or the button whose input is being told on.
         ClosedInCall::FromChild telling;
     };
@@ -204,6 +206,7 @@ namespace VqQtComponents
 
     void BrowseEdit::onTextChanged(const QString& text)
     {
+        const quint64 change = ++m_data->textChanges;
         const bool acceptable = m_data->lineEdit->hasAcceptableInput();
         if (acceptable != m_data->hasAcceptableInput)
         {
@@ -215,6 +218,11 @@ namespace VqQtComponents
                 return;
             }
             update();
+            // A listener that set other text has had it told already: this older text is no longer the field's.
+            if (m_data->textChanges != change)
+            {
+                return;
+            }
         }
         Q_EMIT textChanged(text);
     }

@@ -6,6 +6,8 @@
 #include <QLabel>
 #include <QMovie>
 #include <QPainter>
+#include <QPointer>
+#include <QSignalBlocker>
 #include <QSvgRenderer>
 #include <QSvgWidget>
 
@@ -56,7 +58,19 @@ namespace VqQtComponents
         if (m_useNewWidget)
         {
             // The renderer keeps its connection across loads; a new one per load would repeat the signal.
-            m_svgWidget->load(path);
+            // A load asks for its first repaint from inside itself, and whoever hears it may delete this label, and
+            // the renderer with it, while the load still runs: that first repaint is asked for once the load is done.
+            {
+                const QSignalBlocker quiet(m_svgWidget->renderer());
+                m_svgWidget->load(path);
+            }
+            m_svgWidget->update();
+            const QPointer<StyledBusyLabel> alive(this);
+            movieUpdated();
+            if (!alive)
+            {
+                return;
+            }
         }
         else
         {
@@ -132,7 +146,12 @@ namespace VqQtComponents
             return;
         }
         m_useNewWidget = useNewWidget;
+        const QPointer<StyledBusyLabel> alive(this);
         SetBusyIcon(defaultIcon());
+        if (!alive)
+        {
+            return; // deleted by a listener of the new animation's first repaint
+        }
         m_oldMovieLabel->setVisible(!useNewWidget);
         m_svgWidget->setVisible(useNewWidget);
         if (useNewWidget)

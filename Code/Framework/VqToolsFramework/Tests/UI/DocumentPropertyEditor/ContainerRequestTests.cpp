@@ -284,3 +284,28 @@ namespace
         }
     }
 } // namespace
+
+namespace
+{
+    namespace DPE = VQ::DocumentPropertyEditor;
+
+    TEST_F(ContainerRequestTest, AKeyAdapterThatOutlivesItsDialogOrChangesUnderItStaysSafe)
+    {
+        // The caller keeps the key's adapter after the dialog went; it may also reset or replace the rows while the
+        // dialog is up.
+        const VqTest::ScopedFreedMemoryPoison poison;
+        auto adapter = std::make_shared<DPE::BasicAdapter>(Document({ Row({ Label("Key") }) }));
+        auto* dialog = new KeyQueryDPE(adapter);
+        ASSERT_NE(dialog->dpe->GetRootRow(), nullptr);
+        adapter->SetContents(Document({ Row({ Label("Key") }), Row({ Label("Second") }) }));
+        adapter->NotifyResetDocument(DPE::DocumentResetType::HardReset);
+        QCoreApplication::processEvents();
+        EXPECT_NE(dialog->dpe->GetRootRow(), nullptr);
+        delete dialog;
+        adapter->SetContents(Document({ Row({ Label("Third") }) }));
+        adapter->NotifyResetDocument(DPE::DocumentResetType::HardReset);
+        adapter->NotifyResetDocument(DPE::DocumentResetType::SoftReset);
+        QCoreApplication::processEvents();
+        EXPECT_EQ(adapter.use_count(), 1) << "the dialog let go of the adapter";
+    }
+} // namespace

@@ -52,15 +52,31 @@ namespace VqToolsFramework::Prefab
         }
         PrefabDomAllocator& allocator = prefabDom.GetAllocator();
         PrefabDomValue source(relativeSourcePath.data(), static_cast<rapidjson::SizeType>(relativeSourcePath.size()), allocator);
-        if (auto existing = PrefabDomUtils::FindPrefabDomValue(prefabDom, PrefabDomUtils::SourceName))
+        // JSON text may repeat a key, and a lookup finds the first copy: every copy of what the file form must not
+        // carry goes, or a later one would come to light once the first is gone. The order of the rest is kept.
+        bool sourceSet = false;
+        for (auto member = prefabDom.MemberBegin(); member != prefabDom.MemberEnd();)
         {
-            existing->get() = std::move(source);
+            const bool isSource = member->name == PrefabDomUtils::SourceName;
+            if (isSource && !sourceSet)
+            {
+                member->value = std::move(source);
+                sourceSet = true;
+                ++member;
+            }
+            else if (isSource || member->name == PrefabDomUtils::LinkIdName)
+            {
+                member = prefabDom.EraseMember(member);
+            }
+            else
+            {
+                ++member;
+            }
         }
-        else
+        if (!sourceSet)
         {
             prefabDom.AddMember(rapidjson::StringRef(PrefabDomUtils::SourceName), std::move(source), allocator);
         }
-        prefabDom.RemoveMember(PrefabDomUtils::LinkIdName);
         return PrefabFileReadOutcome::Success(std::move(prefabDom));
     }
 
