@@ -70,6 +70,7 @@ namespace VQ::RPI
 
     ViewportContextManager::~ViewportContextManager()
     {
+        LetGoOfKept(true);
         DetachContexts();
         // A manager that is not the published one (made while another held the interface, or withdrawn by other
         // code) says so at its end: silent, two managers alive at once would go unnoticed.
@@ -82,6 +83,7 @@ namespace VQ::RPI
 
     void ViewportContextManager::Shutdown()
     {
+        LetGoOfKept(true);
         DetachContexts();
         std::erase_if(m_contextsLetGo, [](const auto& letGo) { return letGo.second.expired(); });
         for (const auto& [id, entry] : m_viewportContexts)
@@ -136,6 +138,7 @@ namespace VQ::RPI
 
     ViewportContextPtr ViewportContextManager::CreateViewportContext(const VQ::Name& contextName, const CreationParameters& params)
     {
+        LetGoOfKept();
         VqFramework::ViewportId id = params.m_id;
         if (id == VqFramework::InvalidViewportId)
         {
@@ -210,6 +213,7 @@ namespace VQ::RPI
                     viewportContext->m_manager = this;
                 }
                 entry.m_context = viewportContext;
+                entry.m_thread = std::this_thread::get_id();
                 viewportContext->SetName(contextName);
 
                 entry.m_sizeChangedHandler = ViewportContext::SizeChangedEvent::Handler(
@@ -383,8 +387,46 @@ namespace VQ::RPI
         return contexts;
     }
 
+    void ViewportContextManager::LetGo(HeldContexts& held) const
+    {
+        const std::thread::id self = std::this_thread::get_id();
+        {
+            std::lock_guard<std::recursive_mutex> lock(m_containerMutex);
+            for (const auto& [id, context] : held)
+            {
+                const auto entry = m_viewportContexts.find(id);
+                if (context && entry != m_viewportContexts.end() && entry->second.m_thread != self)
+                {
+                    m_keptForTheirThread[id] = { entry->second.m_thread, context };
+                }
+            }
+        }
+        held.clear();
+    }
+
+    void ViewportContextManager::LetGoOfKept(bool every) const
+    {
+        const std::thread::id self = std::this_thread::get_id();
+        // Declared before the lock, so let go of after it: the last reference ends its context, which calls out.
+        VQStd::vector<ViewportContextPtr> ending;
+        std::lock_guard<std::recursive_mutex> lock(m_containerMutex);
+        for (auto kept = m_keptForTheirThread.begin(); kept != m_keptForTheirThread.end();)
+        {
+            if (every || kept->second.first == self)
+            {
+                ending.push_back(std::move(kept->second.second));
+                kept = m_keptForTheirThread.erase(kept);
+            }
+            else
+            {
+                ++kept;
+            }
+        }
+    }
+
     ViewportContextPtr ViewportContextManager::GetViewportContextById(VqFramework::ViewportId id) const
     {
+        LetGoOfKept();
         std::lock_guard<std::recursive_mutex> lock(m_containerMutex);
         const auto found = m_viewportContexts.find(id);
         return found != m_viewportContexts.end() ? found->second.m_context.lock() : nullptr;
@@ -406,8 +448,10 @@ namespace VQ::RPI
 
     VqFramework::ViewportId ViewportContextManager::GetViewportIdFromName(const VQ::Name& contextName) const
     {
+        LetGoOfKept();
         // The references outlive the lock: the last of a context let go of here ends it, and its end calls out.
-        VQStd::vector<std::pair<VqFramework::ViewportId, ViewportContextPtr>> held;
+        HeldContexts held;
+        const LetGoAtScopeEnd letGo{ *this, held };
         std::lock_guard<std::recursive_mutex> lock(m_containerMutex);
         const ViewportContextPtr context = LiveContextNamed(contextName, held);
         return context ? context->GetId() : VqFramework::InvalidViewportId;
@@ -415,14 +459,18 @@ namespace VQ::RPI
 
     ViewportContextPtr ViewportContextManager::GetViewportContextByName(const VQ::Name& contextName) const
     {
-        VQStd::vector<std::pair<VqFramework::ViewportId, ViewportContextPtr>> held;
+        LetGoOfKept();
+        HeldContexts held;
+        const LetGoAtScopeEnd letGo{ *this, held };
         std::lock_guard<std::recursive_mutex> lock(m_containerMutex);
         return LiveContextNamed(contextName, held);
     }
 
     ViewportContextPtr ViewportContextManager::GetViewportContextByScene(const Scene* scene) const
     {
-        VQStd::vector<std::pair<VqFramework::ViewportId, ViewportContextPtr>> contexts;
+        LetGoOfKept();
+        HeldContexts contexts;
+        const LetGoAtScopeEnd letGo{ *this, contexts };
         std::lock_guard<std::recursive_mutex> lock(m_containerMutex);
         contexts = LiveContexts();
         for (const auto& [id, context] : contexts)
@@ -437,12 +485,14 @@ namespace VQ::RPI
 
     void ViewportContextManager::EnumerateViewportContexts(VQStd::function<void(ViewportContextPtr)> visitor)
     {
+        LetGoOfKept();
         // The visitor is outside code: it runs with the mutex released.
-        const auto contexts = [this]
+        HeldContexts contexts = [this]
         {
             std::lock_guard<std::recursive_mutex> lock(m_containerMutex);
             return LiveContexts();
         }();
+        const LetGoAtScopeEnd letGo{ *this, contexts };
         for (const auto& [id, context] : contexts)
         {
             visitor(context);
@@ -472,6 +522,7 @@ namespace VQ::RPI
             VQ_Assert(false, "Attempted to push a null view to context \"%s\"", Text(contextName).c_str());
             return;
         }
+        LetGoOfKept();
         bool hasView = false;
         for (uint32_t slot = 0; slot < viewGroup->GetNumViews(); ++slot)
         {
@@ -498,6 +549,7 @@ namespace VQ::RPI
             NoStack,
             Root,
         };
+        LetGoOfKept();
         Outcome outcome = Outcome::NotThere;
         {
             std::lock_guard<std::recursive_mutex> lock(m_containerMutex);
@@ -542,6 +594,7 @@ namespace VQ::RPI
 
     ViewGroupPtr ViewportContextManager::GetCurrentViewGroup(const VQ::Name& contextName)
     {
+        LetGoOfKept();
         std::lock_guard<std::recursive_mutex> lock(m_containerMutex);
         const auto found = m_viewportViews.find(contextName);
         return found != m_viewportViews.end() && !found->second.empty() ? found->second.back() : nullptr;
@@ -554,6 +607,7 @@ namespace VQ::RPI
 
     ViewPtr ViewportContextManager::GetCurrentStereoscopicView(const VQ::Name& contextName, ViewType viewType) const
     {
+        LetGoOfKept();
         std::lock_guard<std::recursive_mutex> lock(m_containerMutex);
         const auto found = m_viewportViews.find(contextName);
         if (found == m_viewportViews.end() || found->second.empty())
@@ -603,15 +657,16 @@ namespace VQ::RPI
     void ViewportContextManager::HandOverCurrentView(const VQ::Name& contextName)
     {
         ViewGroupPtr top;
-        ViewportContextPtr context;
-        VQStd::vector<std::pair<VqFramework::ViewportId, ViewportContextPtr>> held;
+        // Held to the end: a context is the hand-over's to let go of only on the thread that made it.
+        HeldContexts held;
+        const LetGoAtScopeEnd letGo{ *this, held };
+        ViewportContext* context = nullptr;
         {
             std::lock_guard<std::recursive_mutex> lock(m_containerMutex);
             // A name without a stack (a rename of a context whose stack went elsewhere) gets a root group.
             top = GetOrCreateViewStackForContext(contextName).back();
-            context = LiveContextNamed(contextName, held);
+            context = LiveContextNamed(contextName, held).get();
         }
-        held.clear();
         const ViewPtr view = top->GetView(ViewType::Default);
         // A listener may push or pop a group of the name from inside: the call it made announced what is current
         // then to every listener, and this one, now behind, says no more, not even to the listeners after it.
@@ -658,7 +713,8 @@ namespace VQ::RPI
             return;
         }
         // The references outlive the lock: the last of a context let go of here ends it, and its end calls out.
-        VQStd::vector<std::pair<VqFramework::ViewportId, ViewportContextPtr>> held;
+        HeldContexts held;
+        const LetGoAtScopeEnd letGo{ *this, held };
         {
             std::lock_guard<std::recursive_mutex> lock(m_containerMutex);
             // Another context of the same name follows the stack too: it stays with the name, and the renamed
