@@ -1099,3 +1099,58 @@ namespace RpiTest
         EXPECT_EQ(endedOn, std::this_thread::get_id()) << "the context ended on the worker";
     }
 } // namespace RpiTest
+namespace RpiTest
+{
+    // A registration hands the name's camera to its context; a camera pushed on the name from another thread meanwhile
+    // is handed to the same context. The context is for one thread at a time: the two hand-overs come one after the
+    // other, and the context ends on the camera pushed last.
+    TEST_F(ViewportContextManagerTest, ACameraPushedFromAnotherThreadWhileAContextRegistersReachesItAfterTheRegistration)
+    {
+        const VQ::Name name("Main");
+        const ViewportContextPtr main = Create("Main", 1000);
+        ASSERT_TRUE(main);
+        m_manager.UnregisterViewportContext(1000);
+        const ViewGroupPtr first = MakeGroup("First");
+        const ViewGroupPtr second = MakeGroup("Second");
+        m_manager.PushViewGroup(name, first);
+
+        std::atomic<int> inside{ 0 };
+        std::atomic<bool> together{ false };
+        std::atomic<bool> started{ false };
+        std::atomic<bool> pushed{ false };
+        bool pushedInTime = false;
+        bool handedMeanwhile = false;
+        std::optional<std::thread> worker;
+        // Heard inside the registration's hand-over of the first camera; the first hearing pushes the second from
+        // a worker and waits until that push is done.
+        VQ::RPI::ViewportContext::ViewChangedEvent::Handler viewHeard(
+            [&](ViewPtr)
+            {
+                if (++inside > 1)
+                {
+                    together = true;
+                }
+                if (!started.exchange(true))
+                {
+                    worker.emplace(
+                        [&]
+                        {
+                            m_manager.PushViewGroup(name, second);
+                            pushed = true;
+                        });
+                    pushedInTime = VqFrameworkTest::WaitFor([&] { return pushed.load(); }, std::chrono::seconds(5));
+                    handedMeanwhile = main->GetViewGroup() != first;
+                }
+                --inside;
+            });
+        main->ConnectDefaultViewChangedHandler(viewHeard);
+        m_manager.RegisterViewportContext(name, main);
+        ASSERT_TRUE(worker);
+        worker->join();
+        EXPECT_TRUE(pushedInTime);
+        EXPECT_FALSE(together) << "the worker handed its camera to the context while the registration handed it the first";
+        EXPECT_FALSE(handedMeanwhile) << "the worker changed the context's camera while the registration handed it the first";
+        EXPECT_EQ(main->GetViewGroup(), second);
+        EXPECT_EQ(m_manager.GetCurrentViewGroup(name), second);
+    }
+} // namespace RpiTest

@@ -233,25 +233,42 @@ namespace VQ::RPI
             return;
         }
         const auto stillRegistered = [this, id, &viewportContext] { return GetViewportContextById(id) == viewportContext; };
-        // The top is handed over unlocked, so a push meanwhile (here from a listener of the hand-over, or from
-        // another thread) may have handed the context its own group first: the context ends with the top there is
-        // once the stack stands still.
-        for (ViewGroupPtr top;;)
+        // The context is for one thread at a time: the top is handed to it by the thread handing its name's top over.
+        // A registration while another thread does leaves it to that one; the context gets the top from it.
+        enum class Claim
         {
+            Taken,
+            AlreadyOurs,
+            LeftToAnother,
+        };
+        Claim claim = Claim::Taken;
+        {
+            const std::thread::id self = std::this_thread::get_id();
+            std::lock_guard<std::recursive_mutex> lock(m_containerMutex);
+            ViewHandOver& handOver = m_viewHandOvers[contextName];
+            if (handOver.m_thread == self)
             {
-                std::lock_guard<std::recursive_mutex> lock(m_containerMutex);
-                ViewGroupPtr current = GetOrCreateViewStackForContext(viewportContext->GetName()).back();
-                if (current == top)
-                {
-                    break;
-                }
-                top = std::move(current);
+                claim = Claim::AlreadyOurs;
             }
-            viewportContext->SetViewGroup(top);
-            if (!stillRegistered())
+            else if (handOver.m_thread != std::thread::id())
             {
-                break;
+                claim = Claim::LeftToAnother;
+                handOver.m_joining.emplace_back(id, viewportContext);
+                handOver.m_changedMeanwhile = true;
             }
+            else
+            {
+                handOver.m_thread = self;
+                handOver.m_changedMeanwhile = false;
+            }
+        }
+        if (claim != Claim::LeftToAnother)
+        {
+            HandTopUntilSettled(viewportContext);
+        }
+        if (claim == Claim::Taken)
+        {
+            FinishHandOver(contextName);
         }
         // Listeners learn the size the context starts with.
         TellUntilSettled("size", [&viewportContext] { return viewportContext->GetViewportSize(); },
@@ -640,17 +657,60 @@ namespace VQ::RPI
             handOver.m_thread = self;
             handOver.m_changedMeanwhile = false;
         }
+        HandOverCurrentView(contextName);
+        FinishHandOver(contextName);
+    }
+
+    void ViewportContextManager::FinishHandOver(const VQ::Name& contextName)
+    {
         for (;;)
         {
-            HandOverCurrentView(contextName);
-            std::lock_guard<std::recursive_mutex> lock(m_containerMutex);
-            ViewHandOver& handOver = m_viewHandOvers[contextName];
-            if (!handOver.m_changedMeanwhile)
+            VQStd::vector<std::pair<VqFramework::ViewportId, std::weak_ptr<ViewportContext>>> joining;
             {
-                m_viewHandOvers.erase(contextName);
-                return;
+                std::lock_guard<std::recursive_mutex> lock(m_containerMutex);
+                ViewHandOver& handOver = m_viewHandOvers[contextName];
+                if (!handOver.m_changedMeanwhile)
+                {
+                    m_viewHandOvers.erase(contextName);
+                    return;
+                }
+                handOver.m_changedMeanwhile = false;
+                joining = std::move(handOver.m_joining);
             }
-            handOver.m_changedMeanwhile = false;
+            HandOverCurrentView(contextName);
+            HeldContexts held;
+            const LetGoAtScopeEnd letGo{ *this, held };
+            for (const auto& [id, joined] : joining)
+            {
+                held.emplace_back(id, joined.lock());
+                if (held.back().second)
+                {
+                    HandTopUntilSettled(held.back().second);
+                }
+            }
+        }
+    }
+
+    void ViewportContextManager::HandTopUntilSettled(const ViewportContextPtr& viewportContext)
+    {
+        // The top is handed over unlocked, so a push meanwhile (from a listener of the hand-over) may have handed the
+        // context its own group first: the context ends with the top there is once the stack stands still.
+        for (ViewGroupPtr top;;)
+        {
+            {
+                std::lock_guard<std::recursive_mutex> lock(m_containerMutex);
+                ViewGroupPtr current = GetOrCreateViewStackForContext(viewportContext->GetName()).back();
+                if (current == top)
+                {
+                    break;
+                }
+                top = std::move(current);
+            }
+            viewportContext->SetViewGroup(top);
+            if (GetViewportContextById(viewportContext->GetId()) != viewportContext)
+            {
+                break;
+            }
         }
     }
 

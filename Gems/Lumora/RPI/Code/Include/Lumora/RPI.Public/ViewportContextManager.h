@@ -125,6 +125,11 @@ namespace VQ::RPI
         void UpdateViewForContext(const VQ::Name& contextName);
         //! One hand-over of the current top, as UpdateViewForContext describes.
         void HandOverCurrentView(const VQ::Name& contextName);
+        //! For the thread handing the name's top over: hands it over again, to the name's context and to the contexts
+        //! registered meanwhile, until no other thread changed the stack or registered under the name meanwhile.
+        void FinishHandOver(const VQ::Name& contextName);
+        //! Gives the context the top of its name's stack until the stack stands still, or the context is taken out.
+        void HandTopUntilSettled(const ViewportContextPtr& viewportContext);
         void OnContextSizeChanged(VqFramework::ViewportId viewportId, VqFramework::WindowSize size);
         void OnContextDpiScalingChanged(VqFramework::ViewportId viewportId, float dpiScalingFactor);
 
@@ -156,6 +161,8 @@ namespace VQ::RPI
         {
             std::thread::id m_thread;
             bool m_changedMeanwhile = false;
+            //! Contexts registered under the name by other threads meanwhile; the handing thread gives them the top.
+            VQStd::vector<std::pair<VqFramework::ViewportId, std::weak_ptr<ViewportContext>>> m_joining;
         };
         VQStd::unordered_map<VQ::Name, ViewHandOver, VQ::NameHash> m_viewHandOvers;
         std::atomic<VqFramework::ViewportId> m_currentViewportId{ FirstAutomaticId };
