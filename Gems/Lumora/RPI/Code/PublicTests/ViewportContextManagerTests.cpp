@@ -1050,3 +1050,107 @@ namespace RpiTest
         EXPECT_EQ(main->GetViewGroup(), root) << "the context was left on a camera popped meanwhile";
     }
 } // namespace RpiTest
+namespace RpiTest
+{
+    // A camera pushed from a worker is handed to the context on the worker. When the thread that made the context
+    // lets go of it meanwhile, the context's end (which leaves the buses and the window of its own thread) must still
+    // come on that thread, not on the worker whose hand-over held the last reference.
+    TEST_F(ViewportContextManagerTest, AContextLetGoOfDuringAWorkersHandOverEndsOnTheThreadThatMadeIt)
+    {
+        //! Holds the worker inside the hand-over, where it hears the new camera, until the test lets it go on.
+        class HandOverHeld final : public VQ::RPI::ViewportContextNotificationBus::Handler
+        {
+        public:
+            HandOverHeld() { BusConnect(VQ::Name("Main")); }
+            ~HandOverHeld() override { BusDisconnect(); }
+            void OnViewportDefaultViewChanged(ViewPtr) override
+            {
+                m_reached = true;
+                m_goOnInTime = VqFrameworkTest::WaitFor([this] { return m_goOn.load(); }, std::chrono::seconds(5));
+            }
+
+            std::atomic<bool> m_reached{ false };
+            std::atomic<bool> m_goOn{ false };
+            bool m_goOnInTime = false;
+        };
+        ViewportContextPtr main = Create("Main");
+        ASSERT_TRUE(main);
+        std::atomic<bool> ended{ false };
+        std::thread::id endedOn;
+        VQ::RPI::ViewportContext::ViewportIdEvent::Handler endHeard(
+            [&](VqFramework::ViewportId)
+            {
+                endedOn = std::this_thread::get_id();
+                ended = true;
+            });
+        main->ConnectAboutToBeDestroyedHandler(endHeard);
+        const ViewGroupPtr camera = MakeGroup("Camera");
+        HandOverHeld held;
+        std::thread worker([&] { m_manager.PushViewGroup(VQ::Name("Main"), camera); });
+        const bool reached = VqFrameworkTest::WaitFor([&] { return held.m_reached.load(); }, std::chrono::seconds(5));
+        main.reset();
+        held.m_goOn = true;
+        worker.join();
+        ASSERT_TRUE(reached) << "the worker never handed the camera over";
+        EXPECT_TRUE(held.m_goOnInTime);
+        // The next call of the thread that made it ends it; it is gone from the manager then.
+        EXPECT_FALSE(m_manager.GetViewportContextByName(VQ::Name("Main")));
+        EXPECT_TRUE(ended);
+        EXPECT_EQ(endedOn, std::this_thread::get_id()) << "the context ended on the worker";
+    }
+} // namespace RpiTest
+namespace RpiTest
+{
+    // A registration hands the name's camera to its context; a camera pushed on the name from another thread meanwhile
+    // is handed to the same context. The context is for one thread at a time: the two hand-overs come one after the
+    // other, and the context ends on the camera pushed last.
+    TEST_F(ViewportContextManagerTest, ACameraPushedFromAnotherThreadWhileAContextRegistersReachesItAfterTheRegistration)
+    {
+        const VQ::Name name("Main");
+        const ViewportContextPtr main = Create("Main", 1000);
+        ASSERT_TRUE(main);
+        m_manager.UnregisterViewportContext(1000);
+        const ViewGroupPtr first = MakeGroup("First");
+        const ViewGroupPtr second = MakeGroup("Second");
+        m_manager.PushViewGroup(name, first);
+
+        std::atomic<int> inside{ 0 };
+        std::atomic<bool> together{ false };
+        std::atomic<bool> started{ false };
+        std::atomic<bool> pushed{ false };
+        bool pushedInTime = false;
+        bool handedMeanwhile = false;
+        std::optional<std::thread> worker;
+        // Heard inside the registration's hand-over of the first camera; the first hearing pushes the second from
+        // a worker and waits until that push is done.
+        VQ::RPI::ViewportContext::ViewChangedEvent::Handler viewHeard(
+            [&](ViewPtr)
+            {
+                if (++inside > 1)
+                {
+                    together = true;
+                }
+                if (!started.exchange(true))
+                {
+                    worker.emplace(
+                        [&]
+                        {
+                            m_manager.PushViewGroup(name, second);
+                            pushed = true;
+                        });
+                    pushedInTime = VqFrameworkTest::WaitFor([&] { return pushed.load(); }, std::chrono::seconds(5));
+                    handedMeanwhile = main->GetViewGroup() != first;
+                }
+                --inside;
+            });
+        main->ConnectDefaultViewChangedHandler(viewHeard);
+        m_manager.RegisterViewportContext(name, main);
+        ASSERT_TRUE(worker);
+        worker->join();
+        EXPECT_TRUE(pushedInTime);
+        EXPECT_FALSE(together) << "the worker handed its camera to the context while the registration handed it the first";
+        EXPECT_FALSE(handedMeanwhile) << "the worker changed the context's camera while the registration handed it the first";
+        EXPECT_EQ(main->GetViewGroup(), second);
+        EXPECT_EQ(m_manager.GetCurrentViewGroup(name), second);
+    }
+} // namespace RpiTest

@@ -7,6 +7,7 @@
 #include <Lumora/RPI.Reflect/Pass/RasterPassData.h>
 
 #include <Lumora/RHI/DrawItem.h>
+#include <Lumora/RHI/DrawList.h>
 #include <Lumora/RHI/FrameGraphAttachmentDatabase.h>
 #include <Lumora/RHI/FrameGraphBuilder.h>
 #include <Lumora/RHI/FrameGraphExecuteContext.h>
@@ -15,6 +16,8 @@
 #include <RHI/TestQuery.h>
 
 #include <algorithm>
+#include <cstdint>
+#include <vector>
 
 namespace RpiTest
 {
@@ -267,5 +270,60 @@ namespace RpiTest
         EXPECT_EQ(fresh.GetName(shadow), VQ::Name("shadow")) << "the pass gave its tag back to a registry it never took it from";
         EXPECT_FALSE(first->FindTag(VQ::Name("forward")).IsValid()) << "the registry the tag came from still counts the pass";
         EXPECT_FALSE(m_trace.HasAssert("Attempted to forfeit a tag that is not valid."));
+    }
+} // namespace RpiTest
+
+namespace RpiTest
+{
+    // A stored sort type is read as the number it holds, past the sort orders too: such a pass is reported and keeps
+    // a sort order, so its draw list is still sorted, never drawn in the order it came.
+    TEST_F(RasterPassTest, ASortTypeThatIsNoSortOrderIsReportedAndTheListIsStillSorted)
+    {
+        const auto unknown = static_cast<VQ::RHI::DrawListSortType>(200);
+        struct Case
+        {
+            const char* name;
+            bool fromData;
+            VQ::RHI::DrawListSortType kept;
+        };
+        const Case cases[] = {
+            { "read from the pass data", true, VQ::RHI::DrawListSortType::KeyThenDepth },
+            { "set on a pass that sorts depth first", false, VQ::RHI::DrawListSortType::DepthThenKey },
+        };
+        for (const Case& c : cases)
+        {
+            SCOPED_TRACE(c.name);
+            auto data = Data(-1, false);
+            data->m_drawListSortType = c.fromData ? unknown : VQ::RHI::DrawListSortType::DepthThenKey;
+            m_trace.Clear();
+            Ptr<OpenRasterPass> pass = MakePass(data);
+            if (!c.fromData)
+            {
+                EXPECT_TRUE(m_trace.Errors().empty());
+                pass->SetDrawListSortType(unknown);
+            }
+            EXPECT_EQ(m_trace.Errors().size(), 1u);
+            EXPECT_EQ(pass->GetDrawListSortType(), c.kept);
+
+            // The keys and the depths disagree, so each order gives its own answer; none leaves the list as it came.
+            const VQ::RHI::DrawList given = { { nullptr, 2, VQ::RHI::DrawFilterMaskDefaultValue, 1.0f },
+                { nullptr, 1, VQ::RHI::DrawFilterMaskDefaultValue, 3.0f }, { nullptr, 3, VQ::RHI::DrawFilterMaskDefaultValue, 2.0f } };
+            const auto keys = [](const VQ::RHI::DrawList& list)
+            {
+                std::vector<int64_t> sortKeys;
+                for (const VQ::RHI::DrawItemProperties& item : list)
+                {
+                    sortKeys.push_back(item.m_sortKey);
+                }
+                return sortKeys;
+            };
+            VQ::RHI::DrawList expected = given;
+            VQ::RHI::SortDrawList(expected, c.kept);
+            ASSERT_NE(keys(expected), keys(given));
+            VQ::RHI::DrawList list = given;
+            pass->SortDrawList(list);
+            EXPECT_EQ(keys(list), keys(expected));
+            TearDown();
+        }
     }
 } // namespace RpiTest

@@ -70,6 +70,7 @@ namespace VQ::RPI
 
     ViewportContextManager::~ViewportContextManager()
     {
+        LetGoOfKept(true);
         DetachContexts();
         // A manager that is not the published one (made while another held the interface, or withdrawn by other
         // code) says so at its end: silent, two managers alive at once would go unnoticed.
@@ -82,6 +83,7 @@ namespace VQ::RPI
 
     void ViewportContextManager::Shutdown()
     {
+        LetGoOfKept(true);
         DetachContexts();
         std::erase_if(m_contextsLetGo, [](const auto& letGo) { return letGo.second.expired(); });
         for (const auto& [id, entry] : m_viewportContexts)
@@ -136,6 +138,7 @@ namespace VQ::RPI
 
     ViewportContextPtr ViewportContextManager::CreateViewportContext(const VQ::Name& contextName, const CreationParameters& params)
     {
+        LetGoOfKept();
         VqFramework::ViewportId id = params.m_id;
         if (id == VqFramework::InvalidViewportId)
         {
@@ -210,6 +213,7 @@ namespace VQ::RPI
                     viewportContext->m_manager = this;
                 }
                 entry.m_context = viewportContext;
+                entry.m_thread = std::this_thread::get_id();
                 viewportContext->SetName(contextName);
 
                 entry.m_sizeChangedHandler = ViewportContext::SizeChangedEvent::Handler(
@@ -229,25 +233,42 @@ namespace VQ::RPI
             return;
         }
         const auto stillRegistered = [this, id, &viewportContext] { return GetViewportContextById(id) == viewportContext; };
-        // The top is handed over unlocked, so a push meanwhile (here from a listener of the hand-over, or from
-        // another thread) may have handed the context its own group first: the context ends with the top there is
-        // once the stack stands still.
-        for (ViewGroupPtr top;;)
+        // The context is for one thread at a time: the top is handed to it by the thread handing its name's top over.
+        // A registration while another thread does leaves it to that one; the context gets the top from it.
+        enum class Claim
         {
+            Taken,
+            AlreadyOurs,
+            LeftToAnother,
+        };
+        Claim claim = Claim::Taken;
+        {
+            const std::thread::id self = std::this_thread::get_id();
+            std::lock_guard<std::recursive_mutex> lock(m_containerMutex);
+            ViewHandOver& handOver = m_viewHandOvers[contextName];
+            if (handOver.m_thread == self)
             {
-                std::lock_guard<std::recursive_mutex> lock(m_containerMutex);
-                ViewGroupPtr current = GetOrCreateViewStackForContext(viewportContext->GetName()).back();
-                if (current == top)
-                {
-                    break;
-                }
-                top = std::move(current);
+                claim = Claim::AlreadyOurs;
             }
-            viewportContext->SetViewGroup(top);
-            if (!stillRegistered())
+            else if (handOver.m_thread != std::thread::id())
             {
-                break;
+                claim = Claim::LeftToAnother;
+                handOver.m_joining.emplace_back(id, viewportContext);
+                handOver.m_changedMeanwhile = true;
             }
+            else
+            {
+                handOver.m_thread = self;
+                handOver.m_changedMeanwhile = false;
+            }
+        }
+        if (claim != Claim::LeftToAnother)
+        {
+            HandTopUntilSettled(viewportContext);
+        }
+        if (claim == Claim::Taken)
+        {
+            FinishHandOver(contextName);
         }
         // Listeners learn the size the context starts with.
         TellUntilSettled("size", [&viewportContext] { return viewportContext->GetViewportSize(); },
@@ -383,8 +404,46 @@ namespace VQ::RPI
         return contexts;
     }
 
+    void ViewportContextManager::LetGo(HeldContexts& held) const
+    {
+        const std::thread::id self = std::this_thread::get_id();
+        {
+            std::lock_guard<std::recursive_mutex> lock(m_containerMutex);
+            for (const auto& [id, context] : held)
+            {
+                const auto entry = m_viewportContexts.find(id);
+                if (context && entry != m_viewportContexts.end() && entry->second.m_thread != self)
+                {
+                    m_keptForTheirThread[id] = { entry->second.m_thread, context };
+                }
+            }
+        }
+        held.clear();
+    }
+
+    void ViewportContextManager::LetGoOfKept(bool every) const
+    {
+        const std::thread::id self = std::this_thread::get_id();
+        // Declared before the lock, so let go of after it: the last reference ends its context, which calls out.
+        VQStd::vector<ViewportContextPtr> ending;
+        std::lock_guard<std::recursive_mutex> lock(m_containerMutex);
+        for (auto kept = m_keptForTheirThread.begin(); kept != m_keptForTheirThread.end();)
+        {
+            if (every || kept->second.first == self)
+            {
+                ending.push_back(std::move(kept->second.second));
+                kept = m_keptForTheirThread.erase(kept);
+            }
+            else
+            {
+                ++kept;
+            }
+        }
+    }
+
     ViewportContextPtr ViewportContextManager::GetViewportContextById(VqFramework::ViewportId id) const
     {
+        LetGoOfKept();
         std::lock_guard<std::recursive_mutex> lock(m_containerMutex);
         const auto found = m_viewportContexts.find(id);
         return found != m_viewportContexts.end() ? found->second.m_context.lock() : nullptr;
@@ -406,8 +465,10 @@ namespace VQ::RPI
 
     VqFramework::ViewportId ViewportContextManager::GetViewportIdFromName(const VQ::Name& contextName) const
     {
+        LetGoOfKept();
         // The references outlive the lock: the last of a context let go of here ends it, and its end calls out.
-        VQStd::vector<std::pair<VqFramework::ViewportId, ViewportContextPtr>> held;
+        HeldContexts held;
+        const LetGoAtScopeEnd letGo{ *this, held };
         std::lock_guard<std::recursive_mutex> lock(m_containerMutex);
         const ViewportContextPtr context = LiveContextNamed(contextName, held);
         return context ? context->GetId() : VqFramework::InvalidViewportId;
@@ -415,14 +476,18 @@ namespace VQ::RPI
 
     ViewportContextPtr ViewportContextManager::GetViewportContextByName(const VQ::Name& contextName) const
     {
-        VQStd::vector<std::pair<VqFramework::ViewportId, ViewportContextPtr>> held;
+        LetGoOfKept();
+        HeldContexts held;
+        const LetGoAtScopeEnd letGo{ *this, held };
         std::lock_guard<std::recursive_mutex> lock(m_containerMutex);
         return LiveContextNamed(contextName, held);
     }
 
     ViewportContextPtr ViewportContextManager::GetViewportContextByScene(const Scene* scene) const
     {
-        VQStd::vector<std::pair<VqFramework::ViewportId, ViewportContextPtr>> contexts;
+        LetGoOfKept();
+        HeldContexts contexts;
+        const LetGoAtScopeEnd letGo{ *this, contexts };
         std::lock_guard<std::recursive_mutex> lock(m_containerMutex);
         contexts = LiveContexts();
         for (const auto& [id, context] : contexts)
@@ -437,12 +502,14 @@ namespace VQ::RPI
 
     void ViewportContextManager::EnumerateViewportContexts(VQStd::function<void(ViewportContextPtr)> visitor)
     {
+        LetGoOfKept();
         // The visitor is outside code: it runs with the mutex released.
-        const auto contexts = [this]
+        HeldContexts contexts = [this]
         {
             std::lock_guard<std::recursive_mutex> lock(m_containerMutex);
             return LiveContexts();
         }();
+        const LetGoAtScopeEnd letGo{ *this, contexts };
         for (const auto& [id, context] : contexts)
         {
             visitor(context);
@@ -472,6 +539,7 @@ namespace VQ::RPI
             VQ_Assert(false, "Attempted to push a null view to context \"%s\"", Text(contextName).c_str());
             return;
         }
+        LetGoOfKept();
         bool hasView = false;
         for (uint32_t slot = 0; slot < viewGroup->GetNumViews(); ++slot)
         {
@@ -498,6 +566,7 @@ namespace VQ::RPI
             NoStack,
             Root,
         };
+        LetGoOfKept();
         Outcome outcome = Outcome::NotThere;
         {
             std::lock_guard<std::recursive_mutex> lock(m_containerMutex);
@@ -542,6 +611,7 @@ namespace VQ::RPI
 
     ViewGroupPtr ViewportContextManager::GetCurrentViewGroup(const VQ::Name& contextName)
     {
+        LetGoOfKept();
         std::lock_guard<std::recursive_mutex> lock(m_containerMutex);
         const auto found = m_viewportViews.find(contextName);
         return found != m_viewportViews.end() && !found->second.empty() ? found->second.back() : nullptr;
@@ -554,6 +624,7 @@ namespace VQ::RPI
 
     ViewPtr ViewportContextManager::GetCurrentStereoscopicView(const VQ::Name& contextName, ViewType viewType) const
     {
+        LetGoOfKept();
         std::lock_guard<std::recursive_mutex> lock(m_containerMutex);
         const auto found = m_viewportViews.find(contextName);
         if (found == m_viewportViews.end() || found->second.empty())
@@ -586,32 +657,76 @@ namespace VQ::RPI
             handOver.m_thread = self;
             handOver.m_changedMeanwhile = false;
         }
+        HandOverCurrentView(contextName);
+        FinishHandOver(contextName);
+    }
+
+    void ViewportContextManager::FinishHandOver(const VQ::Name& contextName)
+    {
         for (;;)
         {
-            HandOverCurrentView(contextName);
-            std::lock_guard<std::recursive_mutex> lock(m_containerMutex);
-            ViewHandOver& handOver = m_viewHandOvers[contextName];
-            if (!handOver.m_changedMeanwhile)
+            VQStd::vector<std::pair<VqFramework::ViewportId, std::weak_ptr<ViewportContext>>> joining;
             {
-                m_viewHandOvers.erase(contextName);
-                return;
+                std::lock_guard<std::recursive_mutex> lock(m_containerMutex);
+                ViewHandOver& handOver = m_viewHandOvers[contextName];
+                if (!handOver.m_changedMeanwhile)
+                {
+                    m_viewHandOvers.erase(contextName);
+                    return;
+                }
+                handOver.m_changedMeanwhile = false;
+                joining = std::move(handOver.m_joining);
             }
-            handOver.m_changedMeanwhile = false;
+            HandOverCurrentView(contextName);
+            HeldContexts held;
+            const LetGoAtScopeEnd letGo{ *this, held };
+            for (const auto& [id, joined] : joining)
+            {
+                held.emplace_back(id, joined.lock());
+                if (held.back().second)
+                {
+                    HandTopUntilSettled(held.back().second);
+                }
+            }
+        }
+    }
+
+    void ViewportContextManager::HandTopUntilSettled(const ViewportContextPtr& viewportContext)
+    {
+        // The top is handed over unlocked, so a push meanwhile (from a listener of the hand-over) may have handed the
+        // context its own group first: the context ends with the top there is once the stack stands still.
+        for (ViewGroupPtr top;;)
+        {
+            {
+                std::lock_guard<std::recursive_mutex> lock(m_containerMutex);
+                ViewGroupPtr current = GetOrCreateViewStackForContext(viewportContext->GetName()).back();
+                if (current == top)
+                {
+                    break;
+                }
+                top = std::move(current);
+            }
+            viewportContext->SetViewGroup(top);
+            if (GetViewportContextById(viewportContext->GetId()) != viewportContext)
+            {
+                break;
+            }
         }
     }
 
     void ViewportContextManager::HandOverCurrentView(const VQ::Name& contextName)
     {
         ViewGroupPtr top;
-        ViewportContextPtr context;
-        VQStd::vector<std::pair<VqFramework::ViewportId, ViewportContextPtr>> held;
+        // Held to the end: a context is the hand-over's to let go of only on the thread that made it.
+        HeldContexts held;
+        const LetGoAtScopeEnd letGo{ *this, held };
+        ViewportContext* context = nullptr;
         {
             std::lock_guard<std::recursive_mutex> lock(m_containerMutex);
             // A name without a stack (a rename of a context whose stack went elsewhere) gets a root group.
             top = GetOrCreateViewStackForContext(contextName).back();
-            context = LiveContextNamed(contextName, held);
+            context = LiveContextNamed(contextName, held).get();
         }
-        held.clear();
         const ViewPtr view = top->GetView(ViewType::Default);
         // A listener may push or pop a group of the name from inside: the call it made announced what is current
         // then to every listener, and this one, now behind, says no more, not even to the listeners after it.
@@ -658,7 +773,8 @@ namespace VQ::RPI
             return;
         }
         // The references outlive the lock: the last of a context let go of here ends it, and its end calls out.
-        VQStd::vector<std::pair<VqFramework::ViewportId, ViewportContextPtr>> held;
+        HeldContexts held;
+        const LetGoAtScopeEnd letGo{ *this, held };
         {
             std::lock_guard<std::recursive_mutex> lock(m_containerMutex);
             // Another context of the same name follows the stack too: it stays with the name, and the renamed

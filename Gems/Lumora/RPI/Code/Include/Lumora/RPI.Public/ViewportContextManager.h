@@ -93,6 +93,23 @@ namespace VQ::RPI
             std::weak_ptr<ViewportContext> m_context;
             ViewportContext::SizeChangedEvent::Handler m_sizeChangedHandler;
             ViewportContext::ScalarChangedEvent::Handler m_dpiScalingChangedHandler;
+            //! The thread that registered the context: its buses and window are that thread's, and so is its end.
+            std::thread::id m_thread;
+        };
+        using HeldContexts = VQStd::vector<std::pair<VqFramework::ViewportId, ViewportContextPtr>>;
+
+        //! Lets go of references the manager took to contexts. One another thread made is kept for that thread, which
+        //! lets go of it at its next call: let go of here, it could be the last, and the context's end would leave the
+        //! buses and the window of its thread from this one while that thread uses them.
+        void LetGo(HeldContexts& held) const;
+        //! Lets go of the references kept for this thread (all of them when every is set), with the mutex released.
+        void LetGoOfKept(bool every = false) const;
+        //! Lets go of the held references when the scope it guards ends, after the mutex taken in that scope.
+        struct LetGoAtScopeEnd
+        {
+            const ViewportContextManager& m_manager;
+            HeldContexts& m_held;
+            ~LetGoAtScopeEnd() { m_manager.LetGo(m_held); }
         };
 
         //! The live contexts in registry order with their ids; taken under the mutex. Holding the references until
@@ -108,6 +125,11 @@ namespace VQ::RPI
         void UpdateViewForContext(const VQ::Name& contextName);
         //! One hand-over of the current top, as UpdateViewForContext describes.
         void HandOverCurrentView(const VQ::Name& contextName);
+        //! For the thread handing the name's top over: hands it over again, to the name's context and to the contexts
+        //! registered meanwhile, until no other thread changed the stack or registered under the name meanwhile.
+        void FinishHandOver(const VQ::Name& contextName);
+        //! Gives the context the top of its name's stack until the stack stands still, or the context is taken out.
+        void HandTopUntilSettled(const ViewportContextPtr& viewportContext);
         void OnContextSizeChanged(VqFramework::ViewportId viewportId, VqFramework::WindowSize size);
         void OnContextDpiScalingChanged(VqFramework::ViewportId viewportId, float dpiScalingFactor);
 
@@ -127,6 +149,8 @@ namespace VQ::RPI
         //! Contexts forgotten by a shutdown or taken out while their hosts still held them. They go on answering the
         //! viewport requests of their id, so the id is not free until they end.
         VQStd::unordered_map<VqFramework::ViewportId, std::weak_ptr<ViewportContext>> m_contextsLetGo;
+        //! References taken on one thread to contexts another made, each with that thread; under the mutex.
+        mutable VQStd::unordered_map<VqFramework::ViewportId, std::pair<std::thread::id, ViewportContextPtr>> m_keptForTheirThread;
         mutable std::recursive_mutex m_containerMutex;
         //! The thread broadcasting an announcement, and those made meanwhile on it; under the mutex.
         std::thread::id m_announcingThread;
@@ -137,6 +161,8 @@ namespace VQ::RPI
         {
             std::thread::id m_thread;
             bool m_changedMeanwhile = false;
+            //! Contexts registered under the name by other threads meanwhile; the handing thread gives them the top.
+            VQStd::vector<std::pair<VqFramework::ViewportId, std::weak_ptr<ViewportContext>>> m_joining;
         };
         VQStd::unordered_map<VQ::Name, ViewHandOver, VQ::NameHash> m_viewHandOvers;
         std::atomic<VqFramework::ViewportId> m_currentViewportId{ FirstAutomaticId };

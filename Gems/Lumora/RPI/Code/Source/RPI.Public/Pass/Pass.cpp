@@ -648,6 +648,22 @@ namespace VQ::RPI
         m_flags.m_hasDrawListTag = drawListTag.IsValid();
     }
 
+    void Pass::SetDrawListSortType(VQ::RHI::DrawListSortType sortType)
+    {
+        // The sort knows only these orders and would leave the list as it came, drawn in no order at all.
+        switch (sortType)
+        {
+        case VQ::RHI::DrawListSortType::KeyThenDepth:
+        case VQ::RHI::DrawListSortType::KeyThenReverseDepth:
+        case VQ::RHI::DrawListSortType::DepthThenKey:
+        case VQ::RHI::DrawListSortType::ReverseDepthThenKey:
+            m_drawListSortType = sortType;
+            return;
+        }
+        VQ_Error("Pass", false, "Pass [%s] was given the draw list sort type %u, which is none of the sort orders; it keeps %u",
+            GetPathName().GetCStr(), static_cast<uint32_t>(sortType), static_cast<uint32_t>(m_drawListSortType));
+    }
+
     void Pass::SortDrawList(VQ::RHI::DrawList& drawList) const
     {
         if (!drawList.empty())

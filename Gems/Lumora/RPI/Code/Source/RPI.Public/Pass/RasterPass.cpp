@@ -40,7 +40,7 @@ namespace VQ::RPI
             return;
         }
         SetDrawListTag(passData->m_drawListTag);
-        m_drawListSortType = passData->m_drawListSortType;
+        SetDrawListSortType(passData->m_drawListSortType);
         if (VQ::RHI::RHISystemInterface* rhiSystem = VQ::RHI::RHISystemInterface::Get())
         {
             rhiSystem->SetDrawListTagEnabledByDefault(GetDrawListTag(), passData->m_enableDrawItemsByDefault);

@@ -215,7 +215,8 @@ namespace VQ::RPI
         bool HasDrawListTag() const { return m_flags.m_hasDrawListTag; }
         //! Gives the pass a draw list; the null tag clears it.
         void SetDrawListTag(VQ::RHI::DrawListTag drawListTag);
-        void SetDrawListSortType(VQ::RHI::DrawListSortType sortType) { m_drawListSortType = sortType; }
+        //! A value that is none of the sort orders (a stored number past them) is reported and the pass keeps its own.
+        void SetDrawListSortType(VQ::RHI::DrawListSortType sortType);
         VQ::RHI::DrawListSortType GetDrawListSortType() const { return m_drawListSortType; }
         void SetPipelineViewTag(const VQ::Name& viewTag);
 
