@@ -12,6 +12,7 @@
 #include <limits>
 #include <memory>
 #include <string>
+#include <type_traits>
 #include <vector>
 
 namespace
@@ -79,6 +80,61 @@ namespace
         EXPECT_FLOAT_EQ(closed.GetSplineLength(), 2.0f + std::sqrt(2.0f));
         // An index far beyond the last segment adds nothing more, and returns at once.
         EXPECT_FLOAT_EQ(closed.GetLength(SplineAddress(u64(1) << 40, 0.5f)), 2.0f + std::sqrt(2.0f));
+    }
+
+    //! A zigzag over four vertices with sides of three lengths (so that centripetal knots are not uniform ones),
+    //! stretched by scale; a Catmull-Rom one takes the knot exponent alpha.
+    template<class SplineType>
+    std::unique_ptr<Spline> MakeZigzag(float scale, float alpha = 0.0f)
+    {
+        auto spline = std::make_unique<SplineType>();
+        if constexpr (std::is_same_v<SplineType, CatmullRomSpline>)
+        {
+            spline->m_knotParameterization = alpha;
+        }
+        for (const Vector3& vertex : { Vector3(0.0f), Vector3(1.0f, 1.0f, 0.0f), Vector3(3.0f, 0.0f, 0.0f), Vector3(4.0f, 2.0f, 0.0f) })
+        {
+            spline->m_vertexContainer.AddVertex(vertex * scale);
+        }
+        return spline;
+    }
+
+    // Lengths are floats like any other up to the float range: a spline a hundred quintillion units wide (whose
+    // squared extents overflow) measures its unit form's lengths, scaled, and the centripetal Catmull-Rom form
+    // keeps its shape. The unit form is the same vertex list at scale 1.
+    TEST(Spline, AHugeSplineMeasuresTheScaledLengthsOfItsUnitForm)
+    {
+        struct Case
+        {
+            const char* m_name;
+            std::unique_ptr<Spline> (*m_make)(float scale);
+        };
+        const Case cases[] = {
+            { "linear", [](float scale) { return MakeZigzag<LinearSpline>(scale); } },
+            { "Bezier", [](float scale) { return MakeZigzag<BezierSpline>(scale); } },
+            { "centripetal Catmull-Rom", [](float scale) { return MakeZigzag<CatmullRomSpline>(scale, 0.5f); } },
+        };
+        for (const Case& c : cases)
+        {
+            const std::unique_ptr<Spline> unit = c.m_make(1.0f);
+            ASSERT_GT(unit->GetSplineLength(), 1.0f) << c.m_name;
+            const struct
+            {
+                float m_scale;
+                const char* m_name;
+            } scales[] = { { 1e20f, "1e20" }, { 3e37f, "3e37" } };
+            for (const auto& [scale, scaleName] : scales)
+            {
+                SCOPED_TRACE(std::string(c.m_name) + " at " + scaleName);
+                const std::unique_ptr<Spline> huge = c.m_make(scale);
+                EXPECT_NEAR(huge->GetSplineLength() / scale, unit->GetSplineLength(), 1e-4f);
+                EXPECT_NEAR(huge->GetSegmentLength(1) / scale, unit->GetSegmentLength(1), 1e-4f);
+                EXPECT_NEAR(huge->GetLength(SplineAddress(1, 0.5f)) / scale, unit->GetLength(SplineAddress(1, 0.5f)), 1e-4f);
+                const SplineAddress half = unit->GetAddressByFraction(0.5f);
+                ExpectAddressNear(huge->GetAddressByFraction(0.5f), half.m_segmentIndex, half.m_segmentFraction, 1e-4f);
+                ExpectVector3Near(huge->GetPosition(SplineAddress(1, 0.25f)) / scale, unit->GetPosition(SplineAddress(1, 0.25f)), 1e-4f);
+            }
+        }
     }
 
     TEST(Spline, NearestAddressToARayPrefersTheNearerRayPointAmongEquallyNearPieces)

@@ -26,6 +26,15 @@ namespace VQ::IO
             SkipCloseOnDestruction = 0x100,
         };
 
+        //! Platform flags of an open; callers combine them.
+        enum PlatformFlag : int
+        {
+            //! Opens without waiting for the other end of a pipe, and keeps the file only when what was opened is
+            //! neither a pipe nor a socket: the descriptor itself is asked, so that a path that becomes a pipe after
+            //! any earlier look at it cannot hold the caller either.
+            OpenRefusingPipes = 0x1,
+        };
+
         //! The values are the POSIX whence values.
         enum class SeekMode : int
         {

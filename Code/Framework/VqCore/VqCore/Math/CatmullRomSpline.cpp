@@ -1,6 +1,7 @@
 #include <VqCore/Math/CatmullRomSpline.h>
 
 #include <VqCore/Math/Aabb.h>
+#include <VqCore/Math/Internal/WideRangeLength.h>
 #include <VqCore/Math/Transform.h>
 
 #include <algorithm>
@@ -30,9 +31,11 @@ namespace VQ
             p.m_p1 = vertices[index % n];
             p.m_p2 = vertices[(index + 1) % n];
             p.m_p3 = vertices[(index + 2) % n];
-            p.m_t1 = powf((p.m_p1 - p.m_p0).GetLength(), alpha);
-            p.m_t2 = p.m_t1 + powf((p.m_p2 - p.m_p1).GetLength(), alpha);
-            p.m_t3 = p.m_t2 + powf((p.m_p3 - p.m_p2).GetLength(), alpha);
+            // The distances are taken without their squares, which overflow for a spline of enormous extent and
+            // would send it to the uniform knots below.
+            p.m_t1 = powf(Internal::WideRangeLength(p.m_p1 - p.m_p0), alpha);
+            p.m_t2 = p.m_t1 + powf(Internal::WideRangeLength(p.m_p2 - p.m_p1), alpha);
+            p.m_t3 = p.m_t2 + powf(Internal::WideRangeLength(p.m_p3 - p.m_p2), alpha);
             if (!std::isfinite(p.m_t3))
             {
                 // The exponent comes from stored data: one that is not a number, a negative one over coincident

@@ -1,6 +1,7 @@
 #include <VqCore/Math/LinearSpline.h>
 
 #include <VqCore/Math/Aabb.h>
+#include <VqCore/Math/Internal/WideRangeLength.h>
 #include <VqCore/Math/Transform.h>
 
 #include <algorithm>
@@ -88,7 +89,8 @@ namespace VQ
         {
             return 0.0f;
         }
-        return GetVertex(index).GetDistance(GetVertex((index + 1) % GetVertexCount()));
+        // A spline may span most of the float range, where the squared distance would be infinite.
+        return Internal::WideRangeLength(GetVertex((index + 1) % GetVertexCount()) - GetVertex(index));
     }
 
     u64 LinearSpline::GetSegmentCount() const

@@ -1,6 +1,7 @@
 #include <VqCore/Math/Spline.h>
 
 #include <VqCore/Math/Aabb.h>
+#include <VqCore/Math/Internal/WideRangeLength.h>
 #include <VqCore/Math/Intersect.h>
 #include <VqCore/Math/Transform.h>
 
@@ -347,7 +348,8 @@ namespace VQ
         for (u32 sample = 1; sample <= granularity; ++sample)
         {
             const Vector3 current = GetPosition(SplineAddress(index, SampleFraction(static_cast<float>(sample), granularity)));
-            length += (current - previous).GetLength();
+            // Measured without its square: a spline may span most of the float range.
+            length += Internal::WideRangeLength(current - previous);
             previous = current;
         }
         return length;

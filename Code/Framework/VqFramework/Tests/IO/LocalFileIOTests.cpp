@@ -262,6 +262,23 @@ namespace LocalFileIOTests
         EXPECT_EQ(ReadFile(temp.Path("kept.txt")), "kept");
     }
 
+    //! Opens path in mode on another thread. An open still waiting on a pipe there after five seconds fails the
+    //! test and is let go by a peer of each kind.
+    VQ::IO::Result OpenBesidePipe(LocalFileIO& fileIO, const std::string& path, OpenMode mode, HandleType& handle)
+    {
+        std::future<VQ::IO::Result> opened = std::async(std::launch::async, [&] { return fileIO.Open(path.c_str(), mode, handle); });
+        if (opened.wait_for(std::chrono::seconds(5)) != std::future_status::ready)
+        {
+            ADD_FAILURE() << "the open waits on the pipe, mode " << static_cast<int>(mode);
+            const int reader = open(path.c_str(), O_RDONLY | O_NONBLOCK);
+            const int writer = open(path.c_str(), O_WRONLY | O_NONBLOCK);
+            opened.wait();
+            close(writer);
+            close(reader);
+        }
+        return opened.get();
+    }
+
     // A pipe opens for reading only once something writes to it, and for writing only once something reads it:
     // an open of one, for a path that came from outside, would wait for good. Only files are opened.
     TEST(LocalFileIO, APipeIsNotOpenedInAnyModeNorWaitedOn)
@@ -275,18 +292,7 @@ namespace LocalFileIOTests
         for (const OpenMode mode : modes)
         {
             HandleType handle = 12345;
-            std::future<VQ::IO::Result> opened = std::async(std::launch::async, [&] { return fileIO.Open(pipe.c_str(), mode, handle); });
-            if (opened.wait_for(std::chrono::seconds(5)) != std::future_status::ready)
-            {
-                ADD_FAILURE() << "the open waits on the pipe, mode " << static_cast<int>(mode);
-                // A peer of the other kind lets the waiting open go.
-                const int reader = open(pipe.c_str(), O_RDONLY | O_NONBLOCK);
-                const int writer = open(pipe.c_str(), O_WRONLY | O_NONBLOCK);
-                opened.wait();
-                close(writer);
-                close(reader);
-            }
-            EXPECT_EQ(opened.get(), ResultCode::Error) << static_cast<int>(mode);
+            EXPECT_EQ(OpenBesidePipe(fileIO, pipe, mode, handle), ResultCode::Error) << static_cast<int>(mode);
             EXPECT_EQ(handle, VQ::IO::InvalidHandle) << static_cast<int>(mode);
             fileIO.Close(handle);
         }
@@ -323,6 +329,33 @@ namespace LocalFileIOTests
         ASSERT_EQ(destroyed.wait_for(std::chrono::seconds(5)), std::future_status::ready) << "the destruction waits on the pipe";
         EXPECT_EQ(destroyed.get(), ResultCode::Success);
         EXPECT_FALSE(std::filesystem::exists(temp.Path("tree")));
+    }
+
+    // What is opened is what is checked: a file that becomes a pipe after the open has looked at its path (here
+    // while the write into the cache is reported, between that look and the system's open) still does not hold
+    // the caller.
+    TEST(LocalFileIO, AFileReplacedByAPipeDuringTheOpenIsRefusedNotWaitedOn)
+    {
+        VqTest::SettingsTempFolder temp;
+        const std::string path = temp.Path("cache/f.txt");
+        LocalFileIO fileIO;
+        fileIO.SetAlias("@products@", temp.Path("cache").c_str());
+        for (const OpenMode mode : { OpenMode::Write, OpenMode::Append, OpenMode::Read | OpenMode::Update })
+        {
+            temp.Write("cache/f.txt", "file");
+            VqTest::RecordingTrace trace;
+            trace.m_onReport = [&path](const VqTest::RecordingTrace::Report&)
+            {
+                std::filesystem::remove(path);
+                EXPECT_EQ(mkfifo(path.c_str(), 0600), 0);
+            };
+            HandleType handle = 12345;
+            EXPECT_EQ(OpenBesidePipe(fileIO, path, mode, handle), ResultCode::Error) << static_cast<int>(mode);
+            EXPECT_EQ(handle, VQ::IO::InvalidHandle) << static_cast<int>(mode);
+            EXPECT_EQ(trace.Errors().size(), 1u) << static_cast<int>(mode); // the report that swapped the file
+            fileIO.Close(handle);
+            std::filesystem::remove(path);
+        }
     }
 
     TEST(LocalFileIO, ACopyCutShortKeepsTheFileItWasToReplace)

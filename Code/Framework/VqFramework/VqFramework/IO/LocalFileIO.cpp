@@ -80,16 +80,6 @@ namespace VQ::IO
     {
         char resolvedPath[MaxPathLength];
         ResolvePath(filePath, resolvedPath, MaxPathLength);
-        // A pipe opens for reading only once something writes to it and for writing only once something reads
-        // it: opened for a path that came from outside, it would hold the caller for good. A socket is no file.
-        struct stat status;
-        if (::stat(resolvedPath, &status) == 0 && (S_ISFIFO(status.st_mode) || S_ISSOCK(status.st_mode)))
-        {
-            GetNextHandle(); // a refused open still takes its number, as every failed one does
-            fileHandle = InvalidHandle;
-            return ResultCode::Error;
-        }
-
         UpdateOpenModeForReading(mode);
         const int systemMode = TranslateOpenModeToSystemFileMode(resolvedPath, mode);
         if (AnyFlag(mode, WritingModes))
@@ -102,7 +92,10 @@ namespace VQ::IO
         auto [entry, inserted] = m_allocatedFileHandles.try_emplace(handle);
         if (inserted)
         {
-            if (entry->second.Open(resolvedPath, systemMode, 0))
+            // A pipe opens for reading only once something writes to it and for writing only once something reads
+            // it: opened for a path that came from outside, it would hold the caller for good. A socket is no file.
+            // The open itself refuses them, so the path may change under it at any time.
+            if (entry->second.Open(resolvedPath, systemMode, SystemFile::OpenRefusingPipes))
             {
                 fileHandle = handle;
                 return ResultCode::Success;

@@ -10,6 +10,7 @@
 #include <Tests/Support/CallbackMatrix.h>
 #include <Tests/Support/Deadline.h>
 #include <Tests/Support/StressDuration.h>
+#include <Tests/Support/WaitFor.h>
 
 #include <RHI/TestFrameGraph.h>
 #include <RHI/TestShaderResourceGroup.h>
@@ -723,6 +724,95 @@ namespace
         groups.clear();
         pool->Shutdown();
     }
+    // With job workers every pool's compile phase begins before any of its groups compiles, and ends after all
+    // of them did. A back end's hook compiling a group of one pool that compiles a group of another pool at once
+    // cannot wait for that pool's phase: it would wait for the end of the frame that waits for it. The compile is
+    // refused instead, and the frame goes on.
+    TEST_F(FrameSchedulerTest, AnImmediateCompileFromAnotherPoolsCompilePhaseIsRefusedNotWaitedFor)
+    {
+        const auto run = [&]()
+        {
+            const VqTest::Deadline deadline("a frame whose group compile compiles a group of another pool", std::chrono::seconds(10));
+            VqTest::RecordingTrace trace;
+            Ptr<ShaderResourceGroupLayout> layout = ShaderResourceGroupLayout::Create();
+            layout->SetBindingSlot(1);
+            layout->AddShaderInput(
+                ShaderInputImageDescriptor(VQ::Name("Albedo"), ShaderInputImageAccess::Read, ShaderInputImageType::Image2D, 1, 0, 0));
+            const bool finalized = layout->Finalize();
+            ShaderResourceGroupPoolDescriptor descriptor;
+            descriptor.m_layout = layout;
+            descriptor.m_deviceMask = 0b1;
+            Ptr<ShaderResourceGroupPool> first = new ShaderResourceGroupPool();
+            Ptr<ShaderResourceGroupPool> second = new ShaderResourceGroupPool();
+            const bool initialized = finalized && first->Init(descriptor) == ResultCode::Success && second->Init(descriptor) == ResultCode::Success;
+            Ptr<DeviceShaderResourceGroupPool> firstDevice = first->GetDeviceObject<DeviceShaderResourceGroupPool>(0);
+            Ptr<DeviceShaderResourceGroupPool> secondDevice = second->GetDeviceObject<DeviceShaderResourceGroupPool>(0);
+
+            VQ::JobManagerDesc jobs;
+            jobs.m_workerThreads.resize(2);
+            VQ::JobManager manager(jobs);
+            VQ::JobContext context(manager);
+            VQ::JobContext::SetGlobalContext(&context);
+
+            std::vector<Ptr<VqTest::Rhi::TestDeviceImage>> images;
+            std::vector<Ptr<DeviceResourceView>> views;
+            const auto dataWithAView = [&]()
+            {
+                images.push_back(new VqTest::Rhi::TestDeviceImage);
+                images.back()->Init(m_rhi.Device(0));
+                views.push_back(images.back()->GetResourceView(ImageViewDescriptor()));
+                DeviceShaderResourceGroupData data(layout.get());
+                data.SetImageView(data.FindShaderInputImageIndex(VQ::Name("Albedo")), static_cast<const DeviceImageView*>(views.back().get()));
+                return data;
+            };
+            // Four slices of one group each: while the frame's thread helps with one, workers take the others.
+            std::vector<Ptr<VqTest::Rhi::TestDeviceShaderResourceGroup>> queued;
+            bool groupsReady = initialized;
+            for (int index = 0; index < 4; ++index)
+            {
+                queued.push_back(new VqTest::Rhi::TestDeviceShaderResourceGroup(0));
+                groupsReady = groupsReady && firstDevice->InitGroup(*queued.back()) == ResultCode::Success;
+                firstDevice->QueueForCompile(*queued.back(), dataWithAView());
+            }
+            Ptr<VqTest::Rhi::TestDeviceShaderResourceGroup> other = new VqTest::Rhi::TestDeviceShaderResourceGroup(0);
+            groupsReady = groupsReady && secondDevice->InitGroup(*other) == ResultCode::Success;
+            const DeviceShaderResourceGroupData otherData = dataWithAView();
+            const std::thread::id frameThread = std::this_thread::get_id();
+            std::atomic_bool entered{ false };
+            std::optional<ResultCode> fromTheHook;
+            m_rhi.Log().RunOn("SrgPool0.CompileGroupInternal 4",
+                [&]
+                {
+                    if (std::this_thread::get_id() == frameThread)
+                    {
+                        // The frame's thread holds every pool's phase: the compile from a worker is the one in question.
+                        VqFrameworkTest::WaitFor([&] { return entered.load(); }, std::chrono::seconds(5));
+                    }
+                    else if (!entered.exchange(true))
+                    {
+                        fromTheHook = secondDevice->Compile(*other, otherData);
+                    }
+                });
+            FrameSchedulerCompileRequest request;
+            request.m_jobPolicy = JobPolicy::Parallel;
+            request.m_shaderResourceGroupCompilesPerJob = 1;
+            const bool framed = m_scheduler.BeginFrame() == ResultCode::Success && m_scheduler.Compile(request).IsSuccess();
+            m_scheduler.Execute(JobPolicy::Parallel);
+            const bool ended = m_scheduler.EndFrame() == ResultCode::Success;
+            m_rhi.Log().RunOn("SrgPool0.CompileGroupInternal 4", {});
+            const bool refused = fromTheHook == ResultCode::InvalidOperation &&
+                other->GetData().GetImageView(ShaderInputImageIndex(0), 0) == nullptr &&
+                trace.Asserts() == std::vector<std::string>{ "A group cannot be compiled at once from inside a compile phase while its pool compiles" };
+            // After the frame the same compile is taken.
+            const bool compiledAfter = secondDevice->Compile(*other, otherData) == ResultCode::Success &&
+                other->GetData().GetImageView(ShaderInputImageIndex(0), 0) == otherData.GetImageView(ShaderInputImageIndex(0), 0);
+            VQ::JobContext::SetGlobalContext(nullptr);
+            std::_Exit(!groupsReady || !framed || !ended ? 4 : !refused ? 5 : !compiledAfter ? 6 : 0);
+        };
+        EXPECT_EXIT(run(), testing::ExitedWithCode(0), "")
+            << "exit code 4: no whole frame, 5: the compile from the hook was not refused, 6: the compile after the frame; an abort: the frame never ended";
+    }
+
     //! Calls the hook from one of the scheduler's callbacks into a producer, by the callback's name.
     class HookedProducer final : public ScopeProducer
     {

@@ -310,7 +310,27 @@ namespace VQ::RHI
             VQ_Assert(false, "A group cannot be compiled at once from inside its pool's compile phase");
             return ResultCode::InvalidOperation;
         }
-        std::lock_guard<VQStd::shared_spin_mutex> lock(m_groupsToCompileMutex);
+        // Inside another pool's phase (a hook of that pool compiling) the wait for this pool's phase is not safe
+        // either: the frame begins every pool's phase before any group compiles and ends them after all did, so
+        // this pool's phase may end only after the hook that would wait for it. It is refused there; a queue
+        // held only for a queueing is waited for as anywhere.
+        std::unique_lock<VQStd::shared_spin_mutex> lock(m_groupsToCompileMutex, std::defer_lock);
+        if (t_compilingPool == nullptr)
+        {
+            lock.lock();
+        }
+        else
+        {
+            while (!lock.try_lock())
+            {
+                if (m_phaseThread.load(std::memory_order_relaxed) != std::thread::id())
+                {
+                    VQ_Assert(false, "A group cannot be compiled at once from inside a compile phase while its pool compiles");
+                    return ResultCode::InvalidOperation;
+                }
+                std::this_thread::yield();
+            }
+        }
         QueueDeferredNoLock();
         {
             std::lock_guard<std::mutex> registryLock(m_registryMutex);

@@ -63,7 +63,8 @@ namespace VQ::RHI
         void UnqueueForCompile(DeviceShaderResourceGroup& group);
 
         //! Gives the group the data and compiles it at once, after a compile phase that runs; InvalidArgument for data
-        //! refused as above, InvalidOperation, reported, from inside the phase.
+        //! refused as above, InvalidOperation, reported, from inside the phase, and from inside another pool's
+        //! compile while this pool's phase is open.
         ResultCode Compile(DeviceShaderResourceGroup& group, const DeviceShaderResourceGroupData& groupData);
         //! Asks the back end for the resource types that changed; Success without a call when none did.
         ResultCode CompileGroup(DeviceShaderResourceGroup& group, const DeviceShaderResourceGroupData& groupData);

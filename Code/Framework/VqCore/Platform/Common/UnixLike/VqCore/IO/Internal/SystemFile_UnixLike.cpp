@@ -118,7 +118,6 @@ namespace VQ::IO
 
     bool SystemFile::PlatformOpen(int mode, int platformFlags)
     {
-        VQ_UNUSED(platformFlags);
         int flags = 0;
         if (mode & OpenReadWrite)
         {
@@ -154,10 +153,25 @@ namespace VQ::IO
             CreatePath(m_fileName.c_str());
         }
 
-        m_handle = open(m_fileName.c_str(), flags, CreatedFilePermissions);
+        const bool refusingPipes = (platformFlags & OpenRefusingPipes) != 0;
+        // Without waiting, a pipe opens for reading at once and fails for writing (no reader): either way the
+        // open returns, and the descriptor says what it is.
+        m_handle = open(m_fileName.c_str(), refusingPipes ? flags | O_NONBLOCK : flags, CreatedFilePermissions);
         if (m_handle == -1)
         {
             return false;
+        }
+        if (refusingPipes)
+        {
+            struct stat info;
+            const int status = fcntl(m_handle, F_GETFL);
+            if (fstat(m_handle, &info) != 0 || S_ISFIFO(info.st_mode) || S_ISSOCK(info.st_mode) || status == -1 ||
+                fcntl(m_handle, F_SETFL, status & ~O_NONBLOCK) == -1)
+            {
+                close(m_handle);
+                m_handle = -1;
+                return false;
+            }
         }
         if (mode & OpenAppend)
         {
