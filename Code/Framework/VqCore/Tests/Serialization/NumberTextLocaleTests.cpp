@@ -1,6 +1,8 @@
 // Numbers written to and read from text under a decimal-comma process locale,
 // as an editor host or QCoreApplication leaves it: every form must hold the
-// same bytes and values as under the "C" locale.
+// same bytes and values as under the "C" locale. The integer reader behind
+// console, settings, JSON and version text keeps the strtoll/strtoull base-0
+// forms of the "C" locale, whatever locale the process has been given.
 
 #include <VqCore/Console/ConsoleDataWrapper.h>
 #include <VqCore/Console/ConsoleTypeHelpers.h>
@@ -26,8 +28,12 @@
 
 #include <gtest/gtest.h>
 
+#include <cerrno>
+#include <climits>
+#include <clocale>
 #include <cmath>
 #include <cstdio>
+#include <cstdlib>
 #include <string>
 #include <vector>
 
@@ -377,3 +383,191 @@ namespace NumberTextLocaleTests
         }
     }
 } // namespace NumberTextLocaleTests
+
+namespace IntegerTextTests
+{
+    using VQ::Locale::BinaryPrefix;
+
+    constexpr long long SMax = LLONG_MAX;
+    constexpr long long SMin = LLONG_MIN;
+    constexpr unsigned long long UMax = ULLONG_MAX;
+    constexpr unsigned long long Half = 9223372036854775808ull; // one past the signed maximum
+
+    struct Case
+    {
+        const char* m_text;
+        int m_base;
+        BinaryPrefix m_binary;
+        long long m_signed;
+        int m_signedErrno;
+        unsigned long long m_unsigned;
+        int m_unsignedErrno;
+        std::size_t m_read; //!< bytes consumed, the same for both readers
+    };
+
+    constexpr BinaryPrefix No = BinaryPrefix::Refused;
+    constexpr BinaryPrefix Bin = BinaryPrefix::Accepted;
+
+    const std::vector<Case>& Cases()
+    {
+        static const std::vector<Case> cases = {
+            // Decimal, octal and hex under base 0, with the blanks and sign in front.
+            { "0", 0, No, 0, 0, 0, 0, 1 },
+            { "42", 0, No, 42, 0, 42, 0, 2 },
+            { "  \t\n\v\f\r-17x", 0, No, -17, 0, UMax - 16, 0, 10 },
+            { "+0x1F", 0, No, 31, 0, 31, 0, 5 },
+            { "0X1f", 0, No, 31, 0, 31, 0, 4 },
+            { "017", 0, No, 15, 0, 15, 0, 3 },
+            { "08", 0, No, 0, 0, 0, 0, 1 },
+            { "0x", 0, No, 0, 0, 0, 0, 1 },
+            { "-0xg", 0, No, 0, 0, 0, 0, 2 },
+            { "1 ", 0, No, 1, 0, 1, 0, 1 },
+            { "1_000", 0, No, 1, 0, 1, 0, 1 },
+            // No digits: nothing is read, not even the blanks or the sign.
+            { "", 0, No, 0, 0, 0, 0, 0 },
+            { "-", 0, No, 0, 0, 0, 0, 0 },
+            { "  +", 0, No, 0, 0, 0, 0, 0 },
+            { "abc", 0, No, 0, 0, 0, 0, 0 },
+            { "+-1", 0, No, 0, 0, 0, 0, 0 },
+            { "\xA0" "5", 0, No, 0, 0, 0, 0, 0 }, // a no-break space of Latin-1 is no "C" blank
+            // The limits and one past each.
+            { "9223372036854775807", 0, No, SMax, 0, static_cast<unsigned long long>(SMax), 0, 19 },
+            { "9223372036854775808", 0, No, SMax, ERANGE, Half, 0, 19 },
+            { "-9223372036854775808", 0, No, SMin, 0, Half, 0, 20 },
+            { "-9223372036854775809", 0, No, SMin, ERANGE, Half - 1, 0, 20 },
+            { "18446744073709551615", 0, No, SMax, ERANGE, UMax, 0, 20 },
+            { "18446744073709551616", 0, No, SMax, ERANGE, UMax, ERANGE, 20 },
+            { "-18446744073709551615", 0, No, SMin, ERANGE, 1, 0, 21 },
+            { "-18446744073709551616", 0, No, SMin, ERANGE, UMax, ERANGE, 21 },
+            { "-1", 0, No, -1, 0, UMax, 0, 2 },
+            { "0xFFFFFFFFFFFFFFFF", 0, No, SMax, ERANGE, UMax, 0, 18 },
+            { "0x10000000000000000", 0, No, SMax, ERANGE, UMax, ERANGE, 19 },
+            { "01777777777777777777777", 0, No, SMax, ERANGE, UMax, 0, 23 },
+            { "02000000000000000000000", 0, No, SMax, ERANGE, UMax, ERANGE, 23 },
+            // Given bases.
+            { "ff", 16, No, 255, 0, 255, 0, 2 },
+            { "0x", 16, No, 0, 0, 0, 0, 1 },
+            { "0x7fz", 16, No, 127, 0, 127, 0, 4 },
+            { "0x12", 10, No, 0, 0, 0, 0, 1 },
+            { "012", 10, No, 12, 0, 12, 0, 3 },
+            { "Zz", 36, No, 1295, 0, 1295, 0, 2 },
+            { "102", 2, No, 2, 0, 2, 0, 2 },
+            { "0b101", 2, No, 0, 0, 0, 0, 1 },
+            { "12", 1, No, 0, EINVAL, 0, EINVAL, 0 },
+            { "12", 37, No, 0, EINVAL, 0, EINVAL, 0 },
+            { "12", -1, No, 0, EINVAL, 0, EINVAL, 0 },
+            // Binary, where the reader is asked for it.
+            { "0b101", 0, No, 0, 0, 0, 0, 1 },
+            { "0b101", 0, Bin, 5, 0, 5, 0, 5 },
+            { " -0B11", 0, Bin, -3, 0, UMax - 2, 0, 6 },
+            { "0b2", 0, Bin, 0, 0, 0, 0, 1 },
+            { "0b101", 2, Bin, 5, 0, 5, 0, 5 },
+            { "0b11", 10, Bin, 0, 0, 0, 0, 1 },
+            { "0x1f", 0, Bin, 31, 0, 31, 0, 4 },
+            { "0b111111111111111111111111111111111111111111111111111111111111111", 0, Bin, SMax, 0, static_cast<unsigned long long>(SMax), 0, 65 },
+            { "0b1000000000000000000000000000000000000000000000000000000000000000", 0, Bin, SMax, ERANGE, Half, 0, 66 },
+            { "-0b1000000000000000000000000000000000000000000000000000000000000000", 0, Bin, SMin, 0, Half, 0, 67 },
+            { "0b10000000000000000000000000000000000000000000000000000000000000000", 0, Bin, SMax, ERANGE, UMax, ERANGE, 67 },
+        };
+        return cases;
+    }
+
+    //! What both readers made of one case, errno included.
+    struct Outcome
+    {
+        long long m_signed = 0;
+        int m_signedErrno = 0;
+        std::size_t m_signedRead = 0;
+        unsigned long long m_unsigned = 0;
+        int m_unsignedErrno = 0;
+        std::size_t m_unsignedRead = 0;
+    };
+
+    Outcome Read(const Case& c)
+    {
+        Outcome o;
+        char* end = nullptr;
+        errno = 0;
+        o.m_signed = VQ::Locale::ParseLongLong(c.m_text, &end, c.m_base, c.m_binary);
+        o.m_signedErrno = errno;
+        o.m_signedRead = static_cast<std::size_t>(end - c.m_text);
+        errno = 0;
+        o.m_unsigned = VQ::Locale::ParseUnsignedLongLong(c.m_text, &end, c.m_base, c.m_binary);
+        o.m_unsignedErrno = errno;
+        o.m_unsignedRead = static_cast<std::size_t>(end - c.m_text);
+        return o;
+    }
+
+    void ExpectTable(const char* where)
+    {
+        for (const Case& c : Cases())
+        {
+            const Outcome o = Read(c);
+            const std::string label = std::string(where) + " \"" + c.m_text + "\" base " + std::to_string(c.m_base);
+            EXPECT_EQ(o.m_signed, c.m_signed) << label;
+            EXPECT_EQ(o.m_signedErrno, c.m_signedErrno) << label;
+            EXPECT_EQ(o.m_signedRead, c.m_read) << label;
+            EXPECT_EQ(o.m_unsigned, c.m_unsigned) << label;
+            EXPECT_EQ(o.m_unsignedErrno, c.m_unsignedErrno) << label;
+            EXPECT_EQ(o.m_unsignedRead, c.m_read) << label;
+        }
+    }
+
+    TEST(IntegerText, ReadsTheBaseZeroFormsWithTheirLimitsAndEnd)
+    {
+        ExpectTable("C");
+        char* end = reinterpret_cast<char*>(1);
+        EXPECT_EQ(VQ::Locale::ParseLongLong(" 12", nullptr), 12); // no end wanted
+        EXPECT_EQ(VQ::Locale::ParseLongLong("x", &end), 0);
+        errno = EDOM; // a success leaves errno as it was, as strtoll does
+        EXPECT_EQ(VQ::Locale::ParseUnsignedLongLong("7", &end), 7u);
+        EXPECT_EQ(errno, EDOM);
+    }
+
+    TEST(IntegerText, AgreesWithTheCLibraryUnderTheCLocale)
+    {
+        // The C library's own readers as the oracle, in the "C" locale the test program runs in. It has no binary
+        // prefix (this C library takes none before C23) and answers a bad base its own way, so those are left out.
+        for (const Case& c : Cases())
+        {
+            if (c.m_binary == Bin || c.m_signedErrno == EINVAL)
+            {
+                continue;
+            }
+            const Outcome o = Read(c);
+            char* end = nullptr;
+            errno = 0;
+            EXPECT_EQ(o.m_signed, std::strtoll(c.m_text, &end, c.m_base)) << c.m_text;
+            EXPECT_EQ(o.m_signedErrno, errno) << c.m_text;
+            EXPECT_EQ(o.m_signedRead, static_cast<std::size_t>(end - c.m_text)) << c.m_text;
+            errno = 0;
+            EXPECT_EQ(o.m_unsigned, std::strtoull(c.m_text, &end, c.m_base)) << c.m_text;
+            EXPECT_EQ(o.m_unsignedErrno, errno) << c.m_text;
+            EXPECT_EQ(o.m_unsignedRead, static_cast<std::size_t>(end - c.m_text)) << c.m_text;
+        }
+    }
+
+    TEST(IntegerText, ReadsTheSameUnderEveryLocaleThisMachineCanSelect)
+    {
+        // Only C, C.UTF-8 and POSIX are installed here, and the decimal-comma and Turkish locales the test support
+        // builds: none of them makes this C library's strtoll read otherwise, so this shows the reader keeps its
+        // table under each of them, not a difference from strtoll.
+        for (const char* name : { "C.UTF-8", "POSIX" })
+        {
+            const std::string before = std::setlocale(LC_ALL, nullptr);
+            ASSERT_NE(std::setlocale(LC_ALL, name), nullptr) << name;
+            ExpectTable(name);
+            std::setlocale(LC_ALL, before.c_str());
+        }
+        {
+            VqTest::ScopedDecimalCommaLocale comma;
+            ASSERT_TRUE(comma.Active()) << comma.WhyNot();
+            ExpectTable(VqTest::DecimalCommaLocaleName);
+        }
+        {
+            VqTest::ScopedTurkishLocale turkish;
+            ASSERT_TRUE(turkish.Active()) << turkish.WhyNot();
+            ExpectTable(VqTest::TurkishLocaleName);
+        }
+    }
+} // namespace IntegerTextTests

@@ -212,7 +212,7 @@ namespace VQ::ConsoleTypeHelpers
         {
             const CVarFixedString text(arguments[i].substr(0, MaxCVarStringLength));
             char* end = nullptr;
-            const long long component = std::strtoll(text.c_str(), &end, 0);
+            const long long component = Locale::ParseLongLong(text.c_str(), &end);
             // A byte that is no number ("x", "9z") would become 0 or its leading digits without a word.
             if (end == text.c_str() || !AtEnd(text, end))
             {
@@ -256,7 +256,7 @@ namespace VQ::ConsoleTypeHelpers
             const CVarFixedString text = FirstArgument(arguments);
             char* end = nullptr;
             errno = 0;
-            const Integer parsed = parser(text.c_str(), &end, 0);
+            const Integer parsed = parser(text.c_str(), &end, 0, Locale::BinaryPrefix::Refused);
             // The number must be the whole argument: "1e3" read as 1, or "12abc" as 12, would set another value.
             if (end == text.c_str() || !AtEnd(text, end))
             {
@@ -276,18 +276,18 @@ namespace VQ::ConsoleTypeHelpers
 
         bool ParseSigned(long long& outValue, const ConsoleCommandContainer& arguments, const char* typeName)
         {
-            return ParseInteger(outValue, arguments, typeName, &std::strtoll, "attempted to assign out of range value %lld\n");
+            return ParseInteger(outValue, arguments, typeName, &Locale::ParseLongLong, "attempted to assign out of range value %lld\n");
         }
 
         bool ParseUnsigned(unsigned long long& outValue, const ConsoleCommandContainer& arguments, const char* typeName)
         {
             if (!arguments.empty())
             {
-                // strtoull negates a leading minus in unsigned arithmetic, so
+                // The unsigned reader negates a leading minus in unsigned arithmetic, so
                 // "-18446744073709551615" would come out as 1: refuse the sign.
                 const CVarFixedString text = FirstArgument(arguments);
                 const char* first = text.c_str();
-                while (std::isspace(static_cast<unsigned char>(*first)))
+                while (Locale::IsBlank(*first))
                 {
                     ++first;
                 }
@@ -297,7 +297,7 @@ namespace VQ::ConsoleTypeHelpers
                     return false;
                 }
             }
-            return ParseInteger(outValue, arguments, typeName, &std::strtoull, "attempted to assign out of range value %llu\n");
+            return ParseInteger(outValue, arguments, typeName, &Locale::ParseUnsignedLongLong, "attempted to assign out of range value %llu\n");
         }
 
         void WarnOutOfRange(const char* outOfRangeMessage, long long value)

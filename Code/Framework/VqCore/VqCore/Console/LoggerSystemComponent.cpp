@@ -134,7 +134,7 @@ namespace VQ
             return;
         }
         const VQStd::fixed_string<MaxCVarStringLength> text(arguments.front().substr(0, MaxCVarStringLength));
-        const long long value = std::strtoll(text.c_str(), nullptr, 0);
+        const long long value = Locale::ParseLongLong(text.c_str());
         if (value >= static_cast<long long>(LogLevel::Trace) && value <= static_cast<long long>(LogLevel::Fatal))
         {
             SetLogLevel(static_cast<LogLevel>(value));

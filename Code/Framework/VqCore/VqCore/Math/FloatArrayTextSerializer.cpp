@@ -80,7 +80,7 @@ namespace VQ::FloatArrayTextSerializer
         }
         const auto skipBlanks = [](const char* position)
         {
-            while (std::isspace(static_cast<unsigned char>(*position)))
+            while (Locale::IsBlank(*position))
             {
                 ++position;
             }
@@ -96,7 +96,7 @@ namespace VQ::FloatArrayTextSerializer
             char* end = nullptr;
             const double parsed = Locale::ParseDouble(cursor, &end);
             const NumberConversion::Checked<float> value = NumberConversion::ToFloat(parsed);
-            if (end == cursor || (*end != '\0' && !std::isspace(static_cast<unsigned char>(*end))) || !value)
+            if (end == cursor || (*end != '\0' && !Locale::IsBlank(*end)) || !value)
             {
                 return 0;
             }

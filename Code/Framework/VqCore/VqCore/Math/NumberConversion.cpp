@@ -1,6 +1,7 @@
 #include <VqCore/Math/NumberConversion.h>
 
-#include <cctype>
+#include <VqCore/Serialization/Locale.h>
+
 #include <charconv>
 #include <system_error>
 
@@ -173,7 +174,7 @@ namespace VQ::NumberConversion
         std::pair<std::size_t, std::size_t> LeadingIntegerExtent(std::string_view text)
         {
             std::size_t begin = 0;
-            while (begin < text.size() && std::isspace(static_cast<unsigned char>(text[begin])))
+            while (begin < text.size() && Locale::IsBlank(text[begin]))
             {
                 ++begin;
             }

@@ -573,8 +573,10 @@ namespace VQ
         VQStd::vector<VQStd::string> matching;
         for (const auto& [key, breakpoint] : m_breakpoints)
         {
-            int keyLine = 0;
-            if (key.find(source) != VQStd::string::npos && std::sscanf(key.c_str(), "%d", &keyLine) == 1 && keyLine == line)
+            // The key starts with its line; a number too wide for a line matches none.
+            char* end = nullptr;
+            const long long keyLine = Locale::ParseLongLong(key.c_str(), &end, 10);
+            if (key.find(source) != VQStd::string::npos && end != key.c_str() && keyLine == line)
             {
                 matching.push_back(key);
             }

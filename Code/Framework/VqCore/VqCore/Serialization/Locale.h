@@ -10,8 +10,8 @@
 // had before the outermost one only when the last of them ends, so a helper
 // that holds its own scope does not drop its caller's.
 //
-// The functions below are the same conversions as vsnprintf and strtod under
-// the "C" locale, whatever the process or thread locale.
+// The functions below are the same conversions as vsnprintf, strtod and
+// strtoll under the "C" locale, whatever the process or thread locale.
 
 #include <VqCore/base.h>
 
@@ -54,4 +54,27 @@ namespace VQ::Locale
     double ParseDouble(const char* text, char** end = nullptr);
     //! strtof under the "C" locale.
     float ParseFloat(const char* text, char** end = nullptr);
+
+    //! White space as the "C" locale classes it (space, \t \n \v \f \r); a user's locale may add bytes of its charset.
+    inline bool IsBlank(char c)
+    {
+        return c == ' ' || (c >= '\t' && c <= '\r');
+    }
+
+    //! Whether a base-0 or base-2 integer text may also be written in binary ("0b101", "-0B1").
+    enum class BinaryPrefix
+    {
+        Refused,
+        Accepted,
+    };
+
+    //! strtoll under the "C" locale: white space as "C" classes it (space, \t \n \v \f \r), an optional sign, and
+    //! with base 0 a "0x"/"0X" hex, leading-0 octal or decimal number. `end` is set past the digits, or to `text` when
+    //! there are none; out of range gives the nearer limit and sets errno to ERANGE, a base outside 0 and 2..36 gives 0
+    //! and EINVAL. errno is left alone otherwise.
+    long long ParseLongLong(const char* text, char** end = nullptr, int base = 0, BinaryPrefix binary = BinaryPrefix::Refused);
+    //! strtoull under the "C" locale: read as ParseLongLong, a minus negates the value in unsigned arithmetic
+    //! ("-1" is the largest value), and only a magnitude past the unsigned range saturates (with ERANGE).
+    unsigned long long ParseUnsignedLongLong(
+        const char* text, char** end = nullptr, int base = 0, BinaryPrefix binary = BinaryPrefix::Refused);
 } // namespace VQ::Locale

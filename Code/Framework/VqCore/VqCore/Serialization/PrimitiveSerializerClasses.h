@@ -142,7 +142,7 @@ namespace VQ
         inline std::string_view TrimmedText(const char* text)
         {
             std::string_view view(text);
-            const auto isSpace = [](char c) { return std::isspace(static_cast<unsigned char>(c)) != 0; };
+            const auto isSpace = [](char c) { return Locale::IsBlank(c); };
             while (!view.empty() && isSpace(view.front()))
             {
                 view.remove_prefix(1);

@@ -262,7 +262,7 @@ namespace VQ
         char* parsedEnd = nullptr;
 
         errno = 0;
-        const long long signedValue = std::strtoll(begin, &parsedEnd, 0);
+        const long long signedValue = Locale::ParseLongLong(begin, &parsedEnd);
         if (parsedEnd == end && errno != ERANGE)
         {
             return Set(fullKey, static_cast<s64>(signedValue));
@@ -273,7 +273,7 @@ namespace VQ
         if (firstVisible == VQStd::string::npos || text[firstVisible] != '-')
         {
             errno = 0;
-            const unsigned long long unsignedValue = std::strtoull(begin, &parsedEnd, 0);
+            const unsigned long long unsignedValue = Locale::ParseUnsignedLongLong(begin, &parsedEnd);
             if (parsedEnd == end && errno != ERANGE)
             {
                 return Set(fullKey, static_cast<u64>(unsignedValue));

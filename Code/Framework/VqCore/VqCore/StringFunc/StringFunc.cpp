@@ -688,9 +688,9 @@ namespace VQ::StringFunc
         {
             return 0;
         }
-        // strtol saturates at the long's bounds; an int saturates at its own instead of keeping the low bits.
-        const long wide = strtol(in, nullptr, 10);
-        return static_cast<int>(std::clamp<long>(wide, std::numeric_limits<int>::min(), std::numeric_limits<int>::max()));
+        // The reader saturates at a long long's bounds; an int saturates at its own instead of keeping the low bits.
+        const long long wide = Locale::ParseLongLong(in, nullptr, 10);
+        return static_cast<int>(std::clamp<long long>(wide, std::numeric_limits<int>::min(), std::numeric_limits<int>::max()));
     }
 
     double ToDouble(const char* in)

@@ -9,7 +9,6 @@
 #include <cstdio>
 #include <cstring>
 #include <limits>
-#include <locale>
 #include <regex>
 #include <string>
 #include <sys/utsname.h>
@@ -33,8 +32,7 @@ namespace VqFramework
                     continue;
                 }
                 const char* cursor = line + MemTotalKeyLength;
-                const std::locale locale;
-                while (*cursor != '\0' && std::isspace(*cursor, locale))
+                while (VQ::Locale::IsBlank(*cursor))
                 {
                     ++cursor;
                 }

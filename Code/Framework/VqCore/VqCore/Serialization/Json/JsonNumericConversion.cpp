@@ -1,77 +1,35 @@
 #include <VqCore/Serialization/Json/JsonNumericConversion.h>
 
-#include <cctype>
+#include <VqCore/Serialization/Locale.h>
+
 #include <cerrno>
-#include <cstdlib>
 
 namespace VQ::SerializerInternal
 {
     namespace
     {
         using namespace JsonSerializationResult;
-
-        //! Where a binary literal's digits start after white space, sign and "0b", or null when the text is not one.
-        const char* BinaryDigits(const char* text, bool& negative)
-        {
-            const char* p = text;
-            while (std::isspace(static_cast<unsigned char>(*p)))
-            {
-                ++p;
-            }
-            negative = *p == '-';
-            if (*p == '-' || *p == '+')
-            {
-                ++p;
-            }
-            if (p[0] == '0' && (p[1] == 'b' || p[1] == 'B') && (p[2] == '0' || p[2] == '1'))
-            {
-                return p + 2;
-            }
-            return nullptr;
-        }
     } // namespace
 
     long long ReadSignedText(const char* text, const char** end)
     {
-        bool negative = false;
-        if (const char* digits = BinaryDigits(text, negative))
-        {
-            char* stop = nullptr;
-            const unsigned long long magnitude = strtoull(digits, &stop, 2);
-            *end = stop;
-            constexpr unsigned long long limit = static_cast<unsigned long long>(std::numeric_limits<long long>::max());
-            if (errno == ERANGE || magnitude > limit + (negative ? 1 : 0))
-            {
-                errno = ERANGE;
-                return negative ? std::numeric_limits<long long>::min() : std::numeric_limits<long long>::max();
-            }
-            return negative ? static_cast<long long>(0ull - magnitude) : static_cast<long long>(magnitude);
-        }
         char* stop = nullptr;
-        const long long value = strtoll(text, &stop, 0);
+        const long long value = Locale::ParseLongLong(text, &stop, 0, Locale::BinaryPrefix::Accepted);
         *end = stop;
         return value;
     }
 
     unsigned long long ReadUnsignedText(const char* text, const char** end)
     {
-        bool negative = false;
-        if (const char* digits = BinaryDigits(text, negative))
-        {
-            char* stop = nullptr;
-            const unsigned long long magnitude = strtoull(digits, &stop, 2);
-            *end = stop;
-            return negative ? 0ull - magnitude : magnitude;
-        }
         char* stop = nullptr;
-        const unsigned long long value = strtoull(text, &stop, 0);
+        const unsigned long long value = Locale::ParseUnsignedLongLong(text, &stop, 0, Locale::BinaryPrefix::Accepted);
         *end = stop;
         return value;
     }
 
     bool OnlyBlanksAfter(const char* end, const char* textEnd)
     {
-        while (end < textEnd && std::isspace(static_cast<unsigned char>(*end)))
+        while (end < textEnd && Locale::IsBlank(*end))
         {
             ++end;
         }

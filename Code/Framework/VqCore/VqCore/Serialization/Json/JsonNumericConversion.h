@@ -102,7 +102,6 @@ namespace VQ::SerializerInternal
         return CheckedNumberCast(target, number.GetUint64(), "unsigned long", context);
     }
 
-    //! strtoll and strtoull with base 0, also taking 0b and 0B for base 2; errno is set as they set it.
     //! The message of that report, for a reporter that lets other failed fields be skipped: such a number
     //! skipped would leave a document that loads the default in its place.
     inline constexpr const char* NotFiniteNumberMessage = "Floating point value is not a finite number, which JSON has no form for.";
@@ -111,6 +110,7 @@ namespace VQ::SerializerInternal
     //! would only fail when the document is written. The store halts: callers return what it gives and write nothing.
     JsonSerializationResult::Result ReportNotFiniteNumber(JsonSerializerContext& context);
 
+    //! strtoll and strtoull with base 0 under the "C" locale, also taking 0b and 0B for base 2; errno is set as they set it.
     long long ReadSignedText(const char* text, const char** end);
     unsigned long long ReadUnsignedText(const char* text, const char** end);
 

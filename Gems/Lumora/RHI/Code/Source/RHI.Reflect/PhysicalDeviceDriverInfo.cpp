@@ -2,9 +2,11 @@
 
 #include <VqCore/Debug/Report.h>
 #include <VqCore/Serialization/Json/RegistrationContext.h>
+#include <VqCore/Serialization/Locale.h>
 #include <VqCore/Serialization/SerializeContext.h>
 
-#include <cstdlib>
+#include <algorithm>
+#include <limits>
 #include <string>
 
 namespace VQ::RHI
@@ -22,7 +24,10 @@ namespace VQ::RHI
             {
                 const std::size_t dot = text.find('.', start);
                 const std::string piece(text.substr(start, dot == std::string_view::npos ? std::string_view::npos : dot - start));
-                parts.push_back(std::strtol(piece.c_str(), nullptr, 10));
+                // Saturated at a long's bounds, as strtol gives it, so that a huge piece still fails its field.
+                const long long read = Locale::ParseLongLong(piece.c_str(), nullptr, 10);
+                parts.push_back(static_cast<long>(
+                    std::clamp<long long>(read, std::numeric_limits<long>::min(), std::numeric_limits<long>::max())));
                 if (dot == std::string_view::npos)
                 {
                     return parts;

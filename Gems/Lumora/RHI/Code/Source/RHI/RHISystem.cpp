@@ -7,6 +7,7 @@
 
 #include <VqCore/Debug/Profiler.h>
 #include <VqCore/Debug/Report.h>
+#include <VqCore/Serialization/Locale.h>
 #include <Lumora/RHI/RHIBudget.h>
 #include <VqCore/Settings/SettingsRegistry.h>
 #include <VqCore/StringFunc/AsciiCase.h>
@@ -118,7 +119,7 @@ namespace VQ::RHI
 
         const VQStd::string preferredName = ToLower(GetCommandLineValue("forceAdapter"));
         const VQStd::string adapterIndexText = GetCommandLineValue("adapterIndex");
-        const long adapterIndex = adapterIndexText.empty() ? 0 : std::strtol(adapterIndexText.c_str(), nullptr, 10);
+        const long adapterIndex = adapterIndexText.empty() ? 0 : static_cast<long>(VQ::Locale::ParseLongLong(adapterIndexText.c_str(), nullptr, 10));
 
         VQStd::vector<Ptr<PhysicalDevice>> matching;
         Ptr<PhysicalDevice> firstDiscrete;

@@ -16,6 +16,7 @@
 
 #include <VqCore/Console/IConsole.h>
 #include <VqCore/Debug/Report.h>
+#include <VqCore/Serialization/Locale.h>
 #include <VqCore/Interface/Interface.h>
 #include <VqCore/Jobs/JobCompletion.h>
 #include <VqCore/Jobs/JobContext.h>
@@ -91,7 +92,8 @@ namespace VQ::RPI
                 VQ::CVarFixedString text;
                 if (command->GetValueAsString(text) == VQ::GetValueResult::Success)
                 {
-                    value = std::atoi(text.c_str());
+                    // The variable's own text: an int, so it fits.
+                    value = static_cast<int>(VQ::Locale::ParseLongLong(text.c_str(), nullptr, 10));
                 }
             }
             const VQStd::string commandText = VQStd::string::format("r_shadowCascadeExtrusionAmount %i", value);

@@ -6,6 +6,7 @@
 #include <Lumora/RHI.Reflect/NameIdReflectionMapReflect.h>
 
 #include <VqCore/Debug/Report.h>
+#include <VqCore/Serialization/Locale.h>
 #include <VqCore/Serialization/SerializeContext.h>
 #include <VqCore/StringFunc/StringFunc.h>
 #include <VqCore/Utils/TypeHash.h>
@@ -229,7 +230,7 @@ namespace VQ::RPI
     {
         if (m_type == ShaderOptionType::IntegerRange)
         {
-            const long long number = std::strtoll(name.GetCStr(), nullptr, 10);
+            const long long number = VQ::Locale::ParseLongLong(name.GetCStr(), nullptr, 10);
             VQ_Assert(number == static_cast<long long>(value.GetIndex()),
                 "By convention, IntegerRange's values' ids must be equal to their numerical value!");
         }
