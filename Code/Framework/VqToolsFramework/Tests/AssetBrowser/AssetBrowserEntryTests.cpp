@@ -11,6 +11,7 @@
 #include <algorithm>
 #include <cmath>
 #include <string>
+#include <vector>
 
 namespace
 {
@@ -372,5 +373,40 @@ namespace
         EXPECT_EQ(root->CreateFolder("child", top, false), nullptr) << "the folder was to join a parent that is gone";
         EXPECT_EQ(root->GetChildCount(), 0);
         EXPECT_EQ(std::count(recorder.m_log.begin(), recorder.m_log.end(), "EndAdd top 0"), 0) << ::testing::PrintToString(recorder.m_log);
+    }
+
+    TEST_F(AssetBrowserEntryTest, ARemovalAskedWhileAnAdditionIsAnnouncedWaitsUntilTheAdditionIsClosed)
+    {
+        // The model has begun the new row when its listeners hear of it: whatever they remove goes once that row is
+        // closed, so that no begun insertion is left open and no removal lands inside one.
+        enum class Removed { TheParent, AnAncestor, Elsewhere };
+        for (const Removed removed : { Removed::TheParent, Removed::AnAncestor, Removed::Elsewhere })
+        {
+            SCOPED_TRACE(static_cast<int>(removed));
+            const VqTest::ScopedFreedMemoryPoison poison;
+            auto* root = m_world.m_root.get();
+            root->RemoveChildren();
+            FolderAssetBrowserEntry* outer = root->CreateFolder("outer", root, false);
+            FolderAssetBrowserEntry* top = root->CreateFolder("top", outer, false);
+            FolderAssetBrowserEntry* other = root->CreateFolder("other", root, false);
+            AssetBrowserEntry* doomed = removed == Removed::TheParent ? static_cast<AssetBrowserEntry*>(top)
+                : removed == Removed::AnAncestor                      ? static_cast<AssetBrowserEntry*>(outer)
+                                                                      : static_cast<AssetBrowserEntry*>(other);
+            const QPointer<AssetBrowserEntry> watched(doomed);
+            const std::string doomedRemoval = std::string("BeginRemove ") + doomed->GetName().c_str() + " " + std::to_string(doomed->row());
+            VqTest::ModelRecorder recorder;
+            recorder.m_onBeginAdd = [doomed](AssetBrowserEntry*) { doomed->GetParent()->RemoveChild(doomed); };
+            const FolderAssetBrowserEntry* child = root->CreateFolder("child", top, false);
+
+            const std::vector<std::string> opened{ "BeginAdd top 0", "EndAdd top 1", "Added child 0" };
+            ASSERT_GE(recorder.m_log.size(), opened.size()) << ::testing::PrintToString(recorder.m_log);
+            EXPECT_EQ(std::vector<std::string>(recorder.m_log.begin(), recorder.m_log.begin() + 3), opened)
+                << ::testing::PrintToString(recorder.m_log);
+            EXPECT_NE(std::find(recorder.m_log.begin() + 3, recorder.m_log.end(), doomedRemoval), recorder.m_log.end())
+                << ::testing::PrintToString(recorder.m_log);
+            EXPECT_TRUE(watched.isNull()) << "the removal asked for was dropped";
+            EXPECT_EQ(root->GetChildCount(), removed == Removed::TheParent ? 2 : 1);
+            EXPECT_EQ(child == nullptr, removed != Removed::Elsewhere);
+        }
     }
 } // namespace

@@ -275,6 +275,40 @@ namespace
         }
     }
 
+    TEST_F(AssetBrowserModelTest, AFolderRemovedWhileItsNewRowIsAboutToBeInsertedGoesOnceTheRowIsClosed)
+    {
+        // A view hearing that a row is about to go into sub has the tree drop sub: the row is closed first, and sub
+        // goes after it, so every insertion begun is ended and the views count the rows the tree holds.
+        const VqTest::ScopedFreedMemoryPoison poison;
+        Fill();
+        QSortFilterProxyModel proxy;
+        proxy.setSourceModel(&m_model);
+        QSignalSpy aboutToInsert(&m_model, &QAbstractItemModel::rowsAboutToBeInserted);
+        QSignalSpy inserted(&m_model, &QAbstractItemModel::rowsInserted);
+        QSignalSpy removed(&m_model, &QAbstractItemModel::rowsRemoved);
+        bool acted = false;
+        const QMetaObject::Connection listening = QObject::connect(&m_model, &QAbstractItemModel::rowsAboutToBeInserted,
+            [&] { if (!std::exchange(acted, true)) { m_world.m_root->RemoveFile(11); } });
+        m_world.File(13, 1, "sub/c.txt");
+        QObject::disconnect(listening);
+        ASSERT_TRUE(acted);
+        EXPECT_EQ(Find("sub", Type::Folder), nullptr);
+        EXPECT_EQ(Find("c.txt", Type::Source), nullptr);
+        EXPECT_EQ(aboutToInsert.count(), 1);
+        EXPECT_EQ(inserted.count(), 1) << "the row begun in sub was never ended";
+        EXPECT_EQ(removed.count(), 1);
+        const QModelIndex project = m_model.index(0, 0);
+        EXPECT_EQ(m_model.rowCount(project), static_cast<AssetBrowserEntry*>(project.internalPointer())->GetChildCount());
+        EXPECT_EQ(proxy.rowCount(proxy.mapFromSource(project)), m_model.rowCount(project));
+
+        // The next change is announced as usual, each begun row ended.
+        m_world.File(14, 1, "d.txt");
+        EXPECT_EQ(aboutToInsert.count(), 2);
+        EXPECT_EQ(inserted.count(), 2);
+        EXPECT_EQ(m_model.rowCount(project), static_cast<AssetBrowserEntry*>(project.internalPointer())->GetChildCount());
+        EXPECT_EQ(proxy.rowCount(proxy.mapFromSource(project)), m_model.rowCount(project));
+    }
+
     TEST_F(AssetBrowserModelTest, AncestorsRefreshAfterAnAddOutsideTheInitialUpdate)
     {
         m_world.m_root->SetInitialUpdate(true);

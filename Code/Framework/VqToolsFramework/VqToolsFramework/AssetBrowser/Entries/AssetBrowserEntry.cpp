@@ -79,6 +79,35 @@ namespace VqToolsFramework::AssetBrowser
                 return depth;
             }
 
+            //! How many additions are between their begin and end announcements. The model has begun a row then and
+            //! reads the parent and its child count when it ends it: no entry goes meanwhile.
+            static int& AddsOpen()
+            {
+                static int open = 0;
+                return open;
+            }
+
+            //! Runs the removals that had to wait, once no removal or addition is being announced any more.
+            static void RunDeferredWhenIdle()
+            {
+                if (Depth() != 0 || AddsOpen() != 0)
+                {
+                    return;
+                }
+                ++Depth();
+                auto& deferred = Deferred();
+                while (!deferred.empty())
+                {
+                    const auto [parent, entry] = deferred.front();
+                    deferred.erase(deferred.begin());
+                    if (parent && entry)
+                    {
+                        parent->RemoveChild(entry);
+                    }
+                }
+                --Depth();
+            }
+
         private:
             static VQStd::vector<const AssetBrowserEntry*>& Entries()
             {
@@ -220,29 +249,25 @@ namespace VqToolsFramework::AssetBrowser
         }
         child->m_parentAssetEntry = this;
         UpdateChildPaths(child);
-        // The model reads the new row from the child count, so the child is appended in between. A listener of the
-        // announcement may remove this entry: the child, handed over to join it, then goes too.
+        // The model reads the new row from the child count, so the child is appended in between. Between the two
+        // announcements the model has a row begun under this entry: a removal its listeners ask for (this entry, one
+        // above it, or any other) waits until the row is ended, and then the child may go with this entry.
         {
-            const VQ::DestroyedWhileCalling parentWatch = WatchForDestruction();
+            ++EntriesBeingAnnounced::AddsOpen();
             AssetBrowserModelRequestBus::Broadcast(&AssetBrowserModelRequests::BeginAddEntry, this);
-            if (parentWatch.Destroyed())
-            {
-                child->m_parentAssetEntry = nullptr;
-                delete child;
-                return;
-            }
+            child->m_row = GetChildCount();
+            m_children.push_back(child);
+            FileChild(child);
+            --EntriesBeingAnnounced::AddsOpen();
         }
-        child->m_row = GetChildCount();
-        m_children.push_back(child);
-        FileChild(child);
         // A listener of the new row may remove this entry, and the child with it: a child gone is not announced.
         const VQ::DestroyedWhileCalling childWatch = child->WatchForDestruction();
         AssetBrowserModelRequestBus::Broadcast(&AssetBrowserModelRequests::EndAddEntry, this);
-        if (childWatch.Destroyed())
+        if (!childWatch.Destroyed())
         {
-            return;
+            AssetBrowserModelNotificationBus::Broadcast(&AssetBrowserModelNotifications::EntryAdded, child);
         }
-        AssetBrowserModelNotificationBus::Broadcast(&AssetBrowserModelNotifications::EntryAdded, child);
+        EntriesBeingAnnounced::RunDeferredWhenIdle();
     }
 
     void AssetBrowserEntry::RemoveChild(AssetBrowserEntry* child)
@@ -252,9 +277,10 @@ namespace VqToolsFramework::AssetBrowser
         {
             return;
         }
-        if (EntriesBeingAnnounced::Below(child))
+        if (EntriesBeingAnnounced::Below(child) || EntriesBeingAnnounced::AddsOpen() > 0)
         {
-            // Removing it now would free what the announcing removal goes on with; it waits until that one is done.
+            // Removing it now would free what the announcing removal goes on with, or land inside a row the model
+            // has begun; it waits until that announcement is done.
             EntriesBeingAnnounced::Deferred().emplace_back(this, child);
             return;
         }
@@ -275,20 +301,8 @@ namespace VqToolsFramework::AssetBrowser
         AssetBrowserModelNotificationBus::Broadcast(&AssetBrowserModelNotifications::EntryRemoved, child);
         child->RemoveChildren();
         delete child;
-        if (EntriesBeingAnnounced::Depth() == 1)
-        {
-            auto& deferred = EntriesBeingAnnounced::Deferred();
-            while (!deferred.empty())
-            {
-                const auto [parent, entry] = deferred.front();
-                deferred.erase(deferred.begin());
-                if (parent && entry)
-                {
-                    parent->RemoveChild(entry);
-                }
-            }
-        }
         --EntriesBeingAnnounced::Depth();
+        EntriesBeingAnnounced::RunDeferredWhenIdle();
     }
 
     void AssetBrowserEntry::RemoveChildren()

@@ -116,7 +116,8 @@ namespace VqToolsFramework::AssetBrowser
         //! entry that already has a parent, and for this entry or one of its ancestors.
         virtual void AddChild(AssetBrowserEntry* child);
         //! Detaches and destroys the child with its own children; ignored unless it is this entry's child at its row,
-        //! and while the child's removal is being announced.
+        //! and while the child's removal is being announced. Asked while an addition is announced, or while an entry
+        //! below the child is being removed, it runs once that announcement is done.
         void RemoveChild(AssetBrowserEntry* child);
         void RemoveChildren();
         //! Appends, in row order, the children whose full paths lead to the path (their parts are its
