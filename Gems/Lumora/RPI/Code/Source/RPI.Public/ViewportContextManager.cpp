@@ -640,25 +640,33 @@ namespace VQ::RPI
         // Pushes and pops come from any thread, and the context they hand the top to is made for one at a time. The
         // thread handing the name's top over goes on until the stack stands still; another that changes the stack
         // meanwhile leaves its change to it. On its own thread a listener's change is handed over at once, as before.
+        // The lock is never held while listeners are told: they run under the bus's own lock, and one that pushes
+        // again takes this lock under it.
         const std::thread::id self = std::this_thread::get_id();
+        bool insideOwnHandOver = false;
         {
             std::lock_guard<std::recursive_mutex> lock(m_containerMutex);
             ViewHandOver& handOver = m_viewHandOvers[contextName];
             if (handOver.m_thread == self)
             {
-                HandOverCurrentView(contextName);
-                return;
+                insideOwnHandOver = true;
             }
-            if (handOver.m_thread != std::thread::id())
+            else if (handOver.m_thread != std::thread::id())
             {
                 handOver.m_changedMeanwhile = true;
                 return;
             }
-            handOver.m_thread = self;
-            handOver.m_changedMeanwhile = false;
+            else
+            {
+                handOver.m_thread = self;
+                handOver.m_changedMeanwhile = false;
+            }
         }
         HandOverCurrentView(contextName);
-        FinishHandOver(contextName);
+        if (!insideOwnHandOver)
+        {
+            FinishHandOver(contextName);
+        }
     }
 
     void ViewportContextManager::FinishHandOver(const VQ::Name& contextName)
