@@ -142,12 +142,11 @@ namespace VQ
         inline std::string_view TrimmedText(const char* text)
         {
             std::string_view view(text);
-            const auto isSpace = [](char c) { return Locale::IsBlank(c); };
-            while (!view.empty() && isSpace(view.front()))
+            while (!view.empty() && Locale::IsBlank(view.front()))
             {
                 view.remove_prefix(1);
             }
-            while (!view.empty() && isSpace(view.back()))
+            while (!view.empty() && Locale::IsBlank(view.back()))
             {
                 view.remove_suffix(1);
             }

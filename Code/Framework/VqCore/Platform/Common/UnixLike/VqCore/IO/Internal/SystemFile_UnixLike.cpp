@@ -337,9 +337,8 @@ namespace VQ::IO
     u64 SystemFile::Read(const char* path, void* buffer, u64 size, u64 offset)
     {
         // A pipe has no content to read as a file, and opening it would wait for a writer.
-        struct stat info;
         SystemFile file;
-        if (!path || (stat(path, &info) == 0 && S_ISFIFO(info.st_mode)) || !file.Open(path, OpenReadOnly))
+        if (!path || !file.Open(path, OpenReadOnly, OpenRefusingPipes))
         {
             return 0;
         }
